@@ -1,0 +1,135 @@
+// brenilla: the entry point, the dialogue, and the composition of the cover.
+#include "brenilla.h"
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+#include "lienzo/png_escritor.h"
+
+Lienzo brenilla;
+Color colorTema = colorAzul;
+
+namespace {
+
+// ---------------------------------------------------------------- console
+
+// Writes `texto` and one line feed on `fd`, whole, before anything else
+// happens. A failed write (a closed pipe, a full device) is ignored.
+void Decir(int fd, std::string_view texto) {
+  std::string linea;
+  linea.reserve(texto.size() + 1);
+  linea.append(texto).push_back('\n');
+  size_t hecho = 0;
+  while (hecho < linea.size()) {
+    const ssize_t n = ::write(fd, linea.data() + hecho, linea.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    hecho += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string LectorLineas::Linea() {
+  std::string linea;
+  for (;;) {
+    for (size_t i = inicio_; i < fin_; ++i) {
+      if (buf_[i] == '\n') {
+        linea.append(buf_ + inicio_, i - inicio_);
+        inicio_ = i + 1;
+        return linea;
+      }
+    }
+    linea.append(buf_ + inicio_, fin_ - inicio_);
+    inicio_ = fin_ = 0;
+    ssize_t n;
+    do n = ::read(fd_, buf_, sizeof buf_);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return linea;  // end of input or a read failure
+    fin_ = static_cast<size_t>(n);
+  }
+}
+
+Color ElegirColorTema(std::string_view inColor) {
+  if (inColor == "N") return colorNegro;
+  if (inColor == "R") return colorRojo;
+  if (inColor == "V") return colorVerde;
+  if (inColor == "A") return colorAzul;
+  if (inColor == "M") return colorAmarillo;
+  return colorAzul;
+}
+
+// ---------------------------------------------------------------- composition
+
+void DibujaRectanguloColor(Color c, int x, int y, int w, int h) {
+  RellenarRectangulo(brenilla, c, x, y, w, h);
+}
+
+Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
+                               std::string inEditorial) {
+  // 1-2. The white page and the title band.
+  DibujaRectanguloColor(colorBlanco, 0, 0, brenilla.ancho, brenilla.alto);
+  DibujaRectanguloColor(colorTema, 0, 200, brenilla.ancho, AltoAreaTitulo);
+
+  // 3. The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
+
+  // 4-5. The title in the band and the subtitle above it.
+  (void)inTitulo;
+  (void)inSubtitulo;
+
+  // 6-7. The publisher and the author at the foot of the page.
+  (void)inEditorial;
+  (void)inAutor;
+
+  // 8-9. The edge bars.
+  DibujaRectanguloColor(colorTema, 60, 0, brenilla.ancho - 120, 20);
+  DibujaRectanguloColor(colorTema, 60, pagAlto - 20, brenilla.ancho - 120, 20);
+
+  // 10. The file.
+  if (Resultado<void> r = GuardarPng("brenilla.png", brenilla); !r) return r.fallo();
+  return true;
+}
+
+// ---------------------------------------------------------------- entry point
+
+int Principal() {
+  // Messages whose reader has gone must not end the run.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
+  if (!pagina) {
+    Decir(STDERR_FILENO, pagina.fallo().texto);
+    return 1;
+  }
+  brenilla = std::move(*pagina);
+
+  Decir(STDOUT_FILENO, "GENERADOR DE BRENILLAS PARA LIBROS");
+  LectorLineas leer(STDIN_FILENO);
+  Decir(STDOUT_FILENO, "Título: ");
+  std::string inTitulo = leer.Linea();
+  Decir(STDOUT_FILENO, "SubTítulo: ");
+  std::string inSubtitulo = leer.Linea();
+  Decir(STDOUT_FILENO, "Autor: ");
+  std::string inAutor = leer.Linea();
+  Decir(STDOUT_FILENO, "Editorial: ");
+  std::string inEditorial = leer.Linea();
+  Decir(STDOUT_FILENO, "Color de Brenilla [ N:Negro, R:Rojo, V:Verde, A:Azul, M:Amarillo ] ");
+  const std::string inColor = leer.Linea();
+
+  colorTema = ElegirColorTema(inColor);
+  Decir(STDOUT_FILENO, "Generando Brenilla. Espere por favor....");
+
+  Resultado<bool> hecho = ComponerPagina(std::move(inTitulo), std::move(inSubtitulo), std::move(inAutor),
+                                         std::move(inEditorial));
+  if (!hecho) {
+    Decir(STDERR_FILENO, hecho.fallo().texto);
+    return 1;
+  }
+  if (*hecho) Decir(STDOUT_FILENO, "Se ha generado 'brenilla.png");
+  return 0;
+}
+
+#ifndef BRENILLA_SIN_MAIN
+int main() { return Principal(); }
+#endif

@@ -1,0 +1,73 @@
+// brenilla: composes the front cover of a book as one PNG.
+//
+// The program asks five questions (title, subtitle, author, publisher, colour
+// letter), then paints a 2480 × 3508 page and writes it as "brenilla.png" in
+// the working directory. This header shows the program's own parts so that
+// tests and benchmarks can run them in process.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lienzo/fallo.h"
+#include "lienzo/lienzo.h"
+
+// Page geometry, in pixels.
+inline constexpr int pagAncho = 2480;
+inline constexpr int pagAlto = 3508;
+inline constexpr int AltoAreaTitulo = 920;  // the title band runs from row 200 to row 1119
+
+// The palette: straight RGBA, opacity 255 = opaque.
+inline constexpr Color colorBlanco{255, 255, 255, 255};
+inline constexpr Color colorNegro{0, 0, 0, 255};
+inline constexpr Color colorRojo{202, 31, 0, 255};
+inline constexpr Color colorVerde{29, 149, 27, 255};
+inline constexpr Color colorAzul{60, 92, 153, 255};
+inline constexpr Color colorAmarillo{223, 217, 26, 255};
+inline constexpr Color colorTextoTitulo{255, 255, 255, 230};
+inline constexpr Color colorTextoResumen{0, 0, 0, 230};
+
+// The page surface, created at start-up, alive for the whole run.
+extern Lienzo brenilla;
+// The theme colour: the band, the bars, the publisher and (but on a yellow
+// cover) the author. Set once by the dialogue.
+extern Color colorTema;
+
+// The line reader over standard input (`leer`). It reads in blocks of up to
+// 4096 bytes; what one read fetches beyond the end of a line stays for the
+// next line. The end of input is not remembered: every call reads again, so a
+// terminal can still give lines after its end-of-input key.
+class LectorLineas {
+ public:
+  explicit LectorLineas(int fd) : fd_(fd) {}
+
+  // Bytes up to the first line feed (removed), the end of input or a read
+  // failure, whichever comes first; of any length. Nothing else is removed:
+  // a carriage return before the line feed stays.
+  std::string Linea();
+
+ private:
+  int fd_;
+  char buf_[4096];
+  size_t inicio_ = 0, fin_ = 0;
+};
+
+// The theme colour for the colour answer, compared byte for byte as a whole:
+// "N", "R", "V", "A", "M" name a colour; anything else gives (60, 92, 153, 255).
+Color ElegirColorTema(std::string_view inColor);
+
+// Makes `c` the current colour of `brenilla` and fills the rectangle (x, y,
+// w × h) with it.
+void DibujaRectanguloColor(Color c, int x, int y, int w, int h);
+
+// Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
+// the file was written, no when the picture folder could not be used (already
+// reported on standard output); a Fallo when a picture, a font or the file
+// cannot be loaded or written, which the caller reports on standard error
+// before it ends the run with status 1.
+Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
+                               std::string inEditorial);
+
+// The whole run: page, banner, questions, composition, closing line. Gives the
+// exit status.
+int Principal();

@@ -1,0 +1,65 @@
+#include "lienzo/lienzo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+Pixeles::Pixeles(size_t bytes) : p_(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1))) {
+  n_ = p_ ? bytes : 0;
+}
+
+Resultado<Lienzo> NuevoLienzo(int ancho, int alto) {
+  if (ancho <= 0 || alto <= 0)
+    return Fallo{"page: invalid size " + std::to_string(ancho) + " x " + std::to_string(alto)};
+  const size_t bytes = static_cast<size_t>(ancho) * static_cast<size_t>(alto) * 4;
+  Lienzo l;
+  l.pixeles = Pixeles(bytes);
+  if (!l.pixeles.datos())
+    return Fallo{"page: cannot allocate " + std::to_string(bytes) + " bytes"};
+  l.ancho = ancho;
+  l.alto = alto;
+  return l;
+}
+
+namespace {
+
+// Source-over of colour c at full coverage onto one pixel, on the 16-bit scale
+// of the text and picture rules: an opaque colour gives its own four values.
+inline void Componer(uint8_t* d, Color c) {
+  const uint32_t sa = 257u * c.a;
+  const uint32_t k = 65535u - sa;
+  const uint32_t s[4] = {257u * c.r * c.a / 255u, 257u * c.g * c.a / 255u, 257u * c.b * c.a / 255u, sa};
+  for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>((d[i] * 257u * k / 65535u + s[i]) / 256u);
+}
+
+}  // namespace
+
+void RellenarRectangulo(Lienzo& lienzo, Color c, int x, int y, int w, int h) {
+  lienzo.color = c;
+  if (w <= 0 || h <= 0) return;
+  // Clip in 64 bits: x + w may not fit an int.
+  const long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
+  const long long x1 = std::min<long long>(static_cast<long long>(x) + w, lienzo.ancho);
+  const long long y1 = std::min<long long>(static_cast<long long>(y) + h, lienzo.alto);
+  if (x0 >= x1 || y0 >= y1) return;
+  const size_t n = static_cast<size_t>(x1 - x0);
+  if (c.a == 255) {
+    uint32_t v;
+    const uint8_t b[4] = {c.r, c.g, c.b, c.a};
+    std::memcpy(&v, b, 4);
+    for (long long fy = y0; fy < y1; ++fy) {
+      uint8_t* p = lienzo.pixel(static_cast<int>(x0), static_cast<int>(fy));
+      if (c.r == c.g && c.g == c.b && c.b == c.a) {
+        std::memset(p, c.r, n * 4);
+      } else {
+        for (size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &v, 4);
+      }
+    }
+    return;
+  }
+  for (long long fy = y0; fy < y1; ++fy) {
+    uint8_t* p = lienzo.pixel(static_cast<int>(x0), static_cast<int>(fy));
+    for (size_t i = 0; i < n; ++i) Componer(p + 4 * i, c);
+  }
+}

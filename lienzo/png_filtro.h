@@ -1,0 +1,44 @@
+// PNG row filtering with the adaptive choice per row.
+//
+// Each row is tried with the five PNG filters (None, Sub, Up, Average,
+// Paeth) and the one whose filtered bytes, read as signed values, have the
+// smallest sum of absolute values is kept (the usual heuristic; ties go to the
+// lower filter type).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct Lienzo;
+
+// Scratch space for FiltrarFila: four rows of `n` bytes.
+class MemoriaFiltro {
+ public:
+  explicit MemoriaFiltro(size_t n) : t_(4 * n), n_(n) {}
+  uint8_t* fila(int i) { return t_.data() + static_cast<size_t>(i) * n_; }
+
+ private:
+  std::vector<uint8_t> t_;
+  size_t n_;
+};
+
+// Filters one row of `n` bytes (`bpp` bytes a pixel: 3 or 4) against the
+// previous row `ant` (all zero for the first row of the image) into
+// `destino`: the filter type byte, then the n filtered bytes.
+void FiltrarFila(const uint8_t* fila, const uint8_t* ant, size_t n, int bpp, MemoriaFiltro& memoria,
+                 uint8_t* destino);
+
+// The image rows of the surface as the PNG writer stores them: 3 bytes a pixel
+// (R, G, B) when every pixel is opaque, else 4 (R, G, B, A).
+int BytesPorPixelPng(const Lienzo& lienzo);
+
+// Copies row `y` of the surface into `destino` with `bpp` bytes a pixel.
+void EmpaquetarFila(const Lienzo& lienzo, int y, int bpp, uint8_t* destino);
+
+// Filters rows [fila0, fila1) of the surface into `destino`, (1 + ancho × bpp)
+// bytes a row, row fila0 first.
+void FiltrarFilas(const Lienzo& lienzo, int bpp, int fila0, int fila1, uint8_t* destino);
+
+// All rows of the surface filtered, as one buffer: what the zlib stream holds.
+std::vector<uint8_t> FiltrarPagina(const Lienzo& lienzo);

@@ -1,0 +1,59 @@
+#include "apoyo/carpeta.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+CarpetaTemporal::CarpetaTemporal() {
+  std::string plantilla = (fs::temp_directory_path() / "brenilla-prueba-XXXXXX").string();
+  if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp failed");
+  ruta_ = plantilla;
+  chmod(ruta_.c_str(), 0755);
+}
+
+CarpetaTemporal::~CarpetaTemporal() {
+  std::error_code e;
+  // Folders made unreadable by a test must be opened again before removal.
+  for (auto it = fs::recursive_directory_iterator(ruta_, fs::directory_options::skip_permission_denied, e);
+       !e && it != fs::recursive_directory_iterator(); it.increment(e)) {
+    if (it->is_directory(e) && !it->is_symlink(e)) chmod(it->path().c_str(), 0755);
+  }
+  chmod(ruta_.c_str(), 0755);
+  fs::remove_all(ruta_, e);
+}
+
+void EscribirFichero(const std::string& ruta, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + ruta);
+}
+
+void EscribirFichero(const std::string& ruta, const std::string& texto) {
+  EscribirFichero(ruta, std::vector<uint8_t>(texto.begin(), texto.end()));
+}
+
+std::vector<uint8_t> LeerBytes(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool Existe(const std::string& ruta) {
+  struct stat st;
+  return lstat(ruta.c_str(), &st) == 0;
+}
+
+void PonerFuentes(const std::string& carpeta) {
+  fs::create_directories(carpeta + "/fuentes");
+  fs::copy_file(kRoboto, carpeta + "/fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
+  fs::copy_file(kCabinSketch, carpeta + "/fuentes/Sketch.ttf", fs::copy_options::overwrite_existing);
+  fs::copy_file(kDejaVuCondensadaNegrita, carpeta + "/fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
+}
+
+std::string Respuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
+                       const std::string& editorial, const std::string& color) {
+  return titulo + "\n" + subtitulo + "\n" + autor + "\n" + editorial + "\n" + color + "\n";
+}

@@ -1,0 +1,42 @@
+// Temporary working directories and the files the program expects in them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary folder, removed with all
+// its contents (permissions restored first) when the object goes.
+class CarpetaTemporal {
+ public:
+  CarpetaTemporal();
+  ~CarpetaTemporal();
+  CarpetaTemporal(const CarpetaTemporal&) = delete;
+  CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+
+  const std::string& ruta() const { return ruta_; }
+  std::string operator/(const std::string& nombre) const { return ruta_ + "/" + nombre; }
+
+ private:
+  std::string ruta_;
+};
+
+void EscribirFichero(const std::string& ruta, const std::vector<uint8_t>& bytes);
+void EscribirFichero(const std::string& ruta, const std::string& texto);
+std::vector<uint8_t> LeerBytes(const std::string& ruta);
+bool Existe(const std::string& ruta);
+
+// Debian's fonts that the tests use.
+inline const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+inline const char* const kCabinSketch = "/usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf";
+inline const char* const kDejaVuCondensadaNegrita = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+inline const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const char* const kBebasNeueCff = "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf";
+
+// Lays out `carpeta`/fuentes/ as the example does: Roboto.ttf, Sketch.ttf and
+// Bebas.ttf.
+void PonerFuentes(const std::string& carpeta);
+
+// Five answer lines, each ended by a line feed.
+std::string Respuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
+                       const std::string& editorial, const std::string& color);

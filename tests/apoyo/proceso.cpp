@@ -1,0 +1,114 @@
+#include "apoyo/proceso.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef BRENILLA_EXE
+#error "BRENILLA_EXE must name the built program"
+#endif
+
+const char* RutaPrograma() { return BRENILLA_EXE; }
+
+bool ConSanitizadores() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const OpcionesEjecucion& op) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
+  const char* programa = op.programa ? op.programa : RutaPrograma();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (op.entradaCerrada) {
+      ::close(STDIN_FILENO);
+    } else {
+      dup2(in[0], STDIN_FILENO);
+    }
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    if (chdir(carpeta.c_str()) != 0) _exit(126);
+    if (op.limiteMemoria) {
+      rlimit r{op.limiteMemoria, op.limiteMemoria};
+      setrlimit(RLIMIT_AS, &r);
+    }
+    if (op.sinPrivilegios) {
+      if (setgroups(0, nullptr) || setgid(65534) || setuid(65534)) _exit(125);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    execl(programa, programa, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (op.cerrarSalida) ::close(out[0]);
+
+  Ejecucion r;
+  size_t escrito = 0;
+  int fdIn = in[1];
+  if (op.entradaCerrada || entrada.empty()) {
+    ::close(fdIn);
+    fdIn = -1;
+  } else {
+    fcntl(fdIn, F_SETFL, O_NONBLOCK);
+  }
+  int fdOut = op.cerrarSalida ? -1 : out[0], fdErr = err[0];
+  // Feeds standard input and drains both outputs at once, so that neither
+  // side waits on a full pipe.
+  signal(SIGPIPE, SIG_IGN);
+  while (fdIn >= 0 || fdOut >= 0 || fdErr >= 0) {
+    pollfd p[3];
+    int n = 0;
+    if (fdIn >= 0) p[n++] = {fdIn, POLLOUT, 0};
+    if (fdOut >= 0) p[n++] = {fdOut, POLLIN, 0};
+    if (fdErr >= 0) p[n++] = {fdErr, POLLIN, 0};
+    if (poll(p, static_cast<nfds_t>(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!p[i].revents) continue;
+      if (p[i].fd == fdIn) {
+        const ssize_t k = write(fdIn, entrada.data() + escrito, entrada.size() - escrito);
+        if (k > 0) escrito += static_cast<size_t>(k);
+        if (k < 0 && errno != EAGAIN && errno != EINTR) escrito = entrada.size();
+        if (escrito == entrada.size()) {
+          ::close(fdIn);
+          fdIn = -1;
+        }
+      } else {
+        char buf[65536];
+        const ssize_t k = read(p[i].fd, buf, sizeof buf);
+        if (k > 0) {
+          (p[i].fd == fdOut ? r.salida : r.errores).append(buf, static_cast<size_t>(k));
+        } else if (k == 0 || (errno != EAGAIN && errno != EINTR)) {
+          ::close(p[i].fd);
+          (p[i].fd == fdOut ? fdOut : fdErr) = -1;
+        }
+      }
+    }
+  }
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(st)) r.estado = WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) r.senal = WTERMSIG(st);
+  return r;
+}

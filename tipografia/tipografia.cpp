@@ -1,0 +1,1 @@
+// Typesetting: font faces, measuring, lines and wrapped blocks.
