@@ -1,0 +1,28 @@
+// Text on the page: loading a face, measuring a string, drawing one line.
+//
+// Units: positions are double-precision pixels in page coordinates (origin
+// at the top-left corner, y downwards). Inside, pen positions, advances and
+// kerning are in 1/64 pixel.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lienzo/fallo.h"
+#include "lienzo/lienzo.h"
+
+// Reads the TrueType font at `ruta` whole and makes it the surface's current
+// face at `tamano` pixels to the em; sets altoLinea to tamano × 72 / 96.
+// Failures: "open RUTA: reason" / "read RUTA: reason", or the font reader's
+// refusal ("truetype: invalid TrueType format: ..." / "truetype: unsupported
+// TrueType feature: ..."); the surface is then left as it was.
+Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tamano);
+
+// The advance width of `s` with the current face, in whole pixels (the sum in
+// 1/64 pixel shifted right by 6), kerning included. Never fails.
+double MedirTexto(const Lienzo& lienzo, std::string_view s);
+
+// Draws `s` as one line in the current colour with its pen starting at
+// x − ax × MedirTexto(s), y + ay × altoLinea: (0, 0) puts the start of the
+// baseline at (x, y); ay = 1 puts the top of the line's slot there.
+void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y, double ax, double ay);

@@ -1,1 +1,0 @@
-// Typesetting: font faces, measuring, lines and wrapped blocks.
