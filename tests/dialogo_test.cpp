@@ -104,16 +104,24 @@ TEST(Dialogo, EntradaQueNoSePuedeLeerDaRespuestasVacias) {
   EXPECT_EQ(t.Portada().En(5, 600), colorAzul);
 }
 
-TEST(Dialogo, UnaSalidaCerradaNoDetieneLaEjecucion) {
-  Trabajo t;
-  OpcionesEjecucion op;
-  op.cerrarSalida = true;
-  const Ejecucion e = t.Correr(Respuestas("t", "s", "a", "e", "V"), op);
-  EXPECT_EQ(e.senal, 0);
-  EXPECT_EQ(e.estado, 0);
-  const PngLeido p = t.Portada();
-  ASSERT_TRUE(p.valido) << p.error;
-  EXPECT_EQ(p.En(5, 600), colorVerde);
+TEST(Dialogo, UnaSalidaQueNoSePuedeEscribirNoDetieneLaEjecucion) {
+  // A pipe whose reader has gone, and a full device.
+  for (bool tuberia : {true, false}) {
+    Trabajo t;
+    OpcionesEjecucion op;
+    if (tuberia) {
+      op.cerrarSalida = true;
+    } else {
+      op.salidaHacia = "/dev/full";
+    }
+    const Ejecucion e = t.Correr(Respuestas("t", "s", "a", "e", "V"), op);
+    EXPECT_EQ(e.senal, 0) << tuberia;
+    EXPECT_EQ(e.estado, 0) << tuberia;
+    EXPECT_EQ(e.errores, "") << tuberia;
+    const PngLeido p = t.Portada();
+    ASSERT_TRUE(p.valido) << p.error;
+    EXPECT_EQ(p.En(5, 600), colorVerde);
+  }
 }
 
 TEST(Dialogo, LosArgumentosSeIgnoran) {

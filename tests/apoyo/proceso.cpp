@@ -41,7 +41,13 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
     } else {
       dup2(in[0], STDIN_FILENO);
     }
-    dup2(out[1], STDOUT_FILENO);
+    if (op.salidaHacia) {
+      const int fd = open(op.salidaHacia, O_WRONLY);
+      if (fd < 0) _exit(124);
+      dup2(fd, STDOUT_FILENO);
+    } else {
+      dup2(out[1], STDOUT_FILENO);
+    }
     dup2(err[1], STDERR_FILENO);
     if (chdir(carpeta.c_str()) != 0) _exit(126);
     if (op.limiteMemoria) {
@@ -58,7 +64,7 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  if (op.cerrarSalida) ::close(out[0]);
+  if (op.cerrarSalida || op.salidaHacia) ::close(out[0]);
 
   Ejecucion r;
   size_t escrito = 0;
@@ -69,7 +75,7 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
   } else {
     fcntl(fdIn, F_SETFL, O_NONBLOCK);
   }
-  int fdOut = op.cerrarSalida ? -1 : out[0], fdErr = err[0];
+  int fdOut = (op.cerrarSalida || op.salidaHacia) ? -1 : out[0], fdErr = err[0];
   // Feeds standard input and drains both outputs at once, so that neither
   // side waits on a full pipe.
   signal(SIGPIPE, SIG_IGN);

@@ -17,6 +17,7 @@ struct OpcionesEjecucion {
   size_t limiteMemoria = 0;      // RLIMIT_AS in bytes, 0 = none
   bool cerrarSalida = false;     // standard output is a pipe whose reader is gone
   bool entradaCerrada = false;   // standard input cannot be read (fd closed)
+  const char* salidaHacia = nullptr;  // standard output goes to this file instead of a pipe
   const char* programa = nullptr;  // default: the built program
 };
 
