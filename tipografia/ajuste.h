@@ -1,0 +1,45 @@
+// Word wrap and wrapped blocks: the title and the subtitle of the cover.
+//
+// Units: widths and positions are double-precision pixels in page coordinates
+// (origin at the top-left corner, y downwards). The measures the wrap compares
+// with the width are whole pixels.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lienzo/lienzo.h"
+
+// The measure the wrap compares with the width: the advance of a string, in
+// whole pixels. On the page it is MedirTexto with the current face.
+using MedidaTexto = std::function<double(std::string_view)>;
+
+// True for the 25 white-space code points: U+0009..U+000D, U+0020, U+0085,
+// U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+// U+200B, U+2060, U+180E and U+FEFF are not white space.
+bool EsBlanco(char32_t c);
+
+// Wraps UTF-8 `texto` to `ancho` pixels. Each line feed starts a new source
+// line; each source line is cut into alternating words and blank runs, taken
+// in pairs, and a line takes runs while the pending line joined with the next
+// first run measures no more than `ancho` (`medir` is always handed the joined
+// string). Every line comes back with the white space at both ends removed; a
+// line may be empty (a source line of blanks alone), and each one counts in a
+// block. An invalid byte is one character that is not white space. No word of
+// the text is ever dropped. Holds nothing between calls; never fails.
+std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, const MedidaTexto& medir);
+
+// Called once per line of a block, top line first: the line, its left edge x0
+// and the top of its slot (altoLinea above its baseline).
+using DibujoLinea = std::function<void(const std::string& linea, double x0, double arriba)>;
+
+// Places `lineas` as a left-aligned block of width `ancho` whose point at the
+// fractions (ax, ay) of its width and height falls on (x, y). The block runs
+// from the top of its first slot to its last baseline: height
+// h = n × altoLinea × espaciado − altoLinea × (espaciado − 1); every line
+// starts at x0 = x − ancho × ax; the first slot's top is y − ay × h and the
+// next ones follow altoLinea × espaciado apart. No line, no call.
+void ColocarBloque(const std::vector<std::string>& lineas, double altoLinea, double x, double y, double ax,
+                   double ay, double ancho, double espaciado, const DibujoLinea& dibujar);
