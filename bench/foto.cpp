@@ -1,0 +1,122 @@
+#include "bench/foto.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+#include <png.h>
+#include <random>
+
+namespace {
+
+// Smooth value noise: a grid of random values, bilinear with a smoothstep.
+class Ruido {
+ public:
+  Ruido(int celdas, std::mt19937& g) : n_(celdas + 2), v_(static_cast<size_t>(n_ * n_)) {
+    std::normal_distribution<float> d(0, 1);
+    for (auto& x : v_) x = d(g);
+  }
+  float En(float u, float w) const {  // u, w in [0, 1)
+    const float x = u * static_cast<float>(n_ - 2), y = w * static_cast<float>(n_ - 2);
+    const int i = static_cast<int>(x), j = static_cast<int>(y);
+    float fx = x - static_cast<float>(i), fy = y - static_cast<float>(j);
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const auto a = [&](int di, int dj) { return v_[static_cast<size_t>((j + dj) * n_ + i + di)]; };
+    return (a(0, 0) * (1 - fx) + a(1, 0) * fx) * (1 - fy) + (a(0, 1) * (1 - fx) + a(1, 1) * fx) * fy;
+  }
+
+ private:
+  int n_;
+  std::vector<float> v_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> HacerFoto(int lado) {
+  std::mt19937 g(20261231);
+  std::vector<Ruido> octavas;
+  for (int k = 2; k <= 9; ++k) octavas.emplace_back(1 << k, g);
+  struct Mancha {
+    float cx, cy, rx, ry, c[3];
+  };
+  std::vector<Mancha> manchas;
+  std::uniform_real_distribution<float> u(0, 1);
+  for (int i = 0; i < 14; ++i)
+    manchas.push_back({u(g), 0.35f + 0.65f * u(g), 0.03f + 0.13f * u(g), 0.03f + 0.18f * u(g),
+                       {20 + 120 * u(g), 20 + 120 * u(g), 20 + 120 * u(g)}});
+  std::normal_distribution<float> grano(0, 5);
+  std::vector<uint8_t> rgb(static_cast<size_t>(lado) * lado * 3);
+  const float cielo[3] = {120, 160, 215}, horizonte[3] = {225, 215, 200}, suelo[3] = {95, 110, 60};
+  for (int j = 0; j < lado; ++j) {
+    const float y = static_cast<float>(j) / static_cast<float>(lado);
+    for (int i = 0; i < lado; ++i) {
+      const float x = static_cast<float>(i) / static_cast<float>(lado);
+      float textura = 0;
+      float amp = 30;
+      for (const Ruido& r : octavas) {
+        textura += amp * r.En(x, y);
+        amp /= 1.33f;
+      }
+      float c[3];
+      for (int k = 0; k < 3; ++k) {
+        float base = y < 0.45f ? cielo[k] + (horizonte[k] - cielo[k]) * (y / 0.45f)
+                               : horizonte[k] + (suelo[k] - horizonte[k]) * std::sqrt((y - 0.45f) / 0.55f);
+        c[k] = base + (y > 0.45f ? 1.3f : 0.5f) * textura;
+      }
+      for (const Mancha& m : manchas) {
+        const float dx = (x - m.cx) / m.rx, dy = (y - m.cy) / m.ry, d = dx * dx + dy * dy;
+        if (d < 1) {
+          const float t = 1 - d * d;
+          for (int k = 0; k < 3; ++k) c[k] = c[k] * (1 - t) + (m.c[k] + 0.6f * textura) * t;
+        }
+      }
+      uint8_t* p = &rgb[(static_cast<size_t>(j) * lado + i) * 3];
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(c[k] + grano(g), 0.0f, 255.0f));
+    }
+  }
+  return rgb;
+}
+
+std::vector<uint8_t> FotoJpeg(const std::vector<uint8_t>& rgb, int lado, int calidad) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* salida = nullptr;
+  unsigned long n = 0;
+  jpeg_mem_dest(&c, &salida, &n);
+  c.image_width = static_cast<JDIMENSION>(lado);
+  c.image_height = static_cast<JDIMENSION>(lado);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);  // 4:2:0, baseline
+  jpeg_set_quality(&c, calidad, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW fila = const_cast<JSAMPROW>(&rgb[static_cast<size_t>(c.next_scanline) * lado * 3]);
+    jpeg_write_scanlines(&c, &fila, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> r(salida, salida + n);
+  std::free(salida);
+  return r;
+}
+
+std::vector<uint8_t> FotoPng(const std::vector<uint8_t>& rgb, int lado) {
+  png_image im;
+  std::memset(&im, 0, sizeof im);
+  im.version = PNG_IMAGE_VERSION;
+  im.width = static_cast<png_uint_32>(lado);
+  im.height = static_cast<png_uint_32>(lado);
+  im.format = PNG_FORMAT_RGB;
+  png_alloc_size_t n = 0;
+  png_image_write_get_memory_size(im, n, 0, rgb.data(), 0, nullptr);
+  std::vector<uint8_t> r(n);
+  png_image_write_to_memory(&im, r.data(), &n, 0, rgb.data(), 0, nullptr);
+  r.resize(n);
+  return r;
+}

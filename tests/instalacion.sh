@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# tests/instalacion.sh BUILD_DIR: installs into a temporary prefix, runs the
+# installed program in a fresh working folder, and checks the manual page.
+set -euo pipefail
+build="$1"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+cmake --install "$build" --prefix "$tmp/prefijo" >/dev/null
+test -x "$tmp/prefijo/bin/brenilla"
+test -f "$tmp/prefijo/share/man/man1/brenilla.1"
+man -l "$tmp/prefijo/share/man/man1/brenilla.1" 2>/dev/null | grep -q "GENERADOR DE BRENILLAS PARA LIBROS"
+
+mkdir -p "$tmp/libro/fuentes"
+cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/libro/fuentes/Roboto.ttf"
+cp /usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf "$tmp/libro/fuentes/Sketch.ttf"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf "$tmp/libro/fuentes/Bebas.ttf"
+# A 1 × 1 white picture.
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDATx\x9cc\xf8\xff\xff?\0\x05\xfe\x02\xfe\xa7\x35\x81\x84\0\0\0\0IEND\xaeB`\x82' \
+  >"$tmp/libro/imagen.png"
+cd "$tmp/libro"
+salida="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/brenilla")"
+[[ "$salida" == *"Se ha generado 'brenilla.png" ]]
+head -c 8 brenilla.png | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a"
+echo "installed program made a cover"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# tests/paquete.sh BUILD_DIR: builds the Debian package with CPack and checks
+# that it holds the program and its manual page and declares the libraries
+# the program links against.
+set -euo pipefail
+build="$1"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+(cd "$build" && cpack -G DEB -B "$tmp" >/dev/null)
+deb="$(ls "$tmp"/brenilla_*.deb)"
+contenido="$(dpkg-deb -c "$deb")"
+grep -q ' ./usr/bin/brenilla$' <<<"$contenido"
+grep -q ' ./usr/share/man/man1/brenilla.1' <<<"$contenido"
+depende="$(dpkg-deb -f "$deb" Depends)"
+for lib in libc6 libstdc++6 zlib1g libdeflate0; do
+  grep -q "$lib" <<<"$depende" || { echo "Depends lacks $lib: $depende" >&2; exit 1; }
+done
+echo "package $(basename "$deb"): $depende"
