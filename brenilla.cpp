@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "lienzo/png_escritor.h"
+#include "tipografia/ajuste.h"
+#include "tipografia/texto.h"
 
 Lienzo brenilla;
 Color colorTema = colorAzul;
@@ -66,6 +68,26 @@ void DibujaRectanguloColor(Color c, int x, int y, int w, int h) {
   RellenarRectangulo(brenilla, c, x, y, w, h);
 }
 
+// The wrapped blocks: left-aligned, centred on their anchor, baselines 1.5
+// line heights apart. The width is worked out on whole pixels.
+Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size) {
+  Resultado<void> r = CargarFuente(brenilla, "./fuentes/Roboto.ttf", static_cast<double>(size));
+  if (!r) return r;
+  brenilla.color = colorTextoTitulo;
+  DibujarTextoAjustado(brenilla, titulo, brenilla.ancho * 0.5, AltoAreaTitulo * 0.5 + 200, 0.5, 0.5,
+                       static_cast<double>(brenilla.ancho - 2 * margin), 1.5);
+  return {};
+}
+
+Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size) {
+  Resultado<void> r = CargarFuente(brenilla, "./fuentes/Roboto.ttf", static_cast<double>(size));
+  if (!r) return r;
+  brenilla.color = colorTextoResumen;
+  DibujarTextoAjustado(brenilla, resumen, brenilla.ancho * 0.5, 80, 0.5, 0.5,
+                       static_cast<double>(brenilla.ancho - 2 * margin), 1.5);
+  return {};
+}
+
 Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
                                std::string inEditorial) {
   // 1-2. The white page and the title band.
@@ -75,8 +97,8 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   // 3. The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
 
   // 4-5. The title in the band and the subtitle above it.
-  (void)inTitulo;
-  (void)inSubtitulo;
+  if (Resultado<void> r = PonerTextoTitulo(inTitulo, 150, 135); !r) return r.fallo();
+  if (Resultado<void> r = PonerTextoResumen(inSubtitulo, 150, 72); !r) return r.fallo();
 
   // 6-7. The publisher and the author at the foot of the page.
   (void)inEditorial;

@@ -60,6 +60,16 @@ Color ElegirColorTema(std::string_view inColor);
 // w × h) with it.
 void DibujaRectanguloColor(Color c, int x, int y, int w, int h);
 
+// The title, word-wrapped in the band: loads "./fuentes/Roboto.ttf" at `size`
+// pixels, makes colorTextoTitulo current and draws the block centred on
+// (width / 2, AltoAreaTitulo / 2 + 200), `margin` pixels in from both edges,
+// baselines 1.5 line heights apart. The font's failure comes back untouched,
+// with nothing set or drawn.
+Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size);
+
+// The subtitle, the same way in colorTextoResumen, centred on (width / 2, 80).
+Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size);
+
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
 // the file was written, no when the picture folder could not be used (already
 // reported on standard output); a Fallo when a picture, a font or the file

@@ -1,5 +1,6 @@
 #include "tipografia/ajuste.h"
 
+#include "tipografia/texto.h"
 #include "tipografia/utf8.h"
 
 bool EsBlanco(char32_t c) {
@@ -114,4 +115,14 @@ void ColocarBloque(const std::vector<std::string>& lineas, double altoLinea, dou
     dibujar(linea, x0, yy);
     yy += a * espaciado;
   }
+}
+
+void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, double y, double ax, double ay,
+                          double ancho, double espaciado) {
+  const std::vector<std::string> lineas =
+      PartirEnLineas(texto, ancho, [&lienzo](std::string_view s) { return MedirTexto(lienzo, s); });
+  ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado,
+                [&lienzo](const std::string& linea, double x0, double arriba) {
+                  DibujarTextoAnclado(lienzo, linea, x0, arriba, 0, 1);
+                });
 }

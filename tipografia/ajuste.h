@@ -43,3 +43,11 @@ using DibujoLinea = std::function<void(const std::string& linea, double x0, doub
 // next ones follow altoLinea × espaciado apart. No line, no call.
 void ColocarBloque(const std::vector<std::string>& lineas, double altoLinea, double x, double y, double ax,
                    double ay, double ancho, double espaciado, const DibujoLinea& dibujar);
+
+// Draws `texto` wrapped to `ancho` with the surface's current face, line
+// height and colour, as the block ColocarBloque places; each line is drawn by
+// DibujarTextoAnclado at (x0, top of its slot) with anchor (0, 1). An empty
+// line draws nothing but takes its place. What falls off the surface is cut
+// off. Needs a loaded font; never fails.
+void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, double y, double ax, double ay,
+                          double ancho, double espaciado);

@@ -1,8 +1,10 @@
-// Answers of any bytes, valid UTF-8 or not, through the word wrap: the first
-// two bytes pick the width, the rest is the text. The wrap runs under a
-// measure with zero-width and kerned characters; the words of the lines must
-// be the words of the text, in order, and no line may begin or end with white
-// space.
+// Answers of any bytes, valid UTF-8 or not, through the word wrap and onto a
+// small page: the first three bytes pick the width, the size and the anchor,
+// the rest is the text. The wrap runs under a measure with zero-width and
+// kerned characters and under the real one; the words of the lines must be
+// the words of the text, in order, and no line may begin or end with white
+// space. The block is then drawn with Debian's Roboto on a 240 × 160 page,
+// partly off it, and every pixel must stay opaque.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "lienzo/lienzo.h"
 #include "tipografia/ajuste.h"
+#include "tipografia/texto.h"
 #include "tipografia/utf8.h"
 
 namespace {
@@ -61,17 +65,45 @@ bool Recortada(std::string_view l) {
   return !blanco;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
-  if (n < 2) return 0;
-  const double ancho = static_cast<double>((datos[0] << 8 | datos[1]) % 400);
-  const std::string_view texto(reinterpret_cast<const char*>(datos) + 2, n - 2);
-
-  const std::vector<std::string> lineas = PartirEnLineas(texto, ancho, Medida);
+void Comprobar(std::string_view texto, double ancho, const MedidaTexto& medir) {
+  const std::vector<std::string> lineas = PartirEnLineas(texto, ancho, medir);
   std::vector<std::string_view> vistas(lineas.begin(), lineas.end());
   if (Palabras(vistas) != Palabras({texto})) std::abort();
   for (const std::string& l : lineas)
     if (!Recortada(l)) std::abort();
+}
+
+const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+
+// One page and one face per size, loaded once.
+struct Pagina {
+  Lienzo lienzo;
+  Pagina(double tamano) : lienzo(std::move(*NuevoLienzo(240, 160))) {
+    if (!CargarFuente(lienzo, kRoboto, tamano).ok()) std::abort();
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
+  if (n < 3) return 0;
+  const double ancho = static_cast<double>(((datos[0] & 0x7F) << 8 | datos[1]) % 400);
+  const std::string_view texto(reinterpret_cast<const char*>(datos) + 3, n - 3);
+
+  Comprobar(texto, ancho, Medida);
+
+  static Pagina pequena(12), grande(40);
+  Pagina& p = (datos[0] & 0x80) ? grande : pequena;
+  Comprobar(texto, ancho, [&](std::string_view s) { return MedirTexto(p.lienzo, s); });
+  RellenarRectangulo(p.lienzo, Color{255, 255, 255, 255}, 0, 0, 240, 160);
+  p.lienzo.color = Color{0, 0, 0, 230};
+  // The anchor anywhere from a little left of and above the page to a little
+  // right of and below it.
+  const double x = static_cast<double>(datos[2] & 0x0F) * 24 - 60;
+  const double y = static_cast<double>(datos[2] >> 4) * 16 - 40;
+  DibujarTextoAjustado(p.lienzo, texto, x, y, 0.5, 0.5, ancho, 1.5);
+  for (int fy = 0; fy < 160; ++fy)
+    for (int fx = 0; fx < 240; ++fx)
+      if (p.lienzo.ColorEn(fx, fy).a != 255) std::abort();
   return 0;
 }
