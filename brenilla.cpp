@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "lienzo/png_escritor.h"
+#include "tipografia/texto.h"
 
 Lienzo brenilla;
 Color colorTema = colorAzul;
@@ -66,6 +67,20 @@ void DibujaRectanguloColor(Color c, int x, int y, int w, int h) {
   RellenarRectangulo(brenilla, c, x, y, w, h);
 }
 
+Resultado<void> PonerTextoEditorial(std::string_view editorial, int size) {
+  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Sketch.ttf", size); !r) return r;
+  brenilla.color = colorTema;
+  DibujarTextoAnclado(brenilla, editorial, 140, pagAlto - 130, 0, 0);
+  return {};
+}
+
+Resultado<void> PonerTextoAutor(std::string_view autor, int size) {
+  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Bebas.ttf", size); !r) return r;
+  brenilla.color = colorTema == colorAmarillo ? colorNegro : colorTema;
+  DibujarTextoAnclado(brenilla, autor, pagAncho / 3 * 2, pagAlto - 130, 0, 0);
+  return {};
+}
+
 Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
                                std::string inEditorial) {
   // 1-2. The white page and the title band.
@@ -79,8 +94,8 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   (void)inSubtitulo;
 
   // 6-7. The publisher and the author at the foot of the page.
-  (void)inEditorial;
-  (void)inAutor;
+  if (Resultado<void> r = PonerTextoEditorial(inEditorial, 100); !r) return r.fallo();
+  if (Resultado<void> r = PonerTextoAutor(inAutor, 72); !r) return r.fallo();
 
   // 8-9. The edge bars.
   DibujaRectanguloColor(colorTema, 60, 0, brenilla.ancho - 120, 20);
