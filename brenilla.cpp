@@ -71,8 +71,7 @@ void DibujaRectanguloColor(Color c, int x, int y, int w, int h) {
 // The wrapped blocks: left-aligned, centred on their anchor, baselines 1.5
 // line heights apart. The width is worked out on whole pixels.
 Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size) {
-  Resultado<void> r = CargarFuente(brenilla, "./fuentes/Roboto.ttf", static_cast<double>(size));
-  if (!r) return r;
+  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Roboto.ttf", size); !r) return r;
   brenilla.color = colorTextoTitulo;
   DibujarTextoAjustado(brenilla, titulo, brenilla.ancho * 0.5, AltoAreaTitulo * 0.5 + 200, 0.5, 0.5,
                        static_cast<double>(brenilla.ancho - 2 * margin), 1.5);
@@ -80,11 +79,24 @@ Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size) 
 }
 
 Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size) {
-  Resultado<void> r = CargarFuente(brenilla, "./fuentes/Roboto.ttf", static_cast<double>(size));
-  if (!r) return r;
+  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Roboto.ttf", size); !r) return r;
   brenilla.color = colorTextoResumen;
   DibujarTextoAjustado(brenilla, resumen, brenilla.ancho * 0.5, 80, 0.5, 0.5,
                        static_cast<double>(brenilla.ancho - 2 * margin), 1.5);
+  return {};
+}
+
+Resultado<void> PonerTextoEditorial(std::string_view editorial, int size) {
+  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Sketch.ttf", size); !r) return r;
+  brenilla.color = colorTema;
+  DibujarTextoAnclado(brenilla, editorial, 140, pagAlto - 130, 0, 0);
+  return {};
+}
+
+Resultado<void> PonerTextoAutor(std::string_view autor, int size) {
+  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Bebas.ttf", size); !r) return r;
+  brenilla.color = colorTema == colorAmarillo ? colorNegro : colorTema;
+  DibujarTextoAnclado(brenilla, autor, pagAncho / 3 * 2, pagAlto - 130, 0, 0);
   return {};
 }
 
@@ -101,8 +113,8 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   if (Resultado<void> r = PonerTextoResumen(inSubtitulo, 150, 72); !r) return r.fallo();
 
   // 6-7. The publisher and the author at the foot of the page.
-  (void)inEditorial;
-  (void)inAutor;
+  if (Resultado<void> r = PonerTextoEditorial(inEditorial, 100); !r) return r.fallo();
+  if (Resultado<void> r = PonerTextoAutor(inAutor, 72); !r) return r.fallo();
 
   // 8-9. The edge bars.
   DibujaRectanguloColor(colorTema, 60, 0, brenilla.ancho - 120, 20);

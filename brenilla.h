@@ -70,6 +70,15 @@ Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size);
 // The subtitle, the same way in colorTextoResumen, centred on (width / 2, 80).
 Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size);
 
+// The publisher and the author at the foot of the cover, each as one line
+// whose baseline starts at (140, 3378) and (1652, 3378): the publisher in
+// "./fuentes/Sketch.ttf" at `size` pixels (100) in the theme colour, the
+// author in "./fuentes/Bebas.ttf" at `size` (72), in the theme colour but
+// black on a yellow cover. Each loads its font first (even for an empty text)
+// and gives the Fallo when it cannot be loaded, before anything is drawn.
+Resultado<void> PonerTextoEditorial(std::string_view editorial, int size);
+Resultado<void> PonerTextoAutor(std::string_view autor, int size);
+
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
 // the file was written, no when the picture folder could not be used (already
 // reported on standard output); a Fallo when a picture, a font or the file

@@ -1,0 +1,82 @@
+// A TrueType face loaded at one pixel size, and its glyphs.
+//
+// Units: lengths inside a face are signed 32-bit numbers in 1/64 pixel. A
+// length v in font units becomes v × escala / unidadesPorEm rounded to the
+// nearest, halves away from zero (Escalar). Outlines keep the font's frame:
+// origin at 0 on the baseline, y upwards.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lienzo/fallo.h"
+#include "lienzo/lienzo.h"
+#include "tipografia/truetype.h"
+
+struct CaraFreeType;  // the FreeType face over the same bytes (tipografia/rasterizador.cpp)
+
+// What drawing and measuring need of one glyph at the face's size.
+struct MedidaGlifo {
+  enum Estado : uint8_t { sinMedir, carga, falla } estado = sinMedir;  // falla: it fails to load
+  bool vacio = true;   // no outline: draws nothing, still advances
+  int32_t avance = 0;  // scaled(o + advance width) − scaled(o); 0 when it fails to load
+  // Control box of the scaled outline (smallest and largest x and y of its
+  // points), relative to the glyph's origin, y upwards.
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct Fuente {
+  Fuente() = default;
+  Fuente(const Fuente&) = delete;
+  Fuente& operator=(const Fuente&) = delete;
+  ~Fuente();
+
+  std::vector<uint8_t> bytes;  // the whole file; the tables and the FreeType face read it in place
+  TablasTrueType tablas;
+  int32_t escala = 0;          // the em in 1/64 pixel: int(0.5 + size × 72 × 64 / 72)
+  CaraFreeType* cara = nullptr;
+
+  // Filled as glyphs are first asked for (one entry a glyph of the font).
+  mutable std::vector<MedidaGlifo> medidas;
+};
+
+// Builds a face of `tamano` pixels to the em from a font file's bytes.
+// Failures: the table reader's texts (tipografia/truetype.h), or
+// "truetype: invalid TrueType format: " and FreeType's reason when FreeType
+// refuses a font that the reader accepted.
+Resultado<std::shared_ptr<const Fuente>> AbrirFuente(std::vector<uint8_t> bytes, double tamano);
+
+// v font units in 1/64 pixel at the face's size: v × escala, plus half the
+// units per em (remainder dropped) when that is 0 or more and minus it when
+// negative, divided by the units per em towards zero. Worked in 64 bits (v
+// first held to the 32-bit range) and saturated to the 32-bit range.
+inline int32_t Escalar(const Fuente& f, int64_t v) {
+  v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
+  const int64_t upem = f.tablas.unidadesPorEm;
+  int64_t p = v * f.escala;
+  p = (p >= 0 ? p + upem / 2 : p - upem / 2) / upem;
+  return static_cast<int32_t>(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX));
+}
+
+// The whole part of `v` (the fraction dropped towards zero) as a signed
+// 32-bit number, saturated at its limits; NaN gives 0.
+inline int32_t ParteEntera(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// The measures of glyph `glifo`, loading it on first use. A glyph past the
+// font's glyphs, with a broken location, or whose data FreeType cannot
+// decode fails to load (estado == falla). Never fails otherwise.
+const MedidaGlifo& MedirGlifo(const Fuente& f, uint32_t glifo);
+
+// Renders glyph `glifo` with its origin at (xq, yq) in 1/64 page pixels (xq a
+// quarter pixel, yq a whole pixel: the baseline is the top edge of page row
+// yq / 64) and composites the surface's current colour through its coverage.
+// Only the page pixels that its control box touches are visited; nothing is
+// done for a glyph that fails to load, is empty or misses the page.
+void DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, int64_t yq);

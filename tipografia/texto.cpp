@@ -1,0 +1,85 @@
+// Loading a face into the surface, and the walk along one line of text that
+// measuring and drawing share.
+#include "tipografia/texto.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "lienzo/fichero.h"
+#include "tipografia/fuente.h"
+#include "tipografia/utf8.h"
+
+namespace {
+
+// Pen arithmetic is 32-bit 1/64 pixel; sums are formed in 64 bits and held
+// at the 32-bit limits, so that no text is long enough to overflow them.
+int32_t Sumar(int32_t a, int64_t b) { return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
+
+int32_t Kerning(const Fuente& f, uint32_t izquierdo, uint32_t derecho) {
+  if (f.tablas.numPares == 0) return 0;
+  return Escalar(f, KerningDe(f.tablas, izquierdo, derecho));
+}
+
+// Walks `s` by code points and gives `paso` each character's glyph with its
+// measures and the kerning between it and the previous character's glyph (0
+// for the first). `paso` says whether the character becomes the previous one.
+template <class Paso>
+void Recorrer(const Fuente& f, std::string_view s, Paso paso) {
+  bool hayPrevio = false;
+  uint32_t previo = 0;
+  for (size_t i = 0; i < s.size();) {
+    const PuntoCodigo c = LeerPunto(s, i);
+    i += c.largo;
+    const uint32_t glifo = GlifoDeCaracter(f.tablas, c.valor);
+    const int32_t kern = hayPrevio ? Kerning(f, previo, glifo) : 0;
+    if (paso(glifo, MedirGlifo(f, glifo), kern)) {
+      previo = glifo;
+      hayPrevio = true;
+    }
+  }
+}
+
+}  // namespace
+
+Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tamano) {
+  Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
+  if (!bytes) return bytes.fallo();
+  Resultado<std::shared_ptr<const Fuente>> fuente = AbrirFuente(std::move(*bytes), tamano);
+  if (!fuente) return fuente.fallo();
+  lienzo.fuente = std::move(*fuente);
+  lienzo.altoLinea = tamano * 72 / 96;
+  return {};
+}
+
+double MedirTexto(const Lienzo& lienzo, std::string_view s) {
+  if (!lienzo.fuente) return 0;
+  int32_t total = 0;
+  // A glyph that fails to load counts with advance 0 and still becomes the
+  // previous character.
+  Recorrer(*lienzo.fuente, s, [&](uint32_t, const MedidaGlifo& m, int32_t kern) {
+    total = Sumar(Sumar(total, kern), m.estado == MedidaGlifo::carga ? m.avance : 0);
+    return true;
+  });
+  return total >> 6;  // whole pixels, the fraction dropped towards −∞
+}
+
+void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y, double ax, double ay) {
+  if (!lienzo.fuente) return;
+  const Fuente& f = *lienzo.fuente;
+  const double w = MedirTexto(lienzo, s), h = lienzo.altoLinea;
+  const double x0 = x - ax * w, y0 = y + ay * h;
+  // The pen in 1/64 pixel, the fraction dropped towards zero.
+  int32_t pluma = ParteEntera(x0 * 64);
+  // Every glyph's origin: x at the nearest quarter pixel, y (the same for the
+  // whole line) at the nearest whole pixel, halfway going to the larger one.
+  const int64_t yq = (int64_t{ParteEntera(y0 * 64)} + 32) & ~int64_t{63};
+  Recorrer(f, s, [&](uint32_t glifo, const MedidaGlifo& m, int32_t kern) {
+    // The kerning stays in the pen even when the glyph fails to load; that
+    // glyph is then skipped and the previous character stays as it was.
+    pluma = Sumar(pluma, kern);
+    if (m.estado != MedidaGlifo::carga) return false;
+    DibujarGlifo(lienzo, f, glifo, (int64_t{pluma} + 8) & ~int64_t{15}, yq);
+    pluma = Sumar(pluma, m.avance);
+    return true;
+  });
+}
