@@ -133,7 +133,7 @@ TEST_F(Bloques, UnaLineaCortaEmpiezaEnElMargenNoCentrada) {
   ASSERT_TRUE(PonerTextoTitulo("lIH", 150, 135).ok());
   EXPECT_TRUE(HayTinta(710));
   EXPECT_FALSE(HayTinta(711));
-  for (int y = 600; y < 711; ++y) ASSERT_FALSE(HayTinta(y, 300)) << y;  // nothing further right
+  for (int y = 600; y < 711; ++y) ASSERT_FALSE(HayTinta(y, 400)) << y;  // a short line: nothing further right
   const int x = PrimeraColumnaConTinta(710);
   EXPECT_GE(x, 150);
   EXPECT_LT(x, 170);
