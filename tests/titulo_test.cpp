@@ -168,6 +168,8 @@ TEST_F(Bloques, LasLineasPorEncimaDeLaPaginaSeCortan) {
 TEST_F(Bloques, UnTituloVacioODeBlancosNoDibujaNadaPeroCargaYPoneElColor) {
   for (const char* titulo : {"", "   ", "\r", "\t\u3000 "}) {
     Fondo();
+    brenilla.fuente.reset();  // as a new surface: no face, the start line height
+    brenilla.altoLinea = 13;
     std::vector<uint8_t> antes(brenilla.pixeles.datos(), brenilla.pixeles.datos() + brenilla.pixeles.bytes());
     ASSERT_TRUE(PonerTextoTitulo(titulo, 150, 135).ok());
     EXPECT_EQ(brenilla.color, colorTextoTitulo);
