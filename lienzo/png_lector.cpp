@@ -55,7 +55,21 @@ void LeerDatos(png_structp png, png_bytep destino, size_t cuantos) {
 // Warnings (benign oddities such as extra compressed data) are not reported.
 void AlAviso(png_structp, png_const_charp) {}
 
+uint32_t Grande(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
 void DecodificarPngC(LecturaPng* l) {
+  // The size is checked as soon as the header is there, before libpng reads
+  // on: IHDR must be the first chunk, right after the signature.
+  if (l->n >= 24 && std::memcmp(l->datos + 12, "IHDR", 4) == 0) {
+    l->ancho = Grande(l->datos + 16);
+    l->alto = Grande(l->datos + 20);
+    if (!CabeEnLimites(l->ancho, l->alto, l->limites)) {
+      l->clase = Clase::demasiadoGrande;
+      return;
+    }
+  }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, l, AlError, AlAviso);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -75,7 +89,7 @@ void DecodificarPngC(LecturaPng* l) {
 
   // Every checksum counts, ancillary ones too; every chunk but IHDR, PLTE,
   // tRNS, IDAT and IEND is passed over unread (gamma, profiles, text...); the
-  // size is limited by our own check below, not by libpng's defaults.
+  // size is limited by our own check above, not by libpng's defaults.
   png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
@@ -84,11 +98,6 @@ void DecodificarPngC(LecturaPng* l) {
   png_read_info(png, info);
   l->ancho = png_get_image_width(png, info);
   l->alto = png_get_image_height(png, info);
-  if (!CabeEnLimites(l->ancho, l->alto, l->limites)) {
-    l->clase = Clase::demasiadoGrande;
-    png_destroy_read_struct(&png, &info, nullptr);
-    return;
-  }
 
   // Palette to RGB, grey below 8 bits to 8 (× 255, 85, 17), tRNS to alpha;
   // 16-bit samples kept, in host order (little-endian here).
