@@ -3,8 +3,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "lienzo/imagen.h"
 #include "lienzo/png_escritor.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
@@ -62,6 +70,85 @@ Color ElegirColorTema(std::string_view inColor) {
   return colorAzul;
 }
 
+// ---------------------------------------------------------------- the picture
+
+namespace {
+
+// Closes a folder stream (and its descriptor) when it goes.
+struct Carpeta {
+  DIR* d;
+  ~Carpeta() {
+    if (d) ::closedir(d);
+  }
+};
+
+// The names in "./imagenes", in the order the file system gives them, "."
+// and ".." left out; each entry's own status (a link not followed) must be
+// readable, though an entry that has vanished meanwhile is left out.
+Resultado<std::vector<std::string>> ListarImagenes() {
+  const std::string carpeta = "./imagenes";
+  // open(2) and then fdopendir, so that a regular file opens and then fails
+  // as a listing ("not a directory").
+  const int fd = ::open(carpeta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FalloSistema("open", carpeta, errno);
+  Carpeta c{::fdopendir(fd)};
+  if (!c.d) {
+    const int err = errno;
+    ::close(fd);
+    return FalloSistema("readdirent", carpeta, err);
+  }
+  std::vector<std::string> nombres;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(c.d);
+    if (!e) {
+      if (errno != 0) return FalloSistema("readdirent", carpeta, errno);
+      break;
+    }
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    const std::string ruta = carpeta + "/" + e->d_name;
+    struct stat st;
+    if (::lstat(ruta.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return FalloSistema("lstat", ruta, errno);
+    }
+    nombres.emplace_back(e->d_name);
+  }
+  return nombres;
+}
+
+}  // namespace
+
+std::optional<std::string> ElegirImagen() {
+  struct stat st;
+  if (::stat("./imagen.png", &st) == 0) return std::string("./imagen.png");
+
+  Resultado<std::vector<std::string>> files = ListarImagenes();
+  if (!files) {
+    Decir(STDOUT_FILENO, files.fallo().texto);
+    return std::nullopt;
+  }
+  if (files->empty()) {
+    Decir(STDOUT_FILENO, "readdirent ./imagenes: empty folder");
+    return std::nullopt;
+  }
+  // One uniform draw from min to max, seeded with the wall clock in
+  // nanoseconds since 1970.
+  timespec ahora;
+  ::clock_gettime(CLOCK_REALTIME, &ahora);
+  std::mt19937_64 generador(static_cast<uint64_t>(ahora.tv_sec) * 1000000000u + static_cast<uint64_t>(ahora.tv_nsec));
+  const size_t min = 0, max = files->size() - 1;
+  const size_t i = std::uniform_int_distribution<size_t>(min, max)(generador);
+  return "./imagenes/" + (*files)[i];
+}
+
+Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y) {
+  Resultado<Imagen> backgroundImage = CargarImagen(fichImagen);
+  if (!backgroundImage) return backgroundImage.fallo();
+  DibujarImagenAnclada(brenilla, *backgroundImage, x, y, 0, 0);
+  return {};
+}
+
 // ---------------------------------------------------------------- composition
 
 void DibujaRectanguloColor(Color c, int x, int y, int w, int h) {
@@ -107,6 +194,11 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   DibujaRectanguloColor(colorTema, 0, 200, brenilla.ancho, AltoAreaTitulo);
 
   // 3. The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
+  // Without a path (the folder failure is already on standard output) the
+  // cover is not made.
+  const std::optional<std::string> fichImagen = ElegirImagen();
+  if (!fichImagen) return false;
+  if (Resultado<void> r = LeerIncluirImagen(*fichImagen, 200, AltoAreaTitulo + 400); !r) return r.fallo();
 
   // 4-5. The title in the band and the subtitle above it.
   if (Resultado<void> r = PonerTextoTitulo(inTitulo, 150, 135); !r) return r.fallo();

@@ -6,6 +6,7 @@
 // tests and benchmarks can run them in process.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,17 @@ Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size
 // and gives the Fallo when it cannot be loaded, before anything is drawn.
 Resultado<void> PonerTextoEditorial(std::string_view editorial, int size);
 Resultado<void> PonerTextoAutor(std::string_view autor, int size);
+
+// The path of the cover picture: "./imagen.png" whenever its status can be
+// had (links followed), else "./imagenes/" and one entry of that folder drawn
+// at random. No path when the folder cannot be opened or listed, or is empty:
+// that failure has then been written on standard output.
+std::optional<std::string> ElegirImagen();
+
+// Loads the picture at `fichImagen` and draws it unscaled with its top-left
+// corner at (x, y) of `brenilla`. A Fallo ("open PATH: ...", "image: unknown
+// format", a decoder's text) when it cannot be loaded; nothing is drawn then.
+Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y);
 
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
 // the file was written, no when the picture folder could not be used (already

@@ -15,8 +15,13 @@ cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/
 cp /usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf "$tmp/libro/fuentes/Sketch.ttf"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf "$tmp/libro/fuentes/Bebas.ttf"
 # A 1 × 1 white picture.
-printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDATx\x9cc\xf8\xff\xff?\0\x05\xfe\x02\xfe\xa7\x35\x81\x84\0\0\0\0IEND\xaeB`\x82' \
-  >"$tmp/libro/imagen.png"
+python3 - "$tmp/libro/imagen.png" <<'PY'
+import struct, sys, zlib
+def chunk(t, d):
+    return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+                              + chunk(b"IDAT", zlib.compress(b"\0\xff\xff\xff")) + chunk(b"IEND", b""))
+PY
 cd "$tmp/libro"
 salida="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/brenilla")"
 [[ "$salida" == *"Se ha generado 'brenilla.png" ]]

@@ -12,7 +12,7 @@ contenido="$(dpkg-deb -c "$deb")"
 grep -q ' ./usr/bin/brenilla$' <<<"$contenido"
 grep -q ' ./usr/share/man/man1/brenilla.1' <<<"$contenido"
 depende="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libstdc++6 zlib1g libdeflate0; do
+for lib in libc6 libstdc++6 zlib1g libdeflate0 libpng16-16 libjpeg62-turbo libfreetype6; do
   grep -q "$lib" <<<"$depende" || { echo "Depends lacks $lib: $depende" >&2; exit 1; }
 done
 echo "package $(basename "$deb"): $depende"

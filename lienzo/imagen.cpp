@@ -1,0 +1,297 @@
+#include "lienzo/imagen.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "lienzo/jpeg_lector.h"
+#include "lienzo/png_lector.h"
+
+int CanalesDe(Muestra m) {
+  switch (m) {
+    case Muestra::gris8:
+    case Muestra::gris16:
+      return 1;
+    case Muestra::grisAlfa8:
+    case Muestra::grisAlfa16:
+      return 2;
+    case Muestra::rgb8:
+    case Muestra::rgb16:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+int BytesPorMuestra(Muestra m) {
+  switch (m) {
+    case Muestra::gris16:
+    case Muestra::grisAlfa16:
+    case Muestra::rgb16:
+    case Muestra::rgba16:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+Resultado<Imagen> NuevaImagen(int ancho, int alto, Muestra tipo) {
+  if (ancho < 0 || alto < 0)
+    return Fallo{"image: invalid size " + std::to_string(ancho) + " x " + std::to_string(alto)};
+  Imagen img;
+  img.ancho = ancho;
+  img.alto = alto;
+  img.tipo = tipo;
+  img.paso = static_cast<size_t>(ancho) * static_cast<size_t>(CanalesDe(tipo) * BytesPorMuestra(tipo));
+  const size_t bytes = img.paso * static_cast<size_t>(alto);
+  img.datos.reset(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
+  if (!img.datos) return Fallo{"image: cannot allocate " + std::to_string(bytes) + " bytes"};
+  return img;
+}
+
+bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites) {
+  return ancho <= limites.lado && alto <= limites.lado && ancho * alto <= limites.pixeles;
+}
+
+// ---------------------------------------------------------------- loading
+
+namespace {
+
+constexpr uint8_t kFirmaPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t kFirmaJpeg[2] = {0xFF, 0xD8};
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads up to `cuantos` bytes at `destino`, fewer only at the end of the data
+// or on a read failure (which ends the data as well).
+size_t LeerHasta(int fd, uint8_t* destino, size_t cuantos) {
+  size_t hecho = 0;
+  while (hecho < cuantos) {
+    const ssize_t n = ::read(fd, destino + hecho, cuantos - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    hecho += static_cast<size_t>(n);
+  }
+  return hecho;
+}
+
+bool Empieza(const std::vector<uint8_t>& b, const uint8_t* firma, size_t n) {
+  return b.size() >= n && std::memcmp(b.data(), firma, n) == 0;
+}
+
+}  // namespace
+
+Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites) {
+  if (n >= sizeof kFirmaPng && std::memcmp(bytes, kFirmaPng, sizeof kFirmaPng) == 0)
+    return DecodificarPng(bytes, n, limites);
+  if (n >= sizeof kFirmaJpeg && std::memcmp(bytes, kFirmaJpeg, sizeof kFirmaJpeg) == 0)
+    return DecodificarJpeg(bytes, n, limites);
+  return Fallo{"image: unknown format"};
+}
+
+Resultado<Imagen> CargarImagen(const std::string& ruta) {
+  Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (d.fd < 0) return FalloSistema("open", ruta, errno);
+
+  // The first bytes decide; only a PNG or a JPEG is read on to its end (so
+  // that a link to an endless device is refused at once). A read failure
+  // ends the content where it happens: before a signature it is an unknown
+  // format, later the decoder finds the content cut short.
+  std::vector<uint8_t> bytes(sizeof kFirmaPng);
+  bytes.resize(LeerHasta(d.fd, bytes.data(), bytes.size()));
+  if (!Empieza(bytes, kFirmaPng, sizeof kFirmaPng) && !Empieza(bytes, kFirmaJpeg, sizeof kFirmaJpeg))
+    return Fallo{"image: unknown format"};
+
+  size_t capacidad = 1 << 16;
+  struct stat st;
+  if (::fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    capacidad = static_cast<size_t>(st.st_size) + 1;  // one more, to see the end in the same buffer
+  size_t usados = bytes.size();
+  bytes.resize(std::max(capacidad, usados + 1));
+  for (;;) {
+    usados += LeerHasta(d.fd, bytes.data() + usados, bytes.size() - usados);
+    if (usados < bytes.size()) break;  // short: the end of the data, or a failure
+    bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(usados);
+  ::close(d.fd);
+  d.fd = -1;
+  return DecodificarImagen(bytes.data(), bytes.size());
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+
+// The page corner of the picture along one axis: p − ⌊a × lado⌋ (truncated
+// toward zero). False when it is no number or so far out that nothing of the
+// picture can fall on a page.
+bool Esquina(int p, double a, int lado, long long* esquina) {
+  const double t = std::trunc(a * lado);
+  const double e = static_cast<double>(p) - t;
+  if (!(std::fabs(e) < 4e18)) return false;
+  *esquina = static_cast<long long>(e);
+  return true;
+}
+
+inline uint16_t Leer16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// One page pixel composited with a picture pixel given on the 16-bit scale:
+// colours multiplied by the opacity (c ≤ a16), a16 = 65535 opaque. Every
+// channel becomes ⌊(⌊d × 257 × (65535 − a16) / 65535⌋ + v) / 256⌋, v the
+// channel's c16 or a16 itself; products stay below 2^32.
+inline void Componer(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a16) {
+  if (a16 == 65535) {
+    d[0] = static_cast<uint8_t>(r >> 8);
+    d[1] = static_cast<uint8_t>(g >> 8);
+    d[2] = static_cast<uint8_t>(b >> 8);
+    d[3] = 255;
+    return;
+  }
+  if (a16 == 0) return;  // the rule leaves d as it was
+  const uint32_t k = 65535u - a16;
+  d[0] = static_cast<uint8_t>((d[0] * 257u * k / 65535u + r) >> 8);
+  d[1] = static_cast<uint8_t>((d[1] * 257u * k / 65535u + g) >> 8);
+  d[2] = static_cast<uint8_t>((d[2] * 257u * k / 65535u + b) >> 8);
+  d[3] = static_cast<uint8_t>((d[3] * 257u * k / 65535u + a16) >> 8);
+}
+
+// 8-bit channel C at 8-bit opacity A on the 16-bit scale: ⌊257 × C × A / 255⌋.
+inline uint32_t Por8(uint32_t c, uint32_t a) { return 257u * c * a / 255u; }
+// 16-bit channel at 16-bit opacity: ⌊C16 × A16 / 65535⌋.
+inline uint32_t Por16(uint32_t c, uint32_t a) { return c * a / 65535u; }
+
+// Opaque 8-bit samples are their own page values: copied in.
+void CopiarRgb(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 3) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = 255;
+  }
+}
+
+void CopiarGris(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4) {
+    d[0] = d[1] = d[2] = s[i];
+    d[3] = 255;
+  }
+}
+
+bool FilaOpaca(const uint8_t* s, size_t n) {
+  uint8_t y = 255;
+  for (size_t i = 0; i < n; ++i) y &= s[4 * i + 3];
+  return y == 255;
+}
+
+void Rgba8(uint8_t* d, const uint8_t* s, size_t n) {
+  if (FilaOpaca(s, n)) {
+    std::memcpy(d, s, n * 4);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
+    const uint32_t a = s[3];
+    Componer(d, Por8(s[0], a), Por8(s[1], a), Por8(s[2], a), 257u * a);
+  }
+}
+
+void GrisAlfa8(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 2) {
+    const uint32_t a = s[1], g = Por8(s[0], a);
+    Componer(d, g, g, g, 257u * a);
+  }
+}
+
+void Gris16(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 2) {
+    const uint32_t g = Leer16(s);
+    Componer(d, g, g, g, 65535);
+  }
+}
+
+void GrisAlfa16(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
+    const uint32_t a = Leer16(s + 2), g = Por16(Leer16(s), a);
+    Componer(d, g, g, g, a);
+  }
+}
+
+void Rgb16(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 6) Componer(d, Leer16(s), Leer16(s + 2), Leer16(s + 4), 65535);
+}
+
+void Rgba16(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 8) {
+    const uint32_t a = Leer16(s + 6);
+    Componer(d, Por16(Leer16(s), a), Por16(Leer16(s + 2), a), Por16(Leer16(s + 4), a), a);
+  }
+}
+
+// Ink amounts 0 (none) to 255 (full): red = ⌊(65535 − 257 C)(65535 − 257 K) / 65535⌋,
+// green with M, blue with Y.
+void Tinta8(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
+    const uint32_t k = 65535u - 257u * s[3];
+    Componer(d, (65535u - 257u * s[0]) * k / 65535u, (65535u - 257u * s[1]) * k / 65535u,
+             (65535u - 257u * s[2]) * k / 65535u, 65535);
+  }
+}
+
+using DibujoDeFila = void (*)(uint8_t* destino, const uint8_t* origen, size_t pixeles);
+
+DibujoDeFila DibujoPara(Muestra m) {
+  switch (m) {
+    case Muestra::gris8:
+      return CopiarGris;
+    case Muestra::grisAlfa8:
+      return GrisAlfa8;
+    case Muestra::rgb8:
+      return CopiarRgb;
+    case Muestra::rgba8:
+      return Rgba8;
+    case Muestra::gris16:
+      return Gris16;
+    case Muestra::grisAlfa16:
+      return GrisAlfa16;
+    case Muestra::rgb16:
+      return Rgb16;
+    case Muestra::rgba16:
+      return Rgba16;
+    case Muestra::tinta8:
+      return Tinta8;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay) {
+  if (imagen.ancho <= 0 || imagen.alto <= 0 || !imagen.datos || !lienzo.pixeles.datos()) return;
+  long long x0, y0;
+  if (!Esquina(x, ax, imagen.ancho, &x0) || !Esquina(y, ay, imagen.alto, &y0)) return;
+  // The part of the picture that falls on the page, in picture coordinates.
+  const long long i0 = std::max(0LL, -x0), i1 = std::min<long long>(imagen.ancho, lienzo.ancho - x0);
+  const long long j0 = std::max(0LL, -y0), j1 = std::min<long long>(imagen.alto, lienzo.alto - y0);
+  if (i0 >= i1 || j0 >= j1) return;
+  const DibujoDeFila dibujar = DibujoPara(imagen.tipo);
+  const size_t bpp = static_cast<size_t>(CanalesDe(imagen.tipo) * BytesPorMuestra(imagen.tipo));
+  const size_t n = static_cast<size_t>(i1 - i0);
+  for (long long j = j0; j < j1; ++j) {
+    dibujar(lienzo.pixel(static_cast<int>(x0 + i0), static_cast<int>(y0 + j)),
+            imagen.fila(static_cast<int>(j)) + static_cast<size_t>(i0) * bpp, n);
+  }
+}

@@ -1,0 +1,22 @@
+// Decoding JPEG pictures with libjpeg-turbo.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lienzo/imagen.h"
+
+// Decodes the whole JPEG in bytes[0, n) (the caller's memory is only read):
+// baseline, extended sequential and progressive, 8-bit samples.
+// - One component gives gris8.
+// - Three components give rgb8: stored as RGB when there is no JFIF (APP0)
+//   marker and either an Adobe (APP14) marker with transform 0 or the
+//   component names 'R', 'G', 'B'; otherwise YCbCr, converted (JFIF, full
+//   range) with each chroma sample repeated over its block, not interpolated.
+// - Four components (CMYK or YCCK) give tinta8, ink = 255 − stored value.
+// Other application markers (profiles, orientation) change nothing and no
+// warning is printed. Failures: "invalid JPEG format: " or
+// "unsupported JPEG feature: " and libjpeg's words; "unexpected EOF" when the
+// content ends early (a cut picture is never half drawn); the size limits'
+// text; more than 100 scans is refused.
+Resultado<Imagen> DecodificarJpeg(const uint8_t* bytes, size_t n, const LimitesImagen& limites);

@@ -1,0 +1,243 @@
+#include "apoyo/fabrica_imagen.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <png.h>
+#include <zlib.h>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+int CanalesPng(int tipoColor) {
+  switch (tipoColor) {
+    case 0:
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    case 2:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+namespace {
+
+void Anadir(png_structp png, png_bytep datos, size_t n) {
+  auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  v->insert(v->end(), datos, datos + n);
+}
+void SinVaciar(png_structp) {}
+
+// Rows as the PNG stores them: packed from the high bit below 8 bits,
+// big-endian at 16.
+std::vector<std::vector<uint8_t>> FilasPng(const PngPrueba& p) {
+  const size_t canales = static_cast<size_t>(CanalesPng(p.tipoColor));
+  const size_t porFila = p.ancho * canales;
+  if (p.muestras.size() != porFila * p.alto) throw std::invalid_argument("PngPrueba: wrong number of samples");
+  std::vector<std::vector<uint8_t>> filas(p.alto);
+  for (uint32_t y = 0; y < p.alto; ++y) {
+    std::vector<uint8_t>& f = filas[y];
+    const uint16_t* s = p.muestras.data() + y * porFila;
+    if (p.bits == 16) {
+      for (size_t i = 0; i < porFila; ++i) {
+        f.push_back(static_cast<uint8_t>(s[i] >> 8));
+        f.push_back(static_cast<uint8_t>(s[i]));
+      }
+    } else if (p.bits == 8) {
+      for (size_t i = 0; i < porFila; ++i) f.push_back(static_cast<uint8_t>(s[i]));
+    } else {
+      f.assign((porFila * static_cast<size_t>(p.bits) + 7) / 8, 0);
+      for (size_t i = 0; i < porFila; ++i) {
+        const size_t bit = i * static_cast<size_t>(p.bits);
+        f[bit / 8] |= static_cast<uint8_t>(s[i] << (8 - p.bits - static_cast<int>(bit % 8)));
+      }
+    }
+  }
+  return filas;
+}
+
+}  // namespace
+
+std::vector<uint8_t> HacerPngPrueba(const PngPrueba& p) {
+  std::vector<std::vector<uint8_t>> filas = FilasPng(p);
+  std::vector<png_bytep> punteros;
+  for (auto& f : filas) punteros.push_back(f.data());
+  std::vector<uint8_t> salida;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("libpng could not write the test picture");
+  }
+  png_set_write_fn(png, &salida, Anadir, SinVaciar);
+  png_set_IHDR(png, info, p.ancho, p.alto, p.bits, p.tipoColor,
+               p.adam7 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> paleta;
+  for (auto& c : p.paleta) paleta.push_back(png_color{c[0], c[1], c[2]});
+  if (!paleta.empty()) png_set_PLTE(png, info, paleta.data(), static_cast<int>(paleta.size()));
+  if (!p.alfaPaleta.empty())
+    png_set_tRNS(png, info, p.alfaPaleta.data(), static_cast<int>(p.alfaPaleta.size()), nullptr);
+  if (p.clave) {
+    png_color_16 c{};
+    c.gray = (*p.clave)[0];
+    c.red = (*p.clave)[0];
+    c.green = (*p.clave)[1];
+    c.blue = (*p.clave)[2];
+    png_set_tRNS(png, info, nullptr, 0, &c);
+  }
+  png_write_info(png, info);
+  if (p.adam7) png_set_interlace_handling(png);
+  png_write_image(png, punteros.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return salida;
+}
+
+size_t PosicionChunk(const std::vector<uint8_t>& png, const std::string& tipo) {
+  size_t pos = 8;
+  while (pos + 12 <= png.size()) {
+    const uint32_t largo = (uint32_t{png[pos]} << 24) | (uint32_t{png[pos + 1]} << 16) |
+                           (uint32_t{png[pos + 2]} << 8) | png[pos + 3];
+    if (std::memcmp(&png[pos + 4], tipo.data(), 4) == 0) return pos;
+    pos += 12 + largo;
+  }
+  return 0;
+}
+
+std::vector<uint8_t> InsertarChunk(std::vector<uint8_t> png, const std::string& antesDe, const std::string& tipo,
+                                   const std::vector<uint8_t>& datos) {
+  const size_t pos = PosicionChunk(png, antesDe);
+  if (!pos) throw std::invalid_argument("no chunk " + antesDe);
+  // Length, type, data, CRC over type and data.
+  std::vector<uint8_t> c(12 + datos.size());
+  const uint32_t n = static_cast<uint32_t>(datos.size());
+  for (size_t i = 0; i < 4; ++i) {
+    c[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
+    c[4 + i] = static_cast<uint8_t>(tipo.at(i));
+  }
+  std::copy(datos.begin(), datos.end(), c.begin() + 8);
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + datos.size())));
+  for (size_t i = 0; i < 4; ++i) c[8 + datos.size() + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  png.insert(png.begin() + static_cast<long>(pos), c.begin(), c.end());
+  return png;
+}
+
+std::vector<uint8_t> RomperCrc(std::vector<uint8_t> png, const std::string& tipo) {
+  const size_t pos = PosicionChunk(png, tipo);
+  if (!pos) throw std::invalid_argument("no chunk " + tipo);
+  const uint32_t largo = (uint32_t{png[pos]} << 24) | (uint32_t{png[pos + 1]} << 16) |
+                         (uint32_t{png[pos + 2]} << 8) | png[pos + 3];
+  png[pos + 8 + largo] ^= 0x01;
+  return png;
+}
+
+std::vector<uint8_t> ArreglarCrc(std::vector<uint8_t> png, const std::string& tipo) {
+  const size_t pos = PosicionChunk(png, tipo);
+  if (!pos) throw std::invalid_argument("no chunk " + tipo);
+  const uint32_t largo = (uint32_t{png[pos]} << 24) | (uint32_t{png[pos + 1]} << 16) |
+                         (uint32_t{png[pos + 2]} << 8) | png[pos + 3];
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, &png[pos + 4], largo + 4));
+  for (int i = 0; i < 4; ++i) png[pos + 8 + largo + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
+std::vector<uint8_t> Repetir(const std::vector<uint8_t>& tupla, size_t n) {
+  std::vector<uint8_t> v;
+  v.reserve(tupla.size() * n);
+  for (size_t i = 0; i < n; ++i) v.insert(v.end(), tupla.begin(), tupla.end());
+  return v;
+}
+
+namespace {
+
+struct ErrorEscritura {
+  jpeg_error_mgr pub;
+  std::jmp_buf salto;
+};
+
+[[noreturn]] void AlErrorEscritura(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorEscritura*>(c->err)->salto, 1); }
+
+// The Adobe APP14 segment: FF EE, length, "Adobe", version, two flag words,
+// then the transform byte.
+void PonerTransformada(std::vector<uint8_t>& jpeg, int valor) {
+  for (size_t i = 2; i + 16 <= jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xEE && std::memcmp(&jpeg[i + 4], "Adobe", 5) == 0) {
+      jpeg[i + 15] = static_cast<uint8_t>(valor);
+      return;
+    }
+  }
+  throw std::invalid_argument("no Adobe marker to patch");
+}
+
+}  // namespace
+
+std::vector<uint8_t> HacerJpegPrueba(const JpegPrueba& j) {
+  if (j.muestras.size() != static_cast<size_t>(j.ancho) * j.alto * j.componentes)
+    throw std::invalid_argument("JpegPrueba: wrong number of samples");
+  jpeg_compress_struct c;
+  ErrorEscritura e;
+  c.err = jpeg_std_error(&e.pub);
+  e.pub.error_exit = AlErrorEscritura;
+  unsigned char* destino = nullptr;  // libjpeg's output buffer, malloc'd
+  unsigned long n = 0;
+  std::vector<jpeg_scan_info> guion;
+  if (setjmp(e.salto)) {
+    jpeg_destroy_compress(&c);
+    std::free(destino);
+    throw std::runtime_error("libjpeg could not write the test picture");
+  }
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &destino, &n);
+  c.image_width = static_cast<JDIMENSION>(j.ancho);
+  c.image_height = static_cast<JDIMENSION>(j.alto);
+  c.input_components = j.componentes;
+  c.in_color_space = static_cast<J_COLOR_SPACE>(j.entrada);
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, static_cast<J_COLOR_SPACE>(j.guardado));
+  jpeg_set_quality(&c, j.calidad, j.soloBaseline ? TRUE : FALSE);
+  c.comp_info[0].h_samp_factor = j.hLuma;
+  c.comp_info[0].v_samp_factor = j.vLuma;
+  for (int i = 1; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  if (j.ids)
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].component_id = (*j.ids)[static_cast<size_t>(i)];
+  if (j.jfif) c.write_JFIF_header = *j.jfif ? TRUE : FALSE;
+  if (j.adobe) c.write_Adobe_marker = *j.adobe ? TRUE : FALSE;
+  if (j.progresivo) jpeg_simple_progression(&c);
+  if (!j.guion.empty()) {
+    for (auto& g : j.guion) {
+      jpeg_scan_info si{};
+      si.comps_in_scan = c.num_components;
+      for (int i = 0; i < c.num_components; ++i) si.component_index[i] = i;
+      si.Ss = g[0];
+      si.Se = g[1];
+      si.Ah = g[2];
+      si.Al = g[3];
+      guion.push_back(si);
+    }
+    c.scan_info = guion.data();
+    c.num_scans = static_cast<int>(guion.size());
+  }
+  jpeg_start_compress(&c, TRUE);
+  for (auto& [codigo, datos] : j.marcadores)
+    jpeg_write_marker(&c, codigo, datos.data(), static_cast<unsigned>(datos.size()));
+  const size_t paso = static_cast<size_t>(j.ancho) * j.componentes;
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW fila = const_cast<JSAMPROW>(j.muestras.data() + c.next_scanline * paso);
+    jpeg_write_scanlines(&c, &fila, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> salida(destino, destino + n);
+  jpeg_destroy_compress(&c);
+  std::free(destino);
+  if (j.transformada) PonerTransformada(salida, *j.transformada);
+  return salida;
+}
