@@ -132,6 +132,7 @@ TEST(Fuente, UnFalloDejaLaSuperficieComoEstaba) {
 struct CasoCarga {
   std::string ruta;
   std::string error;
+  friend void PrintTo(const CasoCarga& c, std::ostream* os) { *os << c.ruta; }
 };
 
 class CargaFallida : public ::testing::TestWithParam<CasoCarga> {};
@@ -182,6 +183,7 @@ struct CasoMedida {
   double tamano;
   std::string texto;
   double ancho;
+  friend void PrintTo(const CasoMedida& c, std::ostream* os) { *os << c.fuente << " " << ::testing::PrintToString(c.texto); }
 };
 
 class Medida : public ::testing::TestWithParam<CasoMedida> {};
@@ -341,6 +343,7 @@ struct CasoLinea {
   // The same line as separate pieces: each text drawn alone with its pen at
   // x + desplazamiento / 64.
   std::vector<std::pair<std::string, int>> piezas;
+  friend void PrintTo(const CasoLinea& c, std::ostream* os) { *os << c.fuente << " " << c.texto; }
 };
 
 class Linea : public ::testing::TestWithParam<CasoLinea> {};
