@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ struct MedidaGlifo {
   enum Estado : uint8_t { sinMedir, carga, falla } estado = sinMedir;  // falla: it fails to load
   bool vacio = true;   // no outline: draws nothing, still advances
   int32_t avance = 0;  // scaled(o + advance width) − scaled(o); 0 when it fails to load
+  int32_t origen = 0;  // o in font units: where the origin lies in the outline's own x
   // Control box of the scaled outline (smallest and largest x and y of its
   // points), relative to the glyph's origin, y upwards.
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -48,26 +50,29 @@ struct Fuente {
 // refuses a font that the reader accepted.
 Resultado<std::shared_ptr<const Fuente>> AbrirFuente(std::vector<uint8_t> bytes, double tamano);
 
+// `v` held to the signed 32-bit range.
+inline int32_t Saturar(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // v font units in 1/64 pixel at the face's size: v × escala, plus half the
 // units per em (remainder dropped) when that is 0 or more and minus it when
 // negative, divided by the units per em towards zero. Worked in 64 bits (v
 // first held to the 32-bit range) and saturated to the 32-bit range.
 inline int32_t Escalar(const Fuente& f, int64_t v) {
-  v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
   const int64_t upem = f.tablas.unidadesPorEm;
-  int64_t p = v * f.escala;
-  p = (p >= 0 ? p + upem / 2 : p - upem / 2) / upem;
-  return static_cast<int32_t>(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX));
+  const int64_t p = int64_t{Saturar(v)} * f.escala;
+  return Saturar((p >= 0 ? p + upem / 2 : p - upem / 2) / upem);
 }
 
 // The whole part of `v` (the fraction dropped towards zero) as a signed
 // 32-bit number, saturated at its limits; NaN gives 0.
 inline int32_t ParteEntera(double v) {
-  if (!(v == v)) return 0;
+  if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return INT32_MAX;
   if (v <= -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
+
+// Glyphs through FreeType (tipografia/rasterizador.cpp).
 
 // The measures of glyph `glifo`, loading it on first use. A glyph past the
 // font's glyphs, with a broken location, or whose data FreeType cannot

@@ -120,20 +120,16 @@ const MedidaGlifo& MedirGlifo(const Fuente& f, uint32_t glifo) {
     return m;
   }
   m.estado = MedidaGlifo::carga;
-  const int32_t o = OrigenDe(f.tablas, glifo);
+  const int32_t o = m.origen = OrigenDe(f.tablas, glifo);
   const int32_t so = Escalar(f, o);
-  m.avance = static_cast<int32_t>(
-      std::clamp<int64_t>(int64_t{Escalar(f, int64_t{o} + MetricaDe(f.tablas, glifo).avance)} - so, INT32_MIN, INT32_MAX));
+  m.avance = Saturar(int64_t{Escalar(f, int64_t{o} + MetricaDe(f.tablas, glifo).avance)} - so);
   m.vacio = contorno->n_points == 0;
   if (!m.vacio) {
     // Scaling is monotonic, so the box of the scaled points is the scaled box.
     FT_BBox caja;
     FT_Outline_Get_CBox(contorno, &caja);
-    const auto x = [&](FT_Pos v) {
-      return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Escalar(f, v + o)} - so, INT32_MIN, INT32_MAX));
-    };
-    m.x0 = x(caja.xMin);
-    m.x1 = x(caja.xMax);
+    m.x0 = Saturar(int64_t{Escalar(f, int64_t{Saturar(caja.xMin)} + o)} - so);
+    m.x1 = Saturar(int64_t{Escalar(f, int64_t{Saturar(caja.xMax)} + o)} - so);
     m.y0 = Escalar(f, caja.yMin);
     m.y1 = Escalar(f, caja.yMax);
   }
@@ -158,10 +154,10 @@ void DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, i
   // Scale every point on its own and place the origin at xq, counting x from
   // column cx0 so that FreeType's coordinates stay small: x = xq − 64 cx0 +
   // scaled(x + o) − scaled(o), y = scaled(y).
-  const int32_t o = OrigenDe(f.tablas, glifo);
+  const int32_t o = m.origen;
   const int64_t dx = xq - 64 * cx0 - Escalar(f, o);
   for (FT_Vector* p = contorno->points; p < contorno->points + contorno->n_points; ++p) {
-    p->x = dx + Escalar(f, p->x + o);
+    p->x = dx + Escalar(f, int64_t{Saturar(p->x)} + o);
     p->y = Escalar(f, p->y);
   }
   contorno->flags = FT_OUTLINE_NONE;  // non-zero winding

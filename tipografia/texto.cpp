@@ -2,7 +2,6 @@
 // measuring and drawing share.
 #include "tipografia/texto.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "lienzo/fichero.h"
@@ -13,7 +12,7 @@ namespace {
 
 // Pen arithmetic is 32-bit 1/64 pixel; sums are formed in 64 bits and held
 // at the 32-bit limits, so that no text is long enough to overflow them.
-int32_t Sumar(int32_t a, int64_t b) { return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
+int32_t Sumar(int32_t a, int64_t b) { return Saturar(a + b); }
 
 int32_t Kerning(const Fuente& f, uint32_t izquierdo, uint32_t derecho) {
   if (f.tablas.numPares == 0) return 0;

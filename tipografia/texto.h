@@ -12,17 +12,24 @@
 #include "lienzo/lienzo.h"
 
 // Reads the TrueType font at `ruta` whole and makes it the surface's current
-// face at `tamano` pixels to the em; sets altoLinea to tamano × 72 / 96.
-// Failures: "open RUTA: reason" / "read RUTA: reason", or the font reader's
-// refusal ("truetype: invalid TrueType format: ..." / "truetype: unsupported
-// TrueType feature: ..."); the surface is then left as it was.
+// face at `tamano` pixels to the em (the surface shares it; the face it
+// replaces is dropped); sets altoLinea to tamano × 72 / 96. Every call reads
+// and parses the file anew. Failures: "open RUTA: reason" / "read RUTA:
+// reason", or the font reader's refusal ("truetype: invalid TrueType format:
+// ..." / "truetype: unsupported TrueType feature: ..."); the surface is then
+// left as it was.
 Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tamano);
 
 // The advance width of `s` with the current face, in whole pixels (the sum in
-// 1/64 pixel shifted right by 6), kerning included. Never fails.
+// 1/64 pixel shifted right by 6, so the fraction goes towards −∞), "kern"
+// pairs included; a glyph that fails to load counts 0. Walks `s` by code
+// points (an invalid byte is U+FFFD). Never fails; 0 without a face.
 double MedirTexto(const Lienzo& lienzo, std::string_view s);
 
 // Draws `s` as one line in the current colour with its pen starting at
 // x − ax × MedirTexto(s), y + ay × altoLinea: (0, 0) puts the start of the
-// baseline at (x, y); ay = 1 puts the top of the line's slot there.
+// baseline at (x, y); ay = 1 puts the top of the line's slot there. Glyphs
+// land on quarter pixels across and whole pixels down; what falls outside the
+// page is cut off, and a glyph that fails to load is skipped. Nothing is
+// drawn without a face.
 void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y, double ax, double ay);
