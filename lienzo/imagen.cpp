@@ -63,6 +63,8 @@ bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites) 
   return ancho <= limites.lado && alto <= limites.lado && ancho * alto <= limites.pixeles;
 }
 
+std::string Medidas(uint64_t ancho, uint64_t alto) { return std::to_string(ancho) + " × " + std::to_string(alto); }
+
 // ---------------------------------------------------------------- loading
 
 namespace {
