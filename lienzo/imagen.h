@@ -62,6 +62,8 @@ struct LimitesImagen {
 
 // True when a picture of ancho × alto pixels is within `limites`.
 bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites);
+// "W × H", as the decoders' texts give a size.
+std::string Medidas(uint64_t ancho, uint64_t alto);
 
 // Loads the picture at `ruta`: opens it ("open RUTA: reason" when it cannot),
 // reads it whole and closes it, in every case. The first bytes decide the

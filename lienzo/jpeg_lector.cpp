@@ -198,8 +198,6 @@ void DecodificarJpegC(LecturaJpeg* l) {
   l->clase = Clase::ok;
 }
 
-std::string Medidas(const LecturaJpeg& l) { return std::to_string(l.ancho) + " × " + std::to_string(l.alto); }
-
 Resultado<Imagen> Fracaso(const LecturaJpeg& l) {
   switch (l.clase) {
     case Clase::finInesperado:
@@ -207,9 +205,9 @@ Resultado<Imagen> Fracaso(const LecturaJpeg& l) {
     case Clase::noSoportado:
       return Fallo{std::string("unsupported JPEG feature: ") + l.mensaje};
     case Clase::demasiadoGrande:
-      return Fallo{"unsupported JPEG feature: picture too large (" + Medidas(l) + ")"};
+      return Fallo{"unsupported JPEG feature: picture too large (" + Medidas(l.ancho, l.alto) + ")"};
     case Clase::sinMemoria:
-      return Fallo{"unsupported JPEG feature: not enough memory for a " + Medidas(l) + " picture"};
+      return Fallo{"unsupported JPEG feature: not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
     case Clase::escaneos:
       return Fallo{"unsupported JPEG feature: more than " + std::to_string(kMaxEscaneos) + " scans"};
     case Clase::componentes:

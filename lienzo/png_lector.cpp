@@ -142,11 +142,9 @@ Resultado<Imagen> Fracaso(const LecturaPng& l) {
     case Clase::noSoportado:
       return Fallo{std::string("png: unsupported feature: ") + l.mensaje};
     case Clase::demasiadoGrande:
-      return Fallo{"png: unsupported feature: picture too large (" + std::to_string(l.ancho) + " × " +
-                   std::to_string(l.alto) + ")"};
+      return Fallo{"png: unsupported feature: picture too large (" + Medidas(l.ancho, l.alto) + ")"};
     case Clase::sinMemoria:
-      return Fallo{"png: unsupported feature: not enough memory for a " + std::to_string(l.ancho) + " × " +
-                   std::to_string(l.alto) + " picture"};
+      return Fallo{"png: unsupported feature: not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
     default:
       return Fallo{std::string("png: invalid format: ") + l.mensaje};
   }

@@ -165,6 +165,9 @@ struct ErrorEscritura {
 };
 
 [[noreturn]] void AlErrorEscritura(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorEscritura*>(c->err)->salto, 1); }
+// The writer's warnings (coarse tables for a deliberately poor quality) are
+// not wanted on the test's output.
+void Callar(j_common_ptr) {}
 
 // The Adobe APP14 segment: FF EE, length, "Adobe", version, two flag words,
 // then the transform byte.
@@ -187,6 +190,7 @@ std::vector<uint8_t> HacerJpegPrueba(const JpegPrueba& j) {
   ErrorEscritura e;
   c.err = jpeg_std_error(&e.pub);
   e.pub.error_exit = AlErrorEscritura;
+  e.pub.output_message = Callar;
   unsigned char* destino = nullptr;  // libjpeg's output buffer, malloc'd
   unsigned long n = 0;
   std::vector<jpeg_scan_info> guion;
@@ -212,6 +216,8 @@ std::vector<uint8_t> HacerJpegPrueba(const JpegPrueba& j) {
   if (j.jfif) c.write_JFIF_header = *j.jfif ? TRUE : FALSE;
   if (j.adobe) c.write_Adobe_marker = *j.adobe ? TRUE : FALSE;
   if (j.progresivo) jpeg_simple_progression(&c);
+  c.arith_code = j.aritmetico ? TRUE : FALSE;
+  c.restart_interval = static_cast<unsigned>(j.reinicio);
   if (!j.guion.empty()) {
     for (auto& g : j.guion) {
       jpeg_scan_info si{};

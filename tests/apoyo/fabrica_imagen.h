@@ -52,6 +52,8 @@ struct JpegPrueba {
   int calidad = 100;
   int hLuma = 1, vLuma = 1;       // sampling factors of the first component (others 1 × 1)
   bool progresivo = false;
+  bool aritmetico = false;        // arithmetic coding instead of Huffman
+  int reinicio = 0;               // restart interval in MCUs, 0 none
   bool soloBaseline = true;       // false allows 16-bit tables (extended sequential at low quality)
   std::optional<bool> jfif, adobe;  // markers, when not libjpeg's choice
   std::optional<int> transformada;   // Adobe transform code, patched into APP14

@@ -1,0 +1,174 @@
+// The cover picture: drawing against memcpy, and the whole picture step for a
+// JPEG against libjpeg-turbo's own decoding of the same file.
+//   build/bench/bench_imagen [--benchmark_repetitions=N ...]
+// Goals:
+// - drawing an opaque 2280 × 2188 picture (the whole room below the band)
+//   takes at most 2 × a memcpy of the same bytes;
+// - the picture step for a 2000 × 2000 JPEG (quality 90, 4:2:0) — open,
+//   read, decode, draw, free — takes at most 1.15 × libjpeg-turbo decoding
+//   that file from memory into a buffer.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <jpeglib.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "apoyo/fabrica_imagen.h"
+#include "bench/comun.h"
+#include "brenilla.h"
+#include "lienzo/imagen.h"
+
+namespace {
+
+constexpr int kAncho = 2280, kAlto = 2188;  // the room for the picture on the page
+
+Lienzo& PaginaBlanca() {
+  static Lienzo l = [] {
+    Lienzo p = std::move(*NuevoLienzo(pagAncho, pagAlto));
+    RellenarRectangulo(p, colorBlanco, 0, 0, pagAncho, pagAlto);
+    return p;
+  }();
+  return l;
+}
+
+uint32_t Azar(uint32_t& s) {
+  s = s * 1664525u + 1013904223u;
+  return s >> 8;
+}
+
+// An opaque picture of random samples.
+Imagen Opaca(Muestra tipo) {
+  Imagen img = std::move(*NuevaImagen(kAncho, kAlto, tipo));
+  uint32_t s = 1;
+  for (int y = 0; y < kAlto; ++y) {
+    uint8_t* f = img.fila(y);
+    for (size_t i = 0; i < img.paso; ++i) f[i] = static_cast<uint8_t>(Azar(s));
+    if (tipo == Muestra::rgba8)
+      for (size_t i = 3; i < img.paso; i += 4) f[i] = 255;
+  }
+  return img;
+}
+
+void Dibujar(benchmark::State& s, Muestra tipo) {
+  Lienzo& l = PaginaBlanca();
+  const Imagen img = Opaca(tipo);
+  for (auto _ : s) {
+    DibujarImagenAnclada(l, img, 200, 1320, 0, 0);
+    benchmark::ClobberMemory();
+  }
+}
+void DibujarOpacaRgba(benchmark::State& s) { Dibujar(s, Muestra::rgba8); }
+void DibujarOpacaRgb(benchmark::State& s) { Dibujar(s, Muestra::rgb8); }
+
+// The floor: the page bytes the picture covers, copied in one go.
+void MemcpyMismosBytes(benchmark::State& s) {
+  const size_t n = size_t{kAncho} * kAlto * 4;
+  std::vector<uint8_t> origen(n, 7), destino(n, 9);
+  for (auto _ : s) {
+    std::memcpy(destino.data(), origen.data(), n);
+    benchmark::ClobberMemory();
+  }
+}
+
+// A photograph-like 2000 × 2000 picture as a quality-90 4:2:0 JPEG file:
+// smooth shapes and some grain.
+const std::string& FicheroJpeg() {
+  static const std::string ruta = [] {
+    JpegPrueba j;
+    j.ancho = j.alto = 2000;
+    j.calidad = 90;
+    j.hLuma = j.vLuma = 2;
+    j.muestras.resize(size_t{2000} * 2000 * 3);
+    uint32_t s = 3;
+    for (int y = 0; y < 2000; ++y)
+      for (int x = 0; x < 2000; ++x) {
+        uint8_t* p = &j.muestras[(size_t{2000} * y + x) * 3];
+        const int grano = static_cast<int>(Azar(s) % 16);
+        p[0] = static_cast<uint8_t>((x / 8 + ((x * y) >> 12) + grano) & 255);
+        p[1] = static_cast<uint8_t>((y / 8 + ((x ^ y) >> 3) + grano) & 255);
+        p[2] = static_cast<uint8_t>(((x + y) / 16 + grano) & 255);
+      }
+    const std::vector<uint8_t> bytes = HacerJpegPrueba(j);
+    char plantilla[] = "/tmp/bench-imagen-XXXXXX";
+    const int fd = mkstemp(plantilla);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    close(fd);
+    std::printf("JPEG 2000 × 2000, quality 90, 4:2:0: %zu bytes\n", bytes.size());
+    return std::string(plantilla);
+  }();
+  return ruta;
+}
+
+void PasoImagenJpeg(benchmark::State& s) {
+  brenilla = std::move(PaginaBlanca());
+  const std::string& ruta = FicheroJpeg();
+  for (auto _ : s) {
+    Resultado<void> r = LeerIncluirImagen(ruta, 200, 1320);
+    if (!r) s.SkipWithError(r.fallo().texto.c_str());
+    benchmark::ClobberMemory();
+  }
+  PaginaBlanca() = std::move(brenilla);
+}
+
+// libjpeg-turbo on its own: the file from memory into a buffer of RGB rows
+// allocated once, with its default settings or with chroma replication.
+void Libjpeg(benchmark::State& s, bool replicar) {
+  std::FILE* f = std::fopen(FicheroJpeg().c_str(), "rb");
+  std::vector<uint8_t> bytes(4 << 20);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  std::vector<uint8_t> pixeles(size_t{2000} * 2000 * 3);
+  for (auto _ : s) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr e;
+    d.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, bytes.data(), bytes.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    if (replicar) d.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&d);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW filas[16];
+      const JDIMENSION k = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
+      for (JDIMENSION i = 0; i < k; ++i) filas[i] = &pixeles[(d.output_scanline + i) * size_t{6000}];
+      jpeg_read_scanlines(&d, filas, k);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    benchmark::ClobberMemory();
+  }
+}
+void LibjpegPorDefecto(benchmark::State& s) { Libjpeg(s, false); }
+void LibjpegCromaRepetida(benchmark::State& s) { Libjpeg(s, true); }
+
+}  // namespace
+
+BENCHMARK(DibujarOpacaRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(DibujarOpacaRgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemcpyMismosBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(PasoImagenJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibjpegPorDefecto)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibjpegCromaRepetida)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  // The machine is shared: repetitions in random order, compared by their
+  // medians, so that a busy moment does not fall on one side of a ratio.
+  // Flags given on the command line come after these and win.
+  std::vector<char*> args = {argv[0]};
+  char repeticiones[] = "--benchmark_repetitions=12";
+  char mezcla[] = "--benchmark_enable_random_interleaving=true";
+  char resumen[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.end(), {repeticiones, mezcla, resumen});
+  args.insert(args.end(), argv + 1, argv + argc);
+  int n = static_cast<int>(args.size());
+  const Tiempos& t = Correr(n, args.data());
+  t.Razon("draw opaque RGBA 2280x2188 / memcpy of its bytes", "DibujarOpacaRgba", "MemcpyMismosBytes", 2.0);
+  t.Razon("draw opaque RGB 2280x2188 / memcpy of the page bytes", "DibujarOpacaRgb", "MemcpyMismosBytes", 2.0);
+  t.Razon("picture step, JPEG 2000x2000 / libjpeg default decode", "PasoImagenJpeg", "LibjpegPorDefecto", 1.15);
+  t.Razon("picture step, JPEG 2000x2000 / libjpeg decode, no fancy", "PasoImagenJpeg", "LibjpegCromaRepetida", 1.15);
+  if (!std::getenv("BRENILLA_GUARDAR_JPEG")) std::remove(FicheroJpeg().c_str());
+  return 0;
+}

@@ -1,0 +1,52 @@
+// Arbitrary bytes as a picture file: decoded as PNG or JPEG (by content),
+// then drawn onto a small page twice, once clipped at the top-left corner and
+// once centred. A failure must carry one of the program's texts; a decoded
+// picture must be whole (every sample is read) and leave an opaque page
+// opaque. Sizes are held lower than the program's so that the fuzzer
+// reports faults, not memory exhaustion.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lienzo/imagen.h"
+
+namespace {
+
+bool Empieza(const std::string& t, const char* prefijo) { return t.rfind(prefijo, 0) == 0 && t.size() > std::strlen(prefijo); }
+
+bool TextoConocido(const std::string& t) {
+  return t == "unexpected EOF" || t == "image: unknown format" || Empieza(t, "png: invalid format: ") ||
+         Empieza(t, "png: unsupported feature: ") || Empieza(t, "invalid JPEG format: ") ||
+         Empieza(t, "unsupported JPEG feature: ");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
+  static Lienzo pagina = std::move(*NuevoLienzo(61, 47));
+  const LimitesImagen limites{4096, 1u << 21};
+
+  Resultado<Imagen> r = DecodificarImagen(datos, n, limites);
+  if (!r) {
+    if (!TextoConocido(r.fallo().texto)) std::abort();
+    return 0;
+  }
+  const Imagen& img = *r;
+  if (img.ancho <= 0 || img.alto <= 0 || img.ancho > 4096 || img.alto > 4096 || !img.datos) std::abort();
+  if (img.paso != static_cast<size_t>(img.ancho) * static_cast<size_t>(CanalesDe(img.tipo) * BytesPorMuestra(img.tipo)))
+    std::abort();
+  // Every sample is there to be read.
+  uint32_t suma = 0;
+  for (int y = 0; y < img.alto; ++y)
+    for (size_t i = 0; i < img.paso; ++i) suma += img.fila(y)[i];
+  volatile uint32_t sumidero = suma;
+  (void)sumidero;
+
+  std::memset(pagina.pixeles.datos(), 255, pagina.pixeles.bytes());
+  DibujarImagenAnclada(pagina, img, -3, 5, 0, 0);
+  DibujarImagenAnclada(pagina, img, 30, 23, 0.5, 0.5);
+  for (size_t i = 3; i < pagina.pixeles.bytes(); i += 4)
+    if (pagina.pixeles.datos()[i] != 255) std::abort();
+  return 0;
+}
