@@ -1,0 +1,454 @@
+// Hostile input, end to end: absurd sizes, files that lie about their
+// contents, endless files and answers of tens of megabytes, each run through
+// the built program in a working folder of its own, under an address-space
+// limit of 512 MB (without it under AddressSanitizer, which reserves more
+// than that for itself). Every case ends with its own text and status, never
+// a crash or a hang: a failure before the write leaves no brenilla.png, and a
+// cover that is written is whole and decodes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <jpeglib.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "apoyo/carpeta.h"
+#include "apoyo/fabrica_imagen.h"
+#include "apoyo/fixturas.h"
+#include "apoyo/png.h"
+#include "apoyo/proceso.h"
+#include "brenilla.h"
+
+namespace {
+
+const std::string kProgreso = "Generando Brenilla. Espere por favor....\n";
+const std::string kCierre = "Se ha generado 'brenilla.png\n";
+constexpr size_t kLimiteMemoria = size_t{512} << 20;
+
+bool TerminaCon(const std::string& s, const std::string& fin) {
+  return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
+}
+
+void Poner32(std::vector<uint8_t>& b, size_t o, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[o + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+void Poner16(std::vector<uint8_t>& b, size_t o, uint16_t v) {
+  b[o] = static_cast<uint8_t>(v >> 8);
+  b[o + 1] = static_cast<uint8_t>(v);
+}
+void Anadir32(std::vector<uint8_t>& b, uint32_t v) {
+  b.resize(b.size() + 4);
+  Poner32(b, b.size() - 4, v);
+}
+void Anadir16(std::vector<uint8_t>& b, uint16_t v) {
+  b.resize(b.size() + 2);
+  Poner16(b, b.size() - 2, v);
+}
+uint32_t Leer32(const std::vector<uint8_t>& b, size_t o) {
+  return uint32_t{b[o]} << 24 | uint32_t{b[o + 1]} << 16 | uint32_t{b[o + 2]} << 8 | b[o + 3];
+}
+uint16_t Leer16(const std::vector<uint8_t>& b, size_t o) { return static_cast<uint16_t>(b[o] << 8 | b[o + 1]); }
+
+// ---------------------------------------------------------------- pictures
+
+// One PNG chunk: length, type, data, CRC.
+std::vector<uint8_t> Chunk(const char* tipo, const std::vector<uint8_t>& datos) {
+  std::vector<uint8_t> c;
+  Anadir32(c, static_cast<uint32_t>(datos.size()));
+  c.insert(c.end(), tipo, tipo + 4);
+  c.insert(c.end(), datos.begin(), datos.end());
+  Anadir32(c, static_cast<uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4))));
+  return c;
+}
+
+// A PNG of w × h pixels of colour type `tipo` at 8 bits whose image data is
+// `idat`, as it stands.
+std::vector<uint8_t> Png(uint32_t w, uint32_t h, uint8_t tipo, const std::vector<uint8_t>& idat) {
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> ihdr;
+  Anadir32(ihdr, w);
+  Anadir32(ihdr, h);
+  ihdr.insert(ihdr.end(), {8, tipo, 0, 0, 0});
+  for (const auto& c : {Chunk("IHDR", ihdr), Chunk("IDAT", idat), Chunk("IEND", {})}) b.insert(b.end(), c.begin(), c.end());
+  return b;
+}
+
+// The zlib stream of `n` zero bytes.
+std::vector<uint8_t> CerosComprimidos(size_t n) {
+  const std::vector<uint8_t> ceros(n, 0);
+  uLongf largo = compressBound(static_cast<uLong>(n));
+  std::vector<uint8_t> z(largo);
+  if (compress2(z.data(), &largo, ceros.data(), static_cast<uLong>(n), 9) != Z_OK) throw std::runtime_error("compress2");
+  z.resize(largo);
+  return z;
+}
+
+std::vector<uint8_t> PngBlanco() { return HacerPng(2, 2, std::vector<uint8_t>(16, 255)); }
+
+std::vector<uint8_t> JpegGris(int lado, bool progresivo) {
+  JpegPrueba j;
+  j.ancho = j.alto = lado;
+  j.componentes = 1;
+  j.entrada = j.guardado = JCS_GRAYSCALE;
+  j.muestras = Repetir({128}, static_cast<size_t>(lado) * static_cast<size_t>(lado));
+  j.progresivo = progresivo;
+  return HacerJpegPrueba(j);
+}
+
+// The offset of the first marker FF `codigo` after the start of image.
+size_t Marcador(const std::vector<uint8_t>& b, uint8_t codigo) {
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == codigo) return i;
+  throw std::runtime_error("no such marker");
+}
+
+// A JPEG whose frame header claims w × h.
+std::vector<uint8_t> JpegQueDice(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> b = JpegGris(8, false);
+  const size_t sof = Marcador(b, 0xC0);
+  Poner16(b, sof + 5, h);
+  Poner16(b, sof + 7, w);
+  return b;
+}
+
+// A progressive JPEG whose last scan is repeated until there are `escaneos`.
+std::vector<uint8_t> JpegDeEscaneos(int escaneos) {
+  std::vector<uint8_t> b = JpegGris(16, true);
+  size_t ultimo = 0;
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xDA) ultimo = i;
+  int hay = 0;
+  for (size_t i = 2; i + 1 < b.size(); ++i) hay += b[i] == 0xFF && b[i + 1] == 0xDA;
+  const std::vector<uint8_t> escaneo(b.begin() + static_cast<long>(ultimo), b.end() - 2);  // up to EOI
+  std::vector<uint8_t> r(b.begin(), b.end() - 2);
+  for (int i = hay; i < escaneos; ++i) r.insert(r.end(), escaneo.begin(), escaneo.end());
+  r.insert(r.end(), {0xFF, 0xD9});
+  return r;
+}
+
+// ---------------------------------------------------------------- fonts
+
+// Surgery on tests/fuentes/prueba.ttf: 1000 units per em, glyphs .notdef,
+// space, I, A, V, p, o, N, G, F (A = 3, V = 4); I is a 250 × 750 rectangle
+// of advance 300, A a 500 × 700 one of advance 600.
+constexpr uint16_t kGlifoA = 3, kGlifoV = 4;
+
+struct Fuente {
+  std::vector<uint8_t> b = LeerBytes(Fixtura("prueba.ttf"));
+
+  // The directory record of table `etiqueta`.
+  size_t Registro(const char* etiqueta) const {
+    const size_t n = Leer16(b, 4);
+    for (size_t i = 0; i < n; ++i)
+      if (std::memcmp(&b[12 + 16 * i], etiqueta, 4) == 0) return 12 + 16 * i;
+    throw std::runtime_error(std::string("no table ") + etiqueta);
+  }
+  size_t Inicio(const char* etiqueta) const { return Leer32(b, Registro(etiqueta) + 8); }
+  // Table `etiqueta` becomes `datos`, placed at the end of the file.
+  Fuente& Tabla(const char* etiqueta, const std::vector<uint8_t>& datos) {
+    while (b.size() % 4) b.push_back(0);
+    const size_t r = Registro(etiqueta);
+    Poner32(b, r + 8, static_cast<uint32_t>(b.size()));
+    Poner32(b, r + 12, static_cast<uint32_t>(datos.size()));
+    b.insert(b.end(), datos.begin(), datos.end());
+    return *this;
+  }
+  // The glyphs' data, with `nuevos` in place of some of them, as a new "glyf"
+  // with a long "loca".
+  Fuente& Glifos(const std::map<uint16_t, std::vector<uint8_t>>& nuevos) {
+    const size_t loca = Inicio("loca"), glyf = Inicio("glyf"), n = Leer16(b, Inicio("maxp") + 4);
+    std::vector<uint8_t> g, l;
+    for (uint16_t i = 0; i < n; ++i) {
+      Anadir32(l, static_cast<uint32_t>(g.size()));
+      if (auto it = nuevos.find(i); it != nuevos.end()) {
+        g.insert(g.end(), it->second.begin(), it->second.end());
+      } else {
+        const size_t desde = glyf + 2 * size_t{Leer16(b, loca + 2 * i)}, hasta = glyf + 2 * size_t{Leer16(b, loca + 2 * i + 2)};
+        g.insert(g.end(), b.begin() + static_cast<long>(desde), b.begin() + static_cast<long>(hasta));
+      }
+      while (g.size() % 4) g.push_back(0);
+    }
+    Anadir32(l, static_cast<uint32_t>(g.size()));
+    Poner16(b, Inicio("head") + 50, 1);  // indexToLocFormat: long offsets
+    Tabla("glyf", g);
+    return Tabla("loca", l);
+  }
+};
+
+// A glyph of one contour of `n` on-curve points: the triangle (0, 0),
+// (500, 0), (0, 700), then n − 3 more points on (0, 700), which take no
+// coordinate bytes.
+std::vector<uint8_t> GlifoDePuntos(uint16_t n) {
+  std::vector<uint8_t> g;
+  for (int v : {1, 0, 0, 500, 700, n - 1, 0}) Anadir16(g, static_cast<uint16_t>(v));
+  // Flags: (0, 0) both coordinates written as words; (500, 0) x a word, y
+  // the same; (0, 700) x a word, y a word; then "same x, same y" repeated.
+  g.insert(g.end(), {0x01, 0x21, 0x01});
+  for (int quedan = n - 3; quedan > 0; quedan -= 256) g.insert(g.end(), {0x39, static_cast<uint8_t>(std::min(quedan, 256) - 1)});
+  for (int x : {0, 500, -500}) Anadir16(g, static_cast<uint16_t>(x));
+  for (int y : {0, 700}) Anadir16(g, static_cast<uint16_t>(y));
+  return g;
+}
+
+// A composite glyph made of glyph `componente` at (0, 0).
+std::vector<uint8_t> Compuesto(uint16_t componente) {
+  std::vector<uint8_t> g;
+  for (int v : {-1, 0, 0, 500, 700, 0x0002, int{componente}}) Anadir16(g, static_cast<uint16_t>(v));
+  g.insert(g.end(), {0, 0});
+  return g;
+}
+
+// A "kern" table whose one subtable claims `pares` pairs and holds two.
+std::vector<uint8_t> KernQueDice(uint16_t pares) {
+  std::vector<uint8_t> k;
+  for (int v : {0, 1, 0, 26, 0x0001, int{pares}, 12, 1, 0, 3, 4, -50, 4, 3, -50}) Anadir16(k, static_cast<uint16_t>(v));
+  return k;
+}
+
+// A "cmap" table of one format 12 subtable that claims `grupos` groups and
+// holds one (A).
+std::vector<uint8_t> Cmap12QueDice(uint32_t grupos) {
+  std::vector<uint8_t> c;
+  for (int v : {0, 1, 3, 10}) Anadir16(c, static_cast<uint16_t>(v));
+  Anadir32(c, 12);
+  Anadir16(c, 12);
+  Anadir16(c, 0);
+  for (uint32_t v : {28u, 0u, grupos, 0x41u, 0x41u, uint32_t{kGlifoA}}) Anadir32(c, v);
+  return c;
+}
+
+// A "cmap" table of one format 4 subtable that claims `segmentos` segments
+// and holds the closing one.
+std::vector<uint8_t> Cmap4QueDice(uint16_t segmentos) {
+  std::vector<uint8_t> c;
+  for (int v : {0, 1, 3, 1}) Anadir16(c, static_cast<uint16_t>(v));
+  Anadir32(c, 12);
+  for (int v : {4, 24, 0, 2 * segmentos, 0, 0, 0, 0xFFFF, 0, 0xFFFF, 1, 0}) Anadir16(c, static_cast<uint16_t>(v));
+  return c;
+}
+
+// ---------------------------------------------------------------- the table
+
+// A working folder with the three fonts and a small white picture.
+struct Trabajo {
+  CarpetaTemporal carpeta;
+  Trabajo() {
+    PonerFuentes(carpeta.ruta());
+    EscribirFichero(carpeta / "imagen.png", PngBlanco());
+  }
+  std::string operator/(const std::string& n) const { return carpeta / n; }
+  void Poner(const std::string& nombre, const std::vector<uint8_t>& bytes) const { EscribirFichero(carpeta / nombre, bytes); }
+  void Enlazar(const std::string& destino, const std::string& nombre) const {
+    ::unlink((carpeta / nombre).c_str());
+    ASSERT_EQ(::symlink(destino.c_str(), (carpeta / nombre).c_str()), 0);
+  }
+};
+
+struct CasoHostil {
+  const char* nombre;
+  std::function<void(const Trabajo&)> preparar;
+  // The answers; the default is a title, a subtitle, an author, the
+  // publisher "AI" and the theme "A".
+  std::function<std::string()> respuestas;
+  // The whole of standard error without its line feed; empty: a cover is
+  // written, and `portada` (when given) looks at it.
+  std::string errores;
+  std::function<void(const PngLeido&)> portada = nullptr;
+  // Something outside the folder that must run while the program does (a
+  // writer at the other end of a pipe); it is told when the program ends.
+  std::function<void(const Trabajo&, const std::atomic<bool>& terminado)> alLado = nullptr;
+  friend void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nombre; }
+};
+
+std::string RespuestasComunes() { return Respuestas("Un titulo", "Un subtitulo", "Autora", "AI", "A"); }
+
+// An answer of `n` bytes of words and single blanks, some accented.
+std::string Texto(size_t n) {
+  static const std::string kPalabras = "Hab\xC3\xAD" "a una vez un libro cuyo t\xC3\xAD" "tulo no acababa nunca ";
+  std::string t;
+  t.reserve(n);
+  while (t.size() < n) t.append(kPalabras, 0, std::min(kPalabras.size(), n - t.size()));
+  return t;
+}
+
+// The publisher "AI" in prueba.ttf at 100 pixels: I is 25 pixels wide and 75
+// high. When A is skipped, I stands at x = 140 (so page pixel (150, 3320)
+// has the theme colour and (210, 3320) stays white); when A is drawn, I
+// moves 60 pixels to the right.
+void ASeSalta(const PngLeido& p) {
+  EXPECT_EQ(p.En(150, 3320), colorAzul);
+  EXPECT_EQ(p.En(210, 3320), colorBlanco);
+}
+
+// Some pixel of the rectangle (x0, y0)–(x1, y1) is not `fondo`.
+bool HayTexto(const PngLeido& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Color fondo) {
+  for (uint32_t y = y0; y < y1; ++y)
+    for (uint32_t x = x0; x < x1; ++x)
+      if (!(p.En(x, y) == fondo)) return true;
+  return false;
+}
+
+// Writes a PNG signature and then zeros without end into the pipe
+// `ruta`, until its reader goes or the program has ended.
+void EscritorSinFin(const std::string& ruta, const std::atomic<bool>& terminado) {
+  int fd = -1;
+  while (!terminado && (fd = ::open(ruta.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (fd < 0) return;
+  ::fcntl(fd, F_SETFL, 0);
+  std::vector<uint8_t> bloque(1 << 20, 0);
+  const uint8_t firma[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::memcpy(bloque.data(), firma, sizeof firma);
+  while (!terminado && ::write(fd, bloque.data(), bloque.size()) > 0) std::memset(bloque.data(), 0, sizeof firma);
+  ::close(fd);
+}
+
+class Hostil : public ::testing::TestWithParam<CasoHostil> {};
+
+TEST_P(Hostil, TerminaConSuTextoSinRomperNiDejarMedioFichero) {
+  const CasoHostil& c = GetParam();
+  Trabajo t;
+  c.preparar(t);
+  OpcionesEjecucion op;
+  if (!ConSanitizadores()) op.limiteMemoria = kLimiteMemoria;
+  std::atomic<bool> terminado{false};
+  std::thread lado;
+  if (c.alLado) lado = std::thread([&] { c.alLado(t, terminado); });
+  const Ejecucion e = Ejecutar(t.carpeta.ruta(), c.respuestas ? c.respuestas() : RespuestasComunes(), op);
+  terminado = true;
+  if (lado.joinable()) lado.join();
+
+  EXPECT_EQ(e.senal, 0) << "ended by signal " << e.senal << "; standard error: " << e.errores.substr(0, 2000);
+  if (c.errores.empty()) {
+    EXPECT_EQ(e.estado, 0);
+    EXPECT_EQ(e.errores, "");
+    EXPECT_TRUE(TerminaCon(e.salida, kProgreso + kCierre)) << e.salida.substr(0, 2000);
+    const PngLeido p = LeerPngFichero(t / "brenilla.png");
+    ASSERT_TRUE(p.valido) << p.error;
+    EXPECT_EQ(p.ancho, 2480u);
+    EXPECT_EQ(p.alto, 3508u);
+    EXPECT_EQ(p.tipoColor, 2);
+    EXPECT_EQ(p.En(60, 0), colorAzul);     // top bar
+    EXPECT_EQ(p.En(2419, 3507), colorAzul);  // bottom bar
+    if (c.portada) c.portada(p);
+  } else {
+    EXPECT_EQ(e.estado, 1);
+    EXPECT_EQ(e.errores, c.errores + "\n");
+    EXPECT_TRUE(TerminaCon(e.salida, kProgreso)) << e.salida.substr(0, 2000);
+    EXPECT_FALSE(Existe(t / "brenilla.png"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, Hostil,
+    ::testing::Values(
+        // Pictures.
+        CasoHostil{"Png30000x30000ConPocosDatos",
+                   [](const Trabajo& t) { t.Poner("imagen.png", Png(30000, 30000, 2, {0x78, 0x9C, 0x03, 0x00})); }, nullptr,
+                   "png: unsupported feature: picture too large (30000 × 30000)"},
+        CasoHostil{"PngDeCienMegapixelesYUnaFila",
+                   [](const Trabajo& t) { t.Poner("imagen.png", Png(10000, 10001, 0, CerosComprimidos(10001))); }, nullptr,
+                   "png: unsupported feature: picture too large (10000 × 10001)"},
+        // Exactly at the limit the picture is taken, and its missing rows
+        // fail it.
+        CasoHostil{"PngDeCienMegapixelesConUnaFila",
+                   [](const Trabajo& t) { t.Poner("imagen.png", Png(10000, 10000, 0, CerosComprimidos(10001))); }, nullptr,
+                   "png: invalid format: Not enough image data"},
+        CasoHostil{"PngQueSeInflaMuchoMasQueSusFilas",
+                   [](const Trabajo& t) { t.Poner("imagen.png", Png(4, 4, 2, CerosComprimidos(size_t{64} << 20))); },
+                   nullptr, "", [](const PngLeido& p) { EXPECT_EQ(p.En(200, 1320), colorNegro); }},
+        CasoHostil{"Jpeg65500x65500",
+                   [](const Trabajo& t) { t.Poner("imagen.png", JpegQueDice(65500, 65500)); }, nullptr,
+                   "unsupported JPEG feature: picture too large (65500 × 65500)"},
+        CasoHostil{"JpegProgresivoDeMilesDeEscaneos",
+                   [](const Trabajo& t) { t.Poner("imagen.png", JpegDeEscaneos(5000)); }, nullptr,
+                   "unsupported JPEG feature: more than 100 scans"},
+        CasoHostil{"ImagenEnlazadaADevZero", [](const Trabajo& t) { t.Enlazar("/dev/zero", "imagen.png"); }, nullptr,
+                   "image: unknown format"},
+        CasoHostil{"ImagenQueEsUnaTuberiaSinFin",
+                   [](const Trabajo& t) {
+                     ::unlink((t / "imagen.png").c_str());
+                     ASSERT_EQ(::mkfifo((t / "imagen.png").c_str(), 0644), 0);
+                   },
+                   nullptr, "read ./imagen.png: file too large", nullptr,
+                   [](const Trabajo& t, const std::atomic<bool>& fin) { EscritorSinFin(t / "imagen.png", fin); }},
+
+        // Fonts.
+        CasoHostil{"FuenteEnlazadaADevZero", [](const Trabajo& t) { t.Enlazar("/dev/zero", "fuentes/Roboto.ttf"); },
+                   nullptr, "read ./fuentes/Roboto.ttf: file too large"},
+        CasoHostil{"TablaLocaMasAllaDelFinal",
+                   [](const Trabajo& t) {
+                     Fuente f;
+                     Poner32(f.b, f.Registro("loca") + 8, 0x7FFFFF00);
+                     t.Poner("fuentes/Sketch.ttf", f.b);
+                   },
+                   nullptr, "truetype: invalid TrueType format: loca table past end of file"},
+        // Locations past "glyf" and past the file, and an inverted one: those
+        // glyphs only fail to load, and are skipped.
+        CasoHostil{"LocaQueApuntaMasAllaDelFinal",
+                   [](const Trabajo& t) {
+                     Fuente f;
+                     // A ends far past "glyf" and the file; V starts after its own end.
+                     Poner16(f.b, f.Inicio("loca") + 2 * kGlifoV, 0xFFFF);
+                     t.Poner("fuentes/Sketch.ttf", f.b);
+                   },
+                   [] { return Respuestas("", "", "", "AVI", "A"); }, "", ASeSalta},
+        CasoHostil{"CompuestoQueSeContieneASiMismo",
+                   [](const Trabajo& t) { t.Poner("fuentes/Sketch.ttf", Fuente().Glifos({{kGlifoA, Compuesto(kGlifoA)}}).b); },
+                   nullptr, "", ASeSalta},
+        CasoHostil{"CompuestosQueSeContienenElUnoAlOtro",
+                   [](const Trabajo& t) {
+                     t.Poner("fuentes/Sketch.ttf",
+                             Fuente().Glifos({{kGlifoA, Compuesto(kGlifoV)}, {kGlifoV, Compuesto(kGlifoA)}}).b);
+                   },
+                   nullptr, "", ASeSalta},
+        CasoHostil{"GlifoDe40000Puntos",
+                   [](const Trabajo& t) { t.Poner("fuentes/Sketch.ttf", Fuente().Glifos({{kGlifoA, GlifoDePuntos(40000)}}).b); },
+                   nullptr, "", ASeSalta},
+        CasoHostil{"KernQueDice65535ParesEnPocosBytes",
+                   [](const Trabajo& t) { t.Poner("fuentes/Roboto.ttf", Fuente().Tabla("kern", KernQueDice(65535)).b); },
+                   nullptr, "truetype: invalid TrueType format: kern table too short"},
+        CasoHostil{"Cmap12QueDice2A31Grupos",
+                   [](const Trabajo& t) { t.Poner("fuentes/Roboto.ttf", Fuente().Tabla("cmap", Cmap12QueDice(0x80000000u)).b); },
+                   nullptr, "truetype: invalid TrueType format: cmap table too short"},
+        CasoHostil{"Cmap4QueDice32767Segmentos",
+                   [](const Trabajo& t) { t.Poner("fuentes/Roboto.ttf", Fuente().Tabla("cmap", Cmap4QueDice(32767)).b); },
+                   nullptr, "truetype: invalid TrueType format: cmap table too short"},
+        CasoHostil{"DirectorioDe65535Tablas",
+                   [](const Trabajo& t) {
+                     Fuente f;
+                     Poner16(f.b, 4, 0xFFFF);
+                     t.Poner("fuentes/Roboto.ttf", f.b);
+                   },
+                   nullptr, "truetype: invalid TrueType format: table directory past end of file"},
+        CasoHostil{"MaxpDe65535Glifos",
+                   [](const Trabajo& t) {
+                     Fuente f;
+                     Poner16(f.b, f.Inicio("maxp") + 4, 0xFFFF);
+                     t.Poner("fuentes/Roboto.ttf", f.b);
+                   },
+                   nullptr, "truetype: invalid TrueType format: hmtx table too short"},
+
+        // Answers of 50 MB: the title wraps into more than a million lines,
+        // nearly all of them off the page; the publisher is one line that
+        // runs off the page's right edge.
+        CasoHostil{"TituloDe50MB", [](const Trabajo&) {},
+                   [] { return Respuestas(Texto(size_t{50} << 20), "", "", "", "A"); }, "",
+                   [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 150, 200, 2330, 1120, colorAzul)); }},
+        CasoHostil{"EditorialDe50MB", [](const Trabajo&) {},
+                   [] { return Respuestas("", "", "", Texto(size_t{50} << 20), "A"); }, "",
+                   [](const PngLeido& p) {
+                     EXPECT_TRUE(HayTexto(p, 140, 3300, 2480, 3400, colorBlanco));
+                     EXPECT_TRUE(HayTexto(p, 2300, 3300, 2480, 3400, colorBlanco));
+                   }}),
+    [](const ::testing::TestParamInfo<CasoHostil>& i) { return std::string(i.param.nombre); });
+
+}  // namespace
