@@ -1,7 +1,9 @@
 #include "lienzo/fichero.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,34 +16,85 @@ struct Descriptor {
   }
 };
 
+// Data whose size is not known beforehand comes in blocks of this size, so
+// that growing never holds two copies of what was read.
+constexpr size_t kBloque = size_t{1} << 20;
+
+// Reads into [destino, destino + cuantos) until it is full, the data ends or a
+// read fails; gives the bytes read. `*error` is then the failure's errno, 0
+// when there was none; `*fin` says whether the data has ended (or failed).
+size_t Llenar(int fd, uint8_t* destino, size_t cuantos, bool* fin, int* error) {
+  size_t hecho = 0;
+  *fin = false;
+  *error = 0;
+  while (hecho < cuantos) {
+    const ssize_t n = ::read(fd, destino + hecho, cuantos - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *fin = true;
+      if (n < 0) *error = errno;
+      break;
+    }
+    hecho += static_cast<size_t>(n);
+  }
+  return hecho;
+}
+
+Resultado<void> LeerRestoSinMemoria(int fd, const std::string& ruta, std::vector<uint8_t>& bytes, bool falloEsFin,
+                                    size_t maximo) {
+  // A regular file is read in one go into room one byte larger than it (so
+  // that the read that sees its end needs no more); anything else, and a
+  // file that grows meanwhile, in blocks.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<uint64_t>(st.st_size) > maximo) return FalloSistema("read", ruta, EFBIG);
+    bytes.reserve(std::max(bytes.size(), static_cast<size_t>(st.st_size)) + 1);
+  }
+  bool fin = false;
+  int error = 0;
+  if (bytes.size() < bytes.capacity()) {
+    const size_t antes = bytes.size();
+    bytes.resize(bytes.capacity());
+    bytes.resize(antes + Llenar(fd, bytes.data() + antes, bytes.size() - antes, &fin, &error));
+  }
+  std::vector<std::vector<uint8_t>> bloques;
+  size_t total = bytes.size();
+  while (!fin && total <= maximo) {
+    std::vector<uint8_t>& bloque = bloques.emplace_back(kBloque);
+    bloque.resize(Llenar(fd, bloque.data(), bloque.size(), &fin, &error));
+    total += bloque.size();
+  }
+  if (total > maximo) return FalloSistema("read", ruta, EFBIG);
+  if (error != 0 && !falloEsFin) return FalloSistema("read", ruta, error);
+  bytes.reserve(total);
+  for (std::vector<uint8_t>& bloque : bloques) {
+    bytes.insert(bytes.end(), bloque.begin(), bloque.end());
+    std::vector<uint8_t>().swap(bloque);
+  }
+  return {};
+}
+
 }  // namespace
 
-Resultado<std::vector<uint8_t>> LeerFichero(const std::string& ruta, PasoLectura* donde) {
+Resultado<void> LeerResto(int fd, const std::string& ruta, std::vector<uint8_t>& bytes, bool falloEsFin,
+                          size_t maximo) {
+  try {
+    return LeerRestoSinMemoria(fd, ruta, bytes, falloEsFin, maximo);
+  } catch (const std::bad_alloc&) {
+    return FalloSistema("read", ruta, ENOMEM);
+  }
+}
+
+Resultado<std::vector<uint8_t>> LeerFichero(const std::string& ruta, PasoLectura* donde, size_t maximo) {
   Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   if (d.fd < 0) {
     if (donde) *donde = PasoLectura::abrir;
     return FalloSistema("open", ruta, errno);
   }
-  // A regular file is read in one go into a buffer one byte longer than its
-  // size (so that the read that sees its end needs no new buffer); anything
-  // else grows as it comes.
-  size_t capacidad = 65536;
-  struct stat st;
-  if (::fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    capacidad = static_cast<size_t>(st.st_size) + 1;
-  std::vector<uint8_t> bytes(capacidad);
-  size_t usados = 0;
-  for (;;) {
-    if (usados == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t n = ::read(d.fd, bytes.data() + usados, bytes.size() - usados);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (donde) *donde = PasoLectura::leer;
-      return FalloSistema("read", ruta, errno);
-    }
-    usados += static_cast<size_t>(n);
+  std::vector<uint8_t> bytes;
+  if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, false, maximo); !r) {
+    if (donde) *donde = PasoLectura::leer;
+    return r.fallo();
   }
-  bytes.resize(usados);
   return bytes;
 }

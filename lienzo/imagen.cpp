@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "lienzo/fichero.h"
 #include "lienzo/jpeg_lector.h"
 #include "lienzo/png_lector.h"
 
@@ -111,26 +112,16 @@ Resultado<Imagen> CargarImagen(const std::string& ruta) {
   if (d.fd < 0) return FalloSistema("open", ruta, errno);
 
   // The first bytes decide; only a PNG or a JPEG is read on to its end (so
-  // that a link to an endless device is refused at once). A read failure
-  // ends the content where it happens: before a signature it is an unknown
-  // format, later the decoder finds the content cut short.
+  // that a link to an endless device is refused at once), and no further
+  // than the program reads any file ("read RUTA: file too large"). A read
+  // failure ends the content where it happens: before a signature it is an
+  // unknown format, later the decoder finds the content cut short.
   std::vector<uint8_t> bytes(sizeof kFirmaPng);
   bytes.resize(LeerHasta(d.fd, bytes.data(), bytes.size()));
   if (!Empieza(bytes, kFirmaPng, sizeof kFirmaPng) && !Empieza(bytes, kFirmaJpeg, sizeof kFirmaJpeg))
     return Fallo{"image: unknown format"};
 
-  size_t capacidad = 1 << 16;
-  struct stat st;
-  if (::fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    capacidad = static_cast<size_t>(st.st_size) + 1;  // one more, to see the end in the same buffer
-  size_t usados = bytes.size();
-  bytes.resize(std::max(capacidad, usados + 1));
-  for (;;) {
-    usados += LeerHasta(d.fd, bytes.data() + usados, bytes.size() - usados);
-    if (usados < bytes.size()) break;  // short: the end of the data, or a failure
-    bytes.resize(bytes.size() * 2);
-  }
-  bytes.resize(usados);
+  if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, /*falloEsFin=*/true); !r) return r.fallo();
   ::close(d.fd);
   d.fd = -1;
   return DecodificarImagen(bytes.data(), bytes.size());

@@ -66,7 +66,8 @@ bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites);
 std::string Medidas(uint64_t ancho, uint64_t alto);
 
 // Loads the picture at `ruta`: opens it ("open RUTA: reason" when it cannot),
-// reads it whole and closes it, in every case. The first bytes decide the
+// reads it whole (more than kMaximoFichero bytes fail as "read RUTA: file too
+// large") and closes it, in every case. The first bytes decide the
 // format: 89 50 4E 47 0D 0A 1A 0A is PNG, FF D8 is JPEG; anything else, an
 // empty file or one that cannot be read (a folder) gives "image: unknown format".
 // Decoding failures carry the decoder's text (DecodificarImagen).
