@@ -11,32 +11,24 @@ bool EsBlanco(char32_t c) {
 
 namespace {
 
-// The runs of a source line: longest stretches of code points of one class
-// (white space or not), in order. An empty source line is one empty run.
-std::vector<std::string_view> Tramos(std::string_view linea) {
-  std::vector<std::string_view> tramos;
-  size_t inicio = 0;
-  bool blanco = false;
-  for (size_t i = 0; i < linea.size();) {
-    const PuntoCodigo p = LeerPunto(linea, i);
-    const bool b = EsBlanco(p.valor);
-    if (i == 0) {
-      blanco = b;
-    } else if (b != blanco) {
-      tramos.push_back(linea.substr(inicio, i - inicio));
-      inicio = i;
-      blanco = b;
-    }
-    i += p.largo;
+// The end of the run of `linea` that begins at byte `i` (a code-point
+// boundary before its end): the run stops before the first code point whose
+// class (white space or not) differs from that of its first.
+size_t FinDeTramo(std::string_view linea, size_t i) {
+  const PuntoCodigo p = LeerPunto(linea, i);
+  const bool blanco = EsBlanco(p.valor);
+  for (i += p.largo; i < linea.size();) {
+    const PuntoCodigo q = LeerPunto(linea, i);
+    if (EsBlanco(q.valor) != blanco) break;
+    i += q.largo;
   }
-  tramos.push_back(linea.substr(inicio));
-  return tramos;
+  return i;
 }
 
 bool EmpiezaConBlanco(std::string_view s) { return !s.empty() && EsBlanco(LeerPunto(s, 0).valor); }
 
 // `s` without the white space at both ends.
-std::string Recortar(std::string_view s) {
+std::string_view Recortar(std::string_view s) {
   size_t desde = s.size(), hasta = 0;
   for (size_t i = 0; i < s.size();) {
     const PuntoCodigo p = LeerPunto(s, i);
@@ -46,54 +38,121 @@ std::string Recortar(std::string_view s) {
     }
     i += p.largo;
   }
-  if (desde == s.size()) return {};
-  return std::string(s.substr(desde, hasta - desde));
+  if (desde == s.size()) return s.substr(0, 0);
+  return s.substr(desde, hasta - desde);
 }
 
 // Wraps one source line (no line feed in it), appending its lines to `lineas`.
-void PartirLineaFuente(std::string_view fuente, double ancho, const MedidaTexto& medir,
-                       std::vector<std::string>& lineas) {
-  std::vector<std::string_view> tramos = Tramos(fuente);
-  if (tramos.size() % 2 != 0) tramos.emplace_back();
+// The runs are taken in pairs (first, second) as they come; an empty source
+// line is one empty run, and an odd number of runs gets an empty run at the
+// end. The pending line is the stretch [desde, hasta) of the source line,
+// untrimmed, trailing blanks included; it always ends where the next first
+// run begins, and `medida` holds its measure.
+void PartirLineaFuente(std::string_view fuente, double ancho, MedidaEnCurso& medida,
+                       std::vector<std::string_view>& lineas) {
   // Runs alternate, so the first run of every pair has the class of the first
   // run of the line.
   const bool primeroEsBlanco = EmpiezaConBlanco(fuente);
-
-  std::string pendiente;  // untrimmed, trailing blanks included
-  std::string unido;      // the pending line joined with the next first run
-  for (size_t i = 0; i < tramos.size(); i += 2) {
-    const std::string_view primero = tramos[i], segundo = tramos[i + 1];
-    unido.assign(pendiente).append(primero);
-    if (medir(unido) > ancho) {  // equal is no break
-      if (pendiente.empty()) {
+  size_t desde = 0, hasta = 0;
+  medida.Empezar();
+  size_t i = 0;
+  do {
+    const size_t finPrimero = i < fuente.size() ? FinDeTramo(fuente, i) : i;
+    const size_t finSegundo = finPrimero < fuente.size() ? FinDeTramo(fuente, finPrimero) : finPrimero;
+    const std::string_view primero = fuente.substr(i, finPrimero - i);
+    const std::string_view segundo = fuente.substr(finPrimero, finSegundo - finPrimero);
+    const bool vacia = desde == hasta;
+    // The pending line joined with the first run.
+    medida.Seguir(primero);
+    if (medida.Valor() > ancho) {  // equal is no break
+      if (vacia) {
         // The first run does not fit even alone: it stands on a line by itself.
         lineas.push_back(Recortar(primero));
         // The second is then a blank run or the empty run, and it goes. The
         // one exception is a source line that begins with blanks wider than
         // the width: the word after them starts the next pending line, so
         // that no word of the text is lost.
-        if (primeroEsBlanco) pendiente.assign(segundo);
+        medida.Empezar();
+        desde = primeroEsBlanco ? finPrimero : finSegundo;
+        hasta = finSegundo;
+        if (primeroEsBlanco) medida.Seguir(segundo);
+        i = finSegundo;
         continue;
       }
-      lineas.push_back(Recortar(pendiente));
-      unido.assign(primero);
+      lineas.push_back(Recortar(fuente.substr(desde, hasta - desde)));
+      medida.Empezar();
+      medida.Seguir(primero);
+      desde = i;
     }
-    pendiente.swap(unido);
-    pendiente.append(segundo);
-  }
-  if (!pendiente.empty()) lineas.push_back(Recortar(pendiente));
+    medida.Seguir(segundo);
+    hasta = finSegundo;
+    i = finSegundo;
+  } while (i < fuente.size());
+  if (desde != hasta) lineas.push_back(Recortar(fuente.substr(desde, hasta - desde)));
 }
+
+// A measure handed the whole pending stretch each time: the pieces follow
+// one another in the same text, so they make one view.
+class MedidaDeFuncion : public MedidaEnCurso {
+ public:
+  explicit MedidaDeFuncion(const MedidaTexto& medir) : medir_(medir) {}
+  void Empezar() override { inicio_ = nullptr, largo_ = 0; }
+  void Seguir(std::string_view pieza) override {
+    if (!inicio_) inicio_ = pieza.data();
+    largo_ += pieza.size();
+  }
+  double Valor() override { return medir_(inicio_ ? std::string_view(inicio_, largo_) : std::string_view()); }
+
+ private:
+  const MedidaTexto& medir_;
+  const char* inicio_ = nullptr;
+  size_t largo_ = 0;
+};
+
+// MedirTexto carried along the pending line: each test costs the walk of the
+// new first run only, not of the whole pending line again.
+//
+// Why it is exact. MedirTexto(s) walks s by code points from its start,
+// adding for each character c the kerning with the previous character (none
+// for the first) and c's advance, each sum held to the 32-bit range. The
+// walk's state after any prefix is (total, previous glyph), and what follows
+// depends on nothing else. Let s = a + b where the walk of s has a
+// code-point boundary at the end of a. Every decoded character of s then
+// lies wholly within a or wholly within b, and LeerPunto decides a
+// character from its own bytes alone (a sequence cut short by the end of the
+// string is one invalid byte either way), so walking a alone gives the same
+// characters as the first part of the walk of s, and walking b alone gives
+// the rest. Carrying the state from a into b puts back the one thing that
+// crosses the joint, the kerning between a's last character and b's first,
+// and the sums are taken in the same order, so saturation too lands the
+// same. Hence SeguirMedida(a) then SeguirMedida(b) is SeguirMedida(a + b).
+// The pending line is a stretch of the source line that begins at a run
+// boundary, and runs are cut at boundaries of the source line's walk; a walk
+// started at one of those boundaries meets the same boundaries after it (the
+// same argument), so every piece handed to Seguir begins and ends on a
+// boundary of the walk of the joined string.
+class MedidaDeFuente : public MedidaEnCurso {
+ public:
+  explicit MedidaDeFuente(const Lienzo& lienzo) : lienzo_(lienzo) {}
+  void Empezar() override { m_ = {}; }
+  void Seguir(std::string_view pieza) override { SeguirMedida(lienzo_, m_, pieza); }
+  double Valor() override { return ValorMedida(m_); }
+
+ private:
+  const Lienzo& lienzo_;
+  MedidaParcial m_;
+};
 
 }  // namespace
 
-std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, const MedidaTexto& medir) {
-  std::vector<std::string> lineas;
+std::vector<std::string_view> PartirEnVistas(std::string_view texto, double ancho, MedidaEnCurso& medida) {
+  std::vector<std::string_view> lineas;
   // A line feed byte never occurs inside a multi-byte sequence, and an invalid
   // byte is a character of its own, so cutting at the byte is cutting at the
   // code point U+000A.
   for (size_t inicio = 0;;) {
     const size_t fin = texto.find('\n', inicio);
-    PartirLineaFuente(texto.substr(inicio, fin == std::string_view::npos ? fin : fin - inicio), ancho, medir,
+    PartirLineaFuente(texto.substr(inicio, fin == std::string_view::npos ? fin : fin - inicio), ancho, medida,
                       lineas);
     if (fin == std::string_view::npos) break;
     inicio = fin + 1;
@@ -101,28 +160,22 @@ std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, co
   return lineas;
 }
 
-void ColocarBloque(const std::vector<std::string>& lineas, double altoLinea, double x, double y, double ax,
-                   double ay, double ancho, double espaciado, const DibujoLinea& dibujar) {
-  // In this order, in double precision: the height, the left edge, the top.
-  const double n = static_cast<double>(lineas.size());
-  const double a = altoLinea;
-  const double h = ((n * a) * espaciado) - (a * (espaciado - 1));
-  const double x0 = x - ancho * ax;
-  const double arriba = y - ay * h;
-  if (lineas.empty()) return;
-  double yy = arriba;
-  for (const std::string& linea : lineas) {
-    dibujar(linea, x0, yy);
-    yy += a * espaciado;
-  }
+std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, const MedidaTexto& medir) {
+  MedidaDeFuncion medida(medir);
+  const std::vector<std::string_view> vistas = PartirEnVistas(texto, ancho, medida);
+  return std::vector<std::string>(vistas.begin(), vistas.end());
+}
+
+std::vector<std::string_view> PartirConFuente(std::string_view texto, double ancho, const Lienzo& lienzo) {
+  MedidaDeFuente medida(lienzo);
+  return PartirEnVistas(texto, ancho, medida);
 }
 
 void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, double y, double ax, double ay,
                           double ancho, double espaciado) {
-  const std::vector<std::string> lineas =
-      PartirEnLineas(texto, ancho, [&lienzo](std::string_view s) { return MedirTexto(lienzo, s); });
+  const std::vector<std::string_view> lineas = PartirConFuente(texto, ancho, lienzo);
   ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado,
-                [&lienzo](const std::string& linea, double x0, double arriba) {
+                [&lienzo](std::string_view linea, double x0, double arriba) {
                   DibujarTextoAnclado(lienzo, linea, x0, arriba, 0, 1);
                 });
 }

@@ -16,6 +16,19 @@
 // whole pixels. On the page it is MedirTexto with the current face.
 using MedidaTexto = std::function<double(std::string_view)>;
 
+// The same measure taken along the pending line as it grows: Empezar() starts
+// from the empty string; Seguir(pieza) appends `pieza`, which always follows
+// what was measured since Empezar() in the same text and begins on a
+// code-point boundary of its walk; Valor() is the measure of everything
+// appended since Empezar(), exactly as the whole string would measure.
+class MedidaEnCurso {
+ public:
+  virtual ~MedidaEnCurso() = default;
+  virtual void Empezar() = 0;
+  virtual void Seguir(std::string_view pieza) = 0;
+  virtual double Valor() = 0;
+};
+
 // True for the 25 white-space code points: U+0009..U+000D, U+0020, U+0085,
 // U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 // U+200B, U+2060, U+180E and U+FEFF are not white space.
@@ -24,25 +37,45 @@ bool EsBlanco(char32_t c);
 // Wraps UTF-8 `texto` to `ancho` pixels. Each line feed starts a new source
 // line; each source line is cut into alternating words and blank runs, taken
 // in pairs, and a line takes runs while the pending line joined with the next
-// first run measures no more than `ancho` (`medir` is always handed the joined
-// string). Every line comes back with the white space at both ends removed; a
-// line may be empty (a source line of blanks alone), and each one counts in a
-// block. An invalid byte is one character that is not white space. No word of
-// the text is ever dropped. Holds nothing between calls; never fails.
+// first run measures no more than `ancho`. Every line comes back with the
+// white space at both ends removed, as a view into `texto`; a line may be
+// empty (a source line of blanks alone), and each one counts in a block. An
+// invalid byte is one character that is not white space. No word of the text
+// is ever dropped. Holds nothing between calls; never fails.
+std::vector<std::string_view> PartirEnVistas(std::string_view texto, double ancho, MedidaEnCurso& medida);
+
+// The same lines as strings, measured by `medir`, which is always handed the
+// pending line joined with the next first run as one string.
 std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, const MedidaTexto& medir);
 
-// Called once per line of a block, top line first: the line, its left edge x0
-// and the top of its slot (altoLinea above its baseline).
-using DibujoLinea = std::function<void(const std::string& linea, double x0, double arriba)>;
+// The same lines as views, measured as MedirTexto does with the surface's
+// current face, its walk carried along the pending line (SeguirMedida).
+std::vector<std::string_view> PartirConFuente(std::string_view texto, double ancho, const Lienzo& lienzo);
 
-// Places `lineas` as a left-aligned block of width `ancho` whose point at the
-// fractions (ax, ay) of its width and height falls on (x, y). The block runs
-// from the top of its first slot to its last baseline: height
-// h = n × altoLinea × espaciado − altoLinea × (espaciado − 1); every line
-// starts at x0 = x − ancho × ax; the first slot's top is y − ay × h and the
-// next ones follow altoLinea × espaciado apart. No line, no call.
-void ColocarBloque(const std::vector<std::string>& lineas, double altoLinea, double x, double y, double ax,
-                   double ay, double ancho, double espaciado, const DibujoLinea& dibujar);
+// Places `lineas` (a container of lines) as a left-aligned block of width
+// `ancho` whose point at the fractions (ax, ay) of its width and height falls
+// on (x, y), calling dibujar(line, x0, top of its slot) once per line, top
+// line first. The block runs from the top of its first slot to its last
+// baseline: height h = n × altoLinea × espaciado − altoLinea × (espaciado − 1);
+// every line starts at x0 = x − ancho × ax; the first slot's top is
+// y − ay × h and the next ones follow altoLinea × espaciado apart. No line,
+// no call.
+template <class Lineas, class Dibujar>
+void ColocarBloque(const Lineas& lineas, double altoLinea, double x, double y, double ax, double ay, double ancho,
+                   double espaciado, Dibujar&& dibujar) {
+  // In this order, in double precision: the height, the left edge, the top.
+  const double n = static_cast<double>(lineas.size());
+  const double a = altoLinea;
+  const double h = ((n * a) * espaciado) - (a * (espaciado - 1));
+  const double x0 = x - ancho * ax;
+  const double arriba = y - ay * h;
+  if (lineas.empty()) return;
+  double yy = arriba;
+  for (const auto& linea : lineas) {
+    dibujar(linea, x0, yy);
+    yy += a * espaciado;
+  }
+}
 
 // Draws `texto` wrapped to `ancho` with the surface's current face, line
 // height and colour, as the block ColocarBloque places; each line is drawn by

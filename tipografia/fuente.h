@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,23 @@ struct Fuente {
 
   // Filled as glyphs are first asked for (one entry a glyph of the font).
   mutable std::vector<MedidaGlifo> medidas;
+
+  // The glyphs of the code points last looked up in the character map, each
+  // in the entry of its low bits (GlifoDe). No code point is 0xFFFFFFFF.
+  struct EntradaMapa {
+    char32_t c = 0xFFFFFFFF;
+    uint32_t glifo = 0;
+  };
+  static constexpr size_t kEntradasMapa = 1024;
+  mutable std::array<EntradaMapa, kEntradasMapa> mapa{};
 };
+
+// GlifoDeCaracter of the face's character map, remembered.
+inline uint32_t GlifoDe(const Fuente& f, char32_t c) {
+  Fuente::EntradaMapa& e = f.mapa[c % Fuente::kEntradasMapa];
+  if (e.c != c) e = {c, GlifoDeCaracter(f.tablas, c)};
+  return e.glifo;
+}
 
 // Builds a face of `tamano` pixels to the em from a font file's bytes.
 // Failures: the table reader's texts (tipografia/truetype.h), or
@@ -77,7 +94,11 @@ inline int32_t ParteEntera(double v) {
 // The measures of glyph `glifo`, loading it on first use. A glyph past the
 // font's glyphs, with a broken location, or whose data FreeType cannot
 // decode fails to load (estado == falla). Never fails otherwise.
-const MedidaGlifo& MedirGlifo(const Fuente& f, uint32_t glifo);
+const MedidaGlifo& MedirGlifoPrimeraVez(const Fuente& f, uint32_t glifo);
+inline const MedidaGlifo& MedirGlifo(const Fuente& f, uint32_t glifo) {
+  if (glifo < f.medidas.size() && f.medidas[glifo].estado != MedidaGlifo::sinMedir) return f.medidas[glifo];
+  return MedirGlifoPrimeraVez(f, glifo);
+}
 
 // Renders glyph `glifo` with its origin at (xq, yq) in 1/64 page pixels (xq a
 // quarter pixel, yq a whole pixel: the baseline is the top edge of page row

@@ -109,7 +109,7 @@ void CerrarCaraFreeType(CaraFreeType* c) {
   delete c;
 }
 
-const MedidaGlifo& MedirGlifo(const Fuente& f, uint32_t glifo) {
+const MedidaGlifo& MedirGlifoPrimeraVez(const Fuente& f, uint32_t glifo) {
   static const MedidaGlifo kFalla{MedidaGlifo::falla};
   if (glifo >= f.medidas.size()) return kFalla;
   MedidaGlifo& m = f.medidas[glifo];

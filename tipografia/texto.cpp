@@ -21,17 +21,16 @@ int32_t Kerning(const Fuente& f, uint32_t izquierdo, uint32_t derecho) {
 
 // Walks `s` by code points and gives `paso` each character's glyph with its
 // measures and the kerning between it and the previous character's glyph (0
-// for the first). `paso` says whether the character becomes the previous one.
+// when there is none). `paso` says whether the character becomes the
+// previous one; `hayPrevio` and `previo` carry that across calls.
 template <class Paso>
-void Recorrer(const Fuente& f, std::string_view s, Paso paso) {
-  bool hayPrevio = false;
-  uint32_t previo = 0;
+void Recorrer(const Fuente& f, std::string_view s, bool& hayPrevio, uint32_t& previo, Paso paso) {
   for (size_t i = 0; i < s.size();) {
     const PuntoCodigo c = LeerPunto(s, i);
     i += c.largo;
-    const uint32_t glifo = GlifoDeCaracter(f.tablas, c.valor);
+    const uint32_t glifo = GlifoDe(f, c.valor);
     const int32_t kern = hayPrevio ? Kerning(f, previo, glifo) : 0;
-    if (paso(glifo, MedirGlifo(f, glifo), kern)) {
+    if (paso(MedirGlifo(f, glifo), glifo, kern)) {
       previo = glifo;
       hayPrevio = true;
     }
@@ -50,16 +49,22 @@ Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tam
   return {};
 }
 
-double MedirTexto(const Lienzo& lienzo, std::string_view s) {
-  if (!lienzo.fuente) return 0;
-  int32_t total = 0;
+void SeguirMedida(const Lienzo& lienzo, MedidaParcial& m, std::string_view pieza) {
+  if (!lienzo.fuente) return;
   // A glyph that fails to load counts with advance 0 and still becomes the
   // previous character.
-  Recorrer(*lienzo.fuente, s, [&](uint32_t, const MedidaGlifo& m, int32_t kern) {
-    total = Sumar(Sumar(total, kern), m.estado == MedidaGlifo::carga ? m.avance : 0);
+  int32_t total = m.total;
+  Recorrer(*lienzo.fuente, pieza, m.hayPrevio, m.previo, [&](const MedidaGlifo& g, uint32_t, int32_t kern) {
+    total = Sumar(Sumar(total, kern), g.estado == MedidaGlifo::carga ? g.avance : 0);
     return true;
   });
-  return total >> 6;  // whole pixels, the fraction dropped towards −∞
+  m.total = total;
+}
+
+double MedirTexto(const Lienzo& lienzo, std::string_view s) {
+  MedidaParcial m;
+  SeguirMedida(lienzo, m, s);
+  return ValorMedida(m);
 }
 
 void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y, double ax, double ay) {
@@ -72,7 +77,9 @@ void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y,
   // Every glyph's origin: x at the nearest quarter pixel, y (the same for the
   // whole line) at the nearest whole pixel, halfway going to the larger one.
   const int64_t yq = (int64_t{ParteEntera(y0 * 64)} + 32) & ~int64_t{63};
-  Recorrer(f, s, [&](uint32_t glifo, const MedidaGlifo& m, int32_t kern) {
+  bool hayPrevio = false;
+  uint32_t previo = 0;
+  Recorrer(f, s, hayPrevio, previo, [&](const MedidaGlifo& m, uint32_t glifo, int32_t kern) {
     // The kerning stays in the pen even when the glyph fails to load; that
     // glyph is then skipped and the previous character stays as it was.
     pluma = Sumar(pluma, kern);

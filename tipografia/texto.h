@@ -5,6 +5,7 @@
 // kerning are in 1/64 pixel.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,19 @@ Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tam
 // pairs included; a glyph that fails to load counts 0. Walks `s` by code
 // points (an invalid byte is U+FFFD). Never fails; 0 without a face.
 double MedirTexto(const Lienzo& lienzo, std::string_view s);
+
+// MedirTexto's walk carried along a text that comes in pieces: the sum so far
+// in 1/64 pixel and the previous character's glyph. Seguir(m, a) and then
+// Seguir(m, b) leave the same state as Seguir(m, a + b) whenever a ends on a
+// code-point boundary of the walk of a + b (so that cutting there splits no
+// character); MedirTexto(s) is Valor after Seguir from a fresh state.
+struct MedidaParcial {
+  int32_t total = 0;
+  uint32_t previo = 0;
+  bool hayPrevio = false;
+};
+void SeguirMedida(const Lienzo& lienzo, MedidaParcial& m, std::string_view pieza);  // nothing without a face
+inline double ValorMedida(const MedidaParcial& m) { return m.total >> 6; }  // whole pixels, towards −∞
 
 // Draws `s` as one line in the current colour with its pen starting at
 // x − ax × MedirTexto(s), y + ay × altoLinea: (0, 0) puts the start of the
