@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apoyo/carpeta.h"
@@ -16,6 +18,7 @@
 #include "tipografia/componer.h"
 #include "tipografia/fuente.h"
 #include "tipografia/texto.h"
+#include "tipografia/utf8.h"
 
 namespace {
 
@@ -244,6 +247,36 @@ TEST(Medida, UnTextoEnormeSeSaturaSinDesbordar) {
   EXPECT_EQ(n.En(67, 50), 0);
   EXPECT_EQ(n.En(68, 50), 255);
   EXPECT_EQ(n.En(99, 50), 255);
+}
+
+// The measure carried along a text in pieces, cut at random code-point
+// boundaries of its walk, ends where the measure of the whole text does:
+// kerning across the cuts, glyphs that fail to load (G, F) or are past the
+// map (glyph 0), invalid and cut-short UTF-8, and, at a million pixels to the
+// em, sums that pass the 32-bit limit and are pulled back by kerning.
+TEST(Medida, PorPiezasComoEntera) {
+  const std::vector<std::string> piezas = {"A", "V", "I", "N", "G", "F", "o", "T", "y", " ", "\r",
+                                           "\xC3\xB1", "\xFF", "\x80", "\xE2\x82", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  std::mt19937 azar(2024);
+  for (const auto& [fuente, tamano] : {std::pair(kPrueba, 100.0), std::pair(kPrueba, 1e6),
+                                       std::pair(std::string(kDejaVuCondensadaNegrita), 72.0)}) {
+    Mesa m(fuente, tamano);
+    for (int vuelta = 0; vuelta < 3000; ++vuelta) {
+      std::string texto;
+      for (int k = static_cast<int>(azar() % 90); k > 0; --k) texto += piezas[azar() % piezas.size()];
+      MedidaParcial parcial;
+      std::string cortes;
+      for (size_t i = 0, desde = 0; i < texto.size();) {
+        i += LeerPunto(texto, i).largo;
+        if (i == texto.size() || azar() % 3 == 0) {
+          SeguirMedida(m.l, parcial, std::string_view(texto).substr(desde, i - desde));
+          cortes += std::to_string(i) + " ";
+          desde = i;
+        }
+      }
+      ASSERT_EQ(ValorMedida(parcial), MedirTexto(m.l, texto)) << fuente << " at " << tamano << ", cut at " << cortes;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- drawing

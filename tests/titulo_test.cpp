@@ -8,9 +8,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
+#include "apoyo/fixturas.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
 #include "brenilla.h"
@@ -200,6 +202,36 @@ TEST(PartirConRoboto, MedidaIgualAlAnchoNoCorta) {
     const double w = medir(texto);
     EXPECT_EQ(PartirEnLineas(texto, w, medir), std::vector<std::string>{texto}) << texto;
     EXPECT_GT(PartirEnLineas(texto, w - 1, medir).size(), 1u) << texto;
+  }
+}
+
+// The page's wrap carries the pending line's measure run by run instead of
+// measuring the joined string anew; on random text (kerned pairs, glyphs that
+// fail to load, invalid UTF-8, blanks of several kinds, line feeds, sums past
+// the 32-bit limit at a million pixels to the em) it gives the same lines, as
+// views into the text.
+TEST(PartirConFuente, LasMismasLineasQueMedirElTextoUnido) {
+  const std::vector<std::string> piezas = {"A", "V", "AV", "To", "I", "G", "F", "N", "Hola", "\xFF", "\xE2\x82",
+                                           "\xC3\xB1", " ", "  ", "\t", "\r", "\xC2\xA0", "\xE3\x80\x80", "\n"};
+  std::mt19937 azar(77);
+  for (const auto& [fuente, tamano, anchoMaximo] :
+       {std::tuple(std::string(kDejaVuCondensadaNegrita), 72.0, 800u), std::tuple(Fixtura("prueba.ttf"), 100.0, 400u),
+        std::tuple(Fixtura("prueba.ttf"), 1e6, 40000000u)}) {
+    Lienzo l = std::move(*NuevoLienzo(1, 1));
+    ASSERT_TRUE(CargarFuente(l, fuente, tamano).ok());
+    const MedidaTexto medir = [&](std::string_view s) { return MedirTexto(l, s); };
+    for (int vuelta = 0; vuelta < 3000; ++vuelta) {
+      std::string texto;
+      for (int k = static_cast<int>(azar() % 40); k > 0; --k) texto += piezas[azar() % piezas.size()];
+      const double ancho = static_cast<double>(azar() % anchoMaximo);
+      const std::vector<std::string_view> vistas = PartirConFuente(texto, ancho, l);
+      ASSERT_EQ(std::vector<std::string>(vistas.begin(), vistas.end()), PartirEnLineas(texto, ancho, medir))
+          << fuente << " at " << tamano << ": \"" << texto << "\" in " << ancho;
+      for (std::string_view v : vistas) {
+        ASSERT_GE(v.data(), texto.data());
+        ASSERT_LE(v.data() + v.size(), texto.data() + texto.size());
+      }
+    }
   }
 }
 
