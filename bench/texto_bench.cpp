@@ -100,6 +100,32 @@ void CuatroPasos(benchmark::State& s) {
   }
 }
 
+// A title of 1 MB of words (nearly 30 000 lines, most of them off the page)
+// and a publisher of 1 MB: the wrap's carried measure, the character map and
+// the glyphs that fall off the page.
+std::string TextoLargo() {
+  const std::string palabras = "Había una vez un libro cuyo título no acababa nunca ";
+  std::string t;
+  while (t.size() < (size_t{1} << 20)) t += palabras;
+  return t;
+}
+
+void TituloDe1MB(benchmark::State& s) {
+  LaEscena();
+  const std::string titulo = TextoLargo();
+  for (auto _ : s) {
+    if (Resultado<void> r = PonerTextoTitulo(titulo, 150, 135); !r) s.SkipWithError(r.fallo().texto.c_str());
+  }
+}
+
+void EditorialDe1MB(benchmark::State& s) {
+  LaEscena();
+  const std::string editorial = TextoLargo();
+  for (auto _ : s) {
+    if (Resultado<void> r = PonerTextoEditorial(editorial, 100); !r) s.SkipWithError(r.fallo().texto.c_str());
+  }
+}
+
 void GuardarPngPagina(benchmark::State& s) {
   LaEscena();
   for (auto _ : s) {
@@ -116,6 +142,8 @@ BENCHMARK(MedirEditorial)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editorial)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Autor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CuatroPasos)->Unit(benchmark::kMillisecond);
+BENCHMARK(TituloDe1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(EditorialDe1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(GuardarPngPagina)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
