@@ -381,6 +381,14 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr, "read ./imagen.png: file too large", nullptr,
                    [](const Trabajo& t, const std::atomic<bool>& fin) { EscritorSinFin(t / "imagen.png", fin); }},
 
+        // A sparse file: nothing of it is read.
+        CasoHostil{"ImagenDeMasDe256MiB",
+                   [](const Trabajo& t) {
+                     t.Poner("imagen.png", PngBlanco());
+                     ASSERT_EQ(::truncate((t / "imagen.png").c_str(), (off_t{256} << 20) + 1), 0);
+                   },
+                   nullptr, "read ./imagen.png: file too large"},
+
         // Fonts.
         CasoHostil{"FuenteEnlazadaADevZero", [](const Trabajo& t) { t.Enlazar("/dev/zero", "fuentes/Roboto.ttf"); },
                    nullptr, "read ./fuentes/Roboto.ttf: file too large"},

@@ -1,8 +1,9 @@
 // Arbitrary bytes as a font file: loaded at a size that the last byte picks,
 // then a fixed text and a text taken from the input's last bytes measured and
 // drawn on a small opaque page at several anchors. The whole input is the
-// font, so that the seeds stay fonts. Checks that the page stays opaque and
-// that measures are whole numbers of pixels.
+// font, so that the seeds stay fonts. Checks that the page stays opaque, that
+// measures are whole numbers of pixels and that a measure carried in two
+// pieces is the whole one.
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "tipografia/fuente.h"
 #include "tipografia/texto.h"
+#include "tipografia/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
   if (largo == 0) return 0;
@@ -29,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
   for (std::string_view s : {std::string_view("AVTo Hil-\xc3\x91\xc3\xa9\xe2\x82\xac\xff\r\xf0\x9f\x98\x80"), azar}) {
     const double w = MedirTexto(l, s);
     if (w != std::floor(w) || !std::isfinite(w)) __builtin_trap();
+    // Carried in two pieces, cut at a code-point boundary, the measure is the same.
+    size_t corte = 0;
+    for (size_t i = 0; i < s.size() / 2;) i = corte = i + LeerPunto(s, i).largo;
+    MedidaParcial m;
+    SeguirMedida(l, m, s.substr(0, corte));
+    SeguirMedida(l, m, s.substr(corte));
+    if (ValorMedida(m) != w) __builtin_trap();
     DibujarTextoAnclado(l, s, 4, 120, 0, 0);
     DibujarTextoAnclado(l, s, 160.3, 80.7, 0.5, 0.5);
     DibujarTextoAnclado(l, s, 319, -3, 1, 1);

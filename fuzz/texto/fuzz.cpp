@@ -3,7 +3,7 @@
 // the rest is the text. The wrap runs under a measure with zero-width and
 // kerned characters and under the real one; the words of the lines must be
 // the words of the text, in order, and no line may begin or end with white
-// space. The block is then drawn with Debian's Roboto on a 240 × 160 page,
+// space; the page's wrap, which carries its measure, must give the same lines. The block is then drawn with Debian's Roboto on a 240 × 160 page,
 // partly off it, and every pixel must stay opaque.
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
 
   static Pagina pequena(12), grande(40);
   Pagina& p = (datos[0] & 0x80) ? grande : pequena;
-  Comprobar(texto, ancho, [&](std::string_view s) { return MedirTexto(p.lienzo, s); });
+  const MedidaTexto medir = [&](std::string_view s) { return MedirTexto(p.lienzo, s); };
+  Comprobar(texto, ancho, medir);
+  // The page's wrap carries the pending line's measure; it must give the
+  // lines of measuring the joined string every time.
+  const std::vector<std::string_view> vistas = PartirConFuente(texto, ancho, p.lienzo);
+  if (std::vector<std::string>(vistas.begin(), vistas.end()) != PartirEnLineas(texto, ancho, medir)) std::abort();
   RellenarRectangulo(p.lienzo, Color{255, 255, 255, 255}, 0, 0, 240, 160);
   p.lienzo.color = Color{0, 0, 0, 230};
   // The anchor anywhere from a little left of and above the page to a little
