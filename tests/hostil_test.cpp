@@ -451,6 +451,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasoHostil{"TituloDe50MB", [](const Trabajo&) {},
                    [] { return Respuestas(Texto(size_t{50} << 20), "", "", "", "A"); }, "",
                    [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 150, 200, 2330, 1120, colorAzul)); }},
+        // 25 million combining acute accents (U+0301) of zero advance, stacked
+        // on one spot of the title's one line.
+        CasoHostil{"TituloDe50MBDeAcentosApilados", [](const Trabajo&) {},
+                   [] {
+                     std::string acentos;
+                     acentos.reserve(size_t{50} << 20);
+                     while (acentos.size() < (size_t{50} << 20)) acentos += "\xCC\x81";
+                     return Respuestas(acentos, "", "", "", "A");
+                   },
+                   "", [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 150, 200, 2330, 1120, colorAzul)); }},
         CasoHostil{"EditorialDe50MB", [](const Trabajo&) {},
                    [] { return Respuestas("", "", "", Texto(size_t{50} << 20), "A"); }, "",
                    [](const PngLeido& p) {

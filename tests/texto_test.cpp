@@ -459,6 +459,34 @@ TEST(Dibujo, ElTextoSeCortaEnLosBordes) {
   EXPECT_TRUE(o.Vacia());
 }
 
+// Marks of zero advance stack on one spot, where each is composited again
+// and again; the line leaves out the draws that can no longer change a pixel.
+// Drawn one code point a call (where nothing is ever left out), the page comes
+// out the same, byte for byte, with a translucent colour whose blends take
+// many rounds to settle.
+TEST(Dibujo, GlifosApiladosComoUnoAUno) {
+  std::string marcas;
+  for (int i = 0; i < 300; ++i) marcas += "\xCC\x81";                  // U+0301
+  for (int i = 0; i < 200; ++i) marcas += "\xCC\x80\xCC\x82\xCC\x81";  // U+0300, U+0302, U+0301
+  Mesa junta(kRoboto, 135), suelta(kRoboto, 135);
+  ASSERT_EQ(MedirTexto(junta.l, marcas), 0);
+  for (Mesa* m : {&junta, &suelta}) {
+    RellenarRectangulo(m->l, Color{60, 92, 153, 255}, 0, 0, 100, 100);
+    m->l.color = Color{255, 255, 255, 30};
+  }
+  junta.Dibujar(marcas, 40.3, 140);
+  for (size_t i = 0; i < marcas.size();) {
+    const size_t largo = LeerPunto(marcas, i).largo;
+    suelta.Dibujar(std::string_view(marcas).substr(i, largo), 40.3, 140);
+    i += largo;
+  }
+  EXPECT_EQ(junta.Bytes(), suelta.Bytes());
+  // The marks are there.
+  Mesa fondo(kRoboto, 135);
+  RellenarRectangulo(fondo.l, Color{60, 92, 153, 255}, 0, 0, 100, 100);
+  EXPECT_NE(junta.Bytes(), fondo.Bytes());
+}
+
 TEST(Dibujo, UnTextoVacioNoDibujaNada) {
   Mesa m(kPrueba, 100);
   m.Dibujar("", 10, 80);

@@ -15,13 +15,20 @@
 #include "lienzo/lienzo.h"
 
 // Composites colour `c` at coverage `m` onto the `n` RGBA pixels from `p`.
-inline void ComponerTramo(uint8_t* p, size_t n, uint8_t m, Color c) {
-  if (m == 0) return;
+// Gives whether any byte changed.
+inline bool ComponerTramo(uint8_t* p, size_t n, uint8_t m, Color c) {
+  if (m == 0) return false;
   const uint32_t M = m * 257u;
   const uint32_t sa = c.a * 257u * M / 65535u;
   const uint32_t s[4] = {std::min(c.r * 257u * M / 65535u, sa), std::min(c.g * 257u * M / 65535u, sa),
                          std::min(c.b * 257u * M / 65535u, sa), sa};
   const uint32_t k = 65535u - sa;
+  bool cambio = false;
   for (size_t i = 0; i < n; ++i, p += 4)
-    for (int j = 0; j < 4; ++j) p[j] = static_cast<uint8_t>((p[j] * 257u * k / 65535u + s[j]) / 256u);
+    for (int j = 0; j < 4; ++j) {
+      const uint8_t v = static_cast<uint8_t>((p[j] * 257u * k / 65535u + s[j]) / 256u);
+      cambio |= v != p[j];
+      p[j] = v;
+    }
+  return cambio;
 }

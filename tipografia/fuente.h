@@ -104,5 +104,6 @@ inline const MedidaGlifo& MedirGlifo(const Fuente& f, uint32_t glifo) {
 // quarter pixel, yq a whole pixel: the baseline is the top edge of page row
 // yq / 64) and composites the surface's current colour through its coverage.
 // Only the page pixels that its control box touches are visited; nothing is
-// done for a glyph that fails to load, is empty or misses the page.
-void DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, int64_t yq);
+// done for a glyph that fails to load, is empty or misses the page. Gives
+// whether any page pixel changed.
+bool DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, int64_t yq);

@@ -58,18 +58,19 @@ struct Destino {
   Color color;
   int64_t baseline;
   int64_t x0;
+  bool cambio = false;  // some page pixel changed
 };
 
 void ComponerSpans(int y, int cuenta, const FT_Span* spans, void* usuario) {
-  const Destino& d = *static_cast<const Destino*>(usuario);
+  Destino& d = *static_cast<Destino*>(usuario);
   const int64_t fila = d.baseline - 1 - y;
   if (fila < 0 || fila >= d.lienzo->alto) return;
   for (int i = 0; i < cuenta; ++i) {
     const int64_t desde = std::max<int64_t>(d.x0 + spans[i].x, 0);
     const int64_t hasta = std::min<int64_t>(d.x0 + spans[i].x + spans[i].len, d.lienzo->ancho);
     if (desde >= hasta) continue;
-    ComponerTramo(d.lienzo->pixel(static_cast<int>(desde), static_cast<int>(fila)), static_cast<size_t>(hasta - desde),
-                  spans[i].coverage, d.color);
+    d.cambio |= ComponerTramo(d.lienzo->pixel(static_cast<int>(desde), static_cast<int>(fila)),
+                              static_cast<size_t>(hasta - desde), spans[i].coverage, d.color);
   }
 }
 
@@ -136,9 +137,9 @@ const MedidaGlifo& MedirGlifoPrimeraVez(const Fuente& f, uint32_t glifo) {
   return m;
 }
 
-void DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, int64_t yq) {
+bool DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, int64_t yq) {
   const MedidaGlifo& m = MedirGlifo(f, glifo);
-  if (m.estado != MedidaGlifo::carga || m.vacio) return;
+  if (m.estado != MedidaGlifo::carga || m.vacio) return false;
   // The page pixels that the control box touches, in FreeType's frame: whole
   // pixels, y upwards from the baseline. Page rows 0 .. alto − 1 are rows
   // baseline − 1 .. baseline − alto there.
@@ -147,10 +148,10 @@ void DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, i
   const int64_t cx1 = std::min<int64_t>(TechoPixel(xq + m.x1), lienzo.ancho);
   const int64_t cy0 = std::max<int64_t>(PisoPixel(m.y0), baseline - lienzo.alto);
   const int64_t cy1 = std::min<int64_t>(TechoPixel(m.y1), baseline);
-  if (cx0 >= cx1 || cy0 >= cy1) return;
+  if (cx0 >= cx1 || cy0 >= cy1) return false;
 
   FT_Outline* contorno = CargarContorno(f, glifo);
-  if (!contorno) return;
+  if (!contorno) return false;
   // Scale every point on its own and place the origin at xq, counting x from
   // column cx0 so that FreeType's coordinates stay small: x = xq − 64 cx0 +
   // scaled(x + o) − scaled(o), y = scaled(y).
@@ -170,4 +171,5 @@ void DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, i
   params.user = &destino;
   params.clip_box = FT_BBox{0, cy0, cx1 - cx0, cy1};
   FT_Outline_Render(f.cara->biblioteca, contorno, &params);
+  return destino.cambio;
 }

@@ -3,6 +3,7 @@
 #include "tipografia/texto.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "lienzo/fichero.h"
 #include "tipografia/fuente.h"
@@ -77,6 +78,18 @@ void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y,
   // Every glyph's origin: x at the nearest quarter pixel, y (the same for the
   // whole line) at the nearest whole pixel, halfway going to the larger one.
   const int64_t yq = (int64_t{ParteEntera(y0 * 64)} + 32) & ~int64_t{63};
+  // Glyphs stacked on one spot (zero advances, or kerning that cancels them)
+  // would be composited onto the same pixels again and again. Once drawing
+  // glyph g at pen x = xq has changed no pixel, drawing it there again cannot
+  // either as long as no pixel has changed since: it is the same operation on
+  // the same pixels (the line's y and colour are fixed). Such draws are left
+  // out. quieto[g] == generacion marks g as found so at the spot xAnterior
+  // with no change since; a change, or a move to another spot, starts a new
+  // generation. Only a glyph drawn where the one before it was is marked, so
+  // that ordinary text never needs the marks.
+  std::vector<uint64_t> quieto;
+  uint64_t generacion = 1;
+  int64_t xAnterior = INT64_MIN;
   bool hayPrevio = false;
   uint32_t previo = 0;
   Recorrer(f, s, hayPrevio, previo, [&](const MedidaGlifo& m, uint32_t glifo, int32_t kern) {
@@ -84,7 +97,20 @@ void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y,
     // glyph is then skipped and the previous character stays as it was.
     pluma = Sumar(pluma, kern);
     if (m.estado != MedidaGlifo::carga) return false;
-    DibujarGlifo(lienzo, f, glifo, (int64_t{pluma} + 8) & ~int64_t{15}, yq);
+    const int64_t xq = (int64_t{pluma} + 8) & ~int64_t{15};
+    const bool mismoSitio = xq == xAnterior;
+    if (!mismoSitio) {
+      ++generacion;
+      xAnterior = xq;
+    }
+    if (!mismoSitio || glifo >= quieto.size() || quieto[glifo] != generacion) {
+      if (DibujarGlifo(lienzo, f, glifo, xq, yq)) {
+        ++generacion;
+      } else if (mismoSitio) {
+        if (quieto.empty()) quieto.resize(f.medidas.size());
+        if (glifo < quieto.size()) quieto[glifo] = generacion;
+      }
+    }
     pluma = Sumar(pluma, m.avance);
     return true;
   });
