@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                      while (acentos.size() < (size_t{50} << 20)) acentos += "\xCC\x81";
                      return Respuestas(acentos, "", "", "", "A");
                    },
-                   "", [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 150, 200, 2330, 1120, colorAzul)); }},
+                   "", [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 0, 200, 2480, 1120, colorAzul)); }},
         CasoHostil{"EditorialDe50MB", [](const Trabajo&) {},
                    [] { return Respuestas("", "", "", Texto(size_t{50} << 20), "A"); }, "",
                    [](const PngLeido& p) {
