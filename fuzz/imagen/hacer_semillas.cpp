@@ -3,6 +3,9 @@
 // of each kind (grey, 4:2:0, 4:2:2 progressive, RGB, CMYK, YCCK, extended
 // sequential, arithmetic coding, restart markers).
 //   build/tests/hacer_semillas_imagen fuzz/imagen/semillas
+// Three more seeds (campana_*) are inputs kept from a fuzz campaign, as found:
+// a 3 × 3 PNG whose image data ends in a stored block, and two JPEGs of a few
+// bytes with no APP0 marker that still decode.
 #include <cstdio>
 #include <jpeglib.h>
 #include <string>
