@@ -4,8 +4,8 @@
 // sequential, arithmetic coding, restart markers).
 //   build/tests/hacer_semillas_imagen fuzz/imagen/semillas
 // Three more seeds (campana_*) are inputs kept from a fuzz campaign, as found:
-// a 3 × 3 PNG whose image data ends in a stored block, and two JPEGs of a few
-// bytes with no APP0 marker that still decode.
+// a 3 × 3 RGB PNG whose zlib stream declares a 256-byte window, and two JPEGs
+// of about 100 bytes with no APP0 marker that still decode.
 #include <cstdio>
 #include <jpeglib.h>
 #include <string>
