@@ -461,6 +461,21 @@ INSTANTIATE_TEST_SUITE_P(
                      return Respuestas(acentos, "", "", "", "A");
                    },
                    "", [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 0, 200, 2480, 1120, colorAzul)); }},
+        // A font whose I is 30 em wide: each I of a 50 MB title stands on a
+        // line of its own, 25 million lines.
+        CasoHostil{"TituloDe25MillonesDeLineas",
+                   [](const Trabajo& t) {
+                     Fuente f;
+                     Poner16(f.b, f.Inicio("hmtx") + 4 * 2, 30000);  // glyph 2, I
+                     t.Poner("fuentes/Roboto.ttf", f.b);
+                   },
+                   [] {
+                     std::string ies;
+                     ies.reserve(size_t{50} << 20);
+                     while (ies.size() < (size_t{50} << 20)) ies += "I ";
+                     return Respuestas(ies, "", "", "", "A");
+                   },
+                   "", [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 150, 200, 2330, 1120, colorAzul)); }},
         CasoHostil{"EditorialDe50MB", [](const Trabajo&) {},
                    [] { return Respuestas("", "", "", Texto(size_t{50} << 20), "A"); }, "",
                    [](const PngLeido& p) {

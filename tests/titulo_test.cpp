@@ -235,6 +235,24 @@ TEST(PartirConFuente, LasMismasLineasQueMedirElTextoUnido) {
   }
 }
 
+// A text of more lines than the block keeps is wrapped twice, to count its
+// lines and then to draw them; the page is the same as when they are kept.
+TEST(DibujarTextoAjustado, ContarYVolverAPartirDibujaLoMismo) {
+  const std::string texto =
+      "  Un t\xC3\xADtulo que ocupa varias l\xC3\xADneas de la banda, con palabras AV To y un "
+      "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH demasiado ancho   \xFF fin\n\n  \notra";
+  const auto pagina = [&](size_t guardadas) {
+    Lienzo l = std::move(*NuevoLienzo(2480, 1400));
+    RellenarRectangulo(l, colorAzul, 0, 0, l.ancho, l.alto);
+    EXPECT_TRUE(CargarFuente(l, kRoboto, 135).ok());
+    l.color = colorTextoTitulo;
+    DibujarTextoAjustado(l, texto, 1240, 660, 0.5, 0.5, 2180, 1.5, guardadas);
+    return std::vector<uint8_t>(l.pixeles.datos(), l.pixeles.datos() + l.pixeles.bytes());
+  };
+  const std::vector<uint8_t> guardadas = pagina(kLineasGuardadas);
+  for (size_t g : {0, 1, 4}) EXPECT_EQ(pagina(g), guardadas) << g << " kept";
+}
+
 // ---------------------------------------------------------------- the program
 
 struct Trabajo {

@@ -42,14 +42,14 @@ std::string_view Recortar(std::string_view s) {
   return s.substr(desde, hasta - desde);
 }
 
-// Wraps one source line (no line feed in it), appending its lines to `lineas`.
+// Wraps one source line (no line feed in it), handing its lines to `emitir`.
 // The runs are taken in pairs (first, second) as they come; an empty source
 // line is one empty run, and an odd number of runs gets an empty run at the
 // end. The pending line is the stretch [desde, hasta) of the source line,
 // untrimmed, trailing blanks included; it always ends where the next first
 // run begins, and `medida` holds its measure.
-void PartirLineaFuente(std::string_view fuente, double ancho, MedidaEnCurso& medida,
-                       std::vector<std::string_view>& lineas) {
+template <class Emitir>
+void PartirLineaFuente(std::string_view fuente, double ancho, MedidaEnCurso& medida, Emitir& emitir) {
   // Runs alternate, so the first run of every pair has the class of the first
   // run of the line.
   const bool primeroEsBlanco = EmpiezaConBlanco(fuente);
@@ -67,7 +67,7 @@ void PartirLineaFuente(std::string_view fuente, double ancho, MedidaEnCurso& med
     if (medida.Valor() > ancho) {  // equal is no break
       if (vacia) {
         // The first run does not fit even alone: it stands on a line by itself.
-        lineas.push_back(Recortar(primero));
+        emitir(Recortar(primero));
         // The second is then a blank run or the empty run, and it goes. The
         // one exception is a source line that begins with blanks wider than
         // the width: the word after them starts the next pending line, so
@@ -79,7 +79,7 @@ void PartirLineaFuente(std::string_view fuente, double ancho, MedidaEnCurso& med
         i = finSegundo;
         continue;
       }
-      lineas.push_back(Recortar(fuente.substr(desde, hasta - desde)));
+      emitir(Recortar(fuente.substr(desde, hasta - desde)));
       medida.Empezar();
       medida.Seguir(primero);
       desde = i;
@@ -88,7 +88,7 @@ void PartirLineaFuente(std::string_view fuente, double ancho, MedidaEnCurso& med
     hasta = finSegundo;
     i = finSegundo;
   } while (i < fuente.size());
-  if (desde != hasta) lineas.push_back(Recortar(fuente.substr(desde, hasta - desde)));
+  if (desde != hasta) emitir(Recortar(fuente.substr(desde, hasta - desde)));
 }
 
 // A measure handed the whole pending stretch each time: the pieces follow
@@ -145,19 +145,33 @@ class MedidaDeFuente : public MedidaEnCurso {
 
 }  // namespace
 
-std::vector<std::string_view> PartirEnVistas(std::string_view texto, double ancho, MedidaEnCurso& medida) {
-  std::vector<std::string_view> lineas;
+namespace {
+
+template <class Emitir>
+void Partir(std::string_view texto, double ancho, MedidaEnCurso& medida, Emitir& emitir) {
   // A line feed byte never occurs inside a multi-byte sequence, and an invalid
   // byte is a character of its own, so cutting at the byte is cutting at the
   // code point U+000A.
   for (size_t inicio = 0;;) {
     const size_t fin = texto.find('\n', inicio);
     PartirLineaFuente(texto.substr(inicio, fin == std::string_view::npos ? fin : fin - inicio), ancho, medida,
-                      lineas);
+                      emitir);
     if (fin == std::string_view::npos) break;
     inicio = fin + 1;
   }
+}
+
+}  // namespace
+
+std::vector<std::string_view> PartirEnVistas(std::string_view texto, double ancho, MedidaEnCurso& medida) {
+  std::vector<std::string_view> lineas;
+  auto guardar = [&lineas](std::string_view l) { lineas.push_back(l); };
+  Partir(texto, ancho, medida, guardar);
   return lineas;
+}
+
+void RecorrerLineas(std::string_view texto, double ancho, MedidaEnCurso& medida, const LineaPartida& linea) {
+  Partir(texto, ancho, medida, linea);
 }
 
 std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, const MedidaTexto& medir) {
@@ -172,10 +186,31 @@ std::vector<std::string_view> PartirConFuente(std::string_view texto, double anc
 }
 
 void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, double y, double ax, double ay,
-                          double ancho, double espaciado) {
-  const std::vector<std::string_view> lineas = PartirConFuente(texto, ancho, lienzo);
-  ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado,
-                [&lienzo](std::string_view linea, double x0, double arriba) {
-                  DibujarTextoAnclado(lienzo, linea, x0, arriba, 0, 1);
-                });
+                          double ancho, double espaciado, size_t guardadas) {
+  // The block's place depends on its number of lines, so they are all made
+  // before the first is drawn. They are kept as views while there are not
+  // too many; past that they are only counted, and made again to be drawn.
+  MedidaDeFuente medida(lienzo);
+  std::vector<std::string_view> lineas;
+  size_t n = 0;
+  auto contar = [&](std::string_view l) {
+    if (n++ < guardadas) {
+      lineas.push_back(l);
+    } else if (!lineas.empty()) {
+      std::vector<std::string_view>().swap(lineas);
+    }
+  };
+  Partir(texto, ancho, medida, contar);
+  if (n == 0) return;
+  const PosicionBloque b = ColocarBloqueDe(n, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado);
+  double yy = b.arriba;
+  auto dibujar = [&](std::string_view linea) {
+    DibujarTextoAnclado(lienzo, linea, b.x0, yy, 0, 1);
+    yy += b.paso;
+  };
+  if (n <= guardadas) {
+    for (std::string_view l : lineas) dibujar(l);
+  } else {
+    Partir(texto, ancho, medida, dibujar);
+  }
 }

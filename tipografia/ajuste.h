@@ -34,6 +34,10 @@ class MedidaEnCurso {
 // U+200B, U+2060, U+180E and U+FEFF are not white space.
 bool EsBlanco(char32_t c);
 
+// Called once per line of a wrap, in order, with the line trimmed, as a view
+// into the text.
+using LineaPartida = std::function<void(std::string_view linea)>;
+
 // Wraps UTF-8 `texto` to `ancho` pixels. Each line feed starts a new source
 // line; each source line is cut into alternating words and blank runs, taken
 // in pairs, and a line takes runs while the pending line joined with the next
@@ -44,6 +48,10 @@ bool EsBlanco(char32_t c);
 // is ever dropped. Holds nothing between calls; never fails.
 std::vector<std::string_view> PartirEnVistas(std::string_view texto, double ancho, MedidaEnCurso& medida);
 
+// The same wrap, handing each line to `linea` as it is made instead of
+// keeping them: memory that does not grow with the number of lines.
+void RecorrerLineas(std::string_view texto, double ancho, MedidaEnCurso& medida, const LineaPartida& linea);
+
 // The same lines as strings, measured by `medir`, which is always handed the
 // pending line joined with the next first run as one string.
 std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, const MedidaTexto& medir);
@@ -52,35 +60,47 @@ std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, co
 // current face, its walk carried along the pending line (SeguirMedida).
 std::vector<std::string_view> PartirConFuente(std::string_view texto, double ancho, const Lienzo& lienzo);
 
-// Places `lineas` (a container of lines) as a left-aligned block of width
-// `ancho` whose point at the fractions (ax, ay) of its width and height falls
-// on (x, y), calling dibujar(line, x0, top of its slot) once per line, top
-// line first. The block runs from the top of its first slot to its last
-// baseline: height h = n × altoLinea × espaciado − altoLinea × (espaciado − 1);
-// every line starts at x0 = x − ancho × ax; the first slot's top is
-// y − ay × h and the next ones follow altoLinea × espaciado apart. No line,
-// no call.
-template <class Lineas, class Dibujar>
-void ColocarBloque(const Lineas& lineas, double altoLinea, double x, double y, double ax, double ay, double ancho,
-                   double espaciado, Dibujar&& dibujar) {
-  // In this order, in double precision: the height, the left edge, the top.
-  const double n = static_cast<double>(lineas.size());
+// Where a block of `n` lines goes: left edge x0 = x − ancho × ax for every
+// line; the top of the first slot y − ay × h, with the block's height
+// h = n × altoLinea × espaciado − altoLinea × (espaciado − 1) (from the top of
+// its first slot to its last baseline); the next slots follow `paso` =
+// altoLinea × espaciado apart. In double precision, in that order.
+struct PosicionBloque {
+  double x0, arriba, paso;
+};
+inline PosicionBloque ColocarBloqueDe(size_t lineas, double altoLinea, double x, double y, double ax, double ay,
+                                      double ancho, double espaciado) {
+  const double n = static_cast<double>(lineas);
   const double a = altoLinea;
   const double h = ((n * a) * espaciado) - (a * (espaciado - 1));
   const double x0 = x - ancho * ax;
-  const double arriba = y - ay * h;
-  if (lineas.empty()) return;
-  double yy = arriba;
+  return {x0, y - ay * h, a * espaciado};
+}
+
+// Places `lineas` (a container of lines) as a left-aligned block of width
+// `ancho` whose point at the fractions (ax, ay) of its width and height falls
+// on (x, y), calling dibujar(line, x0, top of its slot) once per line, top
+// line first, as ColocarBloqueDe places them. No line, no call.
+template <class Lineas, class Dibujar>
+void ColocarBloque(const Lineas& lineas, double altoLinea, double x, double y, double ax, double ay, double ancho,
+                   double espaciado, Dibujar&& dibujar) {
+  const PosicionBloque b = ColocarBloqueDe(lineas.size(), altoLinea, x, y, ax, ay, ancho, espaciado);
+  double yy = b.arriba;
   for (const auto& linea : lineas) {
-    dibujar(linea, x0, yy);
-    yy += a * espaciado;
+    dibujar(linea, b.x0, yy);
+    yy += b.paso;
   }
 }
+
+// The most line views DibujarTextoAjustado keeps (64 MiB of them).
+inline constexpr size_t kLineasGuardadas = size_t{1} << 22;
 
 // Draws `texto` wrapped to `ancho` with the surface's current face, line
 // height and colour, as the block ColocarBloque places; each line is drawn by
 // DibujarTextoAnclado at (x0, top of its slot) with anchor (0, 1). An empty
 // line draws nothing but takes its place. What falls off the surface is cut
-// off. Needs a loaded font; never fails.
+// off. Needs a loaded font; never fails. A text of more than `guardadas`
+// lines is wrapped twice (to count its lines, then to draw them) rather than
+// kept line by line; the page comes out the same.
 void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, double y, double ax, double ay,
-                          double ancho, double espaciado);
+                          double ancho, double espaciado, size_t guardadas = kLineasGuardadas);
