@@ -12,10 +12,12 @@
 
 struct Lienzo;
 
-// Scratch space for FiltrarFila: four rows of `n` bytes.
+// Scratch space for filtering rows of `n` bytes: the raw current and previous
+// rows and four candidate rows. One per thread.
 class MemoriaFiltro {
  public:
-  explicit MemoriaFiltro(size_t n) : t_(4 * n), n_(n) {}
+  explicit MemoriaFiltro(size_t n) : t_(6 * n), n_(n) {}
+  size_t n() const { return n_; }
   uint8_t* fila(int i) { return t_.data() + static_cast<size_t>(i) * n_; }
 
  private:
@@ -25,7 +27,9 @@ class MemoriaFiltro {
 
 // Filters one row of `n` bytes (`bpp` bytes a pixel: 3 or 4) against the
 // previous row `ant` (all zero for the first row of the image) into
-// `destino`: the filter type byte, then the n filtered bytes.
+// `destino`: the filter type byte, then the n filtered bytes. The full
+// computation: all five filters and their sums. Uses rows 2 to 5 of `memoria`
+// (n bytes each), which must not hold `fila` or `ant`.
 void FiltrarFila(const uint8_t* fila, const uint8_t* ant, size_t n, int bpp, MemoriaFiltro& memoria,
                  uint8_t* destino);
 
@@ -37,8 +41,10 @@ int BytesPorPixelPng(const Lienzo& lienzo);
 void EmpaquetarFila(const Lienzo& lienzo, int y, int bpp, uint8_t* destino);
 
 // Filters rows [fila0, fila1) of the surface into `destino`, (1 + ancho × bpp)
-// bytes a row, row fila0 first.
-void FiltrarFilas(const Lienzo& lienzo, int bpp, int fila0, int fila1, uint8_t* destino);
+// bytes a row, row fila0 first: the same bytes as FiltrarFila on each row.
+// A row equal to the one above takes a shortcut with the same result (see
+// the .cpp). `memoria` is for rows of ancho × bpp bytes.
+void FiltrarFilas(const Lienzo& lienzo, int bpp, int fila0, int fila1, MemoriaFiltro& memoria, uint8_t* destino);
 
 // All rows of the surface filtered, as one buffer: what the zlib stream holds.
 std::vector<uint8_t> FiltrarPagina(const Lienzo& lienzo);
