@@ -67,18 +67,21 @@ class Bits {
 
 // ---------------------------------------------------------------- tables
 
-// A decoding table entry: bits 0-4 the code's length, 5-7 its kind, 8-11 the
-// extra bits that follow it, 16-31 the base value (for kSubtabla: where the
-// subtable starts; its index bits are in the extra field).
-enum Tipo : uint32_t { kLiteral = 0, kBase = 1, kFinBloque = 2, kSubtabla = 3, kInvalido = 4 };
+// A decoding table entry: bits 0-5 the bits the code takes with its extra
+// bits, 6-9 the code's own length, 10-13 flags (what the code stands for;
+// none for an invalid code), 14-17 the count of extra bits, 18-31 a value:
+// the literal, a length's base, a distance's symbol, or for kSubtabla where
+// the subtable starts (its index bits are then in the extra count).
+constexpr uint32_t kLiteral = 1u << 10, kBase = 1u << 11, kFinBloque = 1u << 12, kSubtabla = 1u << 13;
+constexpr uint32_t kInvalido = 0;
 
-constexpr uint32_t Entrada(uint32_t largo, Tipo tipo, uint32_t extra, uint32_t base) {
-  return largo | (tipo << 5) | (extra << 8) | (base << 16);
+constexpr uint32_t Entrada(uint32_t largo, uint32_t tipo, uint32_t extra, uint32_t valor) {
+  return (largo + extra) | (largo << 6) | tipo | (extra << 14) | (valor << 18);
 }
-constexpr uint32_t LargoDe(uint32_t e) { return e & 31; }
-constexpr uint32_t TipoDe(uint32_t e) { return (e >> 5) & 7; }
-constexpr uint32_t ExtraDe(uint32_t e) { return (e >> 8) & 15; }
-constexpr uint32_t BaseDe(uint32_t e) { return e >> 16; }
+constexpr uint32_t TotalDe(uint32_t e) { return e & 63; }
+constexpr uint32_t LargoDe(uint32_t e) { return (e >> 6) & 15; }
+constexpr uint32_t ExtraDe(uint32_t e) { return (e >> 14) & 15; }
+constexpr uint32_t ValorDe(uint32_t e) { return e >> 18; }
 
 constexpr uint16_t kBaseLargo[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -88,28 +91,43 @@ constexpr uint16_t kBaseDist[30] = {1,   2,   3,   4,   5,   7,    9,    13,   1
 constexpr uint8_t kExtraDist[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 constexpr int kMaxLargo = 15;
-constexpr int kBitsLit = 10, kBitsDist = 8, kBitsLongitudes = 7;
+constexpr int kBitsLit = 11, kBitsDist = 8, kBitsLongitudes = 7;
 // A primary table, then subtables for the longer codes: each code longer
 // than the primary bits adds at most 2^(15 - bits) entries.
 constexpr int kTamLit = (1 << kBitsLit) + 288 * (1 << (kMaxLargo - kBitsLit));
 constexpr int kTamDist = (1 << kBitsDist) + 32 * (1 << (kMaxLargo - kBitsDist));
 
-uint32_t InfoLit(int s) {
-  if (s < 256) return Entrada(0, kLiteral, 0, static_cast<uint32_t>(s));
-  if (s == 256) return Entrada(0, kFinBloque, 0, 0);
-  if (s < 286) return Entrada(0, kBase, kExtraLargo[s - 257], kBaseLargo[s - 257]);
-  return Entrada(0, kInvalido, 0, 0);
+// The entry of symbol s for a code of length l.
+uint32_t InfoLit(int s, uint32_t l) {
+  if (s < 256) return Entrada(l, kLiteral, 0, static_cast<uint32_t>(s));
+  if (s == 256) return Entrada(l, kFinBloque, 0, 0);
+  if (s < 286) return Entrada(l, kBase, kExtraLargo[s - 257], kBaseLargo[s - 257]);
+  return kInvalido;
 }
-uint32_t InfoDist(int s) {
-  return s < 30 ? Entrada(0, kBase, kExtraDist[s], kBaseDist[s]) : Entrada(0, kInvalido, 0, 0);
+uint32_t InfoDist(int s, uint32_t l) {
+  return s < 30 ? Entrada(l, kBase, kExtraDist[s], static_cast<uint32_t>(s)) : kInvalido;
 }
-uint32_t InfoLongitud(int s) { return Entrada(0, kLiteral, 0, static_cast<uint32_t>(s)); }
+uint32_t InfoLongitud(int s, uint32_t l) { return Entrada(l, kLiteral, 0, static_cast<uint32_t>(s)); }
+
+constexpr struct Invertidos {
+  uint8_t v[256];
+  constexpr Invertidos() : v() {
+    for (int i = 0; i < 256; ++i)
+      for (int b = 0; b < 8; ++b)
+        if (i & (1 << b)) v[i] = static_cast<uint8_t>(v[i] | (0x80 >> b));
+  }
+} kInvertidos;
+
+// The lowest l bits of k in reverse order (l ≤ 16).
+inline uint32_t Invertir(uint32_t k, int l) {
+  return ((static_cast<uint32_t>(kInvertidos.v[k & 255]) << 8) | kInvertidos.v[(k >> 8) & 255]) >> (16 - l);
+}
 
 // Builds the canonical Huffman decoding table for the code lengths
 // largos[0, n). Rejects an over-subscribed code and an incomplete one, except
 // (as zlib allows) a code of a single 1-bit codeword, or of none at all,
 // where `incompletoValido`. Unused entries decode as kInvalido.
-bool Construir(const uint8_t* largos, int n, uint32_t (*info)(int), int bits, bool incompletoValido,
+bool Construir(const uint8_t* largos, int n, uint32_t (*info)(int, uint32_t), int bits, bool incompletoValido,
                uint32_t* tabla) {
   int cuenta[kMaxLargo + 1] = {};
   for (int s = 0; s < n; ++s) ++cuenta[largos[s]];
@@ -123,48 +141,59 @@ bool Construir(const uint8_t* largos, int n, uint32_t (*info)(int), int bits, bo
   }
   if (libres > 0 && maximo != 0 && !(incompletoValido && maximo == 1)) return false;
   if (maximo == 0 && !incompletoValido) return false;
+  // A complete code fills every entry; an incomplete one leaves some invalid.
+  const bool incompleto = libres > 0;
 
-  const uint32_t invalido = Entrada(0, kInvalido, 0, 0);
-  const int prim = 1 << bits;
-  for (int i = 0; i < prim; ++i) tabla[i] = invalido;
+  const uint32_t prim = 1u << bits, mascara = prim - 1;
+  if (incompleto)
+    for (uint32_t i = 0; i < prim; ++i) tabla[i] = kInvalido;
 
-  uint32_t siguiente[kMaxLargo + 2] = {};
-  uint32_t c = 0;
-  for (int l = 1; l <= kMaxLargo; ++l) {
+  uint32_t siguiente[kMaxLargo + 1] = {};
+  for (uint32_t l = 1, c = 0; l <= kMaxLargo; ++l) {
     c = (c + static_cast<uint32_t>(l > 1 ? cuenta[l - 1] : 0)) << 1;
     siguiente[l] = c;
   }
-  // The codewords, bit-reversed (the stream sends them highest bit first).
+  // The codewords, bit-reversed (the stream sends them highest bit first);
+  // for the codes longer than the primary bits, the index bits of the
+  // subtable under each prefix.
   uint32_t codigo[288];
-  uint8_t subBits[1 << kBitsLit] = {};  // per primary index: index bits of its subtable
+  uint8_t subBits[1 << kBitsLit] = {};
+  uint16_t prefijos[288];
+  int nPrefijos = 0;
   for (int s = 0; s < n; ++s) {
     const int l = largos[s];
     if (!l) continue;
-    uint32_t k = siguiente[l]++, r = 0;
-    for (int i = 0; i < l; ++i, k >>= 1) r = (r << 1) | (k & 1);
+    const uint32_t r = Invertir(siguiente[l]++, l);
     codigo[s] = r;
     if (l > bits) {
-      const uint32_t p = r & static_cast<uint32_t>(prim - 1);
-      if (l - bits > subBits[p]) subBits[p] = static_cast<uint8_t>(l - bits);
+      const uint32_t p = r & mascara;
+      const uint8_t sb = static_cast<uint8_t>(l - bits);
+      if (!subBits[p]) {  // the first code under this prefix
+        subBits[p] = sb;
+        prefijos[nPrefijos++] = static_cast<uint16_t>(p);
+      } else if (sb > subBits[p]) {
+        subBits[p] = sb;
+      }
     }
   }
-  uint32_t libre = static_cast<uint32_t>(prim);
-  for (int p = 0; p < prim; ++p) {
-    if (!subBits[p]) continue;
-    tabla[p] = Entrada(static_cast<uint32_t>(bits), kSubtabla, subBits[p], libre);
-    for (uint32_t i = 0; i < (1u << subBits[p]); ++i) tabla[libre + i] = invalido;
+  uint32_t libre = prim;
+  for (int i = 0; i < nPrefijos; ++i) {
+    const uint32_t p = prefijos[i];
+    tabla[p] = Entrada(0, kSubtabla, subBits[p], libre);
+    if (incompleto)
+      for (uint32_t j = 0; j < (1u << subBits[p]); ++j) tabla[libre + j] = kInvalido;
     libre += 1u << subBits[p];
   }
   for (int s = 0; s < n; ++s) {
     const int l = largos[s];
     if (!l) continue;
-    const uint32_t e = info(s) | static_cast<uint32_t>(l);
+    const uint32_t e = info(s, static_cast<uint32_t>(l));
     const uint32_t r = codigo[s];
     if (l <= bits) {
-      for (uint32_t i = r; i < static_cast<uint32_t>(prim); i += 1u << l) tabla[i] = e;
+      for (uint32_t i = r; i < prim; i += 1u << l) tabla[i] = e;
     } else {
-      const uint32_t p = r & static_cast<uint32_t>(prim - 1);
-      const uint32_t sub = BaseDe(tabla[p]), tam = 1u << ExtraDe(tabla[p]);
+      const uint32_t p = r & mascara;
+      const uint32_t sub = ValorDe(tabla[p]), tam = 1u << ExtraDe(tabla[p]);
       for (uint32_t i = r >> bits; i < tam; i += 1u << (l - bits)) tabla[sub + i] = e;
     }
   }
@@ -173,7 +202,8 @@ bool Construir(const uint8_t* largos, int n, uint32_t (*info)(int), int bits, bo
 
 inline uint32_t Decodificar(const uint32_t* tabla, int bits, uint64_t v) {
   uint32_t e = tabla[v & ((uint64_t{1} << bits) - 1)];
-  if (TipoDe(e) == kSubtabla) e = tabla[BaseDe(e) + ((v >> bits) & ((uint64_t{1} << ExtraDe(e)) - 1))];
+  if (__builtin_expect((e & kSubtabla) != 0, 0))
+    e = tabla[ValorDe(e) + ((v >> bits) & ((uint64_t{1} << ExtraDe(e)) - 1))];
   return e;
 }
 
@@ -247,9 +277,9 @@ class Recorrido {
     for (int i = 0; i < total;) {
       bits_.Llenar();
       const uint32_t e = tcl[bits_.Ver() & ((1u << kBitsLongitudes) - 1)];
-      if (TipoDe(e) == kInvalido) return false;
-      bits_.Saltar(LargoDe(e));
-      const uint32_t s = BaseDe(e);
+      if (e == kInvalido) return false;
+      bits_.Saltar(TotalDe(e));
+      const uint32_t s = ValorDe(e);
       if (s < 16) {
         l[i++] = static_cast<uint8_t>(s);
         continue;
@@ -274,38 +304,63 @@ class Recorrido {
            Construir(l + hlit, hdist, InfoDist, kBitsDist, true, dist_) && Codigos();
   }
 
-  // The codes of one Huffman block, up to its end-of-block code.
+  // The codes of one Huffman block, up to its end-of-block code. The hot
+  // loop of the walk: the reader's state is kept in locals, up to three
+  // literals are decoded from one fill of the buffer, and a distance's value
+  // is only worked out while the data is shorter than the longest distance
+  // (past that, every distance reaches back into the stream's own bytes).
   bool Codigos() {
+    Bits b = bits_;
+    size_t hechos = hechos_;
+    const size_t largo = largo_;
+    const uint32_t* lit = lit_;
+    const uint32_t* dist = dist_;
+    bool bien = false;
     for (;;) {
-      bits_.Llenar();
-      uint64_t v = bits_.Ver();
-      const uint32_t e = Decodificar(lit_, kBitsLit, v);
-      const uint32_t t = TipoDe(e);
-      if (t == kLiteral) {
-        bits_.Saltar(LargoDe(e));
-        if (++hechos_ > largo_) return false;
-        continue;
+      b.Llenar();
+      uint32_t e = Decodificar(lit, kBitsLit, b.Ver());
+      if (e & kLiteral) {
+        // Each literal code has at most 15 bits: three fit in the 56.
+        b.Saltar(TotalDe(e));
+        ++hechos;
+        e = Decodificar(lit, kBitsLit, b.Ver());
+        if (e & kLiteral) {
+          b.Saltar(TotalDe(e));
+          ++hechos;
+          e = Decodificar(lit, kBitsLit, b.Ver());
+          if (e & kLiteral) {
+            b.Saltar(TotalDe(e));
+            if (++hechos > largo) break;
+            continue;
+          }
+        }
+        if (hechos > largo) break;
+        b.Llenar();  // the bits that gave e stay where they are
       }
-      if (t == kFinBloque) {
-        bits_.Saltar(LargoDe(e));
-        return true;
+      if (!(e & kBase)) {
+        if (e & kFinBloque) {
+          b.Saltar(TotalDe(e));
+          bien = true;
+        }
+        break;
       }
-      if (t != kBase) return false;
       // A match: length code and extra bits (at most 20 bits), then the
-      // distance code and extra bits (at most 28), all within the 56 bits
-      // that Llenar left.
-      const uint32_t l = LargoDe(e), x = ExtraDe(e);
-      const size_t longitud = BaseDe(e) + ((v >> l) & ((uint64_t{1} << x) - 1));
-      bits_.Saltar(l + x);
-      v = bits_.Ver();
-      const uint32_t d = Decodificar(dist_, kBitsDist, v);
-      if (TipoDe(d) != kBase) return false;
-      const uint32_t ld = LargoDe(d), xd = ExtraDe(d);
-      const size_t distancia = BaseDe(d) + ((v >> ld) & ((uint64_t{1} << xd) - 1));
-      bits_.Saltar(ld + xd);
-      if (distancia > hechos_ || longitud > largo_ - hechos_) return false;
-      hechos_ += longitud;
+      // distance code and extra bits (at most 28), all within the 56 bits.
+      const size_t longitud = ValorDe(e) + ((b.Ver() >> LargoDe(e)) & ((uint64_t{1} << ExtraDe(e)) - 1));
+      b.Saltar(TotalDe(e));
+      const uint32_t d = Decodificar(dist, kBitsDist, b.Ver());
+      if (!(d & kBase)) break;
+      if (__builtin_expect(hechos < 32768, 0)) {
+        const size_t distancia = kBaseDist[ValorDe(d)] + ((b.Ver() >> LargoDe(d)) & ((uint64_t{1} << ExtraDe(d)) - 1));
+        if (distancia > hechos) break;
+      }
+      b.Saltar(TotalDe(d));
+      if (longitud > largo - hechos) break;
+      hechos += longitud;
     }
+    bits_ = b;
+    hechos_ = hechos;
+    return bien;
   }
 
   const uint8_t* z_;
