@@ -26,6 +26,10 @@ namespace {
 // of fewer rows), whatever the machine, so the file is the same everywhere.
 constexpr int kBandas = 64;
 constexpr int kNivel = 6;
+// Each thread holds about 1.1 MB (a compressor, a band of filtered rows, its
+// compressed bytes); past 16 threads a 64-band page gains little, and the
+// memory would keep growing with the machine.
+constexpr int kMaxHilos = 16;
 
 using Bytes = std::span<const uint8_t>;
 
@@ -271,7 +275,7 @@ int Codificar(const Lienzo& l, Destino& d, int hilos, std::optional<Fallo>& fall
   // zlib header for level 6 (CMF 78: deflate, 32 KiB window; FLG 9C).
   static const uint8_t cabeceraZlib[2] = {0x78, 0x9C};
   if (hilos <= 0) hilos = CpusDisponibles();
-  hilos = std::clamp(hilos, 1, BandasPng(l.alto));
+  hilos = std::clamp(hilos, 1, std::min(kMaxHilos, BandasPng(l.alto)));
   Taller taller(l, bpp, hilos);
   Herramientas h(taller.BytesFila());
   Hilos ayudantes(taller, hilos - 1);

@@ -34,7 +34,8 @@
 // fails (the encoding stops there; what was written stays) and for a failed
 // close. The file is closed in every case. `hilos`: the threads that filter
 // and compress (the caller's among them); 0 means one for each CPU the process
-// may run on. Never more than there are bands.
+// may run on. Never more than there are bands, nor more than 16 (each thread
+// needs about 1.1 MB).
 Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hilos = 0);
 
 // The same file, made in memory (empty if the encoder fails, which only a
