@@ -5,11 +5,15 @@
 
 #include "lienzo/lienzo.h"
 
-// The loops below are written for the vectoriser. The build targets baseline
-// x86-64 (SSE2); on x86-64 each hot function also gets an AVX2 clone that the
-// loader picks on a machine that has it. Both compute the same bytes: the
-// loops are plain integer arithmetic, with no rounding to differ. (GCC only:
-// the clang builds, for the sanitizers and the fuzzers, run the baseline.)
+// The build targets baseline x86-64 (SSE2). The row filter has a hand-written
+// AVX2 kernel, picked at run time on a machine that has AVX2, and the plain
+// loops below (which the compiler vectorises) everywhere else; the packing
+// loop gets an AVX2 clone from GCC. Every path computes the same bytes: it is
+// integer arithmetic, with no rounding to differ.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define BRENILLA_AVX2 1
+#endif
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define BRENILLA_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -37,30 +41,45 @@ inline uint8_t Paeth(int16_t a, int16_t b, int16_t c) {
   return static_cast<uint8_t>((ua & a) | (~ua & ((ub & b) | (~ub & c))));
 }
 
-// One pass over the row computes the four filtered candidates (into scratch
-// rows) and the five sums; the winner is then copied out. Every output byte
-// depends only on the raw rows. Gives true when the row is all zero bytes.
-template <int Bpp>
-__attribute__((always_inline)) inline bool FiltrarT(const uint8_t* __restrict cur, const uint8_t* __restrict prev,
-                                                    size_t n, uint8_t* __restrict sub, uint8_t* __restrict up,
-                                                    uint8_t* __restrict avg, uint8_t* __restrict pae,
-                                                    uint8_t* __restrict destino) {
-  unsigned s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-  const size_t b = n < static_cast<size_t>(Bpp) ? n : Bpp;
-  // The first pixel has no left neighbour: a and c read as zero.
+// The four filtered candidates of a row, in scratch rows, and the five sums
+// (None, Sub, Up, Average, Paeth).
+struct Candidatos {
+  uint8_t* __restrict sub;
+  uint8_t* __restrict up;
+  uint8_t* __restrict avg;
+  uint8_t* __restrict pae;
+  unsigned s[5] = {0, 0, 0, 0, 0};
+  Candidatos(uint8_t* t, size_t n) : sub(t), up(t + n), avg(t + 2 * n), pae(t + 3 * n) {}
+};
+
+// Bytes [0, b) of the row: the first pixel, which has no left neighbour (a
+// and c read as zero).
+inline void PrimerPixel(const uint8_t* __restrict cur, const uint8_t* __restrict prev, size_t b, Candidatos& k) {
   for (size_t i = 0; i < b; ++i) {
     const uint8_t x = cur[i];
-    sub[i] = x;
-    up[i] = static_cast<uint8_t>(x - prev[i]);
-    avg[i] = static_cast<uint8_t>(x - (prev[i] >> 1));
-    pae[i] = static_cast<uint8_t>(x - prev[i]);
-    s0 += Abs8(x);
-    s1 += Abs8(sub[i]);
-    s2 += Abs8(up[i]);
-    s3 += Abs8(avg[i]);
-    s4 += Abs8(pae[i]);
+    k.sub[i] = x;
+    k.up[i] = static_cast<uint8_t>(x - prev[i]);
+    k.avg[i] = static_cast<uint8_t>(x - (prev[i] >> 1));
+    k.pae[i] = static_cast<uint8_t>(x - prev[i]);
+    k.s[0] += Abs8(x);
+    k.s[1] += Abs8(k.sub[i]);
+    k.s[2] += Abs8(k.up[i]);
+    k.s[3] += Abs8(k.avg[i]);
+    k.s[4] += Abs8(k.pae[i]);
   }
-  for (size_t i = b; i < n; ++i) {
+}
+
+// Bytes [desde, n) of the row, desde ≥ Bpp: one pass computes the four
+// candidates and the five sums. Every output byte depends only on the raw rows.
+template <int Bpp>
+__attribute__((always_inline)) inline void Resto(const uint8_t* __restrict cur, const uint8_t* __restrict prev,
+                                                 size_t desde, size_t n, Candidatos& k) {
+  uint8_t* __restrict sub = k.sub;
+  uint8_t* __restrict up = k.up;
+  uint8_t* __restrict avg = k.avg;
+  uint8_t* __restrict pae = k.pae;
+  unsigned s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  for (size_t i = desde; i < n; ++i) {
     const uint8_t x = cur[i];
     const int16_t a = cur[i - Bpp], bb = prev[i], c = prev[i - Bpp];
     const uint8_t vs = static_cast<uint8_t>(x - a);
@@ -77,29 +96,124 @@ __attribute__((always_inline)) inline bool FiltrarT(const uint8_t* __restrict cu
     s3 += Abs8(va);
     s4 += Abs8(vp);
   }
-  const unsigned sumas[5] = {s0, s1, s2, s3, s4};
-  const uint8_t* candidatos[5] = {cur, sub, up, avg, pae};
+  k.s[0] += s0;
+  k.s[1] += s1;
+  k.s[2] += s2;
+  k.s[3] += s3;
+  k.s[4] += s4;
+}
+
+// Writes the winner (the lowest sum; ties to the lower type) into `destino`.
+// Gives true when the row is all zero bytes.
+inline bool Elegir(const uint8_t* cur, size_t n, const Candidatos& k, uint8_t* destino) {
+  const uint8_t* filas[5] = {cur, k.sub, k.up, k.avg, k.pae};
   int mejor = 0;
   for (int f = 1; f < 5; ++f)
-    if (sumas[f] < sumas[mejor]) mejor = f;
+    if (k.s[f] < k.s[mejor]) mejor = f;
   destino[0] = static_cast<uint8_t>(mejor);
-  std::memcpy(destino + 1, candidatos[mejor], n);
-  return s0 == 0;
+  std::memcpy(destino + 1, filas[mejor], n);
+  return k.s[0] == 0;
 }
 
-BRENILLA_CLONES bool Filtrar3(const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* t, uint8_t* destino) {
-  return FiltrarT<3>(cur, prev, n, t, t + n, t + 2 * n, t + 3 * n, destino);
+template <int Bpp>
+bool FiltrarPortable(const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* t, uint8_t* destino) {
+  Candidatos k(t, n);
+  const size_t b = n < static_cast<size_t>(Bpp) ? n : Bpp;
+  PrimerPixel(cur, prev, b, k);
+  Resto<Bpp>(cur, prev, b, n, k);
+  return Elegir(cur, n, k, destino);
 }
 
-BRENILLA_CLONES bool Filtrar4(const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* t, uint8_t* destino) {
-  return FiltrarT<4>(cur, prev, n, t, t + n, t + 2 * n, t + 3 * n, destino);
+#ifdef BRENILLA_AVX2
+#define AVX2 __attribute__((target("avx2")))
+
+// The sum of |v| over the 32 bytes of v read as signed values, added to acc
+// in four 64-bit lanes.
+AVX2 inline __m256i SumarAbs(__m256i acc, __m256i v) {
+  const __m256i cero = _mm256_setzero_si256();
+  const __m256i m = _mm256_min_epu8(v, _mm256_sub_epi8(cero, v));
+  return _mm256_add_epi64(acc, _mm256_sad_epu8(m, cero));
 }
 
-// Filters with the candidates in rows 2 to 5 of the scratch space.
+AVX2 inline unsigned Total(__m256i acc) {
+  const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  return static_cast<unsigned>(_mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+}
+
+// The same as FiltrarPortable, 32 bytes at a time. Paeth's distances need 9
+// bits: they are worked out in 16-bit lanes, and only the choice between a,
+// b and c is brought back to bytes.
+template <int Bpp>
+AVX2 bool FiltrarAvx2(const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* t, uint8_t* destino) {
+  Candidatos k(t, n);
+  const size_t b = n < static_cast<size_t>(Bpp) ? n : Bpp;
+  PrimerPixel(cur, prev, b, k);
+  const __m256i cero = _mm256_setzero_si256(), uno = _mm256_set1_epi8(1);
+  __m256i s0 = cero, s1 = cero, s2 = cero, s3 = cero, s4 = cero;
+  size_t i = b;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + i));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + i - Bpp));
+    const __m256i bb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + i));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + i - Bpp));
+    const __m256i vs = _mm256_sub_epi8(x, a);
+    const __m256i vu = _mm256_sub_epi8(x, bb);
+    // floor((a + b) / 2): the rounded-up average less the odd bit.
+    const __m256i media = _mm256_sub_epi8(_mm256_avg_epu8(a, bb), _mm256_and_si256(_mm256_xor_si256(a, bb), uno));
+    const __m256i va = _mm256_sub_epi8(x, media);
+    // Paeth: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|, per 16-bit lane.
+    auto mascaras = [&](__m256i a16, __m256i b16, __m256i c16, __m256i& noA, __m256i& noB) AVX2 {
+      const __m256i db = _mm256_sub_epi16(b16, c16), da = _mm256_sub_epi16(a16, c16);
+      const __m256i pa = _mm256_abs_epi16(db), pb = _mm256_abs_epi16(da);
+      const __m256i pc = _mm256_abs_epi16(_mm256_add_epi16(db, da));
+      noA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
+      noB = _mm256_cmpgt_epi16(pb, pc);
+    };
+    __m256i noAlo, noBlo, noAhi, noBhi;
+    mascaras(_mm256_unpacklo_epi8(a, cero), _mm256_unpacklo_epi8(bb, cero), _mm256_unpacklo_epi8(c, cero), noAlo,
+             noBlo);
+    mascaras(_mm256_unpackhi_epi8(a, cero), _mm256_unpackhi_epi8(bb, cero), _mm256_unpackhi_epi8(c, cero), noAhi,
+             noBhi);
+    // Both unpacking and packing work within 128-bit lanes: the byte order
+    // comes back as it was.
+    const __m256i noA = _mm256_packs_epi16(noAlo, noAhi), noB = _mm256_packs_epi16(noBlo, noBhi);
+    const __m256i p = _mm256_blendv_epi8(a, _mm256_blendv_epi8(bb, c, noB), noA);
+    const __m256i vp = _mm256_sub_epi8(x, p);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(k.sub + i), vs);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(k.up + i), vu);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(k.avg + i), va);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(k.pae + i), vp);
+    s0 = SumarAbs(s0, x);
+    s1 = SumarAbs(s1, vs);
+    s2 = SumarAbs(s2, vu);
+    s3 = SumarAbs(s3, va);
+    s4 = SumarAbs(s4, vp);
+  }
+  k.s[0] += Total(s0);
+  k.s[1] += Total(s1);
+  k.s[2] += Total(s2);
+  k.s[3] += Total(s3);
+  k.s[4] += Total(s4);
+  Resto<Bpp>(cur, prev, i, n, k);
+  return Elegir(cur, n, k, destino);
+}
+
+bool ConAvx2() {
+  static const bool si = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return si;
+}
+#endif
+
+// Filters with the candidates in rows 2 to 5 of the scratch space: the
+// fastest kernel this machine runs.
 bool Filtrar(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, MemoriaFiltro& memoria,
              uint8_t* destino) {
-  return bpp == 3 ? Filtrar3(cur, prev, n, memoria.fila(2), destino)
-                  : Filtrar4(cur, prev, n, memoria.fila(2), destino);
+  uint8_t* t = memoria.fila(2);
+#ifdef BRENILLA_AVX2
+  if (ConAvx2())
+    return bpp == 3 ? FiltrarAvx2<3>(cur, prev, n, t, destino) : FiltrarAvx2<4>(cur, prev, n, t, destino);
+#endif
+  return bpp == 3 ? FiltrarPortable<3>(cur, prev, n, t, destino) : FiltrarPortable<4>(cur, prev, n, t, destino);
 }
 
 BRENILLA_CLONES void EmpaquetarRgb(const uint8_t* __restrict s, size_t w, uint8_t* __restrict d) {
@@ -114,7 +228,11 @@ BRENILLA_CLONES void EmpaquetarRgb(const uint8_t* __restrict s, size_t w, uint8_
 
 void FiltrarFila(const uint8_t* fila, const uint8_t* ant, size_t n, int bpp, MemoriaFiltro& memoria,
                  uint8_t* destino) {
-  Filtrar(fila, ant, n, bpp, memoria, destino);
+  uint8_t* t = memoria.fila(2);
+  if (bpp == 3)
+    FiltrarPortable<3>(fila, ant, n, t, destino);
+  else
+    FiltrarPortable<4>(fila, ant, n, t, destino);
 }
 
 int BytesPorPixelPng(const Lienzo& lienzo) {

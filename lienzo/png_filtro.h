@@ -28,8 +28,10 @@ class MemoriaFiltro {
 // Filters one row of `n` bytes (`bpp` bytes a pixel: 3 or 4) against the
 // previous row `ant` (all zero for the first row of the image) into
 // `destino`: the filter type byte, then the n filtered bytes. The full
-// computation: all five filters and their sums. Uses rows 2 to 5 of `memoria`
-// (n bytes each), which must not hold `fila` or `ant`.
+// computation (all five filters and their sums) in portable loops, whatever
+// the machine: FiltrarFilas gives the same bytes with the fastest kernel the
+// machine has. Uses rows 2 to 5 of `memoria` (n bytes each), which must not
+// hold `fila` or `ant`.
 void FiltrarFila(const uint8_t* fila, const uint8_t* ant, size_t n, int bpp, MemoriaFiltro& memoria,
                  uint8_t* destino);
 

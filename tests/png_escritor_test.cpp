@@ -254,8 +254,18 @@ TEST_P(Filtro, DaLoMismoQueLaDefinicionEnCadaTramoDeFilas) {
   const size_t n = static_cast<size_t>(c.ancho) * static_cast<size_t>(bpp);
   const std::vector<uint8_t> esperado = FiltrarComoSeDefine(Empaquetadas(l, bpp), n, bpp);
   EXPECT_EQ(FiltrarPagina(l), esperado);
-  // A range of rows that starts in the middle, as a band does.
+  // The portable loops row by row (the page above may have taken a faster
+  // kernel, and shortcuts).
   MemoriaFiltro memoria(n);
+  const std::vector<uint8_t> filas = Empaquetadas(l, bpp), ceros(n, 0);
+  std::vector<uint8_t> fila(n + 1);
+  for (int y = 0; y < c.alto; ++y) {
+    FiltrarFila(&filas[static_cast<size_t>(y) * n], y ? &filas[static_cast<size_t>(y - 1) * n] : ceros.data(), n, bpp,
+                memoria, fila.data());
+    EXPECT_TRUE(std::equal(fila.begin(), fila.end(), esperado.begin() + static_cast<std::ptrdiff_t>(y * (n + 1))))
+        << "row " << y;
+  }
+  // A range of rows that starts in the middle, as a band does.
   for (int f0 : {1, c.alto / 2, c.alto - 1}) {
     std::vector<uint8_t> tramo(static_cast<size_t>(c.alto - f0) * (n + 1));
     FiltrarFilas(l, bpp, f0, c.alto, memoria, tramo.data());
