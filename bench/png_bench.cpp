@@ -11,8 +11,10 @@
 //   filter plus one libdeflate_zlib_compress at level 6 on one thread; and
 //   against the same work split over the same threads (the bands filtered and
 //   compressed, with nothing joined or written).
-// Peak memory is a whole-process figure: /usr/bin/time -v build/brenilla in a
-// working folder (see the report of the change that added this file).
+// Peak memory is a whole-process figure, taken outside: in a folder holding
+// fuentes/ (Roboto.ttf, Sketch.ttf, Bebas.ttf) and an imagen.png,
+//   printf '\n\n\n\n\n' | /usr/bin/time -v [taskset -c 0] build/brenilla
+// and read "Maximum resident set size".
 #include <libdeflate.h>
 
 #include <atomic>
@@ -173,22 +175,19 @@ void SueloEnBandas(benchmark::State& s, const Lienzo& l, int hilos) {
   }
 }
 
+// The adaptive filter alone, over the whole page.
+void Filtrar(benchmark::State& s, const Lienzo& l) {
+  std::vector<uint8_t> f = FiltrarPagina(l);
+  MemoriaFiltro memoria(static_cast<size_t>(l.ancho) * 3);
+  for (auto _ : s) FiltrarFilas(l, 3, 0, l.alto, memoria, f.data());
+}
+
 void GuardarPngPaginaDesnuda(benchmark::State& s, int hilos) { Guardar(s, PaginaDesnuda(), hilos); }
 void ComprimirFiltradas(benchmark::State& s) { Suelo(s, PaginaDesnuda(), false); }
-void FiltrarPaginaDesnuda(benchmark::State& s) {
-  const Lienzo& l = PaginaDesnuda();
-  std::vector<uint8_t> f = FiltrarPagina(l);
-  MemoriaFiltro memoria(static_cast<size_t>(l.ancho) * 3);
-  for (auto _ : s) FiltrarFilas(l, 3, 0, l.alto, memoria, f.data());
-}
+void FiltrarPaginaDesnuda(benchmark::State& s) { Filtrar(s, PaginaDesnuda()); }
 void GuardarPngPortada(benchmark::State& s, int hilos) { Guardar(s, PaginaConFoto(), hilos); }
 void SueloPortada(benchmark::State& s) { Suelo(s, PaginaConFoto(), true); }
-void FiltrarPortada(benchmark::State& s) {
-  const Lienzo& l = PaginaConFoto();
-  std::vector<uint8_t> f = FiltrarPagina(l);
-  MemoriaFiltro memoria(static_cast<size_t>(l.ancho) * 3);
-  for (auto _ : s) FiltrarFilas(l, 3, 0, l.alto, memoria, f.data());
-}
+void FiltrarPortada(benchmark::State& s) { Filtrar(s, PaginaConFoto()); }
 void SueloPortadaEnBandas(benchmark::State& s, int hilos) { SueloEnBandas(s, PaginaConFoto(), hilos); }
 
 const int kTodos = CpusDisponibles();
