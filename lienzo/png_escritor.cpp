@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <libdeflate.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sched.h>
@@ -114,7 +115,11 @@ int EscribirChunk(Destino& d, const char (&tipo)[5], std::initializer_list<Bytes
 }
 
 struct Banda {
-  std::vector<uint8_t> z;  // raw deflate data, joinable unless it is the last band
+  // Raw deflate data, joinable unless it is the last band: z[0, m). Made with
+  // room for the worst case, left uninitialised: only the pages the bytes
+  // reach are ever touched, so the rest costs no memory.
+  std::unique_ptr<uint8_t[]> z;
+  size_t m = 0;
   uint32_t adler = 1;      // Adler-32 of the band's filtered bytes
   size_t crudos = 0;       // filtered bytes in the band
 };
@@ -138,7 +143,6 @@ struct Herramientas {
   Compresor c;
   MemoriaFiltro memoria;
   std::vector<uint8_t> filtradas;  // the band's filtered rows
-  std::vector<uint8_t> z;          // room for the band's compressed bytes
 };
 
 // Filters rows [fila0, fila1) and compresses them as one band.
@@ -150,14 +154,14 @@ Resultado<Banda> HacerBanda(const Lienzo& l, int bpp, int fila0, int fila1, bool
   FiltrarFilas(l, bpp, fila0, fila1, h.memoria, h.filtradas.data());
   b.adler = libdeflate_adler32(1, h.filtradas.data(), b.crudos);
   if (!h.c.get()) return Fallo{"png: out of memory"};
-  h.z.resize(libdeflate_deflate_compress_bound(h.c.get(), b.crudos) + 5);
-  size_t m = libdeflate_deflate_compress(h.c.get(), h.filtradas.data(), b.crudos, h.z.data(), h.z.size() - 5);
-  if (m == 0) return Fallo{"png: compression failed"};
+  const size_t cabe = libdeflate_deflate_compress_bound(h.c.get(), b.crudos);
+  b.z = std::make_unique_for_overwrite<uint8_t[]>(cabe + 5);
+  b.m = libdeflate_deflate_compress(h.c.get(), h.filtradas.data(), b.crudos, b.z.get(), cabe);
+  if (b.m == 0) return Fallo{"png: compression failed"};
   if (!ultima) {
-    m = QuitarFinal(h.z.data(), m, b.crudos);
-    if (m == 0) return Fallo{"png: compression failed"};
+    b.m = QuitarFinal(b.z.get(), b.m, b.crudos);
+    if (b.m == 0) return Fallo{"png: compression failed"};
   }
-  b.z.assign(h.z.begin(), h.z.begin() + static_cast<std::ptrdiff_t>(m));
   return b;
 }
 
@@ -292,7 +296,7 @@ int Codificar(const Lienzo& l, Destino& d, int hilos, std::optional<Fallo>& fall
     PonerBE32(cola, static_cast<uint32_t>(adler));
     const Bytes cabeza = k == 0 ? Bytes(cabeceraZlib, 2) : Bytes();
     const Bytes fin = ultima ? Bytes(cola, 4) : Bytes();
-    if (int e = EscribirChunk(d, "IDAT", {cabeza, Bytes(b->z), fin})) return e;
+    if (int e = EscribirChunk(d, "IDAT", {cabeza, Bytes(b->z.get(), b->m), fin})) return e;
   }
   return EscribirChunk(d, "IEND", {});
 }
