@@ -25,10 +25,14 @@ namespace {
 
 // The filtered rows are always cut into this many bands (fewer for a surface
 // of fewer rows), whatever the machine, so the file is the same everywhere.
-constexpr int kBandas = 64;
+// On a cover a band is 27 or 28 rows, about 200 KB filtered: fine enough to
+// share well between 15 threads; each band restarts the compressor's
+// dictionary, which costs about 0.5 % of size against one stream for a cover
+// with a photo.
+constexpr int kBandas = 128;
 constexpr int kNivel = 6;
 // Each thread holds about 1.1 MB (a compressor, a band of filtered rows, its
-// compressed bytes); past 16 threads a 64-band page gains little, and the
+// compressed bytes); past 16 threads a cover gains little, and the
 // memory would keep growing with the machine.
 constexpr int kMaxHilos = 16;
 

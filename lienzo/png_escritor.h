@@ -43,7 +43,7 @@ Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hi
 std::vector<uint8_t> CodificarPng(const Lienzo& lienzo, int hilos = 0);
 
 // The cut into bands, the same on every machine: a surface of `alto` rows has
-// BandasPng(alto) bands (64, or one a row when it has fewer rows); band k
+// BandasPng(alto) bands (128, or one a row when it has fewer rows); band k
 // holds rows [FilaInicialBanda(alto, k), FilaInicialBanda(alto, k + 1)).
 int BandasPng(int alto);
 int FilaInicialBanda(int alto, int k);

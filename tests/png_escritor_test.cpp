@@ -67,8 +67,8 @@ TEST_P(IdaYVuelta, LibpngLeeExactamenteLaPaginaConCualquierNumeroDeHilos) {
 // One row; fewer rows than bands (and than threads); exactly as many; one
 // more; a page whose rows do not divide evenly; rows of one pixel.
 INSTANTIATE_TEST_SUITE_P(Tamanos, IdaYVuelta,
-                         ::testing::Values(Tamano{1, 1}, Tamano{7, 1}, Tamano{5, 3}, Tamano{1, 70}, Tamano{3, 63},
-                                           Tamano{5, 64}, Tamano{9, 65}, Tamano{33, 200}, Tamano{301, 97}),
+                         ::testing::Values(Tamano{1, 1}, Tamano{7, 1}, Tamano{5, 3}, Tamano{1, 70}, Tamano{3, 127},
+                                           Tamano{5, 128}, Tamano{9, 129}, Tamano{33, 300}, Tamano{301, 97}),
                          [](const ::testing::TestParamInfo<Tamano>& i) {
                            return std::to_string(i.param.ancho) + "x" + std::to_string(i.param.alto);
                          });
@@ -83,7 +83,7 @@ TEST(IdaYVuelta, UnSoloPixelTranslucidoHaceLaPaginaRGBA) {
 }
 
 // A whole cover: white page, band, bars, and a noisy picture where the
-// picture goes; the threads share 64 bands of 54 or 55 rows.
+// picture goes; the threads share 128 bands of 27 or 28 rows.
 TEST(IdaYVuelta, UnaPortadaEnteraEsIgualEnUnoDosYOchoHilos) {
   Lienzo l = std::move(*NuevoLienzo(2480, 3508));
   RellenarRectangulo(l, Color{255, 255, 255, 255}, 0, 0, 2480, 3508);
@@ -105,11 +105,12 @@ TEST(IdaYVuelta, UnaPortadaEnteraEsIgualEnUnoDosYOchoHilos) {
 // byte boundary, with no spare bits for the joining block's header. The page
 // mixes those bands with flat ones.
 TEST(IdaYVuelta, BandasQueAcabanSinBitsSobrantes) {
-  Lienzo l = std::move(*NuevoLienzo(300, 128));
-  RellenarRectangulo(l, Color{10, 20, 30, 255}, 0, 0, 300, 128);
+  constexpr int kAlto = 512;  // 4 rows a band
+  Lienzo l = std::move(*NuevoLienzo(300, kAlto));
+  RellenarRectangulo(l, Color{10, 20, 30, 255}, 0, 0, 300, kAlto);
   std::mt19937 g(9);
-  for (int y = 0; y < 128; ++y)
-    if ((y / 2) % 3 != 1)
+  for (int y = 0; y < kAlto; ++y)
+    if ((y / 4) % 3 != 1)
       for (int x = 0; x < 300; ++x)
         for (int c = 0; c < 3; ++c) l.pixel(x, y)[c] = static_cast<uint8_t>(g());
   // The page has the edge case it is meant to show: some band compresses to
@@ -118,8 +119,8 @@ TEST(IdaYVuelta, BandasQueAcabanSinBitsSobrantes) {
   MemoriaFiltro memoria(300 * 3);
   libdeflate_compressor* c = libdeflate_alloc_compressor(6);
   int sinSobrantes = 0;
-  for (int k = 0; k < BandasPng(128); ++k) {
-    const int f0 = FilaInicialBanda(128, k), f1 = FilaInicialBanda(128, k + 1);
+  for (int k = 0; k < BandasPng(kAlto); ++k) {
+    const int f0 = FilaInicialBanda(kAlto, k), f1 = FilaInicialBanda(kAlto, k + 1);
     std::vector<uint8_t> f(static_cast<size_t>(f1 - f0) * 901);
     FiltrarFilas(l, bpp, f0, f1, memoria, f.data());
     std::vector<uint8_t> z(libdeflate_deflate_compress_bound(c, f.size()));

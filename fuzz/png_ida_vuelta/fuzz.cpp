@@ -1,8 +1,9 @@
 // Random small pages through the PNG writer and back through libpng.
 //
 // The input makes the page: byte 0 the width (1 to 64), byte 1 the height
-// (1 to 160: more rows than bands, and fewer), byte 2 the thread count (1 to
-// 4) and whether the page is opaque, byte 3 how often a row repeats the one
+// (1 to 256, or 101 to 356 with bit 6 of byte 2: fewer rows than bands, and
+// more), byte 2 the thread count (1 to 4, bits 0-1) and whether the page is
+// opaque (bit 7), byte 3 how often a row repeats the one
 // above; the rest are the pixel bytes, used over and over. The file must be
 // the same as on one thread, and libpng (checking the CRCs and the Adler-32)
 // must read back exactly the page.
@@ -17,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   if (n < 5) return 0;
-  const int ancho = 1 + datos[0] % 64, alto = 1 + datos[1] % 160;
+  const int ancho = 1 + datos[0] % 64, alto = 1 + datos[1] + (datos[2] & 0x40 ? 100 : 0);
   const int hilos = 1 + datos[2] % 4;
   const bool opaca = datos[2] & 0x80;
   const int repetir = datos[3];
