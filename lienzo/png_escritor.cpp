@@ -143,19 +143,20 @@ class Compresor {
 // What one thread needs to make bands: its own compressor and buffers, kept
 // from band to band.
 struct Herramientas {
-  explicit Herramientas(size_t bytesFila) : memoria(bytesFila) {}
+  explicit Herramientas(const Lienzo& l) : memoria(static_cast<size_t>(l.ancho) * 4) {}
   Compresor c;
   MemoriaFiltro memoria;
   std::vector<uint8_t> filtradas;  // the band's filtered rows
 };
 
 // Filters rows [fila0, fila1) and compresses them as one band.
-Resultado<Banda> HacerBanda(const Lienzo& l, int bpp, int fila0, int fila1, bool ultima, Herramientas& h) {
+Resultado<Banda> HacerBanda(const Lienzo& l, int bpp, const uint8_t* repetidas, int fila0, int fila1, bool ultima,
+                            Herramientas& h) {
   const size_t fila = 1 + static_cast<size_t>(l.ancho) * static_cast<size_t>(bpp);
   Banda b;
   b.crudos = fila * static_cast<size_t>(fila1 - fila0);
   h.filtradas.resize(b.crudos);
-  FiltrarFilas(l, bpp, fila0, fila1, h.memoria, h.filtradas.data());
+  FiltrarFilas(l, bpp, fila0, fila1, h.memoria, h.filtradas.data(), repetidas);
   b.adler = libdeflate_adler32(1, h.filtradas.data(), b.crudos);
   if (!h.c.get()) return Fallo{"png: out of memory"};
   const size_t cabe = libdeflate_deflate_compress_bound(h.c.get(), b.crudos);
@@ -169,18 +170,26 @@ Resultado<Banda> HacerBanda(const Lienzo& l, int bpp, int fila0, int fila1, bool
   return b;
 }
 
-// The bands of one surface, made by a pool of threads and handed out in
+// The work of encoding one surface, shared by a pool of threads: first the
+// analysis of the rows (whether the page is opaque, which rows repeat the
+// one above), in pieces of a band's rows; then the bands, handed out in
 // order. A band may be started only while it is fewer than `ventana` bands
 // ahead of the next one to be written, which bounds the compressed bytes
 // waiting in memory.
 class Taller {
  public:
-  Taller(const Lienzo& l, int bpp, int hilos)
-      : l_(l), bpp_(bpp), bandas_(BandasPng(l.alto)), ventana_(2 * hilos), hechas_(static_cast<size_t>(bandas_)) {}
+  Taller(const Lienzo& l, int hilos)
+      : l_(l),
+        bandas_(BandasPng(l.alto)),
+        ventana_(2 * hilos),
+        repetidas_(static_cast<size_t>(l.alto)),
+        hechas_(static_cast<size_t>(bandas_)) {}
 
-  // A helper thread's work: bands, while there are any to start.
+  // A helper thread's work: its share of the analysis, then bands while
+  // there are any to start.
   void Trabajar() {
-    Herramientas h(BytesFila());
+    if (!Analizar()) return;
+    Herramientas h(l_);
     std::unique_lock<std::mutex> lk(mu_);
     for (;;) {
       cv_.wait(lk, [&] { return parar_ || siguiente_ >= bandas_ || PuedeEmpezar(); });
@@ -189,8 +198,29 @@ class Taller {
     }
   }
 
+  // Takes pieces of the analysis while any are left, then waits for the
+  // others' pieces. Gives the bytes a pixel (3 or 4), or 0 once stopped.
+  int Analizar() {
+    std::unique_lock<std::mutex> lk(mu_);
+    while (!parar_ && trozo_ < bandas_) {
+      const int k = trozo_++;
+      lk.unlock();
+      const bool opaca = AnalizarFilas(l_, FilaInicialBanda(l_.alto, k), FilaInicialBanda(l_.alto, k + 1),
+                                       repetidas_.data());
+      lk.lock();
+      opaca_ &= opaca;
+      if (++analizados_ == bandas_) {
+        bpp_ = opaca_ ? 3 : 4;
+        cv_.notify_all();
+      }
+    }
+    cv_.wait(lk, [&] { return parar_ || analizados_ == bandas_; });
+    return parar_ ? 0 : bpp_;
+  }
+
   // Band k, once made (by this thread when none is ready to start and
-  // nothing else is), for the caller to write. Bands must be taken in order.
+  // nothing else is), for the caller to write. Bands must be taken in order,
+  // after Analizar.
   Resultado<Banda> Tomar(int k, Herramientas& h) {
     std::unique_lock<std::mutex> lk(mu_);
     while (!hechas_[static_cast<size_t>(k)]) {
@@ -206,14 +236,13 @@ class Taller {
     return b;
   }
 
-  // No band is started after this.
+  // Nothing is started after this.
   void Parar() {
     std::lock_guard<std::mutex> lk(mu_);
     parar_ = true;
     cv_.notify_all();
   }
 
-  size_t BytesFila() const { return static_cast<size_t>(l_.ancho) * static_cast<size_t>(bpp_); }
   int Bandas() const { return bandas_; }
 
  private:
@@ -223,17 +252,22 @@ class Taller {
   void Hacer(Herramientas& h, std::unique_lock<std::mutex>& lk) {
     const int k = siguiente_++;
     lk.unlock();
-    Resultado<Banda> b = HacerBanda(l_, bpp_, FilaInicialBanda(l_.alto, k), FilaInicialBanda(l_.alto, k + 1),
-                                    k == bandas_ - 1, h);
+    Resultado<Banda> b = HacerBanda(l_, bpp_, repetidas_.data(), FilaInicialBanda(l_.alto, k),
+                                    FilaInicialBanda(l_.alto, k + 1), k == bandas_ - 1, h);
     lk.lock();
     hechas_[static_cast<size_t>(k)] = std::move(b);
     cv_.notify_all();
   }
 
   const Lienzo& l_;
-  const int bpp_, bandas_, ventana_;
+  const int bandas_, ventana_;
   std::mutex mu_;
   std::condition_variable cv_;
+  int trozo_ = 0;       // the next piece of the analysis to take
+  int analizados_ = 0;  // pieces analysed
+  bool opaca_ = true;   // every piece so far opaque
+  int bpp_ = 0;         // set once the analysis is complete
+  std::vector<uint8_t> repetidas_;  // per row: the same pixels as the row above
   int siguiente_ = 0;  // the next band to start
   int escritas_ = 0;   // bands handed out for writing
   bool parar_ = false;
@@ -268,8 +302,13 @@ class Hilos {
 // Encodes the surface into `d`: gives 0 or the errno of the first failed
 // write, or a Fallo of the encoder itself through `fallo`.
 int Codificar(const Lienzo& l, Destino& d, int hilos, std::optional<Fallo>& fallo) {
+  if (hilos <= 0) hilos = CpusDisponibles();
+  hilos = std::clamp(hilos, 1, std::min(kMaxHilos, BandasPng(l.alto)));
+  Taller taller(l, hilos);
+  Hilos ayudantes(taller, hilos - 1);
+  const int bpp = taller.Analizar();
+
   static const uint8_t firma[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  const int bpp = BytesPorPixelPng(l);
   uint8_t ihdr[13];
   PonerBE32(ihdr, static_cast<uint32_t>(l.ancho));
   PonerBE32(ihdr + 4, static_cast<uint32_t>(l.alto));
@@ -282,11 +321,7 @@ int Codificar(const Lienzo& l, Destino& d, int hilos, std::optional<Fallo>& fall
 
   // zlib header for level 6 (CMF 78: deflate, 32 KiB window; FLG 9C).
   static const uint8_t cabeceraZlib[2] = {0x78, 0x9C};
-  if (hilos <= 0) hilos = CpusDisponibles();
-  hilos = std::clamp(hilos, 1, std::min(kMaxHilos, BandasPng(l.alto)));
-  Taller taller(l, bpp, hilos);
-  Herramientas h(taller.BytesFila());
-  Hilos ayudantes(taller, hilos - 1);
+  Herramientas h(l);
   uLong adler = 1;
   for (int k = 0; k < taller.Bandas(); ++k) {
     const bool ultima = k == taller.Bandas() - 1;

@@ -250,6 +250,21 @@ int BytesPorPixelPng(const Lienzo& lienzo) {
   return 3;
 }
 
+bool AnalizarFilas(const Lienzo& lienzo, int fila0, int fila1, uint8_t* repetidas) {
+  const size_t w = static_cast<size_t>(lienzo.ancho);
+  uint8_t alfa = 255;
+  for (int y = fila0; y < fila1; ++y) {
+    const uint8_t* f = lienzo.fila(y);
+    repetidas[y] = y > 0 && std::memcmp(f, lienzo.fila(y - 1), lienzo.paso()) == 0;
+    if (repetidas[y]) continue;
+    // The row has just been read: its alpha bytes come from the cache.
+    uint8_t a = 255;
+    for (size_t x = 0; x < w; ++x) a &= f[4 * x + 3];
+    alfa &= a;
+  }
+  return alfa == 255;
+}
+
 void EmpaquetarFila(const Lienzo& lienzo, int y, int bpp, uint8_t* destino) {
   const size_t w = static_cast<size_t>(lienzo.ancho);
   if (bpp == 4)
@@ -267,8 +282,8 @@ void EmpaquetarFila(const Lienzo& lienzo, int y, int bpp, uint8_t* destino) {
 // Either way the filtered bytes are all zero; only the type byte depends on
 // whether the row is zero. For an opaque page (3 bytes a pixel) equal RGBA
 // rows are the same as equal RGB rows, since every alpha byte is 255.
-void FiltrarFilas(const Lienzo& lienzo, int bpp, int fila0, int fila1, MemoriaFiltro& memoria,
-                  uint8_t* destino) {
+void FiltrarFilas(const Lienzo& lienzo, int bpp, int fila0, int fila1, MemoriaFiltro& memoria, uint8_t* destino,
+                  const uint8_t* repetidas) {
   const size_t n = static_cast<size_t>(lienzo.ancho) * static_cast<size_t>(bpp);
   uint8_t* cur = memoria.fila(0);
   uint8_t* ant = memoria.fila(1);
@@ -284,7 +299,9 @@ void FiltrarFilas(const Lienzo& lienzo, int bpp, int fila0, int fila1, MemoriaFi
     antCero = true;
   }
   for (int y = fila0; y < fila1; ++y) {
-    if (y > 0 && std::memcmp(lienzo.fila(y), lienzo.fila(y - 1), lienzo.paso()) == 0) {
+    const bool repetida = repetidas ? repetidas[y] != 0
+                                    : y > 0 && std::memcmp(lienzo.fila(y), lienzo.fila(y - 1), lienzo.paso()) == 0;
+    if (repetida) {
       destino[0] = antCero ? 0 : 2;
       std::memset(destino + 1, 0, n);
     } else {

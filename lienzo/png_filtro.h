@@ -39,14 +39,23 @@ void FiltrarFila(const uint8_t* fila, const uint8_t* ant, size_t n, int bpp, Mem
 // (R, G, B) when every pixel is opaque, else 4 (R, G, B, A).
 int BytesPorPixelPng(const Lienzo& lienzo);
 
+// One pass over rows [fila0, fila1) of the surface, reading each row once:
+// sets repetidas[y] to 1 when row y has the same pixels as row y - 1 (row 0
+// never does), else to 0, and gives whether every pixel of the rows that do
+// not repeat is opaque. Over all the rows, that tells BytesPorPixelPng.
+bool AnalizarFilas(const Lienzo& lienzo, int fila0, int fila1, uint8_t* repetidas);
+
 // Copies row `y` of the surface into `destino` with `bpp` bytes a pixel.
 void EmpaquetarFila(const Lienzo& lienzo, int y, int bpp, uint8_t* destino);
 
 // Filters rows [fila0, fila1) of the surface into `destino`, (1 + ancho × bpp)
 // bytes a row, row fila0 first: the same bytes as FiltrarFila on each row.
 // A row equal to the one above takes a shortcut with the same result (see
-// the .cpp). `memoria` is for rows of ancho × bpp bytes.
-void FiltrarFilas(const Lienzo& lienzo, int bpp, int fila0, int fila1, MemoriaFiltro& memoria, uint8_t* destino);
+// the .cpp); `repetidas`, when given, tells those rows as AnalizarFilas
+// marked them (indexed by row), else each row is compared. `memoria` is for
+// rows of at least ancho × bpp bytes.
+void FiltrarFilas(const Lienzo& lienzo, int bpp, int fila0, int fila1, MemoriaFiltro& memoria, uint8_t* destino,
+                  const uint8_t* repetidas = nullptr);
 
 // All rows of the surface filtered, as one buffer: what the zlib stream holds.
 std::vector<uint8_t> FiltrarPagina(const Lienzo& lienzo);

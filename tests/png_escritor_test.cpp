@@ -74,12 +74,19 @@ INSTANTIATE_TEST_SUITE_P(Tamanos, IdaYVuelta,
                          });
 
 TEST(IdaYVuelta, UnSoloPixelTranslucidoHaceLaPaginaRGBA) {
-  Lienzo l = PaginaAleatoria(50, 50, true, 7);
-  l.pixel(49, 49)[3] = 254;
-  const PngLeido p = LeerPng(CodificarPng(l));
-  ASSERT_TRUE(p.valido) << p.error;
-  EXPECT_EQ(p.tipoColor, 6);
-  EXPECT_EQ(p.En(49, 49).a, 254);
+  // Last pixel; and the first pixel of a run of repeated rows in the middle.
+  for (int y : {49, 20}) {
+    Lienzo l = PaginaAleatoria(50, 50, true, 7);
+    l.pixel(y == 49 ? 49 : 0, y)[3] = 254;
+    if (y == 20)
+      for (int r = 21; r < 30; ++r) std::memcpy(l.fila(r), l.fila(20), l.paso());
+    for (int hilos : {1, 8}) {
+      const PngLeido p = LeerPng(CodificarPng(l, hilos));
+      ASSERT_TRUE(p.valido) << p.error;
+      EXPECT_EQ(p.tipoColor, 6);
+      EXPECT_TRUE(std::equal(p.rgba.begin(), p.rgba.end(), l.pixeles.datos()));
+    }
+  }
 }
 
 // A whole cover: white page, band, bars, and a noisy picture where the
@@ -266,6 +273,19 @@ TEST_P(Filtro, DaLoMismoQueLaDefinicionEnCadaTramoDeFilas) {
     EXPECT_TRUE(std::equal(fila.begin(), fila.end(), esperado.begin() + static_cast<std::ptrdiff_t>(y * (n + 1))))
         << "row " << y;
   }
+  // The analysis in two pieces, as the writer's threads share it, tells the
+  // repeated rows and the opacity; the filter then trusts it.
+  std::vector<uint8_t> repetidas(static_cast<size_t>(c.alto), 7);
+  const bool opaca = AnalizarFilas(l, 0, c.alto / 2, repetidas.data()) &
+                     AnalizarFilas(l, c.alto / 2, c.alto, repetidas.data());
+  EXPECT_EQ(opaca, c.opaca);
+  for (int y = 0; y < c.alto; ++y)
+    EXPECT_EQ(repetidas[static_cast<size_t>(y)],
+              y > 0 && std::memcmp(l.fila(y), l.fila(y - 1), l.paso()) == 0 ? 1 : 0)
+        << "row " << y;
+  std::vector<uint8_t> todo(esperado.size());
+  FiltrarFilas(l, bpp, 0, c.alto, memoria, todo.data(), repetidas.data());
+  EXPECT_EQ(todo, esperado);
   // A range of rows that starts in the middle, as a band does.
   for (int f0 : {1, c.alto / 2, c.alto - 1}) {
     std::vector<uint8_t> tramo(static_cast<size_t>(c.alto - f0) * (n + 1));
