@@ -276,8 +276,8 @@ TEST_P(Filtro, DaLoMismoQueLaDefinicionEnCadaTramoDeFilas) {
   // The analysis in two pieces, as the writer's threads share it, tells the
   // repeated rows and the opacity; the filter then trusts it.
   std::vector<uint8_t> repetidas(static_cast<size_t>(c.alto), 7);
-  const bool opaca = AnalizarFilas(l, 0, c.alto / 2, repetidas.data()) &
-                     AnalizarFilas(l, c.alto / 2, c.alto, repetidas.data());
+  const bool primera = AnalizarFilas(l, 0, c.alto / 2, repetidas.data());
+  const bool opaca = AnalizarFilas(l, c.alto / 2, c.alto, repetidas.data()) && primera;
   EXPECT_EQ(opaca, c.opaca);
   for (int y = 0; y < c.alto; ++y)
     EXPECT_EQ(repetidas[static_cast<size_t>(y)],
