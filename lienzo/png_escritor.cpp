@@ -31,9 +31,9 @@ namespace {
 // with a photo.
 constexpr int kBandas = 128;
 constexpr int kNivel = 6;
-// Each thread holds about 1.1 MB (a compressor, a band of filtered rows, its
-// compressed bytes); past 16 threads a cover gains little, and the
-// memory would keep growing with the machine.
+// Each thread holds about 1.1 MB (a compressor, a band of filtered rows,
+// scratch rows); past 16 threads a cover gains little, and the memory would
+// keep growing with the machine.
 constexpr int kMaxHilos = 16;
 
 using Bytes = std::span<const uint8_t>;

@@ -12,12 +12,14 @@
 // empty stored block is appended, as a sync flush would). Each band goes into
 // an IDAT chunk of its own.
 //
-// Bands are filtered and compressed on a pool of threads and written in band
-// order as they complete; the cut into bands is fixed, so the file is the
-// same byte for byte whatever the number of threads. Memory beyond the
-// surface: per thread about two bands' worth of buffers and a compressor,
-// plus the compressed bands not yet written (at most two per thread); a
-// band's compressed bytes are freed once they are written.
+// A pool of threads shares the work: first one pass over the rows (is the
+// page opaque, which rows repeat the one above), then the bands, filtered and
+// compressed, written in band order as they complete. The cut into bands is
+// fixed, so the file is the same byte for byte whatever the number of
+// threads. Memory beyond the surface: per thread a compressor, a band of
+// filtered rows and scratch rows (about 1.1 MB in all for a cover), plus the
+// compressed bands not yet written (fewer than two per thread); a band's
+// compressed bytes are freed once they are written.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +36,8 @@
 // fails (the encoding stops there; what was written stays) and for a failed
 // close. The file is closed in every case. `hilos`: the threads that filter
 // and compress (the caller's among them); 0 means one for each CPU the process
-// may run on. Never more than there are bands, nor more than 16 (each thread
-// needs about 1.1 MB).
+// may run on. Never more than there are bands, nor more than 16 (to bound the
+// memory).
 Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hilos = 0);
 
 // The same file, made in memory (empty if the encoder fails, which only a
