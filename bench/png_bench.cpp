@@ -1,5 +1,8 @@
 // The PNG writer against the libraries' floor, on one thread and on many.
-//   build/bench/bench_png [--benchmark_min_time=2] [--benchmark_repetitions=5]
+//   build/bench/bench_png [--benchmark_repetitions=5
+//                          --benchmark_enable_random_interleaving=true]
+// (interleaving spreads the noise of a shared machine over every benchmark,
+// which keeps the ratios fair).
 //
 // Goals, printed at the end of the run:
 // - bare cover (white page, band, bars): GuardarPng on one thread takes at
