@@ -23,14 +23,8 @@ const std::string kPreguntas =
     "Generando Brenilla. Espere por favor....\n";
 const std::string kCierre = "Se ha generado 'brenilla.png\n";
 
-// A working folder with everything a cover needs: the three fonts and a small
-// opaque picture.
 struct Trabajo {
-  CarpetaTemporal carpeta;
-  Trabajo() {
-    PonerFuentes(carpeta.ruta());
-    EscribirFichero(carpeta / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 255)));
-  }
+  CarpetaPortada carpeta;
   Ejecucion Correr(const std::string& entrada, const OpcionesEjecucion& op = {}) {
     return Ejecutar(carpeta.ruta(), entrada, op);
   }

@@ -14,11 +14,7 @@ namespace {
 const std::string kCierre = "Se ha generado 'brenilla.png\n";
 
 struct Trabajo {
-  CarpetaTemporal carpeta;
-  Trabajo() {
-    PonerFuentes(carpeta.ruta());
-    EscribirFichero(carpeta / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 255)));
-  }
+  CarpetaPortada carpeta;
   Ejecucion Correr(const std::string& color, const OpcionesEjecucion& op = {}) {
     // Empty texts: nothing but the page, the band, the picture and the bars.
     return Ejecutar(carpeta.ruta(), Respuestas("", "", "", "", color), op);

@@ -1,13 +1,16 @@
-// The PNG writer in process: round trips through an independent decoder, and
-// the joining of deflate streams.
+// The PNG writer in process: round trips through an independent decoder on
+// 1, 2 and 8 threads, the row filter against the plain definition, and the
+// joining of deflate streams against zlib's own walk of their blocks.
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <cstring>
 #include <random>
 #include <zlib.h>
 
 #include "apoyo/png.h"
 #include "lienzo/lienzo.h"
 #include "lienzo/png_escritor.h"
+#include "lienzo/png_filtro.h"
 #include "lienzo/union_deflate.h"
 
 namespace {
@@ -21,7 +24,31 @@ Lienzo PaginaAleatoria(int ancho, int alto, bool opaca, uint32_t semilla) {
     // Runs of repeated values, so that the filters and matches have work.
     p[i] = (i % 4 == 3 && opaca) ? 255 : static_cast<uint8_t>(g() % 3 ? g() % 8 : g());
   }
+  // Some rows repeat the one above, some are all zero (when translucent).
+  for (int y = 1; y < alto; ++y)
+    if (g() % 4 == 0) std::memcpy(l->fila(y), l->fila(y - 1), l->paso());
+  if (!opaca && alto > 3) std::memset(l->fila(2), 0, l->paso());
+  if (!opaca && alto > 4) std::memset(l->fila(3), 0, l->paso());
   return std::move(*l);
+}
+
+// Checks that the surface encodes to the same bytes on 1, 2 and 8 threads
+// and that libpng, checking every CRC and the Adler-32, reads back exactly
+// the surface. Gives the bytes.
+std::vector<uint8_t> ComprobarIdaYVuelta(const Lienzo& l, bool opaca) {
+  const std::vector<uint8_t> uno = CodificarPng(l, 1);
+  EXPECT_EQ(CodificarPng(l, 2), uno);
+  EXPECT_EQ(CodificarPng(l, 8), uno);
+  const PngLeido p = LeerPng(uno);
+  EXPECT_TRUE(p.valido) << p.error;
+  EXPECT_EQ(p.tipoColor, opaca ? 2 : 6);
+  EXPECT_EQ(p.ancho, static_cast<uint32_t>(l.ancho));
+  EXPECT_EQ(p.alto, static_cast<uint32_t>(l.alto));
+  EXPECT_EQ(p.chunks.size(), 2u + static_cast<size_t>(BandasPng(l.alto)));  // IHDR, an IDAT a band, IEND
+  EXPECT_EQ(p.rgba.size(), l.pixeles.bytes());
+  EXPECT_TRUE(p.rgba.size() == l.pixeles.bytes() && std::equal(p.rgba.begin(), p.rgba.end(), l.pixeles.datos()))
+      << "opaca " << opaca;
+  return uno;
 }
 
 struct Tamano {
@@ -31,41 +58,262 @@ struct Tamano {
 
 class IdaYVuelta : public ::testing::TestWithParam<Tamano> {};
 
-TEST_P(IdaYVuelta, LibpngLeeExactamenteLaPagina) {
+TEST_P(IdaYVuelta, LibpngLeeExactamenteLaPaginaConCualquierNumeroDeHilos) {
   const auto [ancho, alto] = GetParam();
-  for (bool opaca : {true, false}) {
-    const Lienzo l = PaginaAleatoria(ancho, alto, opaca, static_cast<uint32_t>(ancho * 1000 + alto));
-    const PngLeido p = LeerPng(CodificarPng(l));
-    ASSERT_TRUE(p.valido) << p.error;
-    EXPECT_EQ(p.tipoColor, opaca ? 2 : 6);
-    EXPECT_EQ(p.ancho, static_cast<uint32_t>(ancho));
-    EXPECT_EQ(p.alto, static_cast<uint32_t>(alto));
-    ASSERT_EQ(p.rgba.size(), l.pixeles.bytes());
-    EXPECT_TRUE(std::equal(p.rgba.begin(), p.rgba.end(), l.pixeles.datos())) << "opaca " << opaca;
-  }
+  for (bool opaca : {true, false})
+    ComprobarIdaYVuelta(PaginaAleatoria(ancho, alto, opaca, static_cast<uint32_t>(ancho * 1000 + alto)), opaca);
 }
 
-// One row; fewer rows than bands; exactly as many; one more; a page whose
-// rows do not divide evenly; rows of one pixel.
+// One row; fewer rows than bands (and than threads); exactly as many; one
+// more; a page whose rows do not divide evenly; rows of one pixel.
 INSTANTIATE_TEST_SUITE_P(Tamanos, IdaYVuelta,
-                         ::testing::Values(Tamano{1, 1}, Tamano{7, 1}, Tamano{1, 70}, Tamano{3, 63},
-                                           Tamano{5, 64}, Tamano{9, 65}, Tamano{33, 200}, Tamano{301, 97}),
+                         ::testing::Values(Tamano{1, 1}, Tamano{7, 1}, Tamano{5, 3}, Tamano{1, 70}, Tamano{3, 127},
+                                           Tamano{5, 128}, Tamano{9, 129}, Tamano{33, 300}, Tamano{301, 97}),
                          [](const ::testing::TestParamInfo<Tamano>& i) {
                            return std::to_string(i.param.ancho) + "x" + std::to_string(i.param.alto);
                          });
 
 TEST(IdaYVuelta, UnSoloPixelTranslucidoHaceLaPaginaRGBA) {
-  Lienzo l = PaginaAleatoria(50, 50, true, 7);
-  l.pixel(49, 49)[3] = 254;
-  const PngLeido p = LeerPng(CodificarPng(l));
-  ASSERT_TRUE(p.valido) << p.error;
-  EXPECT_EQ(p.tipoColor, 6);
-  EXPECT_EQ(p.En(49, 49).a, 254);
+  // Last pixel; and the first pixel of a run of repeated rows in the middle.
+  for (int y : {49, 20}) {
+    Lienzo l = PaginaAleatoria(50, 50, true, 7);
+    l.pixel(y == 49 ? 49 : 0, y)[3] = 254;
+    if (y == 20)
+      for (int r = 21; r < 30; ++r) std::memcpy(l.fila(r), l.fila(20), l.paso());
+    for (int hilos : {1, 8}) {
+      const PngLeido p = LeerPng(CodificarPng(l, hilos));
+      ASSERT_TRUE(p.valido) << p.error;
+      EXPECT_EQ(p.tipoColor, 6);
+      EXPECT_TRUE(std::equal(p.rgba.begin(), p.rgba.end(), l.pixeles.datos()));
+    }
+  }
 }
 
-TEST(IdaYVuelta, LaMismaPaginaDaLosMismosBytes) {
-  const Lienzo l = PaginaAleatoria(120, 300, true, 3);
-  EXPECT_EQ(CodificarPng(l), CodificarPng(l));
+// A whole cover: white page, band, bars, and a noisy picture where the
+// picture goes; the threads share 128 bands of 27 or 28 rows.
+TEST(IdaYVuelta, UnaPortadaEnteraEsIgualEnUnoDosYOchoHilos) {
+  Lienzo l = std::move(*NuevoLienzo(2480, 3508));
+  RellenarRectangulo(l, Color{255, 255, 255, 255}, 0, 0, 2480, 3508);
+  RellenarRectangulo(l, Color{60, 92, 153, 255}, 0, 200, 2480, 920);
+  RellenarRectangulo(l, Color{60, 92, 153, 255}, 60, 0, 2360, 20);
+  RellenarRectangulo(l, Color{60, 92, 153, 255}, 60, 3488, 2360, 20);
+  std::mt19937 g(5);
+  for (int y = 1320; y < 3320; ++y)
+    for (int x = 200; x < 2200; ++x) {
+      uint8_t* p = l.pixel(x, y);
+      p[0] = static_cast<uint8_t>(x / 7 + g() % 5);
+      p[1] = static_cast<uint8_t>(y / 9 + g() % 3);
+      p[2] = static_cast<uint8_t>((x + y) / 11);
+    }
+  ComprobarIdaYVuelta(l, true);
+}
+
+// Rows of noise make libdeflate store them: such a band's stream ends on a
+// byte boundary, with no spare bits for the joining block's header. The page
+// mixes those bands with flat ones.
+TEST(IdaYVuelta, BandasQueAcabanSinBitsSobrantes) {
+  constexpr int kAlto = 512;  // 4 rows a band
+  Lienzo l = std::move(*NuevoLienzo(300, kAlto));
+  RellenarRectangulo(l, Color{10, 20, 30, 255}, 0, 0, 300, kAlto);
+  std::mt19937 g(9);
+  for (int y = 0; y < kAlto; ++y)
+    if ((y / 4) % 3 != 1)
+      for (int x = 0; x < 300; ++x)
+        for (int c = 0; c < 3; ++c) l.pixel(x, y)[c] = static_cast<uint8_t>(g());
+  // The page has the edge case it is meant to show: some band compresses to
+  // a stream that fills its last byte.
+  const int bpp = BytesPorPixelPng(l);
+  MemoriaFiltro memoria(300 * 3);
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  int sinSobrantes = 0;
+  for (int k = 0; k < BandasPng(kAlto); ++k) {
+    const int f0 = FilaInicialBanda(kAlto, k), f1 = FilaInicialBanda(kAlto, k + 1);
+    std::vector<uint8_t> f(static_cast<size_t>(f1 - f0) * 901);
+    FiltrarFilas(l, bpp, f0, f1, memoria, f.data());
+    std::vector<uint8_t> z(libdeflate_deflate_compress_bound(c, f.size()));
+    const size_t m = libdeflate_deflate_compress(c, f.data(), f.size(), z.data(), z.size());
+    const std::optional<FinDeflate> fin = RecorrerDeflate(z.data(), m, f.size());
+    ASSERT_TRUE(fin.has_value());
+    sinSobrantes += fin->bitFin % 8 == 0;
+  }
+  libdeflate_free_compressor(c);
+  EXPECT_GT(sinSobrantes, 10);
+  ComprobarIdaYVuelta(l, true);
+}
+
+TEST(IdaYVuelta, LosHilosSeReparten) {
+  EXPECT_GE(CpusDisponibles(), 1);
+  // Asking for more threads than bands, or for the default, changes nothing.
+  const Lienzo l = PaginaAleatoria(40, 10, true, 3);
+  EXPECT_EQ(CodificarPng(l, 100), CodificarPng(l, 1));
+  EXPECT_EQ(CodificarPng(l, 0), CodificarPng(l, 1));
+}
+
+// ---------------------------------------------------------------- filter
+
+// The adaptive filter straight from its definition, one byte at a time.
+std::vector<uint8_t> FiltrarComoSeDefine(const std::vector<uint8_t>& filas, size_t n, int bpp) {
+  std::vector<uint8_t> salida;
+  const size_t alto = filas.size() / n;
+  for (size_t y = 0; y < alto; ++y) {
+    const uint8_t* cur = &filas[y * n];
+    auto ant = [&](size_t i) -> int { return y == 0 ? 0 : filas[(y - 1) * n + i]; };
+    auto izq = [&](size_t i) -> int { return i < static_cast<size_t>(bpp) ? 0 : cur[i - bpp]; };
+    auto diag = [&](size_t i) -> int { return i < static_cast<size_t>(bpp) ? 0 : ant(i - bpp); };
+    std::vector<uint8_t> mejor;
+    long mejorSuma = -1;
+    for (int f = 0; f < 5; ++f) {
+      std::vector<uint8_t> fila(1, static_cast<uint8_t>(f));
+      long suma = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const int a = izq(i), b = ant(i), c = diag(i);
+        int pred = 0;
+        if (f == 1) pred = a;
+        if (f == 2) pred = b;
+        if (f == 3) pred = (a + b) / 2;
+        if (f == 4) {
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        }
+        const uint8_t v = static_cast<uint8_t>(cur[i] - pred);
+        fila.push_back(v);
+        suma += v < 128 ? v : 256 - v;
+      }
+      if (mejorSuma < 0 || suma < mejorSuma) {
+        mejorSuma = suma;
+        mejor = fila;
+      }
+    }
+    salida.insert(salida.end(), mejor.begin(), mejor.end());
+  }
+  return salida;
+}
+
+// The rows as the writer stores them.
+std::vector<uint8_t> Empaquetadas(const Lienzo& l, int bpp) {
+  std::vector<uint8_t> filas;
+  for (int y = 0; y < l.alto; ++y)
+    for (int x = 0; x < l.ancho; ++x) filas.insert(filas.end(), l.pixel(x, y), l.pixel(x, y) + bpp);
+  return filas;
+}
+
+struct CasoFiltro {
+  const char* nombre;
+  int ancho, alto;
+  bool opaca;
+  void (*pintar)(Lienzo&, std::mt19937&);
+  friend void PrintTo(const CasoFiltro& c, std::ostream* os) { *os << c.nombre; }
+};
+
+const CasoFiltro kCasosFiltro[] = {
+    // Every row different: noise with runs, so each filter wins somewhere.
+    {"ruido", 67, 40, false,
+     [](Lienzo& l, std::mt19937& g) {
+       for (size_t i = 0; i < l.pixeles.bytes(); ++i)
+         l.pixeles.datos()[i] = static_cast<uint8_t>(g() % 4 ? (i / 4) % 64 + g() % 3 : g());
+     }},
+    {"ruido opaco", 67, 40, true,
+     [](Lienzo& l, std::mt19937& g) {
+       for (size_t i = 0; i < l.pixeles.bytes(); ++i)
+         l.pixeles.datos()[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(g() % 4 ? i % 61 : g());
+     }},
+    // Repeated rows: zero rows (None), flat colour (Up), a repeated row after
+    // a changed one, a first row of zeros (compared with the zero row above
+    // the image, not with a repeat).
+    {"filas repetidas", 50, 30, false,
+     [](Lienzo& l, std::mt19937& g) {
+       for (int y = 0; y < l.alto; ++y) {
+         if (y >= 3 && y < 6) continue;  // rows 0-5 zero
+         if (y % 5 == 0 || y == 6)
+           for (size_t i = 0; i < l.paso(); ++i) l.fila(y)[i] = static_cast<uint8_t>(g());
+         else
+           std::memcpy(l.fila(y), l.fila(y - 1), l.paso());
+       }
+     }},
+    {"filas repetidas opacas", 2480, 12, true,
+     [](Lienzo& l, std::mt19937& g) {
+       RellenarRectangulo(l, Color{255, 255, 255, 255}, 0, 0, l.ancho, l.alto);
+       RellenarRectangulo(l, Color{60, 92, 153, 255}, 0, 4, l.ancho, 4);
+       l.pixel(static_cast<int>(g() % 2480), 9)[1] = 7;  // one pixel breaks a run
+     }},
+    // A row of zeros repeated in an opaque page cannot happen (alpha is 255),
+    // but black is zero in R, G, B: a repeated black row takes None.
+    {"negro opaco", 30, 6, true,
+     [](Lienzo& l, std::mt19937&) {
+       RellenarRectangulo(l, Color{0, 0, 0, 255}, 0, 0, l.ancho, l.alto);
+       RellenarRectangulo(l, Color{1, 0, 0, 255}, 0, 3, l.ancho, 1);
+     }},
+    // Rows narrower than a pixel's neighbourhood.
+    {"un pixel", 1, 9, false,
+     [](Lienzo& l, std::mt19937& g) {
+       for (size_t i = 0; i < l.pixeles.bytes(); ++i) l.pixeles.datos()[i] = static_cast<uint8_t>(g() % 3);
+     }},
+};
+
+class Filtro : public ::testing::TestWithParam<CasoFiltro> {};
+
+TEST_P(Filtro, DaLoMismoQueLaDefinicionEnCadaTramoDeFilas) {
+  const CasoFiltro& c = GetParam();
+  Lienzo l = std::move(*NuevoLienzo(c.ancho, c.alto));
+  std::mt19937 g(17);
+  c.pintar(l, g);
+  const int bpp = BytesPorPixelPng(l);
+  ASSERT_EQ(bpp, c.opaca ? 3 : 4);
+  const size_t n = static_cast<size_t>(c.ancho) * static_cast<size_t>(bpp);
+  const std::vector<uint8_t> esperado = FiltrarComoSeDefine(Empaquetadas(l, bpp), n, bpp);
+  EXPECT_EQ(FiltrarPagina(l), esperado);
+  // The portable loops row by row (the page above may have taken a faster
+  // kernel, and shortcuts).
+  MemoriaFiltro memoria(n);
+  const std::vector<uint8_t> filas = Empaquetadas(l, bpp), ceros(n, 0);
+  std::vector<uint8_t> fila(n + 1);
+  for (int y = 0; y < c.alto; ++y) {
+    FiltrarFila(&filas[static_cast<size_t>(y) * n], y ? &filas[static_cast<size_t>(y - 1) * n] : ceros.data(), n, bpp,
+                memoria, fila.data());
+    EXPECT_TRUE(std::equal(fila.begin(), fila.end(), esperado.begin() + static_cast<std::ptrdiff_t>(y * (n + 1))))
+        << "row " << y;
+  }
+  // The analysis in two pieces, as the writer's threads share it, tells the
+  // repeated rows and the opacity; the filter then trusts it.
+  std::vector<uint8_t> repetidas(static_cast<size_t>(c.alto), 7);
+  const bool primera = AnalizarFilas(l, 0, c.alto / 2, repetidas.data());
+  const bool opaca = AnalizarFilas(l, c.alto / 2, c.alto, repetidas.data()) && primera;
+  EXPECT_EQ(opaca, c.opaca);
+  for (int y = 0; y < c.alto; ++y)
+    EXPECT_EQ(repetidas[static_cast<size_t>(y)],
+              y > 0 && std::memcmp(l.fila(y), l.fila(y - 1), l.paso()) == 0 ? 1 : 0)
+        << "row " << y;
+  std::vector<uint8_t> todo(esperado.size());
+  FiltrarFilas(l, bpp, 0, c.alto, memoria, todo.data(), repetidas.data());
+  EXPECT_EQ(todo, esperado);
+  // A range of rows that starts in the middle, as a band does.
+  for (int f0 : {1, c.alto / 2, c.alto - 1}) {
+    std::vector<uint8_t> tramo(static_cast<size_t>(c.alto - f0) * (n + 1));
+    FiltrarFilas(l, bpp, f0, c.alto, memoria, tramo.data());
+    EXPECT_TRUE(std::equal(tramo.begin(), tramo.end(), esperado.begin() + static_cast<std::ptrdiff_t>(f0 * (n + 1))))
+        << "from row " << f0;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Filtro, ::testing::ValuesIn(kCasosFiltro),
+                         [](const ::testing::TestParamInfo<CasoFiltro>& i) {
+                           std::string s = i.param.nombre;
+                           for (char& ch : s)
+                             if (ch == ' ') ch = '_';
+                           return s;
+                         });
+
+TEST(Filtro, UnaFilaRepetidaTomaNoneSiEsCeroYUpSiNo) {
+  Lienzo l = std::move(*NuevoLienzo(9, 4));  // all zero
+  RellenarRectangulo(l, Color{0, 0, 0, 1}, 0, 2, 9, 2);
+  const std::vector<uint8_t> f = FiltrarPagina(l);
+  const size_t fila = 1 + 9 * 4;
+  ASSERT_EQ(f.size(), 4 * fila);
+  EXPECT_EQ(f[0], 0);         // zero row: None
+  EXPECT_EQ(f[fila], 0);      // repeated zero row: None
+  EXPECT_EQ(f[3 * fila], 2);  // repeated non-zero row: Up
+  for (int y : {0, 1, 3})
+    for (size_t i = 1; i < fila; ++i) EXPECT_EQ(f[y * fila + i], 0) << y << " " << i;
 }
 
 // ---------------------------------------------------------------- joining
@@ -86,12 +334,109 @@ std::vector<uint8_t> Desinflar(const std::vector<uint8_t>& z, size_t esperado) {
   return salida;
 }
 
+// Where zlib's inflate, stopping at every block boundary, finds the final
+// block's header and the stream's end (in bits), and whether the stream
+// inflates to exactly `largo` bytes ending in its last byte.
+std::optional<FinDeflate> BloquesSegunZlib(const std::vector<uint8_t>& z, size_t largo) {
+  std::vector<uint8_t> salida(largo + 1);
+  z_stream s{};
+  inflateInit2(&s, -15);
+  s.next_in = const_cast<uint8_t*>(z.data());
+  s.avail_in = static_cast<uInt>(z.size());
+  s.next_out = salida.data();
+  s.avail_out = static_cast<uInt>(salida.size());
+  size_t cabecera = 0, fin = 0;
+  int r;
+  bool acabo = false;
+  while ((r = inflate(&s, Z_BLOCK)) == Z_OK) {
+    if (!(s.data_type & 128)) continue;
+    const size_t bit = 8 * static_cast<size_t>(s.next_in - z.data()) - static_cast<size_t>(s.data_type & 7);
+    if (s.data_type & 64) {
+      fin = bit;
+      acabo = true;
+    } else {
+      cabecera = bit;
+    }
+  }
+  const bool bien = r == Z_STREAM_END && acabo && s.avail_in == 0 && s.total_out == largo;
+  inflateEnd(&s);
+  if (!bien) return std::nullopt;
+  return FinDeflate{cabecera, fin};
+}
+
 std::vector<uint8_t> Comprimir(libdeflate_compressor* c, const std::vector<uint8_t>& datos) {
   std::vector<uint8_t> z(libdeflate_deflate_compress_bound(c, datos.size()) + 5);
   const size_t m = libdeflate_deflate_compress(c, datos.data(), datos.size(), z.data(), z.size() - 5);
   EXPECT_GT(m, 0u);
   z.resize(m);
   return z;
+}
+
+// Data of the kinds libdeflate codes differently: noise (stored blocks), a
+// few bytes (the fixed code), runs and repeats (dynamic codes, long matches),
+// and enough of it for several blocks.
+std::vector<uint8_t> Datos(std::mt19937& g, int caso) {
+  std::vector<uint8_t> a;
+  switch (caso % 5) {
+    case 0: a.resize(1 + g() % 3000); for (auto& v : a) v = static_cast<uint8_t>(g()); break;
+    case 1: a.resize(1 + g() % 40); for (auto& v : a) v = static_cast<uint8_t>(g() % 16); break;
+    case 2: a.resize(1 + g() % 60000); for (auto& v : a) v = static_cast<uint8_t>(g() % 4); break;
+    case 3: a.assign(1 + g() % 200000, static_cast<uint8_t>(g())); break;
+    default:
+      a.resize(300000 + g() % 400000);
+      for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(g() % 8 ? (i * 7) % 251 : g());
+  }
+  return a;
+}
+
+TEST(RecorrerDeflate, EncuentraLoMismoQueZlib) {
+  std::mt19937 g(23);
+  for (int nivel : {0, 1, 6, 12}) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(nivel);
+    for (int caso = 0; caso < 25; ++caso) {
+      const std::vector<uint8_t> a = Datos(g, caso);
+      const std::vector<uint8_t> z = Comprimir(c, a);
+      const std::optional<FinDeflate> zlib = BloquesSegunZlib(z, a.size());
+      ASSERT_TRUE(zlib.has_value());
+      const std::optional<FinDeflate> f = RecorrerDeflate(z.data(), z.size(), a.size());
+      ASSERT_TRUE(f.has_value()) << "nivel " << nivel << " caso " << caso;
+      EXPECT_EQ(f->bitUltimoBloque, zlib->bitUltimoBloque) << "nivel " << nivel << " caso " << caso;
+      EXPECT_EQ(f->bitFin, zlib->bitFin) << "nivel " << nivel << " caso " << caso;
+    }
+    libdeflate_free_compressor(c);
+  }
+}
+
+TEST(RecorrerDeflate, RechazaLoQueZlibRechaza) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  std::mt19937 g(31);
+  for (int caso = 0; caso < 10; ++caso) {
+    const std::vector<uint8_t> a = Datos(g, caso);
+    const std::vector<uint8_t> z = Comprimir(c, a);
+    // The wrong length, either way; a stream cut short; one with a byte
+    // after its end; one with a bit flipped inside.
+    EXPECT_FALSE(RecorrerDeflate(z.data(), z.size(), a.size() + 1).has_value());
+    EXPECT_FALSE(RecorrerDeflate(z.data(), z.size(), a.size() - 1).has_value());
+    EXPECT_FALSE(RecorrerDeflate(z.data(), z.size() - 1, a.size()).has_value());
+    std::vector<uint8_t> largo = z;
+    largo.push_back(0);
+    EXPECT_FALSE(RecorrerDeflate(largo.data(), largo.size(), a.size()).has_value());
+    for (int k = 0; k < 20; ++k) {
+      std::vector<uint8_t> roto = z;
+      roto[g() % roto.size()] ^= static_cast<uint8_t>(1u << (g() % 8));
+      // Where zlib still reads the stream, the walk agrees with it; where
+      // zlib refuses it, so does the walk (a flip may still leave a valid
+      // stream of the same length: stored bytes, a literal's value).
+      const std::optional<FinDeflate> zlib = BloquesSegunZlib(roto, a.size());
+      const std::optional<FinDeflate> f = RecorrerDeflate(roto.data(), roto.size(), a.size());
+      ASSERT_EQ(f.has_value(), zlib.has_value()) << "caso " << caso << " vuelta " << k;
+      if (f) {
+        EXPECT_EQ(f->bitUltimoBloque, zlib->bitUltimoBloque);
+        EXPECT_EQ(f->bitFin, zlib->bitFin);
+      }
+    }
+  }
+  libdeflate_free_compressor(c);
 }
 
 TEST(QuitarFinal, TrozosUnidosSeLeenComoUnSoloFlujo) {
@@ -108,8 +453,7 @@ TEST(QuitarFinal, TrozosUnidosSeLeenComoUnSoloFlujo) {
       std::vector<uint8_t> za = Comprimir(c, a);
       const size_t m = za.size();
       za.resize(m + 5);
-      std::vector<uint8_t> trabajo(a.size());
-      const size_t n = QuitarFinal(za.data(), m, a.size(), trabajo.data());
+      const size_t n = QuitarFinal(za.data(), m, a.size());
       ASSERT_TRUE(n == m + 4 || n == m + 5) << n << " " << m;
       (n == m + 4 ? crecio4 : crecio5)++;
       za.resize(n);
@@ -135,9 +479,10 @@ TEST(QuitarFinal, RechazaUnFlujoQueNoDaLosBytesEsperados) {
   std::vector<uint8_t> z = Comprimir(c, a);
   const size_t m = z.size();
   z.resize(m + 5);
-  std::vector<uint8_t> trabajo(a.size() + 10);
-  EXPECT_EQ(QuitarFinal(z.data(), m, a.size() + 10, trabajo.data()), 0u);
-  EXPECT_EQ(QuitarFinal(z.data(), m - 1, a.size(), trabajo.data()), 0u);
+  const std::vector<uint8_t> antes = z;
+  EXPECT_EQ(QuitarFinal(z.data(), m, a.size() + 10), 0u);
+  EXPECT_EQ(QuitarFinal(z.data(), m - 1, a.size()), 0u);
+  EXPECT_EQ(z, antes);  // a rejected stream is left as it was
   libdeflate_free_compressor(c);
 }
 

@@ -1,5 +1,7 @@
 #include "apoyo/carpeta.h"
 
+#include "apoyo/png.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,11 @@ void PonerFuentes(const std::string& carpeta) {
   fs::copy_file(kRoboto, carpeta + "/fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
   fs::copy_file(kCabinSketch, carpeta + "/fuentes/Sketch.ttf", fs::copy_options::overwrite_existing);
   fs::copy_file(kDejaVuCondensadaNegrita, carpeta + "/fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
+}
+
+CarpetaPortada::CarpetaPortada() {
+  PonerFuentes(ruta());
+  EscribirFichero(*this / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 255)));
 }
 
 std::string Respuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,

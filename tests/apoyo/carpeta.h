@@ -37,6 +37,13 @@ inline const char* const kBebasNeueCff = "/usr/share/fonts/opentype/bebas-neue/B
 // Bebas.ttf.
 void PonerFuentes(const std::string& carpeta);
 
+// A working folder with everything a cover needs: the three fonts in
+// fuentes/ and a 2 × 2 white imagen.png.
+class CarpetaPortada : public CarpetaTemporal {
+ public:
+  CarpetaPortada();
+};
+
 // Five answer lines, each ended by a line feed.
 std::string Respuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
                        const std::string& editorial, const std::string& color);
