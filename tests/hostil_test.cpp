@@ -239,11 +239,7 @@ std::vector<uint8_t> Cmap4QueDice(uint16_t segmentos) {
 
 // A working folder with the three fonts and a small white picture.
 struct Trabajo {
-  CarpetaTemporal carpeta;
-  Trabajo() {
-    PonerFuentes(carpeta.ruta());
-    EscribirFichero(carpeta / "imagen.png", PngBlanco());
-  }
+  CarpetaPortada carpeta;
   std::string operator/(const std::string& n) const { return carpeta / n; }
   void Poner(const std::string& nombre, const std::vector<uint8_t>& bytes) const { EscribirFichero(carpeta / nombre, bytes); }
   void Enlazar(const std::string& destino, const std::string& nombre) const {
