@@ -7,7 +7,7 @@ fuzz target, with fontTools (Debian's python3-fonttools).
 writes tests/fuentes/*.ttf / *.ttc and fuzz/fuente/semillas/*. The outputs are
 committed; run this again only to change them. The seeds campana_*.ttf are not
 written here: they are two small fonts kept from a fuzz campaign, as found,
-that the reader accepts (one measures every test text 0, one 400 pixels).
+that the reader accepts ("AVTo Hil" at 100 pixels measures 0 and 400 in them).
 
 prueba.ttf has 1000 units per em, so at 100 pixels one unit is 0.1 pixel
 (6.4/64) and at 72 pixels 0.072 pixel. Its glyphs are rectangles (outer
