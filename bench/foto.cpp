@@ -120,3 +120,25 @@ std::vector<uint8_t> FotoPng(const std::vector<uint8_t>& rgb, int lado) {
   r.resize(n);
   return r;
 }
+
+void DecodificarJpegSuelo(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& rgb, bool replicar) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr e;
+  d.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, jpeg.data(), jpeg.size());
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  if (replicar) d.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&d);
+  const size_t fila = static_cast<size_t>(d.output_width) * 3;
+  rgb.resize(fila * d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW filas[16];
+    const JDIMENSION k = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
+    for (JDIMENSION i = 0; i < k; ++i) filas[i] = &rgb[(d.output_scanline + i) * fila];
+    jpeg_read_scanlines(&d, filas, k);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+}

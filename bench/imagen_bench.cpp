@@ -17,6 +17,7 @@
 
 #include "apoyo/fabrica_imagen.h"
 #include "bench/comun.h"
+#include "bench/foto.h"
 #include "brenilla.h"
 #include "lienzo/imagen.h"
 
@@ -121,23 +122,7 @@ void Libjpeg(benchmark::State& s, bool replicar) {
   std::fclose(f);
   std::vector<uint8_t> pixeles(size_t{2000} * 2000 * 3);
   for (auto _ : s) {
-    jpeg_decompress_struct d;
-    jpeg_error_mgr e;
-    d.err = jpeg_std_error(&e);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, bytes.data(), bytes.size());
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_RGB;
-    if (replicar) d.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&d);
-    while (d.output_scanline < d.output_height) {
-      JSAMPROW filas[16];
-      const JDIMENSION k = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
-      for (JDIMENSION i = 0; i < k; ++i) filas[i] = &pixeles[(d.output_scanline + i) * size_t{6000}];
-      jpeg_read_scanlines(&d, filas, k);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
+    DecodificarJpegSuelo(bytes, pixeles, replicar);
     benchmark::ClobberMemory();
   }
 }

@@ -1,5 +1,7 @@
 // The whole cover in process against the floor of the libraries it uses.
-//   build/bench/bench_portada
+//   taskset -c 0 build/bench/bench_portada
+// (on one core: the floor is single-threaded, while the cover's PNG encoder
+// uses every CPU the process may run on)
 // The cover: the real ComponerPagina with the example's kind of answers, on a
 // 2000 × 2000 photo-like picture as "./imagen.png" (a JPEG, quality 90, 4:2:0,
 // or the same pixels as a PNG), written as brenilla.png in a temporary folder.
@@ -77,21 +79,8 @@ void Portada(benchmark::State& st, const char* sub) {
 }
 
 std::vector<uint8_t> DecodificarJpeg(const std::vector<uint8_t>& b) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, b.data(), b.size());
-  jpeg_read_header(&c, TRUE);
-  c.do_fancy_upsampling = FALSE;
-  jpeg_start_decompress(&c);
-  std::vector<uint8_t> px(static_cast<size_t>(c.output_width) * c.output_height * c.output_components);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW fila = &px[static_cast<size_t>(c.output_scanline) * c.output_width * c.output_components];
-    jpeg_read_scanlines(&c, &fila, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
+  std::vector<uint8_t> px;
+  DecodificarJpegSuelo(b, px, /*replicar=*/true);
   return px;
 }
 

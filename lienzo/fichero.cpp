@@ -7,38 +7,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+Descriptor::~Descriptor() {
+  if (fd >= 0) ::close(fd);
+}
 
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Data whose size is not known beforehand comes in blocks of this size, so
-// that growing never holds two copies of what was read.
-constexpr size_t kBloque = size_t{1} << 20;
-
-// Reads into [destino, destino + cuantos) until it is full, the data ends or a
-// read fails; gives the bytes read. `*error` is then the failure's errno, 0
-// when there was none; `*fin` says whether the data has ended (or failed).
-size_t Llenar(int fd, uint8_t* destino, size_t cuantos, bool* fin, int* error) {
+size_t LeerHasta(int fd, uint8_t* destino, size_t cuantos, bool* fin, int* error) {
   size_t hecho = 0;
-  *fin = false;
-  *error = 0;
+  bool terminado = false;
+  int fallo = 0;
   while (hecho < cuantos) {
     const ssize_t n = ::read(fd, destino + hecho, cuantos - hecho);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      *fin = true;
-      if (n < 0) *error = errno;
+      terminado = true;
+      if (n < 0) fallo = errno;
       break;
     }
     hecho += static_cast<size_t>(n);
   }
+  if (fin) *fin = terminado;
+  if (error) *error = fallo;
   return hecho;
 }
+
+namespace {
+
+// Data whose size is not known beforehand comes in blocks of this size, so
+// that growing never holds two copies of what was read.
+constexpr size_t kBloque = size_t{1} << 20;
 
 Resultado<void> LeerRestoSinMemoria(int fd, const std::string& ruta, std::vector<uint8_t>& bytes, bool falloEsFin,
                                     size_t maximo) {
@@ -55,13 +51,13 @@ Resultado<void> LeerRestoSinMemoria(int fd, const std::string& ruta, std::vector
   if (bytes.size() < bytes.capacity()) {
     const size_t antes = bytes.size();
     bytes.resize(bytes.capacity());
-    bytes.resize(antes + Llenar(fd, bytes.data() + antes, bytes.size() - antes, &fin, &error));
+    bytes.resize(antes + LeerHasta(fd, bytes.data() + antes, bytes.size() - antes, &fin, &error));
   }
   std::vector<std::vector<uint8_t>> bloques;
   size_t total = bytes.size();
   while (!fin && total <= maximo) {
     std::vector<uint8_t>& bloque = bloques.emplace_back(kBloque);
-    bloque.resize(Llenar(fd, bloque.data(), bloque.size(), &fin, &error));
+    bloque.resize(LeerHasta(fd, bloque.data(), bloque.size(), &fin, &error));
     total += bloque.size();
   }
   if (total > maximo) return FalloSistema("read", ruta, EFBIG);

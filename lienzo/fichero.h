@@ -12,6 +12,17 @@
 // picture, far less than a device or a pipe that never ends would take.
 inline constexpr size_t kMaximoFichero = size_t{256} << 20;  // 256 MiB
 
+// An open file descriptor, closed when it goes (unless it is -1).
+struct Descriptor {
+  int fd;
+  ~Descriptor();
+};
+
+// Reads into [destino, destino + cuantos) until it is full, the data ends or a
+// read fails; gives the bytes read. When given, `*fin` says whether the data
+// ended (or a read failed) and `*error` is the failure's errno, 0 for none.
+size_t LeerHasta(int fd, uint8_t* destino, size_t cuantos, bool* fin = nullptr, int* error = nullptr);
+
 // Which step of LeerFichero failed.
 enum class PasoLectura { abrir, leer };
 

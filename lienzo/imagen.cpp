@@ -73,38 +73,26 @@ namespace {
 constexpr uint8_t kFirmaPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint8_t kFirmaJpeg[2] = {0xFF, 0xD8};
 
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+enum class Formato { desconocido, png, jpeg };
 
-// Reads up to `cuantos` bytes at `destino`, fewer only at the end of the data
-// or on a read failure (which ends the data as well).
-size_t LeerHasta(int fd, uint8_t* destino, size_t cuantos) {
-  size_t hecho = 0;
-  while (hecho < cuantos) {
-    const ssize_t n = ::read(fd, destino + hecho, cuantos - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    hecho += static_cast<size_t>(n);
-  }
-  return hecho;
-}
-
-bool Empieza(const std::vector<uint8_t>& b, const uint8_t* firma, size_t n) {
-  return b.size() >= n && std::memcmp(b.data(), firma, n) == 0;
+// The format told by the first bytes of the content.
+Formato FormatoDe(const uint8_t* bytes, size_t n) {
+  if (n >= sizeof kFirmaPng && std::memcmp(bytes, kFirmaPng, sizeof kFirmaPng) == 0) return Formato::png;
+  if (n >= sizeof kFirmaJpeg && std::memcmp(bytes, kFirmaJpeg, sizeof kFirmaJpeg) == 0) return Formato::jpeg;
+  return Formato::desconocido;
 }
 
 }  // namespace
 
 Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites) {
-  if (n >= sizeof kFirmaPng && std::memcmp(bytes, kFirmaPng, sizeof kFirmaPng) == 0)
-    return DecodificarPng(bytes, n, limites);
-  if (n >= sizeof kFirmaJpeg && std::memcmp(bytes, kFirmaJpeg, sizeof kFirmaJpeg) == 0)
-    return DecodificarJpeg(bytes, n, limites);
-  return Fallo{"image: unknown format"};
+  switch (FormatoDe(bytes, n)) {
+    case Formato::png:
+      return DecodificarPng(bytes, n, limites);
+    case Formato::jpeg:
+      return DecodificarJpeg(bytes, n, limites);
+    default:
+      return Fallo{"image: unknown format"};
+  }
 }
 
 Resultado<Imagen> CargarImagen(const std::string& ruta) {
@@ -118,8 +106,7 @@ Resultado<Imagen> CargarImagen(const std::string& ruta) {
   // unknown format, later the decoder finds the content cut short.
   std::vector<uint8_t> bytes(sizeof kFirmaPng);
   bytes.resize(LeerHasta(d.fd, bytes.data(), bytes.size()));
-  if (!Empieza(bytes, kFirmaPng, sizeof kFirmaPng) && !Empieza(bytes, kFirmaJpeg, sizeof kFirmaJpeg))
-    return Fallo{"image: unknown format"};
+  if (FormatoDe(bytes.data(), bytes.size()) == Formato::desconocido) return Fallo{"image: unknown format"};
 
   if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, /*falloEsFin=*/true); !r) return r.fallo();
   ::close(d.fd);

@@ -170,10 +170,6 @@ std::vector<std::string_view> PartirEnVistas(std::string_view texto, double anch
   return lineas;
 }
 
-void RecorrerLineas(std::string_view texto, double ancho, MedidaEnCurso& medida, const LineaPartida& linea) {
-  Partir(texto, ancho, medida, linea);
-}
-
 std::vector<std::string> PartirEnLineas(std::string_view texto, double ancho, const MedidaTexto& medir) {
   MedidaDeFuncion medida(medir);
   const std::vector<std::string_view> vistas = PartirEnVistas(texto, ancho, medida);
@@ -201,16 +197,18 @@ void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, doub
     }
   };
   Partir(texto, ancho, medida, contar);
-  if (n == 0) return;
+  if (n <= guardadas) {
+    ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado,
+                  [&](std::string_view linea, double x0, double arriba) {
+                    DibujarTextoAnclado(lienzo, linea, x0, arriba, 0, 1);
+                  });
+    return;
+  }
   const PosicionBloque b = ColocarBloqueDe(n, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado);
   double yy = b.arriba;
   auto dibujar = [&](std::string_view linea) {
     DibujarTextoAnclado(lienzo, linea, b.x0, yy, 0, 1);
     yy += b.paso;
   };
-  if (n <= guardadas) {
-    for (std::string_view l : lineas) dibujar(l);
-  } else {
-    Partir(texto, ancho, medida, dibujar);
-  }
+  Partir(texto, ancho, medida, dibujar);
 }

@@ -34,10 +34,6 @@ class MedidaEnCurso {
 // U+200B, U+2060, U+180E and U+FEFF are not white space.
 bool EsBlanco(char32_t c);
 
-// Called once per line of a wrap, in order, with the line trimmed, as a view
-// into the text.
-using LineaPartida = std::function<void(std::string_view linea)>;
-
 // Wraps UTF-8 `texto` to `ancho` pixels. Each line feed starts a new source
 // line; each source line is cut into alternating words and blank runs, taken
 // in pairs, and a line takes runs while the pending line joined with the next
@@ -47,10 +43,6 @@ using LineaPartida = std::function<void(std::string_view linea)>;
 // invalid byte is one character that is not white space. No word of the text
 // is ever dropped. Holds nothing between calls; never fails.
 std::vector<std::string_view> PartirEnVistas(std::string_view texto, double ancho, MedidaEnCurso& medida);
-
-// The same wrap, handing each line to `linea` as it is made instead of
-// keeping them: memory that does not grow with the number of lines.
-void RecorrerLineas(std::string_view texto, double ancho, MedidaEnCurso& medida, const LineaPartida& linea);
 
 // The same lines as strings, measured by `medir`, which is always handed the
 // pending line joined with the next first run as one string.
