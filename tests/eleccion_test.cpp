@@ -7,6 +7,7 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ struct CasoFallo {
   bool enSalida;      // on standard output with status 0; else standard error, status 1
   std::string texto;  // the whole line without its line feed, or its beginning
   bool prefijo = false;
+  std::optional<mode_t> modoCarpeta = std::nullopt;  // the working folder's, once the program is in it
   friend void PrintTo(const CasoFallo& c, std::ostream* os) { *os << c.nombre; }
 };
 
@@ -75,6 +77,7 @@ TEST_P(FalloImagen, SeInformaDondeTocaYNoSeEscribePortada) {
   c.preparar(t);
   OpcionesEjecucion op;
   op.sinPrivilegios = c.sinPrivilegios;
+  op.modoCarpeta = c.modoCarpeta;
   const Ejecucion e = t.Correr(op);
   if (c.enSalida) {
     EXPECT_EQ(e.estado, 0);
@@ -133,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "readdirent ./imagenes: not a directory"},
         CasoFallo{"CarpetaVacia", [](const Trabajo& t) { t.Carpeta("imagenes"); }, false, true,
                   "readdirent ./imagenes: empty folder"},
-        // As the user nobody: root would read the folder anyway.
+        // Without privileges: root would read the folder anyway.
         CasoFallo{"CarpetaQueNoSePuedeLeer",
                   [](const Trabajo& t) {
                     t.Carpeta("imagenes");
@@ -150,12 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                   true, true, "lstat ./imagenes/a.png: permission denied"},
         // The status of "./imagen.png" cannot be had (the working folder may
         // not be searched): the folder is tried, and fails the same way.
-        CasoFallo{"ImagenFijaSinEstado",
-                  [](const Trabajo& t) {
-                    t.Poner("imagen.png", PngDeColor(kRojo));
-                    chmod(t.carpeta.ruta().c_str(), 0766);
-                  },
-                  true, true, "open ./imagenes: permission denied"},
+        CasoFallo{"ImagenFijaSinEstado", [](const Trabajo& t) { t.Poner("imagen.png", PngDeColor(kRojo)); }, true,
+                  true, "open ./imagenes: permission denied", false, 0666},
         // Load failures: standard error, status 1, no picture from the folder.
         CasoFallo{"ImagenFijaEsCarpeta",
                   [](const Trabajo& t) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <jpeglib.h>
 #include <map>
 #include <sys/stat.h>
@@ -198,13 +199,20 @@ std::vector<uint8_t> GlifoDePuntos(uint16_t n) {
   return g;
 }
 
-// A composite glyph made of glyph `componente` at (0, 0).
-std::vector<uint8_t> Compuesto(uint16_t componente) {
+// A composite glyph made of the glyphs `componentes`, each at (0, 0).
+std::vector<uint8_t> Compuesto(std::initializer_list<uint16_t> componentes) {
   std::vector<uint8_t> g;
-  for (int v : {-1, 0, 0, 500, 700, 0x0002, int{componente}}) Anadir16(g, static_cast<uint16_t>(v));
-  g.insert(g.end(), {0, 0});
+  for (int v : {-1, 0, 0, 500, 700}) Anadir16(g, static_cast<uint16_t>(v));
+  size_t quedan = componentes.size();
+  for (uint16_t c : componentes) {
+    // ARGS_ARE_XY_VALUES, and MORE_COMPONENTS but on the last.
+    Anadir16(g, --quedan ? 0x0022 : 0x0002);
+    Anadir16(g, c);
+    g.insert(g.end(), {0, 0});
+  }
   return g;
 }
+std::vector<uint8_t> Compuesto(uint16_t componente) { return Compuesto({componente}); }
 
 // A "kern" table whose one subtable claims `pares` pairs and holds two.
 std::vector<uint8_t> KernQueDice(uint16_t pares) {
@@ -282,6 +290,13 @@ std::string Texto(size_t n) {
 void ASeSalta(const PngLeido& p) {
   EXPECT_EQ(p.En(150, 3320), colorAzul);
   EXPECT_EQ(p.En(210, 3320), colorBlanco);
+}
+// A drawn as the triangle of GlifoDePuntos (50 pixels wide at the baseline,
+// 70 high), with I after it.
+void ASeDibujaComoTriangulo(const PngLeido& p) {
+  EXPECT_EQ(p.En(145, 3370), colorAzul);
+  EXPECT_EQ(p.En(210, 3320), colorAzul);
+  EXPECT_EQ(p.En(150, 3320), colorBlanco);
 }
 
 // Some pixel of the rectangle (x0, y0)–(x1, y1) is not `fondo`.
@@ -414,8 +429,22 @@ INSTANTIATE_TEST_SUITE_P(
                              Fuente().Glifos({{kGlifoA, Compuesto(kGlifoV)}, {kGlifoV, Compuesto(kGlifoA)}}).b);
                    },
                    nullptr, "", ASeSalta},
+        // Glyphs of more points than the program's cap are skipped, whatever
+        // the FreeType release would load; at the cap they are drawn.
+        CasoHostil{"GlifoDe30000Puntos",
+                   [](const Trabajo& t) { t.Poner("fuentes/Sketch.ttf", Fuente().Glifos({{kGlifoA, GlifoDePuntos(30000)}}).b); },
+                   nullptr, "", ASeDibujaComoTriangulo},
+        CasoHostil{"GlifoDe30001Puntos",
+                   [](const Trabajo& t) { t.Poner("fuentes/Sketch.ttf", Fuente().Glifos({{kGlifoA, GlifoDePuntos(30001)}}).b); },
+                   nullptr, "", ASeSalta},
         CasoHostil{"GlifoDe40000Puntos",
                    [](const Trabajo& t) { t.Poner("fuentes/Sketch.ttf", Fuente().Glifos({{kGlifoA, GlifoDePuntos(40000)}}).b); },
+                   nullptr, "", ASeSalta},
+        CasoHostil{"CompuestoDeDosGlifosDe20000Puntos",
+                   [](const Trabajo& t) {
+                     t.Poner("fuentes/Sketch.ttf",
+                             Fuente().Glifos({{kGlifoA, Compuesto({kGlifoV, kGlifoV})}, {kGlifoV, GlifoDePuntos(20000)}}).b);
+                   },
                    nullptr, "", ASeSalta},
         CasoHostil{"KernQueDice65535ParesEnPocosBytes",
                    [](const Trabajo& t) { t.Poner("fuentes/Roboto.ttf", Fuente().Tabla("kern", KernQueDice(65535)).b); },

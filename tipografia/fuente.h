@@ -19,6 +19,13 @@
 
 struct CaraFreeType;  // the FreeType face over the same bytes (tipografia/rasterizador.cpp)
 
+// A glyph whose outline (the points of all its components, for a composite)
+// has more points than this fails to load, and is skipped like any other:
+// no real glyph comes near it, and it stays below the smallest cap of the
+// FreeType releases the program builds with (32767 with the four points
+// FreeType adds), so that every build draws the same glyphs.
+inline constexpr int kPuntosMaximosGlifo = 30000;
+
 // What drawing and measuring need of one glyph at the face's size.
 struct MedidaGlifo {
   enum Estado : uint8_t { sinMedir, carga, falla } estado = sinMedir;  // falla: it fails to load

@@ -42,12 +42,14 @@ constexpr FT_Int32 kCargaSinEscala = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_
 
 // Loads the outline of `glifo` in font units into the face's glyph slot,
 // placed by FreeType so that the glyph's origin is at x = 0 (every point
-// moved by −o). Null when the glyph fails to load.
+// moved by −o). Null when the glyph fails to load, or has more than
+// kPuntosMaximosGlifo points.
 FT_Outline* CargarContorno(const Fuente& f, uint32_t glifo) {
   if (glifo >= f.tablas.numGlifos || UbicacionDe(f.tablas, glifo).estado == UbicacionGlifo::rota) return nullptr;
   FT_Face cara = f.cara->cara;
   if (FT_Load_Glyph(cara, glifo, kCargaSinEscala) != 0) return nullptr;
   if (cara->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
+  if (cara->glyph->outline.n_points > kPuntosMaximosGlifo) return nullptr;
   return &cara->glyph->outline;
 }
 

@@ -5,6 +5,7 @@
 // the program's own (tipografia/truetype.h).
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "lienzo/fallo.h"

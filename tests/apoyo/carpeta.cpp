@@ -20,6 +20,7 @@ CarpetaTemporal::CarpetaTemporal() {
 CarpetaTemporal::~CarpetaTemporal() {
   std::error_code e;
   // Folders made unreadable by a test must be opened again before removal.
+  chmod(ruta_.c_str(), 0755);
   for (auto it = fs::recursive_directory_iterator(ruta_, fs::directory_options::skip_permission_denied, e);
        !e && it != fs::recursive_directory_iterator(); it.increment(e)) {
     if (it->is_directory(e) && !it->is_symlink(e)) chmod(it->path().c_str(), 0755);

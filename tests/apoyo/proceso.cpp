@@ -3,12 +3,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 #ifndef BRENILLA_EXE
 #error "BRENILLA_EXE must name the built program"
@@ -30,10 +38,57 @@ bool ConSanitizadores() {
 #endif
 }
 
+namespace {
+
+constexpr uid_t kNadie = 65534;
+
+// Copies of programs that the user nobody can run: the build folder may lie
+// where only root can go (a clone under /root). Each copy sits in a folder
+// of its own under the temporary folder, removed when the tests end.
+class CopiasAlcanzables {
+ public:
+  ~CopiasAlcanzables() {
+    std::error_code e;
+    for (const auto& [original, copia] : copias_) fs::remove_all(fs::path(copia).parent_path(), e);
+  }
+  const std::string& De(const std::string& programa) {
+    auto it = copias_.find(programa);
+    if (it != copias_.end()) return it->second;
+    std::string carpeta = (fs::temp_directory_path() / "brenilla-programa-XXXXXX").string();
+    if (!mkdtemp(carpeta.data())) throw std::runtime_error("mkdtemp failed");
+    const std::string copia = carpeta + "/" + fs::path(programa).filename().string();
+    fs::copy_file(programa, copia);
+    if (chmod(carpeta.c_str(), 0755) || chmod(copia.c_str(), 0755)) throw std::runtime_error("chmod " + copia);
+    return copias_.emplace(programa, copia).first->second;
+  }
+
+ private:
+  std::map<std::string, std::string> copias_;
+};
+
+}  // namespace
+
 Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const OpcionesEjecucion& op) {
+  const char* programa = op.programa ? op.programa : RutaPrograma();
+  const bool comoNadie = op.sinPrivilegios && geteuid() == 0;
+  if (comoNadie) {
+    static CopiasAlcanzables copias;
+    programa = copias.De(programa).c_str();
+  }
+  // Under an address-space limit, one malloc arena for every thread: each
+  // further arena reserves 64 MiB (128 MiB while it is being aligned), so
+  // the encoder's helper threads would otherwise meet the limit by chance,
+  // on a machine of many CPUs, before the program's own allocations do.
+  std::vector<std::string> entorno;
+  for (char** v = environ; *v; ++v)
+    if (!op.limiteMemoria || std::strncmp(*v, "MALLOC_ARENA_MAX=", 17) != 0) entorno.emplace_back(*v);
+  if (op.limiteMemoria) entorno.emplace_back("MALLOC_ARENA_MAX=1");
+  std::vector<char*> punteros;
+  for (std::string& v : entorno) punteros.push_back(v.data());
+  punteros.push_back(nullptr);
+
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
-  const char* programa = op.programa ? op.programa : RutaPrograma();
   const pid_t pid = fork();
   if (pid == 0) {
     if (op.entradaCerrada) {
@@ -50,15 +105,15 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
     }
     dup2(err[1], STDERR_FILENO);
     if (chdir(carpeta.c_str()) != 0) _exit(126);
+    if (op.modoCarpeta && chmod(".", *op.modoCarpeta) != 0) _exit(123);
     if (op.limiteMemoria) {
       rlimit r{op.limiteMemoria, op.limiteMemoria};
       setrlimit(RLIMIT_AS, &r);
     }
-    if (op.sinPrivilegios) {
-      if (setgroups(0, nullptr) || setgid(65534) || setuid(65534)) _exit(125);
-    }
+    if (comoNadie && (setgroups(0, nullptr) || setgid(kNadie) || setuid(kNadie))) _exit(125);
     signal(SIGPIPE, SIG_DFL);
-    execl(programa, programa, static_cast<char*>(nullptr));
+    char* const argumentos[] = {const_cast<char*>(programa), nullptr};
+    execve(programa, argumentos, punteros.data());
     _exit(127);
   }
   ::close(in[0]);

@@ -2,6 +2,7 @@
 // answers on standard input, capturing both output streams and the status.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -13,7 +14,13 @@ struct Ejecucion {
 };
 
 struct OpcionesEjecucion {
-  bool sinPrivilegios = false;   // run as the user "nobody" (uid/gid 65534)
+  // Run without root's power over file modes. As root: as the user nobody
+  // (uid/gid 65534), from a copy of the program in a folder nobody can
+  // reach; as anyone else: as that user, whom the modes bind already.
+  bool sinPrivilegios = false;
+  // The working folder's mode, set once the program is in it: a folder that
+  // cannot be searched can still be its working folder.
+  std::optional<mode_t> modoCarpeta;
   size_t limiteMemoria = 0;      // RLIMIT_AS in bytes, 0 = none
   bool cerrarSalida = false;     // standard output is a pipe whose reader is gone
   bool entradaCerrada = false;   // standard input cannot be read (fd closed)
