@@ -94,7 +94,8 @@ TEST_P(FalloImagen, SeInformaDondeTocaYNoSeEscribePortada) {
       EXPECT_EQ(e.errores, c.texto + "\n");
     }
   }
-  // The older cover stays as it was.
+  // The older cover stays as it was (the folder opened again to look).
+  if (c.modoCarpeta) ASSERT_EQ(chmod(t.carpeta.ruta().c_str(), 0755), 0);
   const std::vector<uint8_t> viejo = LeerBytes(t / "brenilla.png");
   EXPECT_EQ(std::string(viejo.begin(), viejo.end()), kViejo);
 }
