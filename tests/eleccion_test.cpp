@@ -95,7 +95,9 @@ TEST_P(FalloImagen, SeInformaDondeTocaYNoSeEscribePortada) {
     }
   }
   // The older cover stays as it was (the folder opened again to look).
-  if (c.modoCarpeta) ASSERT_EQ(chmod(t.carpeta.ruta().c_str(), 0755), 0);
+  if (c.modoCarpeta) {
+    ASSERT_EQ(chmod(t.carpeta.ruta().c_str(), 0755), 0);
+  }
   const std::vector<uint8_t> viejo = LeerBytes(t / "brenilla.png");
   EXPECT_EQ(std::string(viejo.begin(), viejo.end()), kViejo);
 }
