@@ -1,6 +1,8 @@
 // The dialogue, end to end: the built program run in a fresh working folder
 // with piped answers.
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <pty.h>
 #include <sys/stat.h>
 #include <thread>
@@ -182,7 +184,8 @@ TEST(LectorLineas, ElFinDeEntradaDeUnTerminalNoSeRecuerda) {
   // At a terminal the end-of-input key ends one answer; the next question
   // reads the terminal again.
   int amo, esclavo;
-  ASSERT_EQ(openpty(&amo, &esclavo, nullptr, nullptr, nullptr), 0);
+  if (openpty(&amo, &esclavo, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "no pseudo-terminal to be had here (openpty: " << std::strerror(errno) << ")";
   LectorLineas leer(esclavo);
   const std::string teclas = "ab\x04\x04" "cd\n";
   ASSERT_EQ(write(amo, teclas.data(), teclas.size()), static_cast<ssize_t>(teclas.size()));
