@@ -1,120 +1,17 @@
-#include "lienzo/imagen.h"
-
+// DibujarImagenAnclada: the picture's rows composited onto the page, one row
+// kernel a sample layout.
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
-#include "lienzo/fichero.h"
-#include "lienzo/jpeg_lector.h"
-#include "lienzo/png_lector.h"
-
-int CanalesDe(Muestra m) {
-  switch (m) {
-    case Muestra::gris8:
-    case Muestra::gris16:
-      return 1;
-    case Muestra::grisAlfa8:
-    case Muestra::grisAlfa16:
-      return 2;
-    case Muestra::rgb8:
-    case Muestra::rgb16:
-      return 3;
-    default:
-      return 4;
-  }
-}
-
-int BytesPorMuestra(Muestra m) {
-  switch (m) {
-    case Muestra::gris16:
-    case Muestra::grisAlfa16:
-    case Muestra::rgb16:
-    case Muestra::rgba16:
-      return 2;
-    default:
-      return 1;
-  }
-}
-
-Resultado<Imagen> NuevaImagen(int ancho, int alto, Muestra tipo) {
-  if (ancho < 0 || alto < 0)
-    return Fallo{"image: invalid size " + std::to_string(ancho) + " x " + std::to_string(alto)};
-  Imagen img;
-  img.ancho = ancho;
-  img.alto = alto;
-  img.tipo = tipo;
-  img.paso = static_cast<size_t>(ancho) * static_cast<size_t>(CanalesDe(tipo) * BytesPorMuestra(tipo));
-  const size_t bytes = img.paso * static_cast<size_t>(alto);
-  img.datos.reset(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
-  if (!img.datos) return Fallo{"image: cannot allocate " + std::to_string(bytes) + " bytes"};
-  return img;
-}
-
-bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites) {
-  return ancho <= limites.lado && alto <= limites.lado && ancho * alto <= limites.pixeles;
-}
-
-std::string Medidas(uint64_t ancho, uint64_t alto) { return std::to_string(ancho) + " × " + std::to_string(alto); }
-
-// ---------------------------------------------------------------- loading
-
-namespace {
-
-constexpr uint8_t kFirmaPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint8_t kFirmaJpeg[2] = {0xFF, 0xD8};
-
-enum class Formato { desconocido, png, jpeg };
-
-// The format told by the first bytes of the content.
-Formato FormatoDe(const uint8_t* bytes, size_t n) {
-  if (n >= sizeof kFirmaPng && std::memcmp(bytes, kFirmaPng, sizeof kFirmaPng) == 0) return Formato::png;
-  if (n >= sizeof kFirmaJpeg && std::memcmp(bytes, kFirmaJpeg, sizeof kFirmaJpeg) == 0) return Formato::jpeg;
-  return Formato::desconocido;
-}
-
-}  // namespace
-
-Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites) {
-  switch (FormatoDe(bytes, n)) {
-    case Formato::png:
-      return DecodificarPng(bytes, n, limites);
-    case Formato::jpeg:
-      return DecodificarJpeg(bytes, n, limites);
-    default:
-      return Fallo{"image: unknown format"};
-  }
-}
-
-Resultado<Imagen> CargarImagen(const std::string& ruta) {
-  Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (d.fd < 0) return FalloSistema("open", ruta, errno);
-
-  // The first bytes decide; only a PNG or a JPEG is read on to its end (so
-  // that a link to an endless device is refused at once), and no further
-  // than the program reads any file ("read RUTA: file too large"). A read
-  // failure ends the content where it happens: before a signature it is an
-  // unknown format, later the decoder finds the content cut short.
-  std::vector<uint8_t> bytes(sizeof kFirmaPng);
-  bytes.resize(LeerHasta(d.fd, bytes.data(), bytes.size()));
-  if (FormatoDe(bytes.data(), bytes.size()) == Formato::desconocido) return Fallo{"image: unknown format"};
-
-  if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, /*falloEsFin=*/true); !r) return r.fallo();
-  ::close(d.fd);
-  d.fd = -1;
-  return DecodificarImagen(bytes.data(), bytes.size());
-}
-
-// ---------------------------------------------------------------- drawing
+#include "base/cpu.h"
+#include "lienzo/componer.h"
+#include "lienzo/imagen.h"
 
 namespace {
 
@@ -133,26 +30,6 @@ inline uint16_t Leer16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
-}
-
-// One page pixel composited with a picture pixel given on the 16-bit scale:
-// colours multiplied by the opacity (c ≤ a16), a16 = 65535 opaque. Every
-// channel becomes ⌊(⌊d × 257 × (65535 − a16) / 65535⌋ + v) / 256⌋, v the
-// channel's c16 or a16 itself; products stay below 2^32.
-inline void Componer(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a16) {
-  if (a16 == 65535) {
-    d[0] = static_cast<uint8_t>(r >> 8);
-    d[1] = static_cast<uint8_t>(g >> 8);
-    d[2] = static_cast<uint8_t>(b >> 8);
-    d[3] = 255;
-    return;
-  }
-  if (a16 == 0) return;  // the rule leaves d as it was
-  const uint32_t k = 65535u - a16;
-  d[0] = static_cast<uint8_t>((d[0] * 257u * k / 65535u + r) >> 8);
-  d[1] = static_cast<uint8_t>((d[1] * 257u * k / 65535u + g) >> 8);
-  d[2] = static_cast<uint8_t>((d[2] * 257u * k / 65535u + b) >> 8);
-  d[3] = static_cast<uint8_t>((d[3] * 257u * k / 65535u + a16) >> 8);
 }
 
 // 8-bit channel C at 8-bit opacity A on the 16-bit scale: ⌊257 × C × A / 255⌋.
@@ -218,8 +95,7 @@ __attribute__((target("ssse3"))) void CopiarRgbSsse3(uint8_t* d, const uint8_t* 
 }
 
 void CopiarRgb(uint8_t* d, const uint8_t* s, size_t n) {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) {
+  if (ConSsse3()) {
     CopiarRgbSsse3(d, s, n);
   } else {
     CopiarRgbPalabras(d, s, n);
@@ -260,39 +136,40 @@ void Rgba8(uint8_t* d, const uint8_t* s, size_t n) {
   }
   for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
     const uint32_t a = s[3];
-    Componer(d, Por8(s[0], a), Por8(s[1], a), Por8(s[2], a), 257u * a);
+    ComponerMuestra16(d, Por8(s[0], a), Por8(s[1], a), Por8(s[2], a), 257u * a);
   }
 }
 
 void GrisAlfa8(uint8_t* d, const uint8_t* s, size_t n) {
   for (size_t i = 0; i < n; ++i, d += 4, s += 2) {
     const uint32_t a = s[1], g = Por8(s[0], a);
-    Componer(d, g, g, g, 257u * a);
+    ComponerMuestra16(d, g, g, g, 257u * a);
   }
 }
 
 void Gris16(uint8_t* d, const uint8_t* s, size_t n) {
   for (size_t i = 0; i < n; ++i, d += 4, s += 2) {
     const uint32_t g = Leer16(s);
-    Componer(d, g, g, g, 65535);
+    ComponerMuestra16(d, g, g, g, 65535);
   }
 }
 
 void GrisAlfa16(uint8_t* d, const uint8_t* s, size_t n) {
   for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
     const uint32_t a = Leer16(s + 2), g = Por16(Leer16(s), a);
-    Componer(d, g, g, g, a);
+    ComponerMuestra16(d, g, g, g, a);
   }
 }
 
 void Rgb16(uint8_t* d, const uint8_t* s, size_t n) {
-  for (size_t i = 0; i < n; ++i, d += 4, s += 6) Componer(d, Leer16(s), Leer16(s + 2), Leer16(s + 4), 65535);
+  for (size_t i = 0; i < n; ++i, d += 4, s += 6)
+    ComponerMuestra16(d, Leer16(s), Leer16(s + 2), Leer16(s + 4), 65535);
 }
 
 void Rgba16(uint8_t* d, const uint8_t* s, size_t n) {
   for (size_t i = 0; i < n; ++i, d += 4, s += 8) {
     const uint32_t a = Leer16(s + 6);
-    Componer(d, Por16(Leer16(s), a), Por16(Leer16(s + 2), a), Por16(Leer16(s + 4), a), a);
+    ComponerMuestra16(d, Por16(Leer16(s), a), Por16(Leer16(s + 2), a), Por16(Leer16(s + 4), a), a);
   }
 }
 
@@ -301,7 +178,7 @@ void Rgba16(uint8_t* d, const uint8_t* s, size_t n) {
 void Tinta8(uint8_t* d, const uint8_t* s, size_t n) {
   for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
     const uint32_t k = 65535u - 257u * s[3];
-    Componer(d, (65535u - 257u * s[0]) * k / 65535u, (65535u - 257u * s[1]) * k / 65535u,
+    ComponerMuestra16(d, (65535u - 257u * s[0]) * k / 65535u, (65535u - 257u * s[1]) * k / 65535u,
              (65535u - 257u * s[2]) * k / 65535u, 65535);
   }
 }

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 
 // A colour of four 8-bit channels; A is the opacity (255 opaque) and R, G, B
 // are the colour itself, not multiplied by A.
