@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lienzo/lienzo.h"
+#include "lienzo/color.h"
 
 // Rectangles: colour c at full coverage onto one pixel, Sa = 257 × A and
 // Sc = 257 × C × A / 255: an opaque colour gives its own four values.
