@@ -297,9 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A run started with SIGINT ignored (as a shell starts a job in the
 // background) keeps ignoring it, and makes its cover.
 TEST(Interrumpida, UnaSenalIgnoradaAlEmpezarSigueIgnorada) {
+  const off_t mitad = TamanoConRuido() / 2;
   Trabajo t(true);
   Corrida corrida(t.ruta(), Arranque{.unaCpu = true, .intIgnorada = true});
-  ASSERT_TRUE(corrida.DetenerAlPasar(t.ruta(), TamanoConRuido() / 2));
+  ASSERT_TRUE(corrida.DetenerAlPasar(t.ruta(), mitad));
   kill(corrida.pid(), SIGINT);
   kill(corrida.pid(), SIGCONT);
   const Fin f = corrida.Esperar();
