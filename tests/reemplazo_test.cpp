@@ -234,13 +234,13 @@ void EsPortadaEntera(const std::string& ruta, Color tema) {
 void SinTemporales(const std::string& carpeta) { EXPECT_EQ(Temporales(carpeta), std::vector<std::string>{}); }
 
 // A failed run: its text and status 1, the older cover untouched.
-void FalloConPortadaAnterior(const Trabajo& t, const Fin& f, const std::string& texto) {
+void FalloConPortadaAnterior(const std::string& carpeta, const Fin& f, const std::string& texto) {
   EXPECT_EQ(f.senal, 0) << f.errores;
   EXPECT_EQ(f.estado, 1);
   EXPECT_EQ(f.errores, texto + "\n");
   EXPECT_TRUE(TerminaCon(f.salida, kProgreso)) << f.salida;
-  EXPECT_TRUE(LeerBytes(t / "brenilla.png") == PortadaAnterior()) << "the older cover changed";
-  SinTemporales(t.ruta());
+  EXPECT_TRUE(LeerBytes(carpeta + "/brenilla.png") == PortadaAnterior()) << "the older cover changed";
+  SinTemporales(carpeta);
 }
 
 void PortadaNueva(const Trabajo& t, const Fin& f, Color tema = colorVerde) {
@@ -344,7 +344,7 @@ TEST_P(Escritura, PortadaNuevaEnteraOLaAnteriorIntacta) {
     PortadaNueva(t, f);
     EXPECT_TRUE(TerminaCon(f.salida, kProgreso + kCierre)) << f.salida;
   } else {
-    FalloConPortadaAnterior(t, f, c.errores);
+    FalloConPortadaAnterior(t.ruta(), f, c.errores);
   }
   if (c.despues) c.despues(t);
 }
@@ -423,13 +423,23 @@ INSTANTIATE_TEST_SUITE_P(
              true}),
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nombre); });
 
-// ---------------------------------------------------------------- a full disk
+// ---------------------------------------------------------------- file systems
 
-// A small file system of its own, filled up but for a few pages.
-TEST(DiscoLleno, FallaSinTocarLaPortadaAnterior) {
+struct CasoMontaje {
+  const char* nombre;
+  bool soloLectura;  // else filled up but for a few pages
+  std::string errores;
+  friend void PrintTo(const CasoMontaje& c, std::ostream* os) { *os << c.nombre; }
+};
+
+class Montaje : public ::testing::TestWithParam<CasoMontaje> {};
+
+// The working folder on a small file system of its own.
+TEST_P(Montaje, FallaSinTocarLaPortadaAnterior) {
+  const CasoMontaje& c = GetParam();
   if (!EsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
   Trabajo t;
-  const std::string punto = t / "lleno";
+  const std::string punto = t / "montaje";
   ASSERT_EQ(mkdir(punto.c_str(), 0755), 0);
   if (mount("tmpfs", punto.c_str(), "tmpfs", 0, "size=4m") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
@@ -440,18 +450,23 @@ TEST(DiscoLleno, FallaSinTocarLaPortadaAnterior) {
   ASSERT_EQ(symlink("../fuentes", (punto + "/fuentes").c_str()), 0);
   ASSERT_EQ(symlink("../imagen.png", (punto + "/imagen.png").c_str()), 0);
   EscribirFichero(punto + "/brenilla.png", PortadaAnterior());
-  struct statvfs v;
-  ASSERT_EQ(statvfs(punto.c_str(), &v), 0);
-  const size_t libres = static_cast<size_t>(v.f_bavail) * v.f_frsize;
-  ASSERT_GT(libres, size_t{64} << 10);
-  EscribirFichero(punto + "/relleno", std::vector<uint8_t>(libres - (size_t{32} << 10), 1));
-
-  const Fin f = Correr(punto);
-  EXPECT_EQ(f.estado, 1);
-  EXPECT_EQ(f.errores, "write brenilla.png: no space left on device\n");
-  EXPECT_TRUE(LeerBytes(punto + "/brenilla.png") == PortadaAnterior()) << "the older cover changed";
-  SinTemporales(punto);
+  if (c.soloLectura) {
+    if (mount(nullptr, punto.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      GTEST_SKIP() << "cannot make the tmpfs read-only: " << std::strerror(errno);
+  } else {
+    struct statvfs v;
+    ASSERT_EQ(statvfs(punto.c_str(), &v), 0);
+    const size_t libres = static_cast<size_t>(v.f_bavail) * v.f_frsize;
+    ASSERT_GT(libres, size_t{64} << 10);
+    EscribirFichero(punto + "/relleno", std::vector<uint8_t>(libres - (size_t{32} << 10), 1));
+  }
+  FalloConPortadaAnterior(punto, Correr(punto), c.errores);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tmpfs, Montaje,
+                         ::testing::Values(CasoMontaje{"Lleno", false, "write brenilla.png: no space left on device"},
+                                           CasoMontaje{"SoloLectura", true, "open brenilla.png: read-only file system"}),
+                         [](const ::testing::TestParamInfo<CasoMontaje>& i) { return std::string(i.param.nombre); });
 
 // ---------------------------------------------------------------- memory
 
@@ -492,7 +507,7 @@ TEST(Memoria, JustoBastaOFallaSinTocarLaPortadaAnterior) {
   // Not enough: the writer's text.
   Trabajo t;
   const Fin f = Correr(t.ruta(), Arranque{.limiteMemoria = alto - kPaso});
-  FalloConPortadaAnterior(t, f, "write brenilla.png: cannot allocate memory");
+  FalloConPortadaAnterior(t.ruta(), f, "write brenilla.png: cannot allocate memory");
   std::printf("smallest address-space limit that makes the cover: %.1f MiB\n", static_cast<double>(alto) / (1 << 20));
 }
 
