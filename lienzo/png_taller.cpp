@@ -101,9 +101,11 @@ TallerPng::TallerPng(const Lienzo& l, int hilos)
       break;
     }
   }
+  // Two bands a thread and the one being written; set before the helpers
+  // read it. (Should fewer of them start, the window stays as it is.)
+  ventana_ = static_cast<int>(salidas_.size());
   ArrancarAyudantes(static_cast<int>(herramientas_.size()) - 1);
   hilos_ = 1 + static_cast<int>(ayudantes_.size());
-  ventana_ = std::min(2 * hilos_ + 1, static_cast<int>(salidas_.size()));
 }
 
 TallerPng::~TallerPng() {
