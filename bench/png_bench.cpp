@@ -35,6 +35,7 @@
 
 #include "bench/comun.h"
 #include "brenilla.h"
+#include "lienzo/fichero_entero.h"
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_filtro.h"
 
@@ -169,6 +170,21 @@ void GuardarEnCarpeta(benchmark::State& s, const char* nombre, int hilos) {
   }
 }
 
+// The photo cover's bytes alone, without the encoding: written to a file
+// that is replaced (FicheroEntero: temporary, fsync, rename), or through the
+// link in place (cut to zero and overwritten).
+void EscribirBytes(benchmark::State& s, const char* nombre) {
+  static const std::vector<uint8_t> bytes = CodificarPng(PaginaConFoto());
+  const std::string ruta = CarpetaDeEscritura() + "/" + nombre;
+  for (auto _ : s) {
+    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
+    if (!f || ::write(f->fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || !f->Terminar())
+      s.SkipWithError("write failed");
+  }
+}
+void EscribirReemplazando(benchmark::State& s) { EscribirBytes(s, "portada.png"); }
+void EscribirEnSuSitio(benchmark::State& s) { EscribirBytes(s, "enlace.png"); }
+
 // One adaptive filter pass over the page into a buffer made beforehand (no
 // page faults counted), then one zlib stream from libdeflate.
 void Suelo(benchmark::State& s, const Lienzo& l, bool filtrar) {
@@ -251,6 +267,8 @@ POR_HILOS(GuardarPngPortada);
 BENCHMARK(SueloPortada)->Unit(benchmark::kMillisecond);
 BENCHMARK(FiltrarPortada)->Unit(benchmark::kMillisecond);
 POR_HILOS(SueloPortadaEnBandas);
+BENCHMARK(EscribirReemplazando)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EscribirEnSuSitio)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(GuardarPngPortadaReemplazada, 1, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(GuardarPngPortadaReemplazada, todos, kTodos)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(GuardarPngPortadaEnSuSitio, 1, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -271,6 +289,9 @@ int main(int argc, char** argv) {
               kTodos, t["GuardarPngPortada/1"], t["GuardarPngPortada/2"], t["GuardarPngPortada/todos"],
               t["GuardarPngPortada/1"] / t["SueloPortada"], t["GuardarPngPortada/2"] / t["SueloPortada"],
               t["GuardarPngPortada/todos"] / t["SueloPortada"], t["SueloPortada"]);
+  if (t["EscribirReemplazando"] > 0 && t["EscribirEnSuSitio"] > 0)
+    std::printf("photo cover's bytes alone: replaced (temporary, fsync, rename) %.2f ms, in place %.2f ms\n",
+                t["EscribirReemplazando"], t["EscribirEnSuSitio"]);
   for (const char* h : {"1", "todos"}) {
     const std::string sufijo = std::string("/") + h;
     const double reemplazo = t["GuardarPngPortadaReemplazada" + sufijo], sitio = t["GuardarPngPortadaEnSuSitio" + sufijo],
