@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lienzo/lienzo.h"
 
 // Page geometry, in pixels.

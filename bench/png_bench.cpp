@@ -35,7 +35,7 @@
 
 #include "bench/comun.h"
 #include "brenilla.h"
-#include "lienzo/fichero_entero.h"
+#include "base/fichero_entero.h"
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_filtro.h"
 

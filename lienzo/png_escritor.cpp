@@ -12,18 +12,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "lienzo/fichero_entero.h"
+#include "base/bytes.h"
+#include "base/fichero_entero.h"
 
 namespace {
 
 using Bytes = std::span<const uint8_t>;
-
-void PonerBE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 // The most pieces one write takes: a chunk's head, three pieces of data and
 // its CRC.
@@ -116,14 +110,13 @@ Resultado<void> Codificar(const Lienzo& l, Destino& d, int hilos) {
     TallerPng taller(l, hilos);
     const int bpp = taller.Analizar();
 
-    static const uint8_t firma[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     uint8_t ihdr[13];
     PonerBE32(ihdr, static_cast<uint32_t>(l.ancho));
     PonerBE32(ihdr + 4, static_cast<uint32_t>(l.alto));
     ihdr[8] = 8;                         // bit depth
     ihdr[9] = bpp == 3 ? 2 : 6;          // colour type: RGB or RGBA
     ihdr[10] = ihdr[11] = ihdr[12] = 0;  // compression, filter, interlace
-    const iovec iv{const_cast<uint8_t*>(firma), 8};
+    const iovec iv{const_cast<uint8_t*>(kFirmaPng), sizeof kFirmaPng};
     if (Resultado<void> r = d.Escribir({&iv, 1}); !r) return r;
     if (Resultado<void> r = EscribirChunk(d, "IHDR", {Bytes(ihdr, 13)}); !r) return r;
 

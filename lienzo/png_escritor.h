@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lienzo/lienzo.h"
 #include "lienzo/png_taller.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lienzo/lienzo.h"
 
 // Reads the TrueType font at `ruta` whole and makes it the surface's current

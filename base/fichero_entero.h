@@ -24,7 +24,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 
 class FicheroEntero {
  public:

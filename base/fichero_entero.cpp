@@ -1,4 +1,4 @@
-#include "lienzo/fichero_entero.h"
+#include "base/fichero_entero.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "lienzo/fichero.h"
+#include "base/fichero.h"
 
 namespace {
 
