@@ -22,7 +22,7 @@
 #include "lienzo/png_taller.h"
 
 // Writes the surface as the file `ruta` (relative to the working directory),
-// whole or not at all where it can (see fichero_entero.h). Failures: "open
+// whole or not at all where it can (see base/fichero_entero.h). Failures: "open
 // RUTA: reason" when the file cannot be made or opened (nothing is written),
 // "write RUTA: reason" for the first write that fails (the encoding stops
 // there), for a failed flush, close or rename, and "write RUTA: cannot
