@@ -23,6 +23,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 #include "base/fallo.h"
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 #include <zlib.h>
 
 #include "base/bytes.h"
