@@ -42,9 +42,7 @@ namespace {
 
 constexpr uid_t kNadie = 65534;
 
-// Copies of programs that the user nobody can run: the build folder may lie
-// where only root can go (a clone under /root). Each copy sits in a folder
-// of its own under the temporary folder, removed when the tests end.
+// The copies made by CopiaParaNadie, removed when the tests end.
 class CopiasAlcanzables {
  public:
   ~CopiasAlcanzables() {
@@ -68,13 +66,15 @@ class CopiasAlcanzables {
 
 }  // namespace
 
+const std::string& CopiaParaNadie(const std::string& programa) {
+  static CopiasAlcanzables copias;
+  return copias.De(programa);
+}
+
 Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const OpcionesEjecucion& op) {
   const char* programa = op.programa ? op.programa : RutaPrograma();
   const bool comoNadie = op.sinPrivilegios && geteuid() == 0;
-  if (comoNadie) {
-    static CopiasAlcanzables copias;
-    programa = copias.De(programa).c_str();
-  }
+  if (comoNadie) programa = CopiaParaNadie(programa).c_str();
   // Under an address-space limit, one malloc arena for every thread: each
   // further arena reserves 64 MiB (128 MiB while it is being aligned), so
   // the encoder's helper threads would otherwise meet the limit by chance,

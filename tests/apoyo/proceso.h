@@ -35,6 +35,12 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada,
 // The path of the built program.
 const char* RutaPrograma();
 
+// A copy of `programa` that the user nobody can run, for a build folder
+// where only root can go (a clone under /root): in a folder of its own under
+// the temporary folder, made once for each program and removed when the
+// tests end.
+const std::string& CopiaParaNadie(const std::string& programa);
+
 // True when the tests are built with AddressSanitizer (address-space limits
 // then cannot be used).
 bool ConSanitizadores();

@@ -100,6 +100,7 @@ class Corrida {
     sched_getaffinity(0, sizeof mascara, &mascara);
     int cpu = 0;
     while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &mascara)) ++cpu;
+    const std::string programa = a.comoNadie ? CopiaParaNadie(RutaPrograma()) : RutaPrograma();
     pid_ = fork();
     if (pid_ != 0) return;
     const int in = open((salidas_ / "entrada").c_str(), O_RDONLY);
@@ -124,7 +125,7 @@ class Corrida {
     if (a.comoNadie && (setgroups(0, nullptr) || setgid(kNadie) || setuid(kNadie))) _exit(125);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
     if (a.intIgnorada) signal(SIGINT, SIG_IGN);
-    execl(RutaPrograma(), RutaPrograma(), static_cast<char*>(nullptr));
+    execl(programa.c_str(), programa.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   Corrida(const Corrida&) = delete;
