@@ -28,3 +28,4 @@ std::atomic<bool> gPortables{false};
 bool ConAvx2() { return RasgosDeEstaMaquina().avx2 && !gPortables.load(std::memory_order_relaxed); }
 bool ConSsse3() { return RasgosDeEstaMaquina().ssse3 && !gPortables.load(std::memory_order_relaxed); }
 void ForzarNucleosPortables(bool si) { gPortables.store(si, std::memory_order_relaxed); }
+bool NucleosPortablesForzados() { return gPortables.load(std::memory_order_relaxed); }

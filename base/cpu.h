@@ -10,5 +10,8 @@ bool ConAvx2();
 bool ConSsse3();
 
 // For tests: with `si`, ConAvx2 and ConSsse3 answer false from then on (until
-// called again with false), so that every kernel takes its portable path.
+// called again with false), so that every kernel takes its portable path. The
+// program itself never calls it.
 void ForzarNucleosPortables(bool si);
+// Whether the portable kernels are forced.
+bool NucleosPortablesForzados();

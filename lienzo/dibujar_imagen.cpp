@@ -211,6 +211,8 @@ DibujoDeFila DibujoPara(Muestra m) {
 
 }  // namespace
 
+void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n) { CopiarRgb(pagina, rgb, n); }
+
 void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay) {
   if (imagen.ancho <= 0 || imagen.alto <= 0 || !imagen.datos || !lienzo.pixeles.datos()) return;
   long long x0, y0;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include "apoyo/azar.h"
 #include "apoyo/fabrica_imagen.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
@@ -35,11 +36,6 @@ void EsperarPlana(const Imagen& img, const std::vector<int>& tupla, int toleranc
   ASSERT_EQ(b.size() % tupla.size(), 0u) << caso;
   for (size_t i = 0; i < b.size(); ++i)
     ASSERT_NEAR(b[i], tupla[i % tupla.size()], tolerancia) << caso << " sample " << i;
-}
-
-uint32_t Azar(uint32_t& s) {
-  s = s * 1664525u + 1013904223u;
-  return s >> 8;
 }
 
 // A picture with some texture, as a photograph has: smooth gradients plus noise.
