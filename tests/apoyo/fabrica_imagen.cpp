@@ -178,6 +178,26 @@ std::vector<uint8_t> PngQueDice(uint32_t w, uint32_t h) {
   return CambiarTamanoPng(PngDeColor(Color{200, 10, 10, 255}), w, h);
 }
 
+size_t Marcador(const std::vector<uint8_t>& b, uint8_t codigo) {
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == codigo) return i;
+  throw std::runtime_error("no such marker");
+}
+
+size_t InicioSof(const std::vector<uint8_t>& b) {
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) return i;
+  return 0;
+}
+
+std::vector<uint8_t> ConMedidas(std::vector<uint8_t> b, uint16_t ancho, uint16_t alto) {
+  const size_t sof = InicioSof(b);
+  if (!sof || sof + 9 > b.size()) throw std::invalid_argument("no frame header");
+  PonerBE16(&b[sof + 5], alto);
+  PonerBE16(&b[sof + 7], ancho);
+  return b;
+}
+
 std::vector<uint8_t> Repetir(const std::vector<uint8_t>& tupla, size_t n) {
   std::vector<uint8_t> v;
   v.reserve(tupla.size() * n);

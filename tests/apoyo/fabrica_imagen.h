@@ -77,5 +77,13 @@ struct JpegPrueba {
 // The picture as a JPEG file, written by libjpeg.
 std::vector<uint8_t> HacerJpegPrueba(const JpegPrueba& j);
 
+// The offset of the first marker FF `codigo` after the start of image; throws
+// when there is none.
+size_t Marcador(const std::vector<uint8_t>& jpeg, uint8_t codigo);
+// The offset of the first SOF0, SOF1 or SOF2 marker (FF Cn), or 0.
+size_t InicioSof(const std::vector<uint8_t>& jpeg);
+// The same file with a frame header that claims ancho × alto pixels.
+std::vector<uint8_t> ConMedidas(std::vector<uint8_t> jpeg, uint16_t ancho, uint16_t alto);
+
 // Flat samples: `n` pixels of the same tuple.
 std::vector<uint8_t> Repetir(const std::vector<uint8_t>& tupla, size_t n);

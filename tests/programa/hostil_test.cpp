@@ -57,21 +57,8 @@ std::vector<uint8_t> JpegGris(int lado, bool progresivo) {
   return HacerJpegPrueba(j);
 }
 
-// The offset of the first marker FF `codigo` after the start of image.
-size_t Marcador(const std::vector<uint8_t>& b, uint8_t codigo) {
-  for (size_t i = 2; i + 1 < b.size(); ++i)
-    if (b[i] == 0xFF && b[i + 1] == codigo) return i;
-  throw std::runtime_error("no such marker");
-}
-
 // A JPEG whose frame header claims w × h.
-std::vector<uint8_t> JpegQueDice(uint16_t w, uint16_t h) {
-  std::vector<uint8_t> b = JpegGris(8, false);
-  const size_t sof = Marcador(b, 0xC0);
-  Poner16(b, sof + 5, h);
-  Poner16(b, sof + 7, w);
-  return b;
-}
+std::vector<uint8_t> JpegQueDice(uint16_t w, uint16_t h) { return ConMedidas(JpegGris(8, false), w, h); }
 
 // A progressive JPEG whose last scan is repeated until there are `escaneos`.
 std::vector<uint8_t> JpegDeEscaneos(int escaneos) {

@@ -294,22 +294,6 @@ size_t InicioDatos(const std::vector<uint8_t>& b) {
   return 0;
 }
 
-// The offset of the first SOFn marker.
-size_t InicioSof(const std::vector<uint8_t>& b) {
-  for (size_t i = 2; i + 1 < b.size(); ++i)
-    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) return i;
-  return 0;
-}
-
-std::vector<uint8_t> ConMedidas(std::vector<uint8_t> b, uint16_t ancho, uint16_t alto) {
-  const size_t sof = InicioSof(b);
-  b[sof + 5] = static_cast<uint8_t>(alto >> 8);
-  b[sof + 6] = static_cast<uint8_t>(alto);
-  b[sof + 7] = static_cast<uint8_t>(ancho >> 8);
-  b[sof + 8] = static_cast<uint8_t>(ancho);
-  return b;
-}
-
 struct CasoFallo {
   const char* nombre;
   std::vector<uint8_t> (*hacer)();
