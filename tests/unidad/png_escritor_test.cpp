@@ -10,6 +10,7 @@
 #include "apoyo/azar.h"
 #include "apoyo/png.h"
 #include "lienzo/lienzo.h"
+#include "base/cpu.h"
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_filtro.h"
 #include "lienzo/union_deflate.h"
