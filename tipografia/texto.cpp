@@ -104,7 +104,7 @@ void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y,
   // Every glyph's origin: x at the nearest quarter pixel, y (the same for the
   // whole line) at the nearest whole pixel, halfway going to the larger one.
   const int64_t yq = (int64_t{ParteEntera(y0 * 64)} + 32) & ~int64_t{63};
-  if (informe) *informe = InformeLinea{std::string(s), x0, y0, w, static_cast<int>(yq >> 6), false, 0, 0, 0, 0, {}};
+  if (informe) *informe = InformeLinea{std::string(s), x0, y0, w, lienzo.color, static_cast<int>(yq >> 6), false, 0, 0, 0, 0, {}};
   // Glyphs stacked on one spot (zero advances, or kerning that cancels them)
   // would be composited onto the same pixels again and again. Once drawing
   // glyph g at pen x = xq has changed no pixel, drawing it there again cannot

@@ -58,6 +58,7 @@ struct InformeLinea {
   std::string texto;
   double plumaX = 0, plumaY = 0;  // where the pen started, pixels
   double ancho = 0;               // MedirTexto of the text
+  Color color;                    // the colour it was drawn in
   int base = 0;                   // the baseline runs along the top edge of this page row
   // The union of the control boxes of the glyphs drawn, page pixels
   // [x0, x1) × [y0, y1), not clipped to the page; hayTinta false when no
