@@ -118,13 +118,14 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
   struct {
     const std::string* texto;
     const char* clave;
+    const char* nombre;
     const char* efecto;
   } respuestas[] = {
-      {&r.titulo, "titulo", "el título (no se ve: cuenta como blanco)"},
-      {&r.subtitulo, "subtitulo", "el subtítulo (no se ve: cuenta como blanco)"},
-      {&r.autor, "autor", "el autor (se dibuja como un carácter más al final)"},
-      {&r.editorial, "editorial", "la editorial (se dibuja como un carácter más al final)"},
-      {&r.color, "color", "el color (ya no es una letra sola)"},
+      {&r.titulo, "titulo", "el título", "del título (no se ve: cuenta como blanco)"},
+      {&r.subtitulo, "subtitulo", "el subtítulo", "del subtítulo (no se ve: cuenta como blanco)"},
+      {&r.autor, "autor", "el autor", "del autor (se dibuja como un carácter más)"},
+      {&r.editorial, "editorial", "la editorial", "de la editorial (se dibuja como un carácter más)"},
+      {&r.color, "color", "el color", "del color (ya no es una letra sola)"},
   };
   std::vector<std::string> partes;
   std::vector<Valor> claves;
@@ -135,7 +136,7 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
     }
   if (!partes.empty()) {
     Hallazgo& f = h.Anadir(Gravedad::aviso, "retorno_carro", "con respuestas en líneas CR LF",
-                           "las respuestas tienen finales de línea CR LF: queda un retorno de carro al final de " +
+                           "las respuestas tienen finales de línea CR LF: queda un retorno de carro al final " +
                                Enumerar(partes) + "; guarde las respuestas con finales LF (dos2unix respuestas.txt)");
     f.campos.emplace_back("respuestas", Valor(std::move(claves)));
   }
@@ -177,7 +178,7 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
     std::vector<std::string> pos;
     for (size_t k = 0; k < malos.size() && k < 8; ++k) pos.push_back(std::to_string(malos[k] + 1));
     if (malos.size() > 8) pos.push_back("…");
-    const std::string nombre = std::string(x.efecto).substr(0, std::string(x.efecto).find(" ("));
+    const std::string nombre = x.nombre;
     Hallazgo& f = h.Anadir(
         Gravedad::aviso, "utf8_invalido", "con texto que no es UTF-8",
         (nombre) + " tiene " + std::to_string(malos.size()) +
@@ -393,9 +394,10 @@ void RevisarSubtitulo(const InformeBloque& b, Hallazgos& h) {
     }
   }
   auto anadir = [&](std::vector<int>& lineas, std::vector<Marca>& ms, const char* clase, const char* resumen,
-                    const std::string& que) {
+                    const std::string& una, const std::string& varias, const std::string& resto) {
     if (lineas.empty()) return;
-    Hallazgo& f = h.Anadir(Gravedad::aviso, clase, resumen, (Lineas(lineas)) + " del subtítulo " + que);
+    Hallazgo& f = h.Anadir(Gravedad::aviso, clase, resumen,
+                           Lineas(lineas) + " del subtítulo " + (lineas.size() == 1 ? una : varias) + resto);
     f.campos.emplace_back("lineas", Lista(lineas));
     for (const Marca& m : ms)
       if (!m.caja.vacia()) f.marcas.push_back(m);
@@ -403,11 +405,11 @@ void RevisarSubtitulo(const InformeBloque& b, Hallazgos& h) {
     Anclar(f, primera.x0 - 130, std::max(0LL, primera.y0));
   };
   anadir(barra, marcas[0], "subtitulo_bajo_barra", "con el subtítulo bajo la barra superior",
-         "pasa bajo la barra superior (filas 0–19, columnas 60–2419), que se pinta encima y la tapa; acorte el subtítulo");
+         "pasa", "pasan", " bajo la barra superior (filas 0–19, columnas 60–2419), que se pinta encima; acorte el subtítulo");
   anadir(encima, marcas[1], "subtitulo_fuera_pagina", "con el subtítulo fuera de la página",
-         "empieza por encima de la página y se corta en su borde superior; acorte el subtítulo a dos líneas");
+         "empieza", "empiezan", " por encima de la página y se corta en su borde superior; acorte el subtítulo a dos líneas");
   anadir(banda, marcas[2], "subtitulo_en_banda", "con el subtítulo metido en la banda",
-         "baja hasta la banda (fila 200 en adelante) y se dibuja sobre ella y sobre el título; acorte el subtítulo");
+         "baja", "bajan", " hasta la banda (fila 200 en adelante), sobre ella y sobre el título; acorte el subtítulo");
 }
 
 // ---------------------------------------------------------------- foot
@@ -448,7 +450,7 @@ void RevisarPie(const InformePortada& inf, bool hayEditorial, bool hayAutor, Hal
     Hallazgo& f = h.Anadir(Gravedad::aviso, std::string(t.clave) + "_fuera_pagina",
                            std::string("con ") + t.nombre + " cortado en el borde",
                            std::string(t.nombre) + " acaba en x = " + Decimal(fin, 0) + " y se pierden " +
-                               Px(fin - pagAncho) + " tras el borde derecho de la página; acórtelo");
+                               Px(fin - pagAncho) + " tras el borde derecho de la página; acorte " + t.nombre);
     f.campos.emplace_back("fin", fin);
     f.campos.emplace_back("cortado", fin - pagAncho);
     Rojo(f, {pagAncho - 12, l.hayTinta ? l.y0 : l.base - 60, pagAncho, l.hayTinta ? l.y1 : l.base});
@@ -506,7 +508,7 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
     Hallazgo& f = h.Anadir(Gravedad::aviso, "imagen_cortada", "con la imagen cortada",
                            "la imagen de " + std::to_string(im.ancho) + " × " + std::to_string(im.alto) +
                                " no cabe en su hueco de 2280 × 2188: el borde de la página corta " + Enumerar(partes) +
-                               " y se pierde el " + Decimal(oculto) + " % de la imagen; redúzcala a 2280 × 2188 como mucho");
+                               "; se pierde el " + Decimal(oculto) + " % de la imagen; redúzcala a 2280 × 2188 como mucho");
     f.campos.emplace_back("columnas", columnas);
     f.campos.emplace_back("filas", filas);
     f.campos.emplace_back("oculto", oculto);
@@ -597,7 +599,7 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
       }
       visto = b;
     }
-    partes.push_back((visto.empty() ? std::string() : "«" + visto + "» ") + "(" + NombrePunto(c) + ")" +
+    partes.push_back((visto.empty() ? std::string("el carácter de control ") : "«" + visto + "» ") + "(" + NombrePunto(c) + ")" +
                      (k > 1 ? " ×" + std::to_string(k) : ""));
     caracteres.push_back(Valor::Objeto({{"punto", NombrePunto(c)}, {"caracter", visto}, {"veces", k}}));
   }
@@ -672,8 +674,10 @@ void RevisarContraste(const std::vector<LineaDeTexto>& lineas, const Lienzo& fon
     const Texto& t = *lt->texto;
     const InformeLinea& l = *lt->linea;
     const char* fondoDe = FondoDe(TintaDe(l), inf);
-    std::string consejo = std::strcmp(fondoDe, "la imagen") == 0 ? "use una imagen más clara u oscura bajo el texto"
-                                                                  : "elija otro color de portada";
+    std::string consejo = "elija otro color de portada";
+    if (std::strcmp(fondoDe, "la imagen") == 0) consejo = "use una imagen más clara u oscura bajo el texto";
+    if (&t == &kTitulo && std::strcmp(fondoDe, "la banda") != 0) consejo = "acorte el título para que quede en la banda";
+    if (&t == &kSubtitulo && std::strcmp(fondoDe, "la página blanca") != 0) consejo = "acorte el subtítulo";
     Hallazgo& f = h.Anadir(Gravedad::aviso, std::string(t.clave) + "_contraste_bajo",
                            std::string("con ") + t.nombre + " poco legible",
                            std::string(t.nombre) + " se lee mal sobre " + fondoDe + ": contraste " + Decimal(r) +

@@ -134,11 +134,14 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
     const long long lado = 22 + (numero.size() > 1 ? 8 : 0);
     long long x = std::clamp<long long>(h.anclaX / kEscala, 6, vistaAncho - lado - 6);
     long long y = std::clamp<long long>(h.anclaY / kEscala, 6, vistaAlto - 22 - 6);
+    // The nearest free place above or below, then to the left.
     Caja c{x, y, x + lado, y + 22};
-    for (int intento = 0; intento < 40 && Choca(c, puestas); ++intento) {
-      y += 24;
-      if (y > vistaAlto - 28) y = 6, x = std::min<long long>(x + lado + 2, vistaAncho - lado - 6);
-      c = {x, y, x + lado, y + 22};
+    for (int paso = 1; paso < 80 && Choca(c, puestas); ++paso) {
+      const long long dy = (paso + 1) / 2 * 24 * (paso % 2 ? 1 : -1);
+      const long long dx = -(paso / 20) * (lado + 2);
+      const long long yy = y + dy, xx = std::max<long long>(6, x + dx);
+      if (yy < 6 || yy > vistaAlto - 28) continue;
+      c = {xx, yy, xx + lado, yy + 22};
     }
     puestas.push_back(c);
     Rellenar(l, c, Color{255, 255, 255, 255});
