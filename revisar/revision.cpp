@@ -545,7 +545,7 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
   if (ocupa < 25) {
     Hallazgo& f = h.Anadir(Gravedad::nota, "imagen_pequena", "con una imagen pequeña",
                            "la imagen de " + std::to_string(im.ancho) + " × " + std::to_string(im.alto) +
-                               " ocupa el " + Decimal(ocupa) + " % de su hueco: queda blanco " +
+                               " ocupa el " + Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su hueco: queda blanco " +
                                Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
                                Px(static_cast<double>(pagAlto - visible.y1)) +
                                " debajo; use una imagen de unos 2280 × 2188");
@@ -613,6 +613,9 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
   f.campos.emplace_back("fuente", t.fuente);
   f.campos.emplace_back("caracteres", Valor(std::move(caracteres)));
   f.campos.emplace_back("lineas", Lista(donde));
+  std::vector<Valor> cajas;
+  for (const Marca& m : f0.marcas) cajas.push_back(Valor(std::vector<Valor>{m.caja.x0, m.caja.y0, m.caja.x1, m.caja.y1}));
+  f.campos.emplace_back("cajas", Valor(std::move(cajas)));
   f.marcas = std::move(f0.marcas);
   if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 - 10, f.marcas[0].caja.y0 - 45);
 }

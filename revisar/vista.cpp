@@ -15,7 +15,7 @@ constexpr Color kCian{0, 170, 230, 255};
 constexpr Color kVerde{30, 170, 60, 255};
 constexpr Color kMagenta{210, 0, 180, 255};
 constexpr Color kRojo{230, 0, 0, 255};
-constexpr Color kRojoVelo{230, 0, 0, 110};
+constexpr Color kRojoVelo{230, 0, 0, 150};
 constexpr Color kNaranja{255, 130, 0, 255};
 
 // A page box in preview pixels: the corners over 4, outwards.
