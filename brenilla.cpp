@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "lienzo/png_escritor.h"
 #include "tipografia/ajuste.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 
 // The largest file the program reads: far more than any font or cover
 // picture, far less than a device or a pipe that never ends would take.

@@ -1,4 +1,4 @@
-#include "lienzo/fichero.h"
+#include "base/fichero.h"
 
 #include <algorithm>
 #include <cerrno>
