@@ -230,8 +230,10 @@ Eleccion RevisarEleccion(Hallazgos& h) {
   const size_t total = lista->size(), n = fallan.size();
   {
     Hallazgo& f = h.Anadir(Gravedad::nota, "carpeta_imagenes", "con la imagen elegida al azar",
-                           "no hay imagen.png: cada ejecución dibuja al azar una de las " + std::to_string(total) +
-                               " entradas de imagenes/" +
+                           "no hay imagen.png: " +
+                               (total == 1 ? std::string("cada ejecución dibuja la única entrada de imagenes/")
+                                           : "cada ejecución dibuja al azar una de las " + std::to_string(total) +
+                                                 " entradas de imagenes/") +
                                (e.fichImagen.empty() ? std::string()
                                                      : "; esta revisión muestra " + Cita(e.fichImagen, 200)));
     f.campos.emplace_back("entradas", total);

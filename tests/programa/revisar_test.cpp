@@ -423,7 +423,7 @@ std::vector<CasoFallo> CasosFallo() {
          quitarImagen(c);
          fs::create_directory(c / "imagenes");
          EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
-         chmod((c / "imagenes").c_str(), 0744);
+         chmod((c / "imagenes").c_str(), 0644);
        },
        "lstat ./imagenes/a.png: permission denied", 0, "carpeta_imagenes_falla", true},
       {"ImagenesTodasRotas",
