@@ -450,7 +450,8 @@ void RevisarPie(const InformePortada& inf, bool hayEditorial, bool hayAutor, Hal
     const double fin = l.plumaX + l.ancho;
     if (fin <= pagAncho) return;
     Hallazgo& f = h.Anadir(Gravedad::aviso, std::string(t.clave) + "_fuera_pagina",
-                           std::string("con ") + t.nombre + " cortado en el borde",
+                           std::string("con ") + t.nombre + (&t == &kEditorial ? " cortada" : " cortado") +
+                               " en el borde",
                            std::string(t.nombre) + " acaba en x = " + Decimal(fin, 0) + " y se pierden " +
                                Px(fin - pagAncho) + " tras el borde derecho de la página; acorte " + t.nombre);
     f.campos.emplace_back("fin", fin);
