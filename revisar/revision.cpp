@@ -702,11 +702,13 @@ void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {
   std::vector<std::string> partes;
   std::vector<Valor> valores;
   Hallazgo f0;
+  Caja primero;
   for (const LineaDeTexto& lt : lineas) {
     const InformeLinea& l = *lt.linea;
     if (!l.hayTinta) continue;
     const Caja v = Interseccion(TintaDe(l), kPagina);
     if (v.vacia()) continue;
+    if (f0.marcas.empty()) primero = v;
     struct {
       const char* borde;
       long long distancia;
@@ -733,7 +735,8 @@ void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {
                              Enumerar(partes));
   f.campos.emplace_back("textos", Valor(std::move(valores)));
   f.marcas = std::move(f0.marcas);
-  if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 + 40, f.marcas[0].caja.y0 + 40);
+  // In the left margin beside the first text near an edge, out of its way.
+  if (!f.marcas.empty()) Anclar(f, std::min(f.marcas[0].caja.x0, primero.x0) - 130, f.marcas[0].caja.y0);
 }
 
 // ---------------------------------------------------------------- failures
