@@ -39,7 +39,7 @@ TEST(Json, NumerosListasYObjetos) {
                                  {"l", Valor(std::vector<Valor>{1, "dos", Valor::Objeto({})})}}));
   EXPECT_EQ(s, R"({"i": -7, "d": 2.5, "entero": 3, "pequeno": 2.00455e-05, "nan": null, "b": true, )"
                R"("l": [1, "dos", {}]})");
-  EXPECT_NO_THROW(nlohmann::json::parse(s));
+  EXPECT_EQ(nlohmann::json::parse(s).at("l").at(1), "dos");
 }
 
 }  // namespace
