@@ -105,9 +105,11 @@ Valor Lista(const std::vector<int>& v) {
   return Valor(std::move(e));
 }
 
+// "la línea 3", "las líneas 1, 2 y 9"; past twelve, the first ones and how many more.
 std::string Lineas(const std::vector<int>& v) {
   std::vector<std::string> t;
-  for (int i : v) t.push_back(std::to_string(i));
+  for (size_t i = 0; i < v.size() && i < 12; ++i) t.push_back(std::to_string(v[i]));
+  if (v.size() > 12) t.push_back("otras " + std::to_string(v.size() - 12));
   return (v.size() == 1 ? "la línea " : "las líneas ") + Enumerar(t);
 }
 
@@ -283,12 +285,15 @@ void NotaBloque(const InformeBloque& b, const Texto& t, Hallazgos& h) {
     return;
   }
   const long long arriba = static_cast<long long>(std::floor(b.arriba));
-  const long long abajo = b.lineas.back().base - 1;
+  const long long abajo = b.ultima.base - 1;
   Hallazgo& f = h.Anadir(Gravedad::nota, std::string(t.clave) + "_lineas",
                          std::string("con ") + t.nombre + " compuesto",
                          std::string(t.nombre) + " ocupa " + std::to_string(b.n) + (b.n == 1 ? " línea" : " líneas") +
                              ", de la fila " + std::to_string(arriba) + " a la " + std::to_string(abajo) +
-                             " (hueco de la primera línea a última línea base), ancho " + Px(b.ancho) + lineas);
+                             " (hueco de la primera línea a última línea base), ancho " + Px(b.ancho) +
+                             (b.n > b.lineas.size() ? " (se revisan las primeras " + std::to_string(b.lineas.size()) + ")"
+                                                    : std::string()) +
+                             lineas);
   f.campos.emplace_back("n_lineas", b.n);
   f.campos.emplace_back("arriba", arriba);
   f.campos.emplace_back("abajo", abajo);
@@ -298,28 +303,41 @@ void NotaBloque(const InformeBloque& b, const Texto& t, Hallazgos& h) {
 
 // Lines wider than the wrap width, and empty lines, of either block.
 void LineasRaras(const InformeBloque& b, const Texto& t, Hallazgos& h) {
-  std::vector<int> vacias;
+  std::vector<int> vacias, anchas;
+  size_t peor = 0;
+  Hallazgo f0;
   for (size_t i = 0; i < b.lineas.size(); ++i) {
     const InformeLinea& l = b.lineas[i];
     const int n = static_cast<int>(i + 1);
     if (l.texto.empty()) vacias.push_back(n);
     if (l.ancho <= b.ancho) continue;
+    if (anchas.empty() || l.ancho > b.lineas[peor].ancho) peor = i;
+    anchas.push_back(n);
+    const Caja hueco = HuecoDe(l, b.altoLinea);
+    Rojo(f0, {static_cast<long long>(b.x0 + b.ancho), hueco.y0, hueco.x1, hueco.y1});
+  }
+  if (!anchas.empty()) {
+    // The widest one told in full, the others by number.
+    const InformeLinea& l = b.lineas[peor];
     const double fin = l.plumaX + l.ancho, exceso = l.ancho - b.ancho;
     const double cortado = std::max(0.0, fin - pagAncho);
-    std::string m = "la línea " + std::to_string(n) + " " + t.del + ", " + Cita(l.texto, 30) + ", mide " + Px(l.ancho) +
-                    ", " + Px(exceso) + " más que el ancho de " + Px(b.ancho) + " (una palabra sin blancos donde partirla)";
+    std::string m = "la línea " + std::to_string(peor + 1) + " " + t.del + ", " + Cita(l.texto, 30) + ", mide " +
+                    Px(l.ancho) + ", " + Px(exceso) + " más que el ancho de " + Px(b.ancho) +
+                    " (una palabra sin blancos donde partirla)";
     m += cortado > 0 ? "; pasa del borde derecho de la página y se pierden " + Px(cortado)
                      : "; se sale del margen derecho";
+    if (anchas.size() > 1) m += "; en todo, " + Lineas(anchas) + " son más anchas que su caja";
     m += "; parta la palabra o acórtela";
     Hallazgo& f = h.Anadir(Gravedad::aviso, std::string(t.clave) + "_linea_ancha",
                            std::string("con una línea ") + t.del + " más ancha que su caja", m);
-    f.campos.emplace_back("linea", n);
+    f.campos.emplace_back("linea", static_cast<int>(peor + 1));
     f.campos.emplace_back("texto", l.texto);
     f.campos.emplace_back("ancho", l.ancho);
     f.campos.emplace_back("exceso", exceso);
     f.campos.emplace_back("cortado", cortado);
+    f.campos.emplace_back("lineas", Lista(anchas));
+    f.marcas = std::move(f0.marcas);
     const Caja hueco = HuecoDe(l, b.altoLinea);
-    Rojo(f, {static_cast<long long>(b.x0 + b.ancho), hueco.y0, hueco.x1, hueco.y1});
     Anclar(f, static_cast<long long>(b.x0 + b.ancho) - 30, hueco.y0);
   }
   if (!vacias.empty()) {
@@ -340,7 +358,7 @@ void RevisarTitulo(const InformeBloque& b, Hallazgos& h) {
   if (b.lineas.empty()) return;
   LineasRaras(b, kTitulo, h);
   const long long arriba = static_cast<long long>(std::floor(b.arriba));
-  const long long ultimaBase = b.lineas.back().base;
+  const long long ultimaBase = b.ultima.base;
   const long long sobraArriba = std::max(0LL, kBanda.y0 - arriba), sobraAbajo = std::max(0LL, ultimaBase - kBanda.y1);
   if (sobraArriba == 0 && sobraAbajo == 0) return;
   std::vector<int> fuera;
@@ -577,7 +595,7 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
       if (!a.sinGlifo || a.invalido) continue;
       ++veces[a.punto];
       aqui = true;
-      if (a.x0 < a.x1) f0.marcas.push_back({Marca::glifo, {a.x0, a.y0, a.x1, a.y1}});
+      if (a.x0 < a.x1 && f0.marcas.size() < 1000) f0.marcas.push_back({Marca::glifo, {a.x0, a.y0, a.x1, a.y1}});
     }
     if (aqui) donde.push_back(static_cast<int>(i + 1));
   }
@@ -723,13 +741,14 @@ void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {
       if (b.distancia >= kMargenCorte) continue;
       std::string quien = std::string(lt.texto->nombre);
       if (lt.texto == &kTitulo || lt.texto == &kSubtitulo) quien = "la línea " + std::to_string(lt.n) + " " + lt.texto->del;
-      partes.push_back(quien + " a " + Px(static_cast<double>(b.distancia)) + " del borde " + b.borde);
+      if (partes.size() < 12) partes.push_back(quien + " a " + Px(static_cast<double>(b.distancia)) + " del borde " + b.borde);
       valores.push_back(Valor::Objeto(
           {{"texto", lt.texto->clave}, {"linea", lt.n}, {"borde", b.borde}, {"distancia", b.distancia}}));
       f0.marcas.push_back({Marca::rojo, Interseccion(v, b.franja)});
     }
   }
   if (partes.empty()) return;
+  if (valores.size() > partes.size()) partes.push_back("otras " + std::to_string(valores.size() - partes.size()));
   Hallazgo& f = h.Anadir(Gravedad::aviso, "texto_cerca_borde", "con texto a menos de 3 mm del borde",
                          "texto a menos de 3 mm (35 px) del borde, donde el corte de la imprenta puede comérselo: " +
                              Enumerar(partes));
