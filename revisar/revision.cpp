@@ -167,9 +167,21 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
     f.campos.emplace_back("color", rgb);
   }
 
-  // Bytes that are not UTF-8.
+}
+
+// Bytes that are not UTF-8 in the four texts, and how each drawn text shows
+// them (its lines as the steps reported them, none when its font failed).
+void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<const InformeLinea*>>& dibujadas,
+                 Hallazgos& h) {
+  const struct {
+    const std::string* texto;
+    const char* clave;
+    const char* nombre;
+  } respuestas[] = {{&r.titulo, "titulo", "el título"},
+                    {&r.subtitulo, "subtitulo", "el subtítulo"},
+                    {&r.autor, "autor", "el autor"},
+                    {&r.editorial, "editorial", "la editorial"}};
   for (const auto& x : respuestas) {
-    if (x.texto == &r.color) continue;
     std::vector<int> malos;
     for (size_t i = 0; i < x.texto->size();) {
       const PuntoCodigo p = LeerPunto(*x.texto, i);
@@ -177,18 +189,34 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
       i += p.largo;
     }
     if (malos.empty()) continue;
+    // How the font draws them: its U+FFFD, or its missing-glyph box.
+    bool caja = false, reemplazo = false;
+    Hallazgo f0;
+    auto it = dibujadas.find(x.clave);
+    if (it != dibujadas.end())
+      for (const InformeLinea* l : it->second)
+        for (const CaracterAusente& c : l->ausentes) {
+          if (!c.invalido) continue;
+          (c.sinGlifo ? caja : reemplazo) = true;
+          if (c.x0 < c.x1 && f0.marcas.size() < 1000) f0.marcas.push_back({Marca::glifo, {c.x0, c.y0, c.x1, c.y1}});
+        }
+    std::string como = "como U+FFFD o como la caja de glifo ausente";
+    if (caja && !reemplazo) como = "como la caja de glifo ausente (la fuente no tiene U+FFFD)";
+    if (reemplazo && !caja) como = "como el carácter de reemplazo U+FFFD (�)";
     std::vector<std::string> pos;
     for (size_t k = 0; k < malos.size() && k < 8; ++k) pos.push_back(std::to_string(malos[k] + 1));
     if (malos.size() > 8) pos.push_back("…");
-    const std::string nombre = x.nombre;
     Hallazgo& f = h.Anadir(
         Gravedad::aviso, "utf8_invalido", "con texto que no es UTF-8",
-        (nombre) + " tiene " + std::to_string(malos.size()) +
+        std::string(x.nombre) + " tiene " + std::to_string(malos.size()) +
             (malos.size() == 1 ? " byte que no es UTF-8 válido (el byte " : " bytes que no son UTF-8 válido (bytes ") +
-            Enumerar(pos) + "): se dibuja" + (malos.size() == 1 ? "" : "n") +
-            " como U+FFFD o como la caja de glifo ausente; guarde las respuestas en UTF-8");
+            Enumerar(pos) + "): se dibuja" + (malos.size() == 1 ? " " : "n ") + como +
+            "; guarde las respuestas en UTF-8");
     f.campos.emplace_back("respuesta", x.clave);
     f.campos.emplace_back("bytes", Lista(malos));
+    f.campos.emplace_back("dibujo", caja && !reemplazo ? "caja" : reemplazo && !caja ? "U+FFFD" : "ambos");
+    f.marcas = std::move(f0.marcas);
+    if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 - 10, f.marcas[0].caja.y0 - 45);
   }
 }
 
@@ -875,6 +903,10 @@ Resultado<Revision> Revisar(const Respuestas5& r) {
   if (hecho[Paso::editorial]) lineas.push_back({&inf.editorial, &kEditorial, 1});
   if (hecho[Paso::autor]) lineas.push_back({&inf.autor, &kAutor, 1});
 
+  std::map<std::string, std::vector<const InformeLinea*>> dibujadas{{"titulo", deTitulo}, {"subtitulo", deSubtitulo}};
+  if (hecho[Paso::editorial]) dibujadas["editorial"] = {&inf.editorial};
+  if (hecho[Paso::autor]) dibujadas["autor"] = {&inf.autor};
+  RevisarUtf8(r, dibujadas, h);
   RevisarGlifos(deTitulo.data(), deTitulo.size(), kTitulo, h);
   RevisarGlifos(deSubtitulo.data(), deSubtitulo.size(), kSubtitulo, h);
   if (hecho[Paso::editorial]) {

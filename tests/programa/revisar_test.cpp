@@ -248,6 +248,20 @@ std::vector<Caso> Casos() {
            EXPECT_TRUE(g.at("respuesta") == "editorial" || g.at("respuesta") == "autor");
          }
        }},
+      {"BytesQueNoSonUtf8", nullptr, Respuestas("Ti\xC3tulo", "Sub", "Ana", "Edit\xFF\xFEx", "A"), 1,
+       {"utf8_invalido", "utf8_invalido", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
+        "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         const std::vector<json> u = DeClase(j, "utf8_invalido");
+         EXPECT_EQ(u[0].at("respuesta"), "titulo");
+         EXPECT_EQ(u[0].at("bytes"), json({2}));
+         EXPECT_EQ(u[1].at("respuesta"), "editorial");
+         EXPECT_EQ(u[1].at("bytes"), json({4, 5}));
+         // Roboto has U+FFFD; Cabin Sketch has not, and draws its missing-glyph box.
+         EXPECT_EQ(u[0].at("dibujo"), "U+FFFD");
+         EXPECT_EQ(u[1].at("dibujo"), "caja");
+         EXPECT_TRUE(DeClase(j, "glifo_ausente").empty());
+       }},
       {"RobotoSinEnie",
        [](CarpetaTemporal& c) {
          fs::copy_file(Fixtura("roboto_sin_enie.ttf"), c / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
