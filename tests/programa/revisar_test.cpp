@@ -717,6 +717,32 @@ TEST(Vista, MarcaLosGlifosAusentesYLoQueSaleDeLaBanda) {
   EXPECT_GE(naranja, static_cast<size_t>(2 * (x1 - x0) + 2 * (y1 - y0)));
 }
 
+// No font loads: the cover would not be made, so the preview is framed in red,
+// and the numbers are drawn in the preview's own digits.
+TEST(Vista, SinFuentesLosNumerosSeVenIgual) {
+  CarpetaPortada carpeta;
+  fs::remove_all(carpeta / "fuentes");
+  CarpetaTemporal fuera;
+  const Ejecucion r = Correr(carpeta.ruta(), kCorto, {"--vista", fuera / "v.png"});
+  ASSERT_EQ(r.estado, 2);
+  const PngLeido v = LeerPngFichero(fuera / "v.png");
+  ASSERT_TRUE(v.valido);
+  EXPECT_EQ(v.En(2, 400), (Color{230, 0, 0, 255}));
+  EXPECT_EQ(v.En(617, 10), (Color{230, 0, 0, 255}));
+  // Error badges, each with white digit pixels inside.
+  size_t rojo = 0, blanco = 0;
+  for (uint32_t y = 6; y < v.alto - 6; ++y)
+    for (uint32_t x = 6; x < v.ancho - 6; ++x) {
+      const Color c = v.En(x, y);
+      if (c == Color{190, 0, 0, 255}) {
+        ++rojo;
+        for (auto [dx, dy] : {std::pair{2u, 0u}, {0u, 2u}}) blanco += v.En(x + dx, y + dy) == Color{255, 255, 255, 255};
+      }
+    }
+  EXPECT_GT(rojo, 3u * 300u);  // three fonts fail
+  EXPECT_GT(blanco, 20u);
+}
+
 TEST(Vista, SinPermisoDeEscrituraFallaConEstado74) {
   CarpetaPortada carpeta;
   const Ejecucion r = Correr(carpeta.ruta(), kCorto, {"--vista", "/no/existe/v.png"});
