@@ -1,6 +1,7 @@
 #include "revisar/vista.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
