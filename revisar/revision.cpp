@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <tuple>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "revisar/contraste.h"
@@ -228,9 +229,32 @@ struct Eleccion {
   bool carpeta = false;      // chosen at random from "./imagenes"
 };
 
+// A FIFO (links followed): opening it to read waits for a writer, so the
+// review does not load it.
+bool EsFifo(const std::string& ruta) {
+  struct stat st;
+  return ::stat(ruta.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+void AvisoFifo(const std::vector<std::string>& rutas, bool todas, Hallazgos& h) {
+  std::vector<std::string> citas;
+  std::vector<Valor> valores;
+  for (const std::string& r : rutas) citas.push_back(Cita(r, 200)), valores.emplace_back(r);
+  Hallazgo& f = h.Anadir(todas ? Gravedad::error : Gravedad::aviso, "imagen_fifo", "con una imagen que es una FIFO",
+                         Enumerar(citas) + (rutas.size() == 1 ? " es una FIFO" : " son FIFO") +
+                             ": brenilla se queda esperando a que alguien escriba en ella y no acaba; "
+                             "ponga ahí un fichero de imagen");
+  f.campos.emplace_back("rutas", Valor(std::move(valores)));
+  Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 100);
+}
+
 Eleccion RevisarEleccion(Hallazgos& h) {
   Eleccion e;
   if (HayImagenFija()) {
+    if (EsFifo("./imagen.png")) {
+      AvisoFifo({"./imagen.png"}, true, h);
+      return e;
+    }
     e.fichImagen = "./imagen.png";
     return e;
   }
@@ -240,16 +264,20 @@ Eleccion RevisarEleccion(Hallazgos& h) {
     Hallazgo& f = h.Anadir(Gravedad::error, "carpeta_imagenes_falla", "sin imagen que dibujar",
                            "no hay imagen.png y la carpeta de imágenes no se puede usar: " + Cita(lista.fallo().texto, 400) +
                                "; brenilla lo escribe en la salida estándar y acaba con estado 0 sin hacer la portada; "
-                               "ponga la imagen como imagen.png o pictures en imagenes/");
+                               "ponga la imagen como imagen.png o imágenes en imagenes/");
     f.campos.emplace_back("texto", lista.fallo().texto);
     f.campos.emplace_back("estado", 0);
     Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 40);
     return e;
   }
   std::vector<Valor> fallan;
-  std::vector<std::string> textos;
+  std::vector<std::string> textos, fifos;
   for (const std::string& nombre : *lista) {
     const std::string ruta = "./imagenes/" + nombre;
+    if (EsFifo(ruta)) {
+      fifos.push_back(ruta);
+      continue;
+    }
     Resultado<Imagen> im = CargarImagen(ruta);
     if (!im) {
       fallan.push_back(Valor::Objeto({{"ruta", ruta}, {"texto", im.fallo().texto}}));
@@ -258,6 +286,7 @@ Eleccion RevisarEleccion(Hallazgos& h) {
       e.fichImagen = ruta;
     }
   }
+  if (!fifos.empty()) AvisoFifo(fifos, fifos.size() == lista->size(), h);
   const size_t total = lista->size(), n = fallan.size();
   {
     Hallazgo& f = h.Anadir(Gravedad::nota, "carpeta_imagenes", "con la imagen elegida al azar",

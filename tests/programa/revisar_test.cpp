@@ -305,6 +305,15 @@ std::vector<Caso> Casos() {
                                   {"texto", "open ./imagenes/perdida.png: no such file or directory"}}}));
          EXPECT_EQ(DeClase(j, "carpeta_imagenes")[0].at("entradas"), 5);
        }},
+      {"ImagenEsFifo", [](CarpetaTemporal& c) {
+         fs::remove(c / "imagen.png");
+         ASSERT_EQ(mkfifo((c / "imagen.png").c_str(), 0644), 0);
+       },
+       kCorto, 2, {"imagen_fifo", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "contraste", "impresion"},
+       [](const json& j) {
+         EXPECT_EQ(DeClase(j, "imagen_fifo")[0].at("rutas"), json({"./imagen.png"}));
+         EXPECT_EQ(DeClase(j, "imagen_fifo")[0].at("primero"), true);
+       }},
       {"Imagen3000x2600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(3000, 2600)); }, kCorto,
        1,
        {"imagen_cortada", "imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
