@@ -831,53 +831,50 @@ void FalloDeFuente(const Fallo& fallo, const char* fuente, std::vector<Valor> us
   Anclar(f, donde.x0, donde.y0);
 }
 
-}  // namespace
+// ---------------------------------------------------------------- the steps
 
-Resultado<Revision> Revisar(const Respuestas5& r) {
-  Revision rev;
-  Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
-  if (!pagina) return pagina.fallo();
-  brenilla = std::move(*pagina);
-  colorTema = ElegirColorTema(r.color);
-  Hallazgos h;
+// The cover painted into `brenilla` step by step as brenilla paints it, each
+// step reporting into `informe`.
+struct Pintura {
+  std::map<Paso, bool> hecho;                  // the step drew (its font or picture loaded)
+  std::vector<std::pair<Paso, Fallo>> fallos;  // in the order brenilla meets them
+  Lienzo fondo;                                // the page under the texts: white, the band, the picture
+};
 
-  RevisarRespuestas(r, h);
-  const Eleccion eleccion = RevisarEleccion(h);
-
-  // The cover, step by step as brenilla paints it, each step reporting.
+Resultado<Pintura> Pintar(const Respuestas5& r, const std::string& fichImagen, InformePortada& informe) {
+  Pintura p;
   PintarFondo();
   const RespuestasPortada respuestas{r.titulo, r.subtitulo, r.autor, r.editorial};
-  Lienzo fondo;  // the page under the texts: white, the band, the picture
-  std::map<Paso, bool> hecho;
-  std::vector<std::pair<Paso, Fallo>> fallos;
   for (Paso paso : pasosPortada) {
-    if (paso == Paso::imagen && eleccion.fichImagen.empty()) {
-      hecho[paso] = false;
+    if (paso == Paso::imagen && fichImagen.empty()) {
+      p.hecho[paso] = false;
     } else {
-      Resultado<void> res = DarPaso(paso, eleccion.fichImagen, respuestas, &rev.informe);
-      hecho[paso] = res.ok();
-      if (!res) fallos.emplace_back(paso, res.fallo());
+      Resultado<void> res = DarPaso(paso, fichImagen, respuestas, &informe);
+      p.hecho[paso] = res.ok();
+      if (!res) p.fallos.emplace_back(paso, res.fallo());
     }
     if (paso == Paso::imagen) {
       Resultado<Lienzo> copia = NuevoLienzo(pagAncho, pagAlto);
       if (!copia) return copia.fallo();
-      fondo = std::move(*copia);
-      std::memcpy(fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
+      p.fondo = std::move(*copia);
+      std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
     }
   }
-  if (hecho[Paso::imagen]) rev.imagenPintada = eleccion.fichImagen;
+  return p;
+}
 
-  // What would stop brenilla, in the order it meets it.
+// The steps' failures, each told once: the title and the subtitle share a font.
+void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h) {
   bool robotoDicho = false;
-  for (const auto& [paso, fallo] : fallos) {
+  auto hecho = [&](Paso paso) { return p.hecho.at(paso); };
+  for (const auto& [paso, fallo] : p.fallos) {
     switch (paso) {
       case Paso::imagen: {
         Hallazgo& f = h.Anadir(Gravedad::error, "imagen_no_carga", "con una imagen que no se carga",
-                               "la imagen " + Cita(eleccion.fichImagen, 200) + " no se puede cargar: " +
-                                   Cita(fallo.texto, 400) +
+                               "la imagen " + Cita(fichImagen, 200) + " no se puede cargar: " + Cita(fallo.texto, 400) +
                                    "; brenilla lo escribe en la salida de errores y acaba con estado 1; "
                                    "use un PNG o un JPEG sano");
-        f.campos.emplace_back("ruta", eleccion.fichImagen);
+        f.campos.emplace_back("ruta", fichImagen);
         f.campos.emplace_back("texto", fallo.texto);
         f.campos.emplace_back("estado", 1);
         Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 40);
@@ -887,11 +884,11 @@ Resultado<Revision> Revisar(const Respuestas5& r) {
       case Paso::resumen: {
         if (robotoDicho) break;
         robotoDicho = true;
-        const bool ambos = !hecho[Paso::titulo] && !hecho[Paso::resumen];
         std::vector<Valor> usos;
-        if (!hecho[Paso::titulo]) usos.emplace_back("titulo");
-        if (!hecho[Paso::resumen]) usos.emplace_back("subtitulo");
-        FalloDeFuente(fallo, fuenteTitulo, std::move(usos), ambos ? "título y subtítulo" : "título", {150, 600, 0, 0}, h);
+        if (!hecho(Paso::titulo)) usos.emplace_back("titulo");
+        if (!hecho(Paso::resumen)) usos.emplace_back("subtitulo");
+        const char* para = usos.size() == 2 ? "título y subtítulo" : hecho(Paso::titulo) ? "subtítulo" : "título";
+        FalloDeFuente(fallo, fuenteTitulo, std::move(usos), para, {150, 600, 0, 0}, h);
         break;
       }
       case Paso::editorial:
@@ -913,50 +910,32 @@ Resultado<Revision> Revisar(const Respuestas5& r) {
     f.campos.emplace_back("estado", 1);
     Anclar(f, 100, 60);
   }
+}
 
-  // The layout, from the steps' reports.
-  const InformePortada& inf = rev.informe;
-  if (hecho[Paso::titulo]) RevisarTitulo(inf.titulo, h);
-  if (hecho[Paso::resumen]) RevisarSubtitulo(inf.resumen, h);
-  RevisarPie(inf, hecho[Paso::editorial], hecho[Paso::autor], h);
-  if (hecho[Paso::imagen]) RevisarImagen(inf, eleccion.fichImagen, hecho[Paso::editorial], hecho[Paso::autor], h);
+// Every line drawn, by text, in the cover's order.
+struct Dibujadas {
+  std::vector<LineaDeTexto> todas;
+  std::map<std::string, std::vector<const InformeLinea*>> deTexto;  // by clave
+};
 
-  std::vector<LineaDeTexto> lineas;
-  std::vector<const InformeLinea*> deTitulo, deSubtitulo;
-  if (hecho[Paso::titulo])
-    for (size_t i = 0; i < inf.titulo.lineas.size(); ++i)
-      lineas.push_back({&inf.titulo.lineas[i], &kTitulo, static_cast<int>(i + 1)}), deTitulo.push_back(&inf.titulo.lineas[i]);
-  if (hecho[Paso::resumen])
-    for (size_t i = 0; i < inf.resumen.lineas.size(); ++i)
-      lineas.push_back({&inf.resumen.lineas[i], &kSubtitulo, static_cast<int>(i + 1)}),
-          deSubtitulo.push_back(&inf.resumen.lineas[i]);
-  if (hecho[Paso::editorial]) lineas.push_back({&inf.editorial, &kEditorial, 1});
-  if (hecho[Paso::autor]) lineas.push_back({&inf.autor, &kAutor, 1});
+Dibujadas LineasDibujadas(const InformePortada& inf, const Pintura& p) {
+  Dibujadas d;
+  auto anadir = [&](const InformeLinea& l, const Texto& t, size_t i) {
+    d.todas.push_back({&l, &t, static_cast<int>(i + 1)});
+    d.deTexto[t.clave].push_back(&l);
+  };
+  if (p.hecho.at(Paso::titulo))
+    for (size_t i = 0; i < inf.titulo.lineas.size(); ++i) anadir(inf.titulo.lineas[i], kTitulo, i);
+  if (p.hecho.at(Paso::resumen))
+    for (size_t i = 0; i < inf.resumen.lineas.size(); ++i) anadir(inf.resumen.lineas[i], kSubtitulo, i);
+  if (p.hecho.at(Paso::editorial)) anadir(inf.editorial, kEditorial, 0);
+  if (p.hecho.at(Paso::autor)) anadir(inf.autor, kAutor, 0);
+  return d;
+}
 
-  std::map<std::string, std::vector<const InformeLinea*>> dibujadas{{"titulo", deTitulo}, {"subtitulo", deSubtitulo}};
-  if (hecho[Paso::editorial]) dibujadas["editorial"] = {&inf.editorial};
-  if (hecho[Paso::autor]) dibujadas["autor"] = {&inf.autor};
-  RevisarUtf8(r, dibujadas, h);
-  RevisarGlifos(deTitulo.data(), deTitulo.size(), kTitulo, h);
-  RevisarGlifos(deSubtitulo.data(), deSubtitulo.size(), kSubtitulo, h);
-  if (hecho[Paso::editorial]) {
-    const InformeLinea* l = &inf.editorial;
-    RevisarGlifos(&l, 1, kEditorial, h);
-  }
-  if (hecho[Paso::autor]) {
-    const InformeLinea* l = &inf.autor;
-    RevisarGlifos(&l, 1, kAutor, h);
-  }
-  RevisarContraste(lineas, fondo, inf, h);
-  RevisarBordes(lineas, h);
-  h.Anadir(Gravedad::nota, "impresion", "con la nota de impresión",
-           "la página es A4 a 300 ppp (2480 × 3508 px, 210 × 297 mm); el fichero no guarda su resolución: "
-           "diga a la imprenta que la imprima a 300 ppp")
-      .campos = {{"ppp", 300}, {"ancho_mm", 210}, {"alto_mm", 297}};
-
-  // Errors first, then warnings, then notes, each in the order found; the
-  // first error is where brenilla stops.
-  rev.hallazgos = std::move(h.lista());
+// Errors first, then warnings, then notes, each in the order found; numbered;
+// the first error is where brenilla stops.
+void Ordenar(Revision& rev) {
   std::stable_sort(rev.hallazgos.begin(), rev.hallazgos.end(),
                    [](const Hallazgo& a, const Hallazgo& b) { return a.gravedad < b.gravedad; });
   bool primero = true;
@@ -972,6 +951,47 @@ Resultado<Revision> Revisar(const Respuestas5& r) {
       rev.estado = 1;
     }
   }
+}
+
+}  // namespace
+
+Resultado<Revision> Revisar(const Respuestas5& r) {
+  Revision rev;
+  Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
+  if (!pagina) return pagina.fallo();
+  brenilla = std::move(*pagina);
+  colorTema = ElegirColorTema(r.color);
+  Hallazgos h;
+
+  RevisarRespuestas(r, h);
+  const Eleccion eleccion = RevisarEleccion(h);
+  Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, rev.informe);
+  if (!pintura) return pintura.fallo();
+  const Pintura& p = *pintura;
+  if (p.hecho.at(Paso::imagen)) rev.imagenPintada = eleccion.fichImagen;
+  RevisarFallos(p, eleccion.fichImagen, h);
+
+  // The layout, from the steps' reports.
+  const InformePortada& inf = rev.informe;
+  if (p.hecho.at(Paso::titulo)) RevisarTitulo(inf.titulo, h);
+  if (p.hecho.at(Paso::resumen)) RevisarSubtitulo(inf.resumen, h);
+  RevisarPie(inf, p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor), h);
+  if (p.hecho.at(Paso::imagen))
+    RevisarImagen(inf, eleccion.fichImagen, p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor), h);
+  const Dibujadas d = LineasDibujadas(inf, p);
+  RevisarUtf8(r, d.deTexto, h);
+  for (const Texto* t : {&kTitulo, &kSubtitulo, &kEditorial, &kAutor})
+    if (auto it = d.deTexto.find(t->clave); it != d.deTexto.end())
+      RevisarGlifos(it->second.data(), it->second.size(), *t, h);
+  RevisarContraste(d.todas, p.fondo, inf, h);
+  RevisarBordes(d.todas, h);
+  h.Anadir(Gravedad::nota, "impresion", "con la nota de impresión",
+           "la página es A4 a 300 ppp (2480 × 3508 px, 210 × 297 mm); el fichero no guarda su resolución: "
+           "diga a la imprenta que la imprima a 300 ppp")
+      .campos = {{"ppp", 300}, {"ancho_mm", 210}, {"alto_mm", 297}};
+
+  rev.hallazgos = std::move(h.lista());
+  Ordenar(rev);
   return rev;
 }
 
