@@ -628,12 +628,16 @@ TEST(Revision, UsoYCarpeta) {
       {{"uno", "dos"}, 64, "brenilla-revisar: sobra un argumento: dos\n"},
       {{"/no/existe"}, 64, "brenilla-revisar: no se puede entrar en la carpeta /no/existe: no such file or directory\n"},
       {{carpeta.ruta()}, 0, ""},
+      {{"--vista", carpeta / "brenilla.png", carpeta.ruta()},
+       64,
+       "brenilla-revisar: la vista no puede ser el brenilla.png de la carpeta de trabajo\n"},
   };
   for (const auto& c : casos) {
     const Ejecucion e = Correr("/", kCorto, c.args);
     EXPECT_EQ(e.estado, c.estado) << c.args[0];
     EXPECT_EQ(e.errores.rfind(c.enErrores, 0), 0u) << e.errores;
   }
+  EXPECT_FALSE(Existe(carpeta / "brenilla.png"));
   EXPECT_NE(Correr("/", "", {"--help"}).salida.find("--vista FICHERO"), std::string::npos);
   // CARPETA is the working folder: the same report as run inside it.
   EXPECT_EQ(Correr("/", kCorto, {carpeta.ruta()}).salida, Correr(carpeta.ruta(), kCorto, {}).salida);
