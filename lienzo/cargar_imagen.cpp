@@ -38,7 +38,7 @@ Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const Limite
   }
 }
 
-Resultado<Imagen> CargarImagen(const std::string& ruta) {
+Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato) {
   Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   if (d.fd < 0) return FalloSistema("open", ruta, errno);
 
@@ -49,7 +49,9 @@ Resultado<Imagen> CargarImagen(const std::string& ruta) {
   // unknown format, later the decoder finds the content cut short.
   std::vector<uint8_t> bytes(sizeof kFirmaPng);
   bytes.resize(LeerHasta(d.fd, bytes.data(), bytes.size()));
-  if (FormatoDe(bytes.data(), bytes.size()) == Formato::desconocido) return Fallo{std::string(kFormatoDesconocido)};
+  const Formato f = FormatoDe(bytes.data(), bytes.size());
+  if (f == Formato::desconocido) return Fallo{std::string(kFormatoDesconocido)};
+  if (formato) *formato = f == Formato::png ? "PNG" : "JPEG";
 
   if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, /*falloEsFin=*/true); !r) return r.fallo();
   ::close(d.fd);

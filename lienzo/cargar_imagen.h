@@ -14,8 +14,9 @@
 // (a folder) gives "image: unknown format" at once. A PNG or a JPEG is read on
 // to its end (more than kMaximoFichero bytes fail as "read RUTA: file too
 // large") and decoded; decoding failures carry the decoder's text
-// (DecodificarImagen). The file is closed in every case.
-Resultado<Imagen> CargarImagen(const std::string& ruta);
+// (DecodificarImagen). The file is closed in every case. With `formato`, sets
+// it to "PNG" or "JPEG" once the signature is known.
+Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato = nullptr);
 
 // Decodes a whole PNG or JPEG held in memory; `bytes` stays the caller's.
 // Failures begin "png: invalid format: ", "png: unsupported feature: ",

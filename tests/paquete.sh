@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tests/paquete.sh BUILD_DIR VERSION: builds the Debian package with CPack and
-# checks that it holds the program and its manual page, carries the project's
-# version and declares the libraries the program links against.
+# checks that it holds the programs and their manual pages, carries the
+# project's version and declares the libraries the programs link against.
 set -euo pipefail
 build="$1"
 version="$2"
@@ -11,7 +11,9 @@ trap 'rm -rf "$tmp"' EXIT
 deb="$(ls "$tmp"/brenilla_*.deb)"
 contenido="$(dpkg-deb -c "$deb")"
 grep -q ' ./usr/bin/brenilla$' <<<"$contenido"
+grep -q ' ./usr/bin/brenilla-revisar$' <<<"$contenido"
 grep -q ' ./usr/share/man/man1/brenilla.1' <<<"$contenido"
+grep -q ' ./usr/share/man/man1/brenilla-revisar.1' <<<"$contenido"
 [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || { echo "Version is not $version" >&2; exit 1; }
 depende="$(dpkg-deb -f "$deb" Depends)"
 for lib in libc6 libstdc++6 zlib1g libdeflate0 libpng16-16 libjpeg62-turbo libfreetype6; do

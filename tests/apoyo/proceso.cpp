@@ -89,6 +89,9 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
 
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
+  std::vector<char*> argv{const_cast<char*>(programa)};
+  for (const std::string& a : op.argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     if (op.entradaCerrada) {
@@ -112,8 +115,7 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
     }
     if (comoNadie && (setgroups(0, nullptr) || setgid(kNadie) || setuid(kNadie))) _exit(125);
     signal(SIGPIPE, SIG_DFL);
-    char* const argumentos[] = {const_cast<char*>(programa), nullptr};
-    execve(programa, argumentos, punteros.data());
+    execve(programa, argv.data(), punteros.data());
     _exit(127);
   }
   ::close(in[0]);
