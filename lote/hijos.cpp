@@ -1,0 +1,100 @@
+#include "lote/hijos.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <string_view>
+#include <unistd.h>
+
+#include "lienzo/fichero.h"
+
+namespace {
+
+// `carpeta` + "/" + `nombre`, built by appending (string concatenation here
+// trips a false -Wrestrict in g++ 12 at -O3).
+std::string EnCarpeta(std::string_view carpeta, std::string_view nombre) {
+  std::string r;
+  r.reserve(carpeta.size() + 1 + nombre.size());
+  r.append(carpeta);
+  if (r.empty() || r.back() != '/') r.push_back('/');
+  r.append(nombre);
+  return r;
+}
+
+bool Ejecutable(const std::string& ruta) {
+  struct stat st;
+  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(ruta.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string BuscarPrograma(const std::string& nombre) {
+  char propio[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", propio, sizeof propio - 1);
+  if (n > 0) {
+    const std::string_view propia(propio, static_cast<size_t>(n));
+    const std::string ruta = EnCarpeta(propia.substr(0, propia.find_last_of('/')), nombre);
+    if (Ejecutable(ruta)) return ruta;
+  }
+  const char* path = std::getenv("PATH");
+  std::string resto = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t inicio = 0; inicio <= resto.size();) {
+    size_t fin = resto.find(':', inicio);
+    if (fin == std::string::npos) fin = resto.size();
+    const std::string_view carpeta = std::string_view(resto).substr(inicio, fin - inicio);
+    const std::string ruta = EnCarpeta(carpeta.empty() ? "." : carpeta, nombre);
+    if (Ejecutable(ruta)) return ruta;
+    inicio = fin + 1;
+  }
+  return {};
+}
+
+std::vector<int> CpusPermitidas() {
+  std::vector<int> cpus;
+  cpu_set_t s;
+  CPU_ZERO(&s);
+  if (::sched_getaffinity(0, sizeof s, &s) == 0)
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+      if (CPU_ISSET(i, &s)) cpus.push_back(i);
+  if (cpus.empty()) cpus.push_back(-1);
+  return cpus;
+}
+
+pid_t Lanzar(const Lanzamiento& l) {
+  // Everything the child needs is made before the fork: after it, only
+  // calls that are safe in a child of a threaded process.
+  std::vector<std::string> args;
+  args.push_back(l.programa);
+  args.insert(args.end(), l.argumentos.begin(), l.argumentos.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  Descriptor entrada{::open(EnCarpeta(l.carpeta, l.entrada).c_str(), O_RDONLY | O_CLOEXEC)};
+  if (entrada.fd < 0) return -1;
+  Descriptor salida{::open(EnCarpeta(l.carpeta, l.salida).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (salida.fd < 0) return -1;
+  Descriptor errores{::open(EnCarpeta(l.carpeta, l.errores).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (errores.fd < 0) return -1;
+  cpu_set_t uno;
+  CPU_ZERO(&uno);
+  if (l.cpu >= 0) CPU_SET(l.cpu, &uno);
+
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+
+  // The child.
+  if (::dup2(entrada.fd, STDIN_FILENO) < 0 || ::dup2(salida.fd, STDOUT_FILENO) < 0 ||
+      ::dup2(errores.fd, STDERR_FILENO) < 0 || ::chdir(l.carpeta.c_str()) != 0)
+    ::_exit(127);
+  if (l.cpu >= 0) ::sched_setaffinity(0, sizeof uno, &uno);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE}) ::signal(s, SIG_DFL);
+  sigset_t nada;
+  sigemptyset(&nada);
+  ::sigprocmask(SIG_SETMASK, &nada, nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}

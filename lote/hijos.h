@@ -1,0 +1,28 @@
+// Running the programs that make and review each cover: never through a
+// shell, each child in its working folder, on one CPU.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The path of `nombre`: beside this program's own executable when it is
+// there, else the first executable of that name on PATH; empty when none.
+std::string BuscarPrograma(const std::string& nombre);
+
+// The CPUs this process may run on, in order (at least one entry).
+std::vector<int> CpusPermitidas();
+
+struct Lanzamiento {
+  std::string programa;
+  std::vector<std::string> argumentos;  // after the program's name
+  std::string carpeta;                  // the child's working folder
+  std::string entrada, salida, errores; // files for its three streams, in `carpeta`
+  int cpu = -1;                         // the one CPU it runs on; -1 for any
+};
+
+// Starts the child (fork and exec, with the signals the caller blocked
+// unblocked and their dispositions reset). Gives its pid, or -1 with errno
+// set when the files cannot be opened or the fork fails. A child whose exec
+// fails ends with status 127.
+pid_t Lanzar(const Lanzamiento& l);
