@@ -122,8 +122,8 @@ Resultado<Opciones> LeerOpciones(int argc, char** argv) {
 // ---------------------------------------------------------------- files
 
 // Writes `texto` at `ruta` whole or not at all: a temporary file beside it,
-// flushed to disk, then renamed over it.
-Resultado<void> EscribirEntero(const std::string& ruta, std::string_view texto) {
+// renamed over it; with `aDisco`, flushed to disk before the rename.
+Resultado<void> EscribirEntero(const std::string& ruta, std::string_view texto, bool aDisco = false) {
   const std::string temporal = ruta + ".tmp";
   Descriptor f{::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
   if (f.fd < 0) return FalloSistema("open", temporal, errno);
@@ -133,7 +133,7 @@ Resultado<void> EscribirEntero(const std::string& ruta, std::string_view texto) 
     if (n < 0) return FalloSistema("write", temporal, errno);
     resto.remove_prefix(static_cast<size_t>(n));
   }
-  if (::fsync(f.fd) != 0) return FalloSistema("write", temporal, errno);
+  if (aDisco && ::fsync(f.fd) != 0) return FalloSistema("write", temporal, errno);
   if (::rename(temporal.c_str(), ruta.c_str()) != 0) return FalloSistema("write", ruta, errno);
   return {};
 }
@@ -561,7 +561,7 @@ int Lote::Correr() {
   std::string lineas;
   for (const RegistroFila& r : registros_) lineas += ALinea(r) + "\n";
   int estado = EstadoSalida(registros_);
-  if (Resultado<void> w = EscribirEntero(resultados, lineas); !w) {
+  if (Resultado<void> w = EscribirEntero(resultados, lineas, true); !w) {
     Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
     estado = 1;
   }
@@ -633,7 +633,7 @@ int UnirPartes(const Opciones& op) {
   const std::string resultados = op.salida + "/lote.jsonl";
   std::string lineas;
   for (const RegistroFila& r : registros) lineas += ALinea(r) + "\n";
-  if (Resultado<void> w = EscribirEntero(resultados, lineas); !w) {
+  if (Resultado<void> w = EscribirEntero(resultados, lineas, true); !w) {
     Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
     return 2;
   }
