@@ -9,6 +9,9 @@ cmake --install "$build" --prefix "$tmp/prefijo" >/dev/null
 test -x "$tmp/prefijo/bin/brenilla"
 test -f "$tmp/prefijo/share/man/man1/brenilla.1"
 man -l "$tmp/prefijo/share/man/man1/brenilla.1" 2>/dev/null | grep -q "GENERADOR DE BRENILLAS PARA LIBROS"
+test -x "$tmp/prefijo/bin/brenilla-lote"
+test -f "$tmp/prefijo/share/man/man1/brenilla-lote.1"
+man -l "$tmp/prefijo/share/man/man1/brenilla-lote.1" 2>/dev/null | grep -q "make a book cover for every row of a catalogue"
 
 mkdir -p "$tmp/libro/fuentes"
 cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/libro/fuentes/Roboto.ttf"
@@ -27,3 +30,11 @@ salida="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/breni
 [[ "$salida" == *"Se ha generado 'brenilla.png" ]]
 head -c 8 brenilla.png | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a"
 echo "installed program made a cover"
+
+# The installed brenilla-lote finds the installed brenilla beside it, with
+# nothing on PATH.
+printf 'titulo,subtitulo,autor,editorial,color,imagen\nTitulo,Sub,Autora,Editorial,V,imagen.png\n' >catalogo.csv
+salida="$(env -i "$tmp/prefijo/bin/brenilla-lote" catalogo.csv portadas --fuentes fuentes 2>/dev/null)"
+[[ "$salida" == "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas"* ]]
+cmp portadas/0001.png brenilla.png
+echo "installed brenilla-lote made the same cover"
