@@ -378,6 +378,9 @@ void Lote::Terminado(Ranura& s, int estado) {
     const nlohmann::json j = nlohmann::json::parse(LeerTexto(e.trabajo + "/revision.json"), nullptr, false);
     if (codigo >= 0 && codigo <= 2 && j.is_array()) {
       e.registro.revision = j;
+    } else if (codigo == 2) {
+      // The review could not look (a font or picture it cannot load): the
+      // cover's own failure will tell.
     } else if (!gInterrumpido) {
       e.registro.revision = nlohmann::json::array(
           {{{"clase", "revision_fallida"},
