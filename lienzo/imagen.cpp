@@ -95,7 +95,7 @@ Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const Limite
   }
 }
 
-Resultado<Imagen> CargarImagen(const std::string& ruta) {
+Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato) {
   Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   if (d.fd < 0) return FalloSistema("open", ruta, errno);
 
@@ -106,7 +106,9 @@ Resultado<Imagen> CargarImagen(const std::string& ruta) {
   // unknown format, later the decoder finds the content cut short.
   std::vector<uint8_t> bytes(sizeof kFirmaPng);
   bytes.resize(LeerHasta(d.fd, bytes.data(), bytes.size()));
-  if (FormatoDe(bytes.data(), bytes.size()) == Formato::desconocido) return Fallo{"image: unknown format"};
+  const Formato f = FormatoDe(bytes.data(), bytes.size());
+  if (f == Formato::desconocido) return Fallo{"image: unknown format"};
+  if (formato) *formato = f == Formato::png ? "PNG" : "JPEG";
 
   if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, /*falloEsFin=*/true); !r) return r.fallo();
   ::close(d.fd);
@@ -117,6 +119,23 @@ Resultado<Imagen> CargarImagen(const std::string& ruta) {
 // ---------------------------------------------------------------- drawing
 
 namespace {
+
+// Whether any pixel of the picture's part [i0, i1) × [j0, j1) has an opacity
+// below full: an alpha sample under 255 (or 65535).
+bool HayTranslucido(const Imagen& imagen, long long i0, long long j0, long long i1, long long j1) {
+  const int canales = CanalesDe(imagen.tipo), bytes = BytesPorMuestra(imagen.tipo);
+  const bool conAlfa = imagen.tipo == Muestra::grisAlfa8 || imagen.tipo == Muestra::rgba8 ||
+                       imagen.tipo == Muestra::grisAlfa16 || imagen.tipo == Muestra::rgba16;
+  if (!conAlfa) return false;
+  const size_t bpp = static_cast<size_t>(canales * bytes);
+  for (long long j = j0; j < j1; ++j) {
+    const uint8_t* p = imagen.fila(static_cast<int>(j)) + static_cast<size_t>(i0) * bpp + (canales - 1) * bytes;
+    for (long long i = i0; i < i1; ++i, p += bpp) {
+      if (bytes == 1 ? p[0] != 255 : (p[0] & p[1]) != 255) return true;
+    }
+  }
+  return false;
+}
 
 // The page corner of the picture along one axis: p − ⌊a × lado⌋ (truncated
 // toward zero). False when it is no number or so far out that nothing of the
@@ -334,14 +353,21 @@ DibujoDeFila DibujoPara(Muestra m) {
 
 }  // namespace
 
-void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay) {
+void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay,
+                          InformeImagen* informe) {
+  if (informe) *informe = InformeImagen{imagen.ancho, imagen.alto, informe->formato, x, y, 0, 0, 0, 0, false};
   if (imagen.ancho <= 0 || imagen.alto <= 0 || !imagen.datos || !lienzo.pixeles.datos()) return;
   long long x0, y0;
   if (!Esquina(x, ax, imagen.ancho, &x0) || !Esquina(y, ay, imagen.alto, &y0)) return;
+  if (informe) informe->x0 = x0, informe->y0 = y0;
   // The part of the picture that falls on the page, in picture coordinates.
   const long long i0 = std::max(0LL, -x0), i1 = std::min<long long>(imagen.ancho, lienzo.ancho - x0);
   const long long j0 = std::max(0LL, -y0), j1 = std::min<long long>(imagen.alto, lienzo.alto - y0);
   if (i0 >= i1 || j0 >= j1) return;
+  if (informe) {
+    informe->vx0 = x0 + i0, informe->vx1 = x0 + i1, informe->vy0 = y0 + j0, informe->vy1 = y0 + j1;
+    informe->translucido = HayTranslucido(imagen, i0, j0, i1, j1);
+  }
   const DibujoDeFila dibujar = DibujoPara(imagen.tipo);
   const size_t bpp = static_cast<size_t>(CanalesDe(imagen.tipo) * BytesPorMuestra(imagen.tipo));
   const size_t n = static_cast<size_t>(i1 - i0);

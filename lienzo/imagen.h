@@ -71,7 +71,8 @@ std::string Medidas(uint64_t ancho, uint64_t alto);
 // format: 89 50 4E 47 0D 0A 1A 0A is PNG, FF D8 is JPEG; anything else, an
 // empty file or one that cannot be read (a folder) gives "image: unknown format".
 // Decoding failures carry the decoder's text (DecodificarImagen).
-Resultado<Imagen> CargarImagen(const std::string& ruta);
+// With `formato`, sets it to "PNG" or "JPEG" once the signature is known.
+Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato = nullptr);
 
 // Decodes a whole PNG or JPEG held in memory; `bytes` stays the caller's.
 // Failures begin "png: invalid format: ", "png: unsupported feature: ",
@@ -79,10 +80,23 @@ Resultado<Imagen> CargarImagen(const std::string& ruta);
 // "unexpected EOF" (the content ends early) or "image: unknown format".
 Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites = {});
 
+// What drawing a picture did, for a caller that checks the layout.
+struct InformeImagen {
+  int ancho = 0, alto = 0;          // the picture's size
+  const char* formato = "";         // "PNG" or "JPEG"
+  long long x0 = 0, y0 = 0;         // the page point of its top-left corner
+  // The page pixels it covers, [vx0, vx1) × [vy0, vy1); empty when none.
+  long long vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
+  bool translucido = false;         // some covered pixel has an opacity below full
+};
+
 // Draws `imagen` unscaled into `lienzo` with the point (ax × width, ay × height)
 // of the picture at page point (x, y); each product is truncated toward zero
 // before it is subtracted, so (0, 0) puts the top-left corner at (x, y). Each
 // covered page pixel, clipped to the page, takes its one picture pixel
 // source-over on the 16-bit scale; nothing outside the picture's rectangle is
 // touched, and the surface's colour and font stay as they were.
-void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay);
+// With `informe`, fills in its size, corner, covered pixels and translucency
+// (not its format); the pixels come out the same.
+void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay,
+                          InformeImagen* informe = nullptr);

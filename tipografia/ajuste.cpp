@@ -182,7 +182,7 @@ std::vector<std::string_view> PartirConFuente(std::string_view texto, double anc
 }
 
 void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, double y, double ax, double ay,
-                          double ancho, double espaciado, size_t guardadas) {
+                          double ancho, double espaciado, size_t guardadas, InformeBloque* informe) {
   // The block's place depends on its number of lines, so they are all made
   // before the first is drawn. They are kept as views while there are not
   // too many; past that they are only counted, and made again to be drawn.
@@ -197,17 +197,20 @@ void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, doub
     }
   };
   Partir(texto, ancho, medida, contar);
+  const PosicionBloque b = ColocarBloqueDe(n, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado);
+  if (informe) *informe = InformeBloque{b.x0, b.arriba, b.paso, lienzo.altoLinea, ancho, n, {}};
+  // Each line drawn, and reported when asked.
+  auto linea = [&](std::string_view l, double x0, double arriba) {
+    if (!informe) return DibujarTextoAnclado(lienzo, l, x0, arriba, 0, 1);
+    DibujarTextoAnclado(lienzo, l, x0, arriba, 0, 1, &informe->lineas.emplace_back());
+  };
   if (n <= guardadas) {
-    ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado,
-                  [&](std::string_view linea, double x0, double arriba) {
-                    DibujarTextoAnclado(lienzo, linea, x0, arriba, 0, 1);
-                  });
+    ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado, linea);
     return;
   }
-  const PosicionBloque b = ColocarBloqueDe(n, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado);
   double yy = b.arriba;
-  auto dibujar = [&](std::string_view linea) {
-    DibujarTextoAnclado(lienzo, linea, b.x0, yy, 0, 1);
+  auto dibujar = [&](std::string_view l) {
+    linea(l, b.x0, yy);
     yy += b.paso;
   };
   Partir(texto, ancho, medida, dibujar);

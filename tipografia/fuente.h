@@ -100,6 +100,13 @@ inline const MedidaGlifo& MedirGlifo(const Fuente& f, uint32_t glifo) {
   return MedirGlifoPrimeraVez(f, glifo);
 }
 
+// The page pixels [x0, x1) × [y0, y1) that a glyph's control box touches with
+// its origin at (xq, yq) in 1/64 page pixels, not clipped to the page.
+struct CajaPagina {
+  int x0, y0, x1, y1;
+};
+CajaPagina CajaEnPagina(const MedidaGlifo& m, int64_t xq, int64_t yq);
+
 // Renders glyph `glifo` with its origin at (xq, yq) in 1/64 page pixels (xq a
 // quarter pixel, yq a whole pixel: the baseline is the top edge of page row
 // yq / 64) and composites the surface's current colour through its coverage.
