@@ -375,14 +375,15 @@ void Lote::Terminado(Ranura& s, int estado) {
   Encargo& e = s.encargo;
   if (s.fase == Fase::revisar) {
     const int codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-    const nlohmann::json j = nlohmann::json::parse(LeerTexto(e.trabajo + "/revision.json"), nullptr, false);
+    const nlohmann::ordered_json j =
+        nlohmann::ordered_json::parse(LeerTexto(e.trabajo + "/revision.json"), nullptr, false);
     if (codigo >= 0 && codigo <= 2 && j.is_array()) {
       e.registro.revision = j;
     } else if (codigo == 2) {
       // The review could not look (a font or picture it cannot load): the
       // cover's own failure will tell.
     } else if (!gInterrumpido) {
-      e.registro.revision = nlohmann::json::array(
+      e.registro.revision = nlohmann::ordered_json::array(
           {{{"clase", "revision_fallida"},
             {"gravedad", "nota"},
             {"mensaje", "brenilla-revisar no dio su revisión (estado " + std::to_string(codigo) + ")"},

@@ -21,7 +21,7 @@ std::string ALinea(const RegistroFila& r) {
   j["estado"] = r.estado;
   j["fallo"] = r.fallo.empty() ? ordered_json(nullptr) : ordered_json(r.fallo);
   j["saltos"] = r.saltos;
-  j["revision"] = ordered_json::parse(r.revision.dump());
+  j["revision"] = r.revision;
   j["huella"] = r.huella;
   // Invalid UTF-8 in a catalogue field is kept as U+FFFD rather than
   // refused: the line must always be written.
@@ -29,7 +29,7 @@ std::string ALinea(const RegistroFila& r) {
 }
 
 Resultado<RegistroFila> DeLinea(std::string_view linea) {
-  const nlohmann::json j = nlohmann::json::parse(linea, nullptr, false);
+  const ordered_json j = ordered_json::parse(linea, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return Fallo{"no es una línea de resultados"};
   RegistroFila r;
   try {
@@ -40,7 +40,7 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
     r.saltos = j.at("saltos").get<std::vector<std::string>>();
     r.revision = j.at("revision");
     r.huella = j.at("huella").get<std::string>();
-  } catch (const nlohmann::json::exception&) {
+  } catch (const ordered_json::exception&) {
     return Fallo{"no es una línea de resultados"};
   }
   if (!r.revision.is_array()) return Fallo{"no es una línea de resultados"};
@@ -48,7 +48,7 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
 }
 
 bool ConAvisos(const RegistroFila& r) {
-  for (const nlohmann::json& h : r.revision) {
+  for (const ordered_json& h : r.revision) {
     if (!h.is_object() || !h.contains("gravedad") || !h["gravedad"].is_string()) continue;
     const std::string g = h["gravedad"].get<std::string>();
     if (g == "aviso" || g == "error") return true;
@@ -76,7 +76,7 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
   std::map<std::string, std::pair<size_t, std::string>> porClase;
   for (const RegistroFila& r : registros) {
     std::set<std::string> vistas;
-    for (const nlohmann::json& h : r.revision) {
+    for (const ordered_json& h : r.revision) {
       if (!h.is_object()) continue;
       const std::string g = h.value("gravedad", "");
       if (g != "aviso" && g != "error") continue;

@@ -21,7 +21,7 @@ struct RegistroFila {
   std::string estado;    // one of the four above
   std::string fallo;     // the failure's exact text; empty when there is none
   std::vector<std::string> saltos;  // the answers whose line breaks became blanks
-  nlohmann::json revision = nlohmann::json::array();  // the review's findings, as it gave them
+  nlohmann::ordered_json revision = nlohmann::ordered_json::array();  // the review's findings, as it gave them
   std::string huella;    // the inputs' digest; empty when they could not be read
 };
 

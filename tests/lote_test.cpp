@@ -214,9 +214,9 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
                       "resultados: salida/lote.jsonl\n");
 
   const std::string aviso =
-      R"([{"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","n":1,"resumen":"con el título fuera de la banda"}])";
+      R"([{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}])";
   const std::string nota =
-      R"([{"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","n":1,"resumen":"sin subtítulo"}])";
+      R"([{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}])";
   std::vector<std::string> huellas;
   const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl", &huellas);
   const std::vector<std::string> esperadas = {
@@ -285,6 +285,37 @@ TEST_F(Banco, MilFilasDelMismoLibro) {
                 AMano(Respuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
         << fila;
   }
+}
+
+TEST_F(Banco, ConLaRevisionDeVerdad) {
+#ifndef BRENILLA_REVISAR_EXE
+  GTEST_SKIP() << "brenilla-revisar is not built";
+#else
+  fs::remove(dir / "bin/brenilla-revisar");
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                   "Uno,s,a,e,x,foto.png\n"
+                                   "Dos,s,a,e,N,foto.png\n"
+                                   "Tres,s,a,e,r,foto.png\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"});
+  EXPECT_EQ(c.estado, 0) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 3 filas: 3 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+                      "2 portadas con un color que no es una de las cinco letras\n"
+                      "resultados: salida/lote.jsonl\n"
+                      "hoja: hoja.png\n");
+  // The findings are the review's own, as it gives them for that folder.
+  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl");
+  ASSERT_EQ(lineas.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(lineas[i].find("\"clase\":\"color_no_reconocido\"") != std::string::npos, i != 1) << lineas[i];
+  const PngLeido hoja = LeerPngFichero(dir / "hoja.png");
+  ASSERT_TRUE(hoja.valido);
+  const Color rojo{220, 0, 0, 255};
+  EXPECT_EQ(hoja.En(20 + 1, 20 + 1), rojo);
+  EXPECT_NE(hoja.En(20 + 183 + 1, 20 + 1), rojo);
+  EXPECT_EQ(hoja.En(20 + 2 * 183 + 1, 20 + 1), rojo);
+#endif
 }
 
 // ---------------------------------------------------------------- refusals
