@@ -1,12 +1,17 @@
 #include "lote/hijos.h"
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 
 #include "lienzo/fichero.h"
@@ -61,6 +66,50 @@ std::vector<int> CpusPermitidas() {
       if (CPU_ISSET(i, &s)) cpus.push_back(i);
   if (cpus.empty()) cpus.push_back(-1);
   return cpus;
+}
+
+ElectorCpu::ElectorCpu(std::vector<int> cpus)
+    : cpus_(std::move(cpus)), hijos_(cpus_.size()), previo_(cpus_.size()), libre_(cpus_.size()) {
+  Medir();
+}
+
+void ElectorCpu::Medir() {
+  const long long ahora = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+  if (ultimaMedida_ != 0 && ahora - ultimaMedida_ < 250) return;
+  ultimaMedida_ = ahora;
+  std::ifstream f("/proc/stat");
+  std::map<int, unsigned long long> ocioso;
+  for (std::string linea; std::getline(f, linea);) {
+    if (linea.rfind("cpu", 0) != 0 || linea.size() < 4 || linea[3] < '0' || linea[3] > '9') continue;
+    std::istringstream in(linea.substr(3));
+    int n;
+    unsigned long long usuario, amable, sistema, idle, espera;
+    if (in >> n >> usuario >> amable >> sistema >> idle >> espera) ocioso[n] = idle + espera;
+  }
+  for (size_t i = 0; i < cpus_.size(); ++i) {
+    const auto it = ocioso.find(cpus_[i]);
+    if (it == ocioso.end()) continue;
+    libre_[i] = previo_[i] ? it->second - previo_[i] : 0;
+    previo_[i] = it->second;
+  }
+}
+
+int ElectorCpu::Tomar() {
+  Medir();
+  size_t mejor = 0;
+  for (size_t i = 1; i < cpus_.size(); ++i)
+    if (hijos_[i] < hijos_[mejor] || (hijos_[i] == hijos_[mejor] && libre_[i] > libre_[mejor])) mejor = i;
+  ++hijos_[mejor];
+  // Until the next reading, count it as busy.
+  libre_[mejor] = 0;
+  return cpus_[mejor];
+}
+
+void ElectorCpu::Soltar(int cpu) {
+  for (size_t i = 0; i < cpus_.size(); ++i)
+    if (cpus_[i] == cpu && hijos_[i] > 0) --hijos_[i];
 }
 
 pid_t Lanzar(const Lanzamiento& l) {

@@ -6,12 +6,31 @@
 #include <sys/types.h>
 #include <vector>
 
+
 // The path of `nombre`: beside this program's own executable when it is
 // there, else the first executable of that name on PATH; empty when none.
 std::string BuscarPrograma(const std::string& nombre);
 
 // The CPUs this process may run on, in order (at least one entry).
 std::vector<int> CpusPermitidas();
+
+// Chooses the CPU for each new child: one with the fewest of our children
+// on it, and among those the one that was idle longest over the last quarter
+// of a second (from /proc/stat), so that children keep off CPUs that other
+// work holds, a pinned benchmark say.
+class ElectorCpu {
+ public:
+  explicit ElectorCpu(std::vector<int> cpus);
+  int Tomar();            // the CPU for the next child
+  void Soltar(int cpu);   // that child has ended
+
+ private:
+  void Medir();
+  std::vector<int> cpus_;
+  std::vector<int> hijos_;                  // our children on each
+  std::vector<unsigned long long> previo_, libre_;  // idle time: last reading, and over the last window
+  long long ultimaMedida_ = 0;              // ms, steady clock
+};
 
 struct Lanzamiento {
   std::string programa;

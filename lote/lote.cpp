@@ -184,6 +184,8 @@ struct Encargo {
   std::string fuentes, imagen;  // absolute
   bool imagenEsCarpeta = false;
   std::string trabajo;          // the working folder
+  int cpu = -1;                 // the CPU its children run on
+  bool conCpu = false;          // taken from the elector, to give back
 };
 
 enum class Fase { revisar, portada };
@@ -220,6 +222,7 @@ class Lote {
   std::vector<RegistroFila> registros_;
   size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0;
   std::chrono::steady_clock::time_point inicio_;
+  std::optional<ElectorCpu> elector_;
   bool terminal_ = false;
   size_t anchoProgreso_ = 0;
 };
@@ -348,6 +351,7 @@ void Lote::Empezar(Ranura& r) {
 }
 
 void Lote::Acabar(Encargo& e, const std::string& fallo) {
+  if (e.conCpu) elector_->Soltar(e.cpu);
   RegistroFila& r = e.registro;
   if (fallo.empty()) {
     r.estado = std::string(kHecha);
@@ -452,7 +456,10 @@ int Lote::Correr() {
     Escribir(STDERR_FILENO, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
 
   filas_ = op_.salida + "/.lote/filas";
-  trabajo_ = op_.salida + "/.lote/trabajo";
+  // Each part works in a folder of its own: parts that share SALIDA never
+  // remove each other's.
+  trabajo_ = op_.salida + "/.lote/trabajo/" +
+             (op_.hayParte ? "parte-" + std::to_string(op_.parteK) + "-de-" + std::to_string(op_.parteN) : "todo");
   std::error_code ec;
   for (const std::string& d : {op_.salida, filas_, trabajo_}) {
     fs::create_directories(d, ec);
@@ -477,7 +484,7 @@ int Lote::Correr() {
   const std::vector<int> cpus = CpusPermitidas();
   const int hilos = op_.hilos > 0 ? op_.hilos : static_cast<int>(cpus.size());
   std::vector<Ranura> ranuras(static_cast<size_t>(hilos));
-  for (size_t i = 0; i < ranuras.size(); ++i) ranuras[i].cpu = cpus[i % cpus.size()];
+  elector_.emplace(cpus);
 
   sigset_t senales;
   sigemptyset(&senales);
@@ -519,6 +526,9 @@ int Lote::Correr() {
           continue;
         }
         r.fase = Fase::revisar;
+        r.cpu = elector_->Tomar();
+        r.encargo.cpu = r.cpu;
+        r.encargo.conCpu = true;
         Empezar(r);
       }
     }

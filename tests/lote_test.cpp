@@ -258,7 +258,7 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   }
   for (const char* nunca : {"0006.png", "0007.png", "0008.png"}) EXPECT_FALSE(Existe(dir / "salida/" + nunca));
   // Nothing is left of the working folders.
-  EXPECT_FALSE(Existe(dir / "salida/.lote/trabajo"));
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
 }
 
 TEST_F(Banco, MilFilasDelMismoLibro) {
@@ -316,6 +316,30 @@ TEST_F(Banco, ConLaRevisionDeVerdad) {
   EXPECT_NE(hoja.En(20 + 183 + 1, 20 + 1), rojo);
   EXPECT_EQ(hoja.En(20 + 2 * 183 + 1, 20 + 1), rojo);
 #endif
+}
+
+TEST_F(Banco, CadaHijoEnUnaSolaCpu) {
+  // The program and the review, each behind a script that notes the CPUs it
+  // may run on before it runs the real one.
+  const std::string nota = dir / "afinidad.txt";
+  fs::remove(dir / "bin/brenilla");
+  fs::rename(dir / "bin/brenilla-revisar", dir / "bin/revisar-falso");
+  for (const auto& [nombre, real] : std::map<std::string, std::string>{
+           {"brenilla", RutaPrograma()}, {"brenilla-revisar", dir / "bin/revisar-falso"}}) {
+    EscribirFichero(dir / ("bin/" + nombre), "#!/bin/sh\ngrep Cpus_allowed_list /proc/$$/status >> '" + nota +
+                                                 "'\nexec '" + real + "' \"$@\"\n");
+    ::chmod((dir / ("bin/" + nombre)).c_str(), 0755);
+  }
+  const Corrida c = Lote({CatalogoDe(6), "salida", "--fuentes", "fuentes", "-j", "3"});
+  EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
+  const std::vector<uint8_t> b = LeerBytes(nota);
+  const std::string t(b.begin(), b.end());
+  size_t lineas = 0;
+  for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1, ++lineas) {
+    const std::string cpus = t.substr(i, nl - i).substr(t.substr(i, nl - i).find(':') + 1);
+    EXPECT_EQ(cpus.find_first_of(",-"), std::string::npos) << "more than one CPU: " << cpus;
+  }
+  EXPECT_EQ(lineas, 12u);  // six reviews, six covers
 }
 
 // ---------------------------------------------------------------- refusals
@@ -481,7 +505,7 @@ TEST_F(Banco, ReanudaTrasMatarloAMitadSinRehacerNada) {
   ASSERT_EQ(despues.size(), 40u);
   for (const auto& [nombre, _] : despues)
     EXPECT_TRUE(LeerBytes(dir / ("salida/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
-  EXPECT_FALSE(Existe(dir / "salida/.lote/trabajo"));
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
   // The results are those of the uninterrupted run, but for the skipped rows.
   std::vector<std::string> a = Lineas(dir / "salida/lote.jsonl"), b = Lineas(dir / "entera/lote.jsonl");
   ASSERT_EQ(a.size(), b.size());
@@ -553,8 +577,7 @@ TEST_F(Banco, CtrlCDetieneLosHijosYDaElResumen) {
   for (const auto& [nombre, _] : hechas) EXPECT_TRUE(LeerPngFichero(dir / ("salida/" + nombre)).valido) << nombre;
   EXPECT_EQ(Registros(dir / "salida/.lote/filas"), n);
   // No child is left running in the working folders.
-  std::error_code ec;
-  EXPECT_FALSE(fs::exists(dir / "salida/.lote/trabajo", ec) && !fs::is_empty(dir / "salida/.lote/trabajo", ec));
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
   const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl");
   ASSERT_EQ(lineas.size(), 60u);
   size_t sinHacer = 0;
