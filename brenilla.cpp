@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/fichero.h"
+#include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "lienzo/png_escritor.h"
 #include "tipografia/ajuste.h"
@@ -30,13 +32,7 @@ void Decir(int fd, std::string_view texto) {
   std::string linea;
   linea.reserve(texto.size() + 1);
   linea.append(texto).push_back('\n');
-  size_t hecho = 0;
-  while (hecho < linea.size()) {
-    const ssize_t n = ::write(fd, linea.data() + hecho, linea.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    hecho += static_cast<size_t>(n);
-  }
+  EscribirEntero(fd, linea);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
+#include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "lienzo/lienzo.h"
 #include "tipografia/ajuste.h"

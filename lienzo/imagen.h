@@ -1,4 +1,5 @@
-// The cover picture: a decoded PNG or JPEG and its drawing onto the page.
+// The cover picture: a decoded PNG or JPEG and its drawing onto the page
+// (lienzo/dibujar_imagen.cpp). Loading is lienzo/cargar_imagen.h.
 //
 // An Imagen keeps the samples the way the file gave them (8 or 16 bits, grey
 // or RGB, with or without opacity, or four ink amounts), so that the value of
@@ -12,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lienzo/lienzo.h"
 
 // The sample layout of a picture, channel order as named; 16-bit samples are
@@ -65,25 +66,10 @@ bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites);
 // "W × H", as the decoders' texts give a size.
 std::string Medidas(uint64_t ancho, uint64_t alto);
 
-// Loads the picture at `ruta`: opens it ("open RUTA: reason" when it cannot),
-// reads it whole (more than kMaximoFichero bytes fail as "read RUTA: file too
-// large") and closes it, in every case. The first bytes decide the
-// format: 89 50 4E 47 0D 0A 1A 0A is PNG, FF D8 is JPEG; anything else, an
-// empty file or one that cannot be read (a folder) gives "image: unknown format".
-// Decoding failures carry the decoder's text (DecodificarImagen).
-// With `formato`, sets it to "PNG" or "JPEG" once the signature is known.
-Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato = nullptr);
-
-// Decodes a whole PNG or JPEG held in memory; `bytes` stays the caller's.
-// Failures begin "png: invalid format: ", "png: unsupported feature: ",
-// "invalid JPEG format: ", "unsupported JPEG feature: ", or are
-// "unexpected EOF" (the content ends early) or "image: unknown format".
-Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites = {});
-
 // What drawing a picture did, for a caller that checks the layout.
 struct InformeImagen {
   int ancho = 0, alto = 0;          // the picture's size
-  const char* formato = "";         // "PNG" or "JPEG"
+  const char* formato = "";         // "PNG" or "JPEG" (set by whoever loaded it)
   long long x0 = 0, y0 = 0;         // the page point of its top-left corner
   // The page pixels it covers, [vx0, vx1) × [vy0, vy1); empty when none.
   long long vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;

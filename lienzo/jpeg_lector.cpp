@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/errores.h"
+
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
@@ -201,19 +203,19 @@ void DecodificarJpegC(LecturaJpeg* l) {
 Resultado<Imagen> Fracaso(const LecturaJpeg& l) {
   switch (l.clase) {
     case Clase::finInesperado:
-      return Fallo{"unexpected EOF"};
+      return Fallo{std::string(kFinInesperado)};
     case Clase::noSoportado:
-      return Fallo{std::string("unsupported JPEG feature: ") + l.mensaje};
+      return Fallo{std::string(kJpegNoSoporta) + l.mensaje};
     case Clase::demasiadoGrande:
-      return Fallo{"unsupported JPEG feature: picture too large (" + Medidas(l.ancho, l.alto) + ")"};
+      return Fallo{std::string(kJpegNoSoporta) + "picture too large (" + Medidas(l.ancho, l.alto) + ")"};
     case Clase::sinMemoria:
-      return Fallo{"unsupported JPEG feature: not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
+      return Fallo{std::string(kJpegNoSoporta) + "not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
     case Clase::escaneos:
-      return Fallo{"unsupported JPEG feature: more than " + std::to_string(kMaxEscaneos) + " scans"};
+      return Fallo{std::string(kJpegNoSoporta) + "more than " + std::to_string(kMaxEscaneos) + " scans"};
     case Clase::componentes:
-      return Fallo{"unsupported JPEG feature: " + std::to_string(l.componentes) + " color components"};
+      return Fallo{std::string(kJpegNoSoporta) + std::to_string(l.componentes) + " color components"};
     default:
-      return Fallo{std::string("invalid JPEG format: ") + l.mensaje};
+      return Fallo{std::string(kJpegInvalido) + l.mensaje};
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "lienzo/componer.h"
+
 Pixeles::Pixeles(size_t bytes) : p_(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1))) {
   n_ = p_ ? bytes : 0;
 }
@@ -20,19 +22,6 @@ Resultado<Lienzo> NuevoLienzo(int ancho, int alto) {
   l.alto = alto;
   return l;
 }
-
-namespace {
-
-// Source-over of colour c at full coverage onto one pixel, on the 16-bit scale
-// of the text and picture rules: an opaque colour gives its own four values.
-inline void Componer(uint8_t* d, Color c) {
-  const uint32_t sa = 257u * c.a;
-  const uint32_t k = 65535u - sa;
-  const uint32_t s[4] = {257u * c.r * c.a / 255u, 257u * c.g * c.a / 255u, 257u * c.b * c.a / 255u, sa};
-  for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>((d[i] * 257u * k / 65535u + s[i]) / 256u);
-}
-
-}  // namespace
 
 void RellenarRectangulo(Lienzo& lienzo, Color c, int x, int y, int w, int h) {
   lienzo.color = c;
@@ -59,6 +48,6 @@ void RellenarRectangulo(Lienzo& lienzo, Color c, int x, int y, int w, int h) {
   }
   for (long long fy = y0; fy < y1; ++fy) {
     uint8_t* p = lienzo.pixel(static_cast<int>(x0), static_cast<int>(fy));
-    for (size_t i = 0; i < n; ++i) Componer(p + 4 * i, c);
+    for (size_t i = 0; i < n; ++i) ComponerColor(p + 4 * i, c);
   }
 }

@@ -13,14 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "lienzo/fallo.h"
-
-// A colour of four 8-bit channels; A is the opacity (255 opaque) and R, G, B
-// are the colour itself, not multiplied by A.
-struct Color {
-  uint8_t r = 0, g = 0, b = 0, a = 0;
-  friend bool operator==(const Color&, const Color&) = default;
-};
+#include "base/fallo.h"
+#include "lienzo/color.h"
 
 struct Fuente;  // a font face at one pixel size (tipografia/fuente.h)
 

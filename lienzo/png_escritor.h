@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lienzo/lienzo.h"
 
 // Writes the surface at `ruta` (relative to the working directory): opened for

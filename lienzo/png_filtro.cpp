@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/cpu.h"
 #include "lienzo/lienzo.h"
 
 // The build targets baseline x86-64 (SSE2). The row filter has a hand-written
@@ -198,10 +199,6 @@ AVX2 bool FiltrarAvx2(const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t
   return Elegir(cur, n, k, destino);
 }
 
-bool ConAvx2() {
-  static const bool si = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return si;
-}
 #endif
 
 // Filters with the candidates in rows 2 to 5 of the scratch space: the

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes.h"
+#include "base/errores.h"
+
 namespace {
 
 enum class Clase { ok, invalido, noSoportado, finInesperado, demasiadoGrande, sinMemoria };
@@ -36,7 +39,7 @@ void LeerDatos(png_structp png, png_bytep destino, size_t cuantos) {
   auto* l = static_cast<LecturaPng*>(png_get_io_ptr(png));
   if (l->n - l->pos < cuantos) {
     l->clase = Clase::finInesperado;
-    png_error(png, "unexpected EOF");
+    png_error(png, kFinInesperado.data());  // a literal: its text ends in a zero byte
   }
   std::memcpy(destino, l->datos + l->pos, cuantos);
   l->pos += cuantos;
@@ -55,16 +58,12 @@ void LeerDatos(png_structp png, png_bytep destino, size_t cuantos) {
 // Warnings (benign oddities such as extra compressed data) are not reported.
 void AlAviso(png_structp, png_const_charp) {}
 
-uint32_t Grande(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
 void DecodificarPngC(LecturaPng* l) {
   // The size is checked as soon as the header is there, before libpng reads
   // on: IHDR must be the first chunk, right after the signature.
   if (l->n >= 24 && std::memcmp(l->datos + 12, "IHDR", 4) == 0) {
-    l->ancho = Grande(l->datos + 16);
-    l->alto = Grande(l->datos + 20);
+    l->ancho = LeerBE32(l->datos + 16);
+    l->alto = LeerBE32(l->datos + 20);
     if (!CabeEnLimites(l->ancho, l->alto, l->limites)) {
       l->clase = Clase::demasiadoGrande;
       return;
@@ -138,15 +137,15 @@ void DecodificarPngC(LecturaPng* l) {
 Resultado<Imagen> Fracaso(const LecturaPng& l) {
   switch (l.clase) {
     case Clase::finInesperado:
-      return Fallo{"unexpected EOF"};
+      return Fallo{std::string(kFinInesperado)};
     case Clase::noSoportado:
-      return Fallo{std::string("png: unsupported feature: ") + l.mensaje};
+      return Fallo{std::string(kPngNoSoporta) + l.mensaje};
     case Clase::demasiadoGrande:
-      return Fallo{"png: unsupported feature: picture too large (" + Medidas(l.ancho, l.alto) + ")"};
+      return Fallo{std::string(kPngNoSoporta) + "picture too large (" + Medidas(l.ancho, l.alto) + ")"};
     case Clase::sinMemoria:
-      return Fallo{"png: unsupported feature: not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
+      return Fallo{std::string(kPngNoSoporta) + "not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
     default:
-      return Fallo{std::string("png: invalid format: ") + l.mensaje};
+      return Fallo{std::string(kPngInvalido) + l.mensaje};
   }
 }
 

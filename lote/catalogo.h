@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 
 // The columns a catalogue may have, in no fixed order; the first six must be
 // there, `salida` and `fuentes` may be left out.

@@ -14,7 +14,7 @@
 #include <utility>
 #include <unistd.h>
 
-#include "lienzo/fichero.h"
+#include "base/fichero.h"
 
 namespace {
 

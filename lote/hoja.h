@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lote/registro.h"
 
 // Thumbnails are the cover shrunk 16 times (155 × 219 for a cover), 10 a row

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "lienzo/fichero.h"
+#include "base/fichero.h"
 
 namespace {
 

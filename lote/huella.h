@@ -10,7 +10,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 
 // The three fonts of a working folder, in the order they are digested.
 inline constexpr std::array<const char*, 3> kFuentes = {"Roboto.ttf", "Sketch.ttf", "Bebas.ttf"};

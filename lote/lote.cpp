@@ -26,7 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "lienzo/fichero.h"
+#include "base/fichero.h"
 #include "lote/catalogo.h"
 #include "lote/hijos.h"
 #include "lote/hoja.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 
 // How a row ended.
 inline constexpr std::string_view kHecha = "hecha";          // the cover was made in this run

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tipografia/componer.h"
+#include "lienzo/componer.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/fichero.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
 
@@ -29,15 +30,7 @@ constexpr const char* kAyuda =
     "Estado: 0 solo notas, 1 avisos, 2 la portada no se haría, 64 mal uso,\n"
     "74 la vista no se pudo escribir. Más en brenilla-revisar(1).\n";
 
-void Escribir(int fd, const std::string& s) {
-  size_t hecho = 0;
-  while (hecho < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + hecho, s.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    hecho += static_cast<size_t>(n);
-  }
-}
+void Escribir(int fd, const std::string& s) { EscribirEntero(fd, s); }
 
 int MalUso(const std::string& que) {
   Escribir(STDERR_FILENO, "brenilla-revisar: " + que + "\n" + kUso);

@@ -230,8 +230,10 @@ Eleccion RevisarEleccion(Hallazgos& h) {
   const size_t total = lista->size(), n = fallan.size();
   {
     Hallazgo& f = h.Anadir(Gravedad::nota, "carpeta_imagenes", "con la imagen elegida al azar",
-                           "no hay imagen.png: cada ejecución dibuja al azar una de las " + std::to_string(total) +
-                               " entradas de imagenes/" +
+                           "no hay imagen.png: " +
+                               (total == 1 ? std::string("cada ejecución dibuja la única entrada de imagenes/")
+                                           : "cada ejecución dibuja al azar una de las " + std::to_string(total) +
+                                                 " entradas de imagenes/") +
                                (e.fichImagen.empty() ? std::string()
                                                      : "; esta revisión muestra " + Cita(e.fichImagen, 200)));
     f.campos.emplace_back("entradas", total);
@@ -448,7 +450,8 @@ void RevisarPie(const InformePortada& inf, bool hayEditorial, bool hayAutor, Hal
     const double fin = l.plumaX + l.ancho;
     if (fin <= pagAncho) return;
     Hallazgo& f = h.Anadir(Gravedad::aviso, std::string(t.clave) + "_fuera_pagina",
-                           std::string("con ") + t.nombre + " cortado en el borde",
+                           std::string("con ") + t.nombre + (&t == &kEditorial ? " cortada" : " cortado") +
+                               " en el borde",
                            std::string(t.nombre) + " acaba en x = " + Decimal(fin, 0) + " y se pierden " +
                                Px(fin - pagAncho) + " tras el borde derecho de la página; acorte " + t.nombre);
     f.campos.emplace_back("fin", fin);
@@ -545,7 +548,7 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
   if (ocupa < 25) {
     Hallazgo& f = h.Anadir(Gravedad::nota, "imagen_pequena", "con una imagen pequeña",
                            "la imagen de " + std::to_string(im.ancho) + " × " + std::to_string(im.alto) +
-                               " ocupa el " + Decimal(ocupa) + " % de su hueco: queda blanco " +
+                               " ocupa el " + Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su hueco: queda blanco " +
                                Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
                                Px(static_cast<double>(pagAlto - visible.y1)) +
                                " debajo; use una imagen de unos 2280 × 2188");
@@ -613,6 +616,9 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
   f.campos.emplace_back("fuente", t.fuente);
   f.campos.emplace_back("caracteres", Valor(std::move(caracteres)));
   f.campos.emplace_back("lineas", Lista(donde));
+  std::vector<Valor> cajas;
+  for (const Marca& m : f0.marcas) cajas.push_back(Valor(std::vector<Valor>{m.caja.x0, m.caja.y0, m.caja.x1, m.caja.y1}));
+  f.campos.emplace_back("cajas", Valor(std::move(cajas)));
   f.marcas = std::move(f0.marcas);
   if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 - 10, f.marcas[0].caja.y0 - 45);
 }
@@ -696,11 +702,13 @@ void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {
   std::vector<std::string> partes;
   std::vector<Valor> valores;
   Hallazgo f0;
+  Caja primero;
   for (const LineaDeTexto& lt : lineas) {
     const InformeLinea& l = *lt.linea;
     if (!l.hayTinta) continue;
     const Caja v = Interseccion(TintaDe(l), kPagina);
     if (v.vacia()) continue;
+    if (f0.marcas.empty()) primero = v;
     struct {
       const char* borde;
       long long distancia;
@@ -727,7 +735,8 @@ void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {
                              Enumerar(partes));
   f.campos.emplace_back("textos", Valor(std::move(valores)));
   f.marcas = std::move(f0.marcas);
-  if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 + 40, f.marcas[0].caja.y0 + 40);
+  // In the left margin beside the first text near an edge, out of its way.
+  if (!f.marcas.empty()) Anclar(f, std::min(f.marcas[0].caja.x0, primero.x0) - 130, f.marcas[0].caja.y0);
 }
 
 // ---------------------------------------------------------------- failures

@@ -44,10 +44,16 @@ void EscribirJson(std::string& salida, const Valor& v) {
         salida += "null";
         return;
       }
+      // Four decimals, no trailing zeros (2.5, 3); below 0.01, six
+      // significant digits (2.00455e-05).
       char b[64];
+      if (v.d != 0 && std::fabs(v.d) < 0.01) {
+        std::snprintf(b, sizeof b, "%.6g", v.d);
+        salida += b;
+        return;
+      }
       std::snprintf(b, sizeof b, "%.4f", v.d);
       std::string t = b;
-      // No trailing zeros: 2.5000 is 2.5, 3.0000 is 3.
       while (!t.empty() && t.back() == '0') t.pop_back();
       if (!t.empty() && t.back() == '.') t.pop_back();
       if (t == "-0") t = "0";

@@ -41,7 +41,8 @@ struct Valor {
 // `v` as JSON on one line. Texts come out as valid UTF-8 whatever their
 // bytes: a byte that begins no valid sequence becomes U+FFFD; control
 // characters, quotes and backslashes are escaped. Real numbers are written
-// with up to 4 decimals; a NaN or an infinity as null.
+// with up to 4 decimals (below 0.01 with 6 significant digits); a NaN or an
+// infinity as null.
 void EscribirJson(std::string& salida, const Valor& v);
 
 // A JSON string literal for `s`, as above.

@@ -15,7 +15,7 @@ constexpr Color kCian{0, 170, 230, 255};
 constexpr Color kVerde{30, 170, 60, 255};
 constexpr Color kMagenta{210, 0, 180, 255};
 constexpr Color kRojo{230, 0, 0, 255};
-constexpr Color kRojoVelo{230, 0, 0, 110};
+constexpr Color kRojoVelo{230, 0, 0, 150};
 constexpr Color kNaranja{255, 130, 0, 255};
 
 // A page box in preview pixels: the corners over 4, outwards.
@@ -55,10 +55,11 @@ bool Choca(const Caja& a, const std::vector<Caja>& puestas) {
   return std::any_of(puestas.begin(), puestas.end(), [&](const Caja& b) { return !Interseccion(a, b).vacia(); });
 }
 
-// A label on a white ground, its text's baseline starting at (x, y).
-void Etiqueta(Lienzo& l, bool hayFuente, const std::string& texto, int x, int y, Color color) {
+// A label on a white ground, its text's baseline ending at (derecha, y).
+void Etiqueta(Lienzo& l, bool hayFuente, const std::string& texto, int derecha, int y, Color color) {
   if (!hayFuente) return;
   const double w = MedirTexto(l, texto);
+  const int x = derecha - static_cast<int>(w);
   Rellenar(l, {x - 3, y - 13, x + static_cast<long long>(w) + 3, y + 4}, Color{255, 255, 255, 220});
   l.color = color;
   DibujarTextoAnclado(l, texto, x, y, 0, 0);
@@ -106,9 +107,10 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
   Marco(l, EnVista({0, arribaBanda, pagAncho, arribaBanda + AltoAreaTitulo}), 2, kCian);
   Marco(l, EnVista({0, altoBarra, pagAncho, arribaBanda}), 2, kVerde);
   Marco(l, EnVista({imagenX, imagenY, pagAncho, pagAlto}), 2, kMagenta);
-  Etiqueta(l, hayFuente, "subtítulo", 8, 47, kVerde);
-  Etiqueta(l, hayFuente, "banda del título", 8, 277, kCian);
-  Etiqueta(l, hayFuente, "imagen", 56, 872, kMagenta);
+  // Their names at their right ends, away from the numbers, which stand mostly at the left.
+  Etiqueta(l, hayFuente, "hueco del subtítulo", vistaAncho - 8, 47, kVerde);
+  Etiqueta(l, hayFuente, "banda del título", vistaAncho - 8, 277, kCian);
+  Etiqueta(l, hayFuente, "hueco de la imagen", vistaAncho - 8, 872, kMagenta);
 
   // What is cut or outside, and the missing glyphs.
   for (const Hallazgo& h : r.hallazgos)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lienzo/lienzo.h"
 #include "revisar/revision.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tests/paquete.sh BUILD_DIR: builds the Debian package with CPack and checks
-# that it holds the program and its manual page and declares the libraries
-# the program links against.
+# that it holds the programs and their manual pages and declares the
+# libraries the programs link against.
 set -euo pipefail
 build="$1"
 tmp="$(mktemp -d)"
@@ -10,7 +10,9 @@ trap 'rm -rf "$tmp"' EXIT
 deb="$(ls "$tmp"/brenilla_*.deb)"
 contenido="$(dpkg-deb -c "$deb")"
 grep -q ' ./usr/bin/brenilla$' <<<"$contenido"
+grep -q ' ./usr/bin/brenilla-revisar$' <<<"$contenido"
 grep -q ' ./usr/share/man/man1/brenilla.1' <<<"$contenido"
+grep -q ' ./usr/share/man/man1/brenilla-revisar.1' <<<"$contenido"
 grep -q ' ./usr/bin/brenilla-lote$' <<<"$contenido"
 grep -q ' ./usr/share/man/man1/brenilla-lote.1' <<<"$contenido"
 depende="$(dpkg-deb -f "$deb" Depends)"

@@ -13,11 +13,14 @@
 #include <memory>
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lienzo/lienzo.h"
 #include "tipografia/truetype.h"
 
-struct CaraFreeType;  // the FreeType face over the same bytes (tipografia/rasterizador.cpp)
+struct CaraFreeType;  // the FreeType face over the same bytes (tipografia/fuente.cpp)
+struct CerrarCaraFreeType {
+  void operator()(CaraFreeType* cara) const;
+};
 
 // What drawing and measuring need of one glyph at the face's size.
 struct MedidaGlifo {
@@ -34,12 +37,11 @@ struct Fuente {
   Fuente() = default;
   Fuente(const Fuente&) = delete;
   Fuente& operator=(const Fuente&) = delete;
-  ~Fuente();
 
   std::vector<uint8_t> bytes;  // the whole file; the tables and the FreeType face read it in place
   TablasTrueType tablas;
   int32_t escala = 0;          // the em in 1/64 pixel: int(0.5 + size × 72 × 64 / 72)
-  CaraFreeType* cara = nullptr;
+  std::unique_ptr<CaraFreeType, CerrarCaraFreeType> cara;  // after `bytes`: closed before they go
 
   // Filled as glyphs are first asked for (one entry a glyph of the font).
   mutable std::vector<MedidaGlifo> medidas;
@@ -89,7 +91,7 @@ inline int32_t ParteEntera(double v) {
   return static_cast<int32_t>(v);
 }
 
-// Glyphs through FreeType (tipografia/rasterizador.cpp).
+// Glyphs through FreeType.
 
 // The measures of glyph `glifo`, loading it on first use. A glyph past the
 // font's glyphs, with a broken location, or whose data FreeType cannot

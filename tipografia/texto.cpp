@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lienzo/fichero.h"
+#include "base/fichero.h"
 #include "tipografia/fuente.h"
 #include "tipografia/utf8.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 #include "lienzo/lienzo.h"
 
 // Reads the TrueType font at `ruta` whole and makes it the surface's current

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
+#include "base/bytes.h"
+
 namespace {
 
 // Big-endian reads at offset `o`; the caller has checked that they fit.
-uint16_t U16(std::span<const uint8_t> d, size_t o) { return static_cast<uint16_t>(d[o] << 8 | d[o + 1]); }
+uint16_t U16(std::span<const uint8_t> d, size_t o) { return LeerBE16(d.data() + o); }
 int16_t S16(std::span<const uint8_t> d, size_t o) { return static_cast<int16_t>(U16(d, o)); }
-uint32_t U32(std::span<const uint8_t> d, size_t o) {
-  return static_cast<uint32_t>(U16(d, o)) << 16 | U16(d, o + 2);
-}
+uint32_t U32(std::span<const uint8_t> d, size_t o) { return LeerBE32(d.data() + o); }
 
 Fallo Invalido(std::string_view detalle) {
   std::string texto(kPrefijoTrueType);

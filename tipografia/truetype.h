@@ -11,13 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "lienzo/fallo.h"
+#include "base/errores.h"
+#include "base/fallo.h"
 
-// A refused font's text is kPrefijoTrueType, one of the two classes, then a
-// detail ("bad TTF version", "kern version: 1", "cmap format: 6", ...).
-inline constexpr std::string_view kPrefijoTrueType = "truetype: ";
-inline constexpr std::string_view kFormatoInvalido = "invalid TrueType format: ";  // a malformed file
-inline constexpr std::string_view kNoSoportado = "unsupported TrueType feature: ";  // well-formed, not read here
+// A refused font's text is kPrefijoTrueType, one of the two classes
+// (kFormatoInvalido, kNoSoportado), then a detail (base/errores.h).
 
 // What the program reads of a font, as offsets into the file. It does not
 // own the bytes: they must outlive it (a Fuente keeps both).

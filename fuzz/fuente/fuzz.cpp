@@ -3,12 +3,15 @@
 // drawn on a small opaque page at several anchors. The whole input is the
 // font, so that the seeds stay fonts. Checks that the page stays opaque, that
 // measures are whole numbers of pixels and that a measure carried in two
-// pieces is the whole one.
+// pieces is the whole one; a refused font carries one of the font reader's
+// two texts.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/errores.h"
 #include "tipografia/fuente.h"
 #include "tipografia/texto.h"
 #include "tipografia/utf8.h"
@@ -18,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
   constexpr double kTamanos[] = {72, 100, 135, 7.5, 250};
   const double tamano = kTamanos[datos[largo - 1] % 5];
   Resultado<std::shared_ptr<const Fuente>> fuente = AbrirFuente(std::vector<uint8_t>(datos, datos + largo), tamano);
-  if (!fuente) return 0;
+  if (!fuente) {
+    const std::string& t = fuente.fallo().texto;
+    const std::string invalido = std::string(kPrefijoTrueType) + std::string(kFormatoInvalido);
+    const std::string noSoportado = std::string(kPrefijoTrueType) + std::string(kNoSoportado);
+    if (!t.starts_with(invalido) && !t.starts_with(noSoportado)) __builtin_trap();
+    return 0;
+  }
 
   Lienzo l = std::move(*NuevoLienzo(320, 160));
   RellenarRectangulo(l, Color{255, 255, 255, 255}, 0, 0, l.ancho, l.alto);

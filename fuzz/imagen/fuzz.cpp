@@ -8,17 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "base/errores.h"
+#include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 
 namespace {
 
-bool Empieza(const std::string& t, const char* prefijo) { return t.rfind(prefijo, 0) == 0 && t.size() > std::strlen(prefijo); }
+// `t` is `prefijo` and some detail after it.
+bool Empieza(const std::string& t, std::string_view prefijo) { return t.size() > prefijo.size() && t.starts_with(prefijo); }
 
 bool TextoConocido(const std::string& t) {
-  return t == "unexpected EOF" || t == "image: unknown format" || Empieza(t, "png: invalid format: ") ||
-         Empieza(t, "png: unsupported feature: ") || Empieza(t, "invalid JPEG format: ") ||
-         Empieza(t, "unsupported JPEG feature: ");
+  return t == kFinInesperado || t == kFormatoDesconocido || Empieza(t, kPngInvalido) || Empieza(t, kPngNoSoporta) ||
+         Empieza(t, kJpegInvalido) || Empieza(t, kJpegNoSoporta);
 }
 
 }  // namespace

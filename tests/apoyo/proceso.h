@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct Ejecucion {
   std::string salida;   // standard output
@@ -19,6 +20,7 @@ struct OpcionesEjecucion {
   bool entradaCerrada = false;   // standard input cannot be read (fd closed)
   const char* salidaHacia = nullptr;  // standard output goes to this file instead of a pipe
   const char* programa = nullptr;  // default: the built program
+  std::vector<std::string> argumentos;  // after the program's name
 };
 
 // Runs the program in `carpeta` with `entrada` as its standard input.

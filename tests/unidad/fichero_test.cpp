@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
-#include "lienzo/fichero.h"
+#include "base/fichero.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lienzo/fallo.h"
+#include "base/fallo.h"
 
 #include <cctype>
 #include <cstring>

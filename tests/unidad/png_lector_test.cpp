@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "apoyo/fabrica_imagen.h"
+#include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 
 namespace {

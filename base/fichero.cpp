@@ -1,4 +1,4 @@
-#include "lienzo/fichero.h"
+#include "base/fichero.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,4 +93,15 @@ Resultado<std::vector<uint8_t>> LeerFichero(const std::string& ruta, PasoLectura
     return r.fallo();
   }
   return bytes;
+}
+
+bool EscribirEntero(int fd, std::string_view datos) {
+  size_t hecho = 0;
+  while (hecho < datos.size()) {
+    const ssize_t n = ::write(fd, datos.data() + hecho, datos.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    hecho += static_cast<size_t>(n);
+  }
+  return true;
 }

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "apoyo/fabrica_imagen.h"
+#include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 
 namespace {

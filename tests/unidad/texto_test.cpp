@@ -15,7 +15,7 @@
 
 #include "apoyo/carpeta.h"
 #include "apoyo/fixturas.h"
-#include "tipografia/componer.h"
+#include "lienzo/componer.h"
 #include "tipografia/fuente.h"
 #include "tipografia/texto.h"
 #include "tipografia/utf8.h"

@@ -17,7 +17,7 @@
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
 #include "brenilla.h"
-#include "tipografia/componer.h"
+#include "lienzo/componer.h"
 
 namespace {
 

@@ -1,0 +1,254 @@
+// DibujarImagenAnclada: the picture's rows composited onto the page, one row
+// kernel a sample layout.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "base/cpu.h"
+#include "lienzo/componer.h"
+#include "lienzo/imagen.h"
+
+namespace {
+
+// Whether any pixel of the picture's part [i0, i1) × [j0, j1) has an opacity
+// below full: an alpha sample under 255 (or 65535).
+bool HayTranslucido(const Imagen& imagen, long long i0, long long j0, long long i1, long long j1) {
+  const int canales = CanalesDe(imagen.tipo), bytes = BytesPorMuestra(imagen.tipo);
+  const bool conAlfa = imagen.tipo == Muestra::grisAlfa8 || imagen.tipo == Muestra::rgba8 ||
+                       imagen.tipo == Muestra::grisAlfa16 || imagen.tipo == Muestra::rgba16;
+  if (!conAlfa) return false;
+  const size_t bpp = static_cast<size_t>(canales * bytes);
+  for (long long j = j0; j < j1; ++j) {
+    const uint8_t* p =
+        imagen.fila(static_cast<int>(j)) + static_cast<size_t>(i0) * bpp + static_cast<size_t>((canales - 1) * bytes);
+    for (long long i = i0; i < i1; ++i, p += bpp) {
+      if (bytes == 1 ? p[0] != 255 : (p[0] & p[1]) != 255) return true;
+    }
+  }
+  return false;
+}
+
+// The page corner of the picture along one axis: p − ⌊a × lado⌋ (truncated
+// toward zero). False when it is no number or so far out that nothing of the
+// picture can fall on a page.
+bool Esquina(int p, double a, int lado, long long* esquina) {
+  const double t = std::trunc(a * lado);
+  const double e = static_cast<double>(p) - t;
+  if (!(std::fabs(e) < 4e18)) return false;
+  *esquina = static_cast<long long>(e);
+  return true;
+}
+
+inline uint16_t Leer16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// 8-bit channel C at 8-bit opacity A on the 16-bit scale: ⌊257 × C × A / 255⌋.
+inline uint32_t Por8(uint32_t c, uint32_t a) { return 257u * c * a / 255u; }
+// 16-bit channel at 16-bit opacity: ⌊C16 × A16 / 65535⌋.
+inline uint32_t Por16(uint32_t c, uint32_t a) { return c * a / 65535u; }
+
+inline uint32_t Palabra(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void PonerPalabra(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Opaque 8-bit samples are their own page values: copied in. Four RGB pixels
+// are three 32-bit words, regrouped into four RGBA words with shifts.
+void CopiarRgbPalabras(uint8_t* d, const uint8_t* s, size_t n) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint32_t opaco = 0xFF000000u;
+    for (; i + 4 <= n; i += 4, d += 16, s += 12) {
+      const uint32_t a = Palabra(s), b = Palabra(s + 4), c = Palabra(s + 8);
+      PonerPalabra(d, a | opaco);
+      PonerPalabra(d + 4, (a >> 24) | (b << 8) | opaco);
+      PonerPalabra(d + 8, (b >> 16) | (c << 16) | opaco);
+      PonerPalabra(d + 12, (c >> 8) | opaco);
+    }
+  }
+  for (; i < n; ++i, d += 4, s += 3) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = 255;
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same with one byte shuffle per four pixels (SSSE3, checked at run
+// time), stored past the cache (the page rows are not read again soon and a
+// large picture would not stay there): about 60 % of the time of the shifts
+// on a whole picture, at the memory's speed.
+__attribute__((target("ssse3"))) void CopiarRgbSsse3(uint8_t* d, const uint8_t* s, size_t n) {
+  const __m128i orden = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i opaco = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  size_t i = 0;
+  // Up to three pixels until the page address is a multiple of 16.
+  const size_t cabeza = std::min(n, ((16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15) / 4);
+  CopiarRgbPalabras(d, s, cabeza);
+  i = cabeza;
+  d += 4 * cabeza;
+  s += 3 * cabeza;
+  if (reinterpret_cast<uintptr_t>(d) & 15) {  // a page not laid out in whole pixels
+    CopiarRgbPalabras(d, s, n - i);
+    return;
+  }
+  // Each load takes 16 bytes for 12: stop while the row still holds them.
+  for (; i + 6 <= n; i += 4, d += 16, s += 12) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_shuffle_epi8(v, orden), opaco));
+  }
+  _mm_sfence();
+  CopiarRgbPalabras(d, s, n - i);
+}
+
+void CopiarRgb(uint8_t* d, const uint8_t* s, size_t n) {
+  if (ConSsse3()) {
+    CopiarRgbSsse3(d, s, n);
+  } else {
+    CopiarRgbPalabras(d, s, n);
+  }
+}
+#else
+void CopiarRgb(uint8_t* d, const uint8_t* s, size_t n) { CopiarRgbPalabras(d, s, n); }
+#endif
+
+void CopiarGris(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4) {
+    d[0] = d[1] = d[2] = s[i];
+    d[3] = 255;
+  }
+}
+
+// Whether every opacity byte of n RGBA pixels is 255: the words ANDed
+// together, two pixels a word.
+bool FilaOpaca(const uint8_t* s, size_t n) {
+  uint64_t y = ~uint64_t{0};
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    uint64_t v;
+    std::memcpy(&v, s + 4 * i, 8);
+    y &= v;
+  }
+  uint8_t ultimo = 255;
+  if (i < n) ultimo = s[4 * i + 3];
+  uint8_t b[8];
+  std::memcpy(b, &y, 8);
+  return ultimo == 255 && b[3] == 255 && b[7] == 255;
+}
+
+void Rgba8(uint8_t* d, const uint8_t* s, size_t n) {
+  if (FilaOpaca(s, n)) {
+    std::memcpy(d, s, n * 4);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
+    const uint32_t a = s[3];
+    ComponerMuestra16(d, Por8(s[0], a), Por8(s[1], a), Por8(s[2], a), 257u * a);
+  }
+}
+
+void GrisAlfa8(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 2) {
+    const uint32_t a = s[1], g = Por8(s[0], a);
+    ComponerMuestra16(d, g, g, g, 257u * a);
+  }
+}
+
+void Gris16(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 2) {
+    const uint32_t g = Leer16(s);
+    ComponerMuestra16(d, g, g, g, 65535);
+  }
+}
+
+void GrisAlfa16(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
+    const uint32_t a = Leer16(s + 2), g = Por16(Leer16(s), a);
+    ComponerMuestra16(d, g, g, g, a);
+  }
+}
+
+void Rgb16(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 6)
+    ComponerMuestra16(d, Leer16(s), Leer16(s + 2), Leer16(s + 4), 65535);
+}
+
+void Rgba16(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 8) {
+    const uint32_t a = Leer16(s + 6);
+    ComponerMuestra16(d, Por16(Leer16(s), a), Por16(Leer16(s + 2), a), Por16(Leer16(s + 4), a), a);
+  }
+}
+
+// Ink amounts 0 (none) to 255 (full): red = ⌊(65535 − 257 C)(65535 − 257 K) / 65535⌋,
+// green with M, blue with Y.
+void Tinta8(uint8_t* d, const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 4) {
+    const uint32_t k = 65535u - 257u * s[3];
+    ComponerMuestra16(d, (65535u - 257u * s[0]) * k / 65535u, (65535u - 257u * s[1]) * k / 65535u,
+             (65535u - 257u * s[2]) * k / 65535u, 65535);
+  }
+}
+
+using DibujoDeFila = void (*)(uint8_t* destino, const uint8_t* origen, size_t pixeles);
+
+DibujoDeFila DibujoPara(Muestra m) {
+  switch (m) {
+    case Muestra::gris8:
+      return CopiarGris;
+    case Muestra::grisAlfa8:
+      return GrisAlfa8;
+    case Muestra::rgb8:
+      return CopiarRgb;
+    case Muestra::rgba8:
+      return Rgba8;
+    case Muestra::gris16:
+      return Gris16;
+    case Muestra::grisAlfa16:
+      return GrisAlfa16;
+    case Muestra::rgb16:
+      return Rgb16;
+    case Muestra::rgba16:
+      return Rgba16;
+    case Muestra::tinta8:
+      return Tinta8;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay,
+                          InformeImagen* informe) {
+  if (informe) *informe = InformeImagen{imagen.ancho, imagen.alto, informe->formato, x, y, 0, 0, 0, 0, false};
+  if (imagen.ancho <= 0 || imagen.alto <= 0 || !imagen.datos || !lienzo.pixeles.datos()) return;
+  long long x0, y0;
+  if (!Esquina(x, ax, imagen.ancho, &x0) || !Esquina(y, ay, imagen.alto, &y0)) return;
+  if (informe) informe->x0 = x0, informe->y0 = y0;
+  // The part of the picture that falls on the page, in picture coordinates.
+  const long long i0 = std::max(0LL, -x0), i1 = std::min<long long>(imagen.ancho, lienzo.ancho - x0);
+  const long long j0 = std::max(0LL, -y0), j1 = std::min<long long>(imagen.alto, lienzo.alto - y0);
+  if (i0 >= i1 || j0 >= j1) return;
+  if (informe) {
+    informe->vx0 = x0 + i0, informe->vx1 = x0 + i1, informe->vy0 = y0 + j0, informe->vy1 = y0 + j1;
+    informe->translucido = HayTranslucido(imagen, i0, j0, i1, j1);
+  }
+  const DibujoDeFila dibujar = DibujoPara(imagen.tipo);
+  const size_t bpp = static_cast<size_t>(CanalesDe(imagen.tipo) * BytesPorMuestra(imagen.tipo));
+  const size_t n = static_cast<size_t>(i1 - i0);
+  for (long long j = j0; j < j1; ++j) {
+    dibujar(lienzo.pixel(static_cast<int>(x0 + i0), static_cast<int>(y0 + j)),
+            imagen.fila(static_cast<int>(j)) + static_cast<size_t>(i0) * bpp, n);
+  }
+}
