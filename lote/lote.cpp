@@ -367,7 +367,7 @@ void Lote::Acabar(Encargo& e, const std::string& fallo) {
     r.fallo = fallo;
     ++fallidos_;
   }
-  ++vistos_;
+  if (r.estado != kSinHacer) ++vistos_;  // the progress line counts what is done
   std::error_code ec;
   fs::remove_all(e.trabajo, ec);
   registros_.push_back(std::move(r));
