@@ -203,6 +203,13 @@ class Lote {
   int Correr();
 
  private:
+  // The programs, the output folders, the names, the rows of this part.
+  Resultado<void> Disponer();
+  // Starts rows in the slot until one needs a child or none is left.
+  void Llenar(Ranura& r);
+  // Runs until every row is done, or the run is interrupted and every
+  // child has ended.
+  void Bucle(std::vector<Ranura>& ranuras, const sigset_t& senales);
   std::string NombrePorDefecto(int fila) const;
   // The row's cover name, or its failure.
   Resultado<std::string> Nombre(const FilaCatalogo& f);
@@ -220,6 +227,7 @@ class Lote {
   std::map<std::string, int> nombres_;  // cover name -> the first row with it
   HuellasFicheros cache_;
   std::vector<RegistroFila> registros_;
+  std::deque<const FilaCatalogo*> pendientes_;
   size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0;
   std::chrono::steady_clock::time_point inicio_;
   std::optional<ElectorCpu> elector_;
@@ -441,17 +449,52 @@ void Lote::Progreso(bool ultimo) {
   Escribir(STDERR_FILENO, s);
 }
 
-int Lote::Correr() {
-  {
-    const size_t barra = op_.catalogo.find_last_of('/');
-    dirCatalogo_ = barra == std::string::npos ? "" : op_.catalogo.substr(0, barra == 0 ? 1 : barra);
+// Blocks the signals the run waits for (they are taken with sigtimedwait,
+// never by a handler) and gives their set.
+sigset_t TomarSenales() {
+  sigset_t senales;
+  sigemptyset(&senales);
+  for (int s : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigaddset(&senales, s);
+  ::sigprocmask(SIG_BLOCK, &senales, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = AlCortar;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
+  sa.sa_handler = AlHijo;  // SIGCHLD must not be discarded
+  ::sigaction(SIGCHLD, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  return senales;
+}
+
+// Writes the results file (flushed to disk), prints the summary, and makes
+// the sheets when asked. Gives the exit status.
+int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
+             const std::string& hoja, int hilos) {
+  std::sort(registros.begin(), registros.end(),
+            [](const RegistroFila& a, const RegistroFila& b) { return a.fila < b.fila; });
+  std::string lineas;
+  for (const RegistroFila& r : registros) lineas += ALinea(r) + "\n";
+  int estado = EstadoSalida(registros);
+  if (Resultado<void> w = EscribirEntero(resultados, lineas, true); !w) {
+    Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
+    estado = 1;
   }
+  Escribir(STDOUT_FILENO, Resumen(registros, resultados));
+  if (hoja.empty()) return estado;
+  Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
+  if (!h) {
+    Escribir(STDERR_FILENO, "brenilla-lote: " + h.fallo().texto + "\n");
+    return 1;
+  }
+  for (const std::string& ruta : *h) Escribir(STDOUT_FILENO, "hoja: " + ruta + "\n");
+  return estado;
+}
+
+Resultado<void> Lote::Disponer() {
+  const size_t barra = op_.catalogo.find_last_of('/');
+  dirCatalogo_ = barra == std::string::npos ? "" : op_.catalogo.substr(0, barra == 0 ? 1 : barra);
   brenilla_ = BuscarPrograma("brenilla");
   revisar_ = BuscarPrograma("brenilla-revisar");
-  if (brenilla_.empty()) {
-    Escribir(STDERR_FILENO, "brenilla-lote: no se encuentra el programa brenilla\n");
-    return 2;
-  }
+  if (brenilla_.empty()) return Fallo{"no se encuentra el programa brenilla"};
   if (revisar_.empty())
     Escribir(STDERR_FILENO, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
 
@@ -460,13 +503,10 @@ int Lote::Correr() {
   // remove each other's.
   trabajo_ = op_.salida + "/.lote/trabajo/" +
              (op_.hayParte ? "parte-" + std::to_string(op_.parteK) + "-de-" + std::to_string(op_.parteN) : "todo");
-  std::error_code ec;
   for (const std::string& d : {op_.salida, filas_, trabajo_}) {
+    std::error_code ec;
     fs::create_directories(d, ec);
-    if (ec) {
-      Escribir(STDERR_FILENO, "brenilla-lote: mkdir " + d + ": " + RazonSistema(ec.value()) + "\n");
-      return 2;
-    }
+    if (ec) return Fallo{"mkdir " + d + ": " + RazonSistema(ec.value())};
   }
   // Names are settled over the whole catalogue, so that every part agrees
   // on which row keeps a name given twice.
@@ -475,64 +515,43 @@ int Lote::Correr() {
     Resultado<std::string> n = Nombre(f);
     if (n) nombres_.emplace(*n, f.numero);
   }
-
-  std::deque<const FilaCatalogo*> pendientes;
   for (const FilaCatalogo& f : cat_.filas)
-    if (f.numero % op_.parteN == op_.parteK) pendientes.push_back(&f);
-  total_ = pendientes.size();
+    if (f.numero % op_.parteN == op_.parteK) pendientes_.push_back(&f);
+  total_ = pendientes_.size();
+  return {};
+}
 
-  const std::vector<int> cpus = CpusPermitidas();
-  const int hilos = op_.hilos > 0 ? op_.hilos : static_cast<int>(cpus.size());
-  std::vector<Ranura> ranuras(static_cast<size_t>(hilos));
-  elector_.emplace(cpus);
-
-  sigset_t senales;
-  sigemptyset(&senales);
-  for (int s : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigaddset(&senales, s);
-  ::sigprocmask(SIG_BLOCK, &senales, nullptr);
-  struct sigaction sa {};
-  sa.sa_handler = AlCortar;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
-  sa.sa_handler = AlHijo;
-  ::sigaction(SIGCHLD, &sa, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-
-  terminal_ = ::isatty(STDERR_FILENO) == 1;
-  inicio_ = std::chrono::steady_clock::now();
-  bool avisados = false;
-  auto enMarcha = [&] {
-    size_t n = 0;
-    for (const Ranura& r : ranuras) n += r.pid != 0;
-    return n;
-  };
-  Progreso(false);
-  for (;;) {
-    // Fill the free slots; rows that need no child are settled at once.
-    for (Ranura& r : ranuras) {
-      while (r.pid == 0 && !pendientes.empty() && !gInterrumpido) {
-        const FilaCatalogo* f = pendientes.front();
-        pendientes.pop_front();
-        RegistroFila reg;
-        std::optional<Encargo> e = Preparar(*f, reg);
-        if (!e) {
-          if (reg.estado == kFallida) ++fallidos_;
-          ++vistos_;
-          registros_.push_back(std::move(reg));
-          continue;
-        }
-        r.encargo = std::move(*e);
-        if (Resultado<void> m = Montar(r.encargo); !m) {
-          Acabar(r.encargo, m.fallo().texto);
-          continue;
-        }
-        r.fase = Fase::revisar;
-        r.cpu = elector_->Tomar();
-        r.encargo.cpu = r.cpu;
-        r.encargo.conCpu = true;
-        Empezar(r);
-      }
+void Lote::Llenar(Ranura& r) {
+  while (r.pid == 0 && !pendientes_.empty() && !gInterrumpido) {
+    const FilaCatalogo* f = pendientes_.front();
+    pendientes_.pop_front();
+    RegistroFila reg;
+    std::optional<Encargo> e = Preparar(*f, reg);
+    if (!e) {  // failed or skipped without a child
+      if (reg.estado == kFallida) ++fallidos_;
+      ++vistos_;
+      registros_.push_back(std::move(reg));
+      continue;
     }
-    if (enMarcha() == 0 && (pendientes.empty() || gInterrumpido)) break;
+    r.encargo = std::move(*e);
+    if (Resultado<void> m = Montar(r.encargo); !m) {
+      Acabar(r.encargo, m.fallo().texto);
+      continue;
+    }
+    r.fase = Fase::revisar;
+    r.cpu = elector_->Tomar();
+    r.encargo.cpu = r.cpu;
+    r.encargo.conCpu = true;
+    Empezar(r);
+  }
+}
+
+void Lote::Bucle(std::vector<Ranura>& ranuras, const sigset_t& senales) {
+  bool avisados = false;
+  for (;;) {
+    for (Ranura& r : ranuras) Llenar(r);
+    const bool enMarcha = std::any_of(ranuras.begin(), ranuras.end(), [](const Ranura& r) { return r.pid != 0; });
+    if (!enMarcha && (pendientes_.empty() || gInterrumpido)) return;
 
     if (gInterrumpido && !avisados) {
       for (Ranura& r : ranuras)
@@ -542,22 +561,36 @@ int Lote::Correr() {
     const timespec espera{0, 250000000};
     const int s = ::sigtimedwait(&senales, nullptr, &espera);
     if (s == SIGINT || s == SIGTERM || s == SIGHUP) {
-      if (gInterrumpido && avisados)  // a second request: no more waiting
+      if (avisados)  // a second request: no more waiting
         for (Ranura& r : ranuras)
           if (r.pid) ::kill(r.pid, SIGKILL);
       gInterrumpido = 1;
     }
     for (Ranura& r : ranuras) {
-      if (r.pid == 0) continue;
       int estado = 0;
-      if (::waitpid(r.pid, &estado, WNOHANG) == r.pid) Terminado(r, estado);
+      if (r.pid != 0 && ::waitpid(r.pid, &estado, WNOHANG) == r.pid) Terminado(r, estado);
     }
     Progreso(false);
   }
+}
+
+int Lote::Correr() {
+  if (Resultado<void> d = Disponer(); !d) {
+    Escribir(STDERR_FILENO, "brenilla-lote: " + d.fallo().texto + "\n");
+    return 2;
+  }
+  const std::vector<int> cpus = CpusPermitidas();
+  const int hilos = op_.hilos > 0 ? op_.hilos : static_cast<int>(cpus.size());
+  std::vector<Ranura> ranuras(static_cast<size_t>(hilos));
+  elector_.emplace(cpus);
+  const sigset_t senales = TomarSenales();
+  terminal_ = ::isatty(STDERR_FILENO) == 1;
+  inicio_ = std::chrono::steady_clock::now();
+  Progreso(false);
+  Bucle(ranuras, senales);
   Progreso(true);
 
-  // Rows never reached.
-  for (const FilaCatalogo* f : pendientes) {
+  for (const FilaCatalogo* f : pendientes_) {  // rows never reached
     RegistroFila reg;
     reg.fila = f->numero;
     Resultado<std::string> n = f->fallo ? Resultado<std::string>(NombrePorDefecto(f->numero)) : Nombre(*f);
@@ -565,30 +598,12 @@ int Lote::Correr() {
     reg.estado = std::string(kSinHacer);
     registros_.push_back(std::move(reg));
   }
-  std::sort(registros_.begin(), registros_.end(),
-            [](const RegistroFila& a, const RegistroFila& b) { return a.fila < b.fila; });
-
   const std::string resultados =
       op_.salida + (op_.hayParte ? "/lote.parte-" + std::to_string(op_.parteK) + "-de-" +
                                        std::to_string(op_.parteN) + ".jsonl"
                                  : "/lote.jsonl");
-  std::string lineas;
-  for (const RegistroFila& r : registros_) lineas += ALinea(r) + "\n";
-  int estado = EstadoSalida(registros_);
-  if (Resultado<void> w = EscribirEntero(resultados, lineas, true); !w) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
-    estado = 1;
-  }
-  Escribir(STDOUT_FILENO, Resumen(registros_, resultados));
-  if (!op_.hoja.empty() && !gInterrumpido) {
-    Resultado<std::vector<std::string>> h = HacerHojas(registros_, op_.salida, op_.hoja, hilos);
-    if (!h) {
-      Escribir(STDERR_FILENO, "brenilla-lote: " + h.fallo().texto + "\n");
-      estado = 1;
-    } else {
-      for (const std::string& ruta : *h) Escribir(STDOUT_FILENO, "hoja: " + ruta + "\n");
-    }
-  }
+  const int estado = Concluir(registros_, resultados, op_.salida, gInterrumpido ? "" : op_.hoja, hilos);
+  std::error_code ec;
   fs::remove(trabajo_, ec);  // only when empty
   return estado;
 }
@@ -642,27 +657,8 @@ int UnirPartes(const Opciones& op) {
       registros.push_back(std::move(*r));
     }
   }
-  std::sort(registros.begin(), registros.end(),
-            [](const RegistroFila& a, const RegistroFila& b) { return a.fila < b.fila; });
-  const std::string resultados = op.salida + "/lote.jsonl";
-  std::string lineas;
-  for (const RegistroFila& r : registros) lineas += ALinea(r) + "\n";
-  if (Resultado<void> w = EscribirEntero(resultados, lineas, true); !w) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
-    return 2;
-  }
-  estado = std::max(estado, EstadoSalida(registros));
-  Escribir(STDOUT_FILENO, Resumen(registros, resultados));
-  if (!op.hoja.empty()) {
-    const int hilos = op.hilos > 0 ? op.hilos : static_cast<int>(CpusPermitidas().size());
-    Resultado<std::vector<std::string>> h = HacerHojas(registros, op.salida, op.hoja, hilos);
-    if (!h) {
-      Escribir(STDERR_FILENO, "brenilla-lote: " + h.fallo().texto + "\n");
-      return 1;
-    }
-    for (const std::string& ruta : *h) Escribir(STDOUT_FILENO, "hoja: " + ruta + "\n");
-  }
-  return estado;
+  const int hilos = op.hilos > 0 ? op.hilos : static_cast<int>(CpusPermitidas().size());
+  return std::max(estado, Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos));
 }
 
 }  // namespace
