@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <string_view>
 #include <utility>
 #include <unistd.h>
@@ -112,38 +113,92 @@ void ElectorCpu::Soltar(int cpu) {
     if (cpus_[i] == cpu && hijos_[i] > 0) --hijos_[i];
 }
 
-pid_t Lanzar(const Lanzamiento& l) {
-  // Everything the child needs is made before the fork: after it, only
-  // calls that are safe in a child of a threaded process.
-  std::vector<std::string> args;
-  args.push_back(l.programa);
-  args.insert(args.end(), l.argumentos.begin(), l.argumentos.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+namespace {
 
-  Descriptor entrada{::open(EnCarpeta(l.carpeta, l.entrada).c_str(), O_RDONLY | O_CLOEXEC)};
-  if (entrada.fd < 0) return -1;
-  Descriptor salida{::open(EnCarpeta(l.carpeta, l.salida).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (salida.fd < 0) return -1;
-  Descriptor errores{::open(EnCarpeta(l.carpeta, l.errores).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (errores.fd < 0) return -1;
+// What a child needs, made before the fork: after it, nothing but system
+// calls.
+struct Preparado {
+  std::vector<std::string> args;
+  std::vector<char*> argv;
+  std::string carpeta;
+  int fd[3] = {-1, -1, -1};
+
+  ~Preparado() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+  bool Abrir(const Lanzamiento& l) {
+    args.push_back(l.programa);
+    args.insert(args.end(), l.argumentos.begin(), l.argumentos.end());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    carpeta = l.carpeta;
+    fd[0] = ::open(EnCarpeta(l.carpeta, l.entrada).c_str(), O_RDONLY | O_CLOEXEC);
+    fd[1] = ::open(EnCarpeta(l.carpeta, l.salida).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd[2] = ::open(EnCarpeta(l.carpeta, l.errores).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd[0] >= 0 && fd[1] >= 0 && fd[2] >= 0;
+  }
+  // In the child: the three streams, the folder, the program.
+  [[noreturn]] void Ejecutar() const {
+    if (::dup2(fd[0], STDIN_FILENO) >= 0 && ::dup2(fd[1], STDOUT_FILENO) >= 0 &&
+        ::dup2(fd[2], STDERR_FILENO) >= 0 && ::chdir(carpeta.c_str()) == 0)
+      ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+};
+
+void EscribirEstado(int fd, int estado) {
+  char texto[16];
+  int n = 0;
+  char cifras[12];
+  int k = 0;
+  do cifras[k++] = static_cast<char>('0' + estado % 10);
+  while ((estado /= 10) > 0);
+  while (k > 0) texto[n++] = cifras[--k];
+  texto[n++] = '\n';
+  if (::write(fd, texto, static_cast<size_t>(n)) < 0) return;
+}
+
+}  // namespace
+
+pid_t Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& notaAntes) {
+  Preparado ultimo, primero;
+  if (!ultimo.Abrir(l)) return -1;
+  int nota = -1;
+  if (antes) {
+    if (!primero.Abrir(*antes)) return -1;
+    nota = ::open(EnCarpeta(l.carpeta, notaAntes).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (nota < 0) return -1;
+  }
   cpu_set_t uno;
   CPU_ZERO(&uno);
   if (l.cpu >= 0) CPU_SET(l.cpu, &uno);
 
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    if (nota >= 0) ::close(nota);
+    if (pid > 0) ::setpgid(pid, pid);  // as the child does: no race either way
+    return pid;
+  }
 
-  // The child.
-  if (::dup2(entrada.fd, STDIN_FILENO) < 0 || ::dup2(salida.fd, STDOUT_FILENO) < 0 ||
-      ::dup2(errores.fd, STDERR_FILENO) < 0 || ::chdir(l.carpeta.c_str()) != 0)
-    ::_exit(127);
+  // The child: its own group, one CPU, the signals as a program expects them.
+  ::setpgid(0, 0);
   if (l.cpu >= 0) ::sched_setaffinity(0, sizeof uno, &uno);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE}) ::signal(s, SIG_DFL);
   sigset_t nada;
   sigemptyset(&nada);
   ::sigprocmask(SIG_SETMASK, &nada, nullptr);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
+  if (antes) {
+    const pid_t previo = ::fork();
+    if (previo == 0) primero.Ejecutar();
+    int estado = 0;
+    if (previo < 0) {
+      estado = 127 << 8;
+    } else {
+      while (::waitpid(previo, &estado, 0) < 0 && errno == EINTR) {
+      }
+    }
+    EscribirEstado(nota, WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado));
+  }
+  ultimo.Ejecutar();
 }

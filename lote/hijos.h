@@ -40,8 +40,13 @@ struct Lanzamiento {
   int cpu = -1;                         // the one CPU it runs on; -1 for any
 };
 
-// Starts the child (fork and exec, with the signals the caller blocked
-// unblocked and their dispositions reset). Gives its pid, or -1 with errno
-// set when the files cannot be opened or the fork fails. A child whose exec
-// fails ends with status 127.
-pid_t Lanzar(const Lanzamiento& l);
+// Starts one child for the row, in a process group of its own (signal the
+// group, -pid, to stop everything it runs) and on `l.cpu`: when `antes` is
+// given, it first runs that program to its end and writes its exit status
+// (a number and a line feed; 128 + N after signal N) at `notaAntes` in
+// `l.carpeta`, then it becomes `l` (exec), so the caller waits for one
+// child a row and gets `l`'s status. Never through a shell; the signals the
+// caller blocked are unblocked and their dispositions reset. Gives the pid,
+// or -1 with errno set when the files cannot be opened or the fork fails. A
+// program that cannot be run ends with status 127.
+pid_t Lanzar(const Lanzamiento& l, const Lanzamiento* antes = nullptr, const std::string& notaAntes = "");

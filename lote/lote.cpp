@@ -188,12 +188,9 @@ struct Encargo {
   bool conCpu = false;          // taken from the elector, to give back
 };
 
-enum class Fase { revisar, portada };
-
 struct Ranura {
   int cpu = -1;
   pid_t pid = 0;  // 0: free
-  Fase fase = Fase::revisar;
   Encargo encargo;
 };
 
@@ -218,6 +215,7 @@ class Lote {
   Resultado<void> Montar(Encargo& e);
   void Empezar(Ranura& r);
   void Terminado(Ranura& r, int estado);
+  void LeerRevision(Encargo& e);
   void Acabar(Encargo& e, const std::string& fallo);
   void Progreso(bool ultimo);
 
@@ -336,25 +334,24 @@ Resultado<void> Lote::Montar(Encargo& e) {
 }
 
 void Lote::Empezar(Ranura& r) {
-  Lanzamiento l;
-  l.carpeta = r.encargo.trabajo;
-  l.entrada = "respuestas.txt";
-  l.cpu = r.cpu;
-  if (r.fase == Fase::revisar && revisar_.empty()) r.fase = Fase::portada;
-  if (r.fase == Fase::revisar) {
-    l.programa = revisar_;
-    l.argumentos = {"--json"};
-    l.salida = "revision.json";
-    l.errores = "revision.err";
-  } else {
-    l.programa = brenilla_;
-    l.salida = "salida.txt";
-    l.errores = "errores.txt";
+  // The review, when there is one, and then the cover: one child a row.
+  Lanzamiento revision, portada;
+  for (Lanzamiento* l : {&revision, &portada}) {
+    l->carpeta = r.encargo.trabajo;
+    l->entrada = "respuestas.txt";
+    l->cpu = r.cpu;
   }
-  r.pid = Lanzar(l);
+  revision.programa = revisar_;
+  revision.argumentos = {"--json"};
+  revision.salida = "revision.json";
+  revision.errores = "revision.err";
+  portada.programa = brenilla_;
+  portada.salida = "salida.txt";
+  portada.errores = "errores.txt";
+  r.pid = Lanzar(portada, revisar_.empty() ? nullptr : &revision, "revision.estado");
   if (r.pid < 0) {
     r.pid = 0;
-    Acabar(r.encargo, "no se pudo lanzar " + l.programa + ": " + RazonSistema(errno));
+    Acabar(r.encargo, "no se pudo lanzar " + brenilla_ + ": " + RazonSistema(errno));
   }
 }
 
@@ -381,31 +378,33 @@ void Lote::Acabar(Encargo& e, const std::string& fallo) {
   registros_.push_back(std::move(r));
 }
 
+// The review's findings, from the files its run left.
+void Lote::LeerRevision(Encargo& e) {
+  if (revisar_.empty()) return;
+  const std::string nota = LeerTexto(e.trabajo + "/revision.estado");
+  int codigo = -1;
+  if (!nota.empty() && nota.back() == '\n') codigo = std::atoi(nota.c_str());
+  const nlohmann::ordered_json j =
+      nlohmann::ordered_json::parse(LeerTexto(e.trabajo + "/revision.json"), nullptr, false);
+  if (codigo >= 0 && codigo <= 2 && j.is_array()) {
+    e.registro.revision = j;
+  } else if (codigo == 2) {
+    // The review could not look (a font or picture it cannot load): the
+    // cover's own failure will tell.
+  } else if (!gInterrumpido) {
+    e.registro.revision = nlohmann::ordered_json::array(
+        {{{"clase", "revision_fallida"},
+          {"gravedad", "nota"},
+          {"mensaje", "brenilla-revisar no dio su revisión (estado " + std::to_string(codigo) + ")"},
+          {"resumen", "sin revisión"}}});
+  }
+}
+
 // What a child's end means for its row.
 void Lote::Terminado(Ranura& s, int estado) {
   s.pid = 0;
   Encargo& e = s.encargo;
-  if (s.fase == Fase::revisar) {
-    const int codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-    const nlohmann::ordered_json j =
-        nlohmann::ordered_json::parse(LeerTexto(e.trabajo + "/revision.json"), nullptr, false);
-    if (codigo >= 0 && codigo <= 2 && j.is_array()) {
-      e.registro.revision = j;
-    } else if (codigo == 2) {
-      // The review could not look (a font or picture it cannot load): the
-      // cover's own failure will tell.
-    } else if (!gInterrumpido) {
-      e.registro.revision = nlohmann::ordered_json::array(
-          {{{"clase", "revision_fallida"},
-            {"gravedad", "nota"},
-            {"mensaje", "brenilla-revisar no dio su revisión (estado " + std::to_string(codigo) + ")"},
-            {"resumen", "sin revisión"}}});
-    }
-    if (gInterrumpido) return Acabar(e, "interrumpido");
-    s.fase = Fase::portada;
-    return Empezar(s);
-  }
-
+  LeerRevision(e);
   const std::string salida = LeerTexto(e.trabajo + "/salida.txt");
   const std::string errores = LeerTexto(e.trabajo + "/errores.txt");
   const std::string hecha = e.trabajo + "/brenilla.png";
@@ -538,7 +537,6 @@ void Lote::Llenar(Ranura& r) {
       Acabar(r.encargo, m.fallo().texto);
       continue;
     }
-    r.fase = Fase::revisar;
     r.cpu = elector_->Tomar();
     r.encargo.cpu = r.cpu;
     r.encargo.conCpu = true;
@@ -555,7 +553,7 @@ void Lote::Bucle(std::vector<Ranura>& ranuras, const sigset_t& senales) {
 
     if (gInterrumpido && !avisados) {
       for (Ranura& r : ranuras)
-        if (r.pid) ::kill(r.pid, SIGTERM);
+        if (r.pid) ::kill(-r.pid, SIGTERM);  // the child's whole group
       avisados = true;
     }
     const timespec espera{0, 250000000};
@@ -563,7 +561,7 @@ void Lote::Bucle(std::vector<Ranura>& ranuras, const sigset_t& senales) {
     if (s == SIGINT || s == SIGTERM || s == SIGHUP) {
       if (avisados)  // a second request: no more waiting
         for (Ranura& r : ranuras)
-          if (r.pid) ::kill(r.pid, SIGKILL);
+          if (r.pid) ::kill(-r.pid, SIGKILL);
       gInterrumpido = 1;
     }
     for (Ranura& r : ranuras) {
