@@ -86,3 +86,9 @@ struct InformeImagen {
 // (not its format); the pixels come out the same.
 void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay,
                           InformeImagen* informe = nullptr);
+
+// The row kernel for opaque 8-bit RGB: `n` pixels of `rgb` written to the page
+// pixels at `pagina` at full opacity, with SSSE3 where ConSsse3 (base/cpu.h)
+// allows. DibujarImagenAnclada uses it; the tests call it at page addresses
+// that a surface never gives, to reach its fallback for them.
+void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n);

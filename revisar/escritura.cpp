@@ -1,10 +1,12 @@
-// Whether "brenilla.png" could be written here, by the cover writer's rules:
-// a regular file of one link that the user owns (or no file) is replaced
-// whole through a temporary file made in the working folder and renamed over
-// it, so the folder must be writable, and so must an existing cover; a link,
-// a file of several links or of another owner, or a device or FIFO is written
-// in place, so only it must be writable. Asked with access(2) on the effective
-// ids, which also tells a read-only file system; nothing is created.
+// Whether "brenilla.png" could be written here, by the cover writer's rules
+// (base/fichero_entero.h): no file, or a regular file of one link that the
+// user owns, is replaced whole through a temporary file made in the working
+// folder, so a new cover needs a folder that takes files, and an older one
+// must open for reading and writing (it is then written in place when the
+// folder takes no temporary); anything else (a link, a file of several links
+// or of another owner, a device, a FIFO) is opened for reading and writing in
+// place, following links. Asked with access(2) on the effective ids, which
+// also tells a read-only file system; nothing is created.
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -38,15 +40,13 @@ std::optional<Fallo> FalloAlEscribirPortada() {
   struct stat l;
   if (::lstat(kPortada, &l) != 0) {
     if (errno != ENOENT) return fallo(errno);
-    return fallo(Acceso(".", W_OK | X_OK));  // a new file in the folder
+    return fallo(Acceso(".", W_OK | X_OK));  // the temporary, in the folder
   }
-  if (S_ISDIR(l.st_mode)) return fallo(EISDIR);
-  if (S_ISLNK(l.st_mode)) {
-    struct stat d;
-    if (::stat(kPortada, &d) == 0) {
-      if (S_ISDIR(d.st_mode)) return fallo(EISDIR);
-      return fallo(Acceso(kPortada, W_OK));
-    }
+  const bool reemplazable = S_ISREG(l.st_mode) && l.st_nlink == 1 && l.st_uid == ::geteuid();
+  if (reemplazable) return fallo(Acceso(kPortada, R_OK | W_OK));
+  // In place, links followed.
+  struct stat d;
+  if (::stat(kPortada, &d) != 0) {
     if (errno != ENOENT) return fallo(errno);
     // A dangling link: the file is created where it points.
     char destino[4096];
@@ -54,8 +54,6 @@ std::optional<Fallo> FalloAlEscribirPortada() {
     if (n < 0) return fallo(errno);
     return fallo(Acceso(CarpetaDe(std::string(destino, static_cast<size_t>(n))).c_str(), W_OK | X_OK));
   }
-  const bool enSitio = l.st_nlink > 1 || l.st_uid != ::geteuid() || !S_ISREG(l.st_mode);
-  if (enSitio) return fallo(Acceso(kPortada, W_OK));
-  if (const int e = Acceso(".", W_OK | X_OK)) return fallo(e);
-  return fallo(Acceso(kPortada, W_OK));
+  if (S_ISDIR(d.st_mode)) return fallo(EISDIR);
+  return fallo(Acceso(kPortada, R_OK | W_OK));
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -82,6 +83,15 @@ int main(int argc, char** argv) {
   }
   if (hayCarpeta && ::chdir(carpeta.c_str()) != 0)
     return MalUso("no se puede entrar en la carpeta " + carpeta + ": " + RazonSistema(errno));
+  // The preview never takes the cover's place.
+  if (hayVista) {
+    namespace fs = std::filesystem;
+    const fs::path v(vista);
+    std::error_code e1, e2;
+    const fs::path carpetaVista = fs::canonical(v.parent_path(), e1), aqui = fs::canonical(".", e2);
+    if (!e1 && !e2 && carpetaVista == aqui && v.filename() == "brenilla.png")
+      return MalUso("la vista no puede ser el brenilla.png de la carpeta de trabajo");
+  }
 
   const Respuestas5 respuestas = LeerRespuestas(STDIN_FILENO);
   Resultado<Revision> r = Revisar(respuestas);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <tuple>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "revisar/contraste.h"
@@ -105,9 +107,11 @@ Valor Lista(const std::vector<int>& v) {
   return Valor(std::move(e));
 }
 
+// "la línea 3", "las líneas 1, 2 y 9"; past twelve, the first ones and how many more.
 std::string Lineas(const std::vector<int>& v) {
   std::vector<std::string> t;
-  for (int i : v) t.push_back(std::to_string(i));
+  for (size_t i = 0; i < v.size() && i < 12; ++i) t.push_back(std::to_string(v[i]));
+  if (v.size() > 12) t.push_back("otras " + std::to_string(v.size() - 12));
   return (v.size() == 1 ? "la línea " : "las líneas ") + Enumerar(t);
 }
 
@@ -165,9 +169,21 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
     f.campos.emplace_back("color", rgb);
   }
 
-  // Bytes that are not UTF-8.
+}
+
+// Bytes that are not UTF-8 in the four texts, and how each drawn text shows
+// them (its lines as the steps reported them, none when its font failed).
+void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<const InformeLinea*>>& dibujadas,
+                 Hallazgos& h) {
+  const struct {
+    const std::string* texto;
+    const char* clave;
+    const char* nombre;
+  } respuestas[] = {{&r.titulo, "titulo", "el título"},
+                    {&r.subtitulo, "subtitulo", "el subtítulo"},
+                    {&r.autor, "autor", "el autor"},
+                    {&r.editorial, "editorial", "la editorial"}};
   for (const auto& x : respuestas) {
-    if (x.texto == &r.color) continue;
     std::vector<int> malos;
     for (size_t i = 0; i < x.texto->size();) {
       const PuntoCodigo p = LeerPunto(*x.texto, i);
@@ -175,18 +191,34 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
       i += p.largo;
     }
     if (malos.empty()) continue;
+    // How the font draws them: its U+FFFD, or its missing-glyph box.
+    bool caja = false, reemplazo = false;
+    Hallazgo f0;
+    auto it = dibujadas.find(x.clave);
+    if (it != dibujadas.end())
+      for (const InformeLinea* l : it->second)
+        for (const CaracterAusente& c : l->ausentes) {
+          if (!c.invalido) continue;
+          (c.sinGlifo ? caja : reemplazo) = true;
+          if (c.x0 < c.x1 && f0.marcas.size() < 1000) f0.marcas.push_back({Marca::glifo, {c.x0, c.y0, c.x1, c.y1}});
+        }
+    std::string como = "como U+FFFD o como la caja de glifo ausente";
+    if (caja && !reemplazo) como = "como la caja de glifo ausente (la fuente no tiene U+FFFD)";
+    if (reemplazo && !caja) como = "como el carácter de reemplazo U+FFFD (�)";
     std::vector<std::string> pos;
     for (size_t k = 0; k < malos.size() && k < 8; ++k) pos.push_back(std::to_string(malos[k] + 1));
     if (malos.size() > 8) pos.push_back("…");
-    const std::string nombre = x.nombre;
     Hallazgo& f = h.Anadir(
         Gravedad::aviso, "utf8_invalido", "con texto que no es UTF-8",
-        (nombre) + " tiene " + std::to_string(malos.size()) +
+        std::string(x.nombre) + " tiene " + std::to_string(malos.size()) +
             (malos.size() == 1 ? " byte que no es UTF-8 válido (el byte " : " bytes que no son UTF-8 válido (bytes ") +
-            Enumerar(pos) + "): se dibuja" + (malos.size() == 1 ? "" : "n") +
-            " como U+FFFD o como la caja de glifo ausente; guarde las respuestas en UTF-8");
+            Enumerar(pos) + "): se dibuja" + (malos.size() == 1 ? " " : "n ") + como +
+            "; guarde las respuestas en UTF-8");
     f.campos.emplace_back("respuesta", x.clave);
     f.campos.emplace_back("bytes", Lista(malos));
+    f.campos.emplace_back("dibujo", caja && !reemplazo ? "caja" : reemplazo && !caja ? "U+FFFD" : "ambos");
+    f.marcas = std::move(f0.marcas);
+    if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 - 10, f.marcas[0].caja.y0 - 45);
   }
 }
 
@@ -197,9 +229,32 @@ struct Eleccion {
   bool carpeta = false;      // chosen at random from "./imagenes"
 };
 
+// A FIFO (links followed): opening it to read waits for a writer, so the
+// review does not load it.
+bool EsFifo(const std::string& ruta) {
+  struct stat st;
+  return ::stat(ruta.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+void AvisoFifo(const std::vector<std::string>& rutas, bool todas, Hallazgos& h) {
+  std::vector<std::string> citas;
+  std::vector<Valor> valores;
+  for (const std::string& r : rutas) citas.push_back(Cita(r, 200)), valores.emplace_back(r);
+  Hallazgo& f = h.Anadir(todas ? Gravedad::error : Gravedad::aviso, "imagen_fifo", "con una imagen que es una FIFO",
+                         Enumerar(citas) + (rutas.size() == 1 ? " es una FIFO" : " son FIFO") +
+                             ": brenilla se queda esperando a que alguien escriba en ella y no acaba; "
+                             "ponga ahí un fichero de imagen");
+  f.campos.emplace_back("rutas", Valor(std::move(valores)));
+  Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 100);
+}
+
 Eleccion RevisarEleccion(Hallazgos& h) {
   Eleccion e;
   if (HayImagenFija()) {
+    if (EsFifo("./imagen.png")) {
+      AvisoFifo({"./imagen.png"}, true, h);
+      return e;
+    }
     e.fichImagen = "./imagen.png";
     return e;
   }
@@ -209,16 +264,20 @@ Eleccion RevisarEleccion(Hallazgos& h) {
     Hallazgo& f = h.Anadir(Gravedad::error, "carpeta_imagenes_falla", "sin imagen que dibujar",
                            "no hay imagen.png y la carpeta de imágenes no se puede usar: " + Cita(lista.fallo().texto, 400) +
                                "; brenilla lo escribe en la salida estándar y acaba con estado 0 sin hacer la portada; "
-                               "ponga la imagen como imagen.png o pictures en imagenes/");
+                               "ponga la imagen como imagen.png o imágenes en imagenes/");
     f.campos.emplace_back("texto", lista.fallo().texto);
     f.campos.emplace_back("estado", 0);
     Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 40);
     return e;
   }
   std::vector<Valor> fallan;
-  std::vector<std::string> textos;
+  std::vector<std::string> textos, fifos;
   for (const std::string& nombre : *lista) {
     const std::string ruta = "./imagenes/" + nombre;
+    if (EsFifo(ruta)) {
+      fifos.push_back(ruta);
+      continue;
+    }
     Resultado<Imagen> im = CargarImagen(ruta);
     if (!im) {
       fallan.push_back(Valor::Objeto({{"ruta", ruta}, {"texto", im.fallo().texto}}));
@@ -227,6 +286,7 @@ Eleccion RevisarEleccion(Hallazgos& h) {
       e.fichImagen = ruta;
     }
   }
+  if (!fifos.empty()) AvisoFifo(fifos, fifos.size() == lista->size(), h);
   const size_t total = lista->size(), n = fallan.size();
   {
     Hallazgo& f = h.Anadir(Gravedad::nota, "carpeta_imagenes", "con la imagen elegida al azar",
@@ -283,12 +343,15 @@ void NotaBloque(const InformeBloque& b, const Texto& t, Hallazgos& h) {
     return;
   }
   const long long arriba = static_cast<long long>(std::floor(b.arriba));
-  const long long abajo = b.lineas.back().base - 1;
+  const long long abajo = b.ultima.base - 1;
   Hallazgo& f = h.Anadir(Gravedad::nota, std::string(t.clave) + "_lineas",
                          std::string("con ") + t.nombre + " compuesto",
                          std::string(t.nombre) + " ocupa " + std::to_string(b.n) + (b.n == 1 ? " línea" : " líneas") +
                              ", de la fila " + std::to_string(arriba) + " a la " + std::to_string(abajo) +
-                             " (hueco de la primera línea a última línea base), ancho " + Px(b.ancho) + lineas);
+                             " (hueco de la primera línea a última línea base), ancho " + Px(b.ancho) +
+                             (b.n > b.lineas.size() ? " (se revisan las primeras " + std::to_string(b.lineas.size()) + ")"
+                                                    : std::string()) +
+                             lineas);
   f.campos.emplace_back("n_lineas", b.n);
   f.campos.emplace_back("arriba", arriba);
   f.campos.emplace_back("abajo", abajo);
@@ -298,28 +361,41 @@ void NotaBloque(const InformeBloque& b, const Texto& t, Hallazgos& h) {
 
 // Lines wider than the wrap width, and empty lines, of either block.
 void LineasRaras(const InformeBloque& b, const Texto& t, Hallazgos& h) {
-  std::vector<int> vacias;
+  std::vector<int> vacias, anchas;
+  size_t peor = 0;
+  Hallazgo f0;
   for (size_t i = 0; i < b.lineas.size(); ++i) {
     const InformeLinea& l = b.lineas[i];
     const int n = static_cast<int>(i + 1);
     if (l.texto.empty()) vacias.push_back(n);
     if (l.ancho <= b.ancho) continue;
+    if (anchas.empty() || l.ancho > b.lineas[peor].ancho) peor = i;
+    anchas.push_back(n);
+    const Caja hueco = HuecoDe(l, b.altoLinea);
+    Rojo(f0, {static_cast<long long>(b.x0 + b.ancho), hueco.y0, hueco.x1, hueco.y1});
+  }
+  if (!anchas.empty()) {
+    // The widest one told in full, the others by number.
+    const InformeLinea& l = b.lineas[peor];
     const double fin = l.plumaX + l.ancho, exceso = l.ancho - b.ancho;
     const double cortado = std::max(0.0, fin - pagAncho);
-    std::string m = "la línea " + std::to_string(n) + " " + t.del + ", " + Cita(l.texto, 30) + ", mide " + Px(l.ancho) +
-                    ", " + Px(exceso) + " más que el ancho de " + Px(b.ancho) + " (una palabra sin blancos donde partirla)";
+    std::string m = "la línea " + std::to_string(peor + 1) + " " + t.del + ", " + Cita(l.texto, 30) + ", mide " +
+                    Px(l.ancho) + ", " + Px(exceso) + " más que el ancho de " + Px(b.ancho) +
+                    " (una palabra sin blancos donde partirla)";
     m += cortado > 0 ? "; pasa del borde derecho de la página y se pierden " + Px(cortado)
                      : "; se sale del margen derecho";
+    if (anchas.size() > 1) m += "; en todo, " + Lineas(anchas) + " son más anchas que su caja";
     m += "; parta la palabra o acórtela";
     Hallazgo& f = h.Anadir(Gravedad::aviso, std::string(t.clave) + "_linea_ancha",
                            std::string("con una línea ") + t.del + " más ancha que su caja", m);
-    f.campos.emplace_back("linea", n);
+    f.campos.emplace_back("linea", static_cast<int>(peor + 1));
     f.campos.emplace_back("texto", l.texto);
     f.campos.emplace_back("ancho", l.ancho);
     f.campos.emplace_back("exceso", exceso);
     f.campos.emplace_back("cortado", cortado);
+    f.campos.emplace_back("lineas", Lista(anchas));
+    f.marcas = std::move(f0.marcas);
     const Caja hueco = HuecoDe(l, b.altoLinea);
-    Rojo(f, {static_cast<long long>(b.x0 + b.ancho), hueco.y0, hueco.x1, hueco.y1});
     Anclar(f, static_cast<long long>(b.x0 + b.ancho) - 30, hueco.y0);
   }
   if (!vacias.empty()) {
@@ -340,7 +416,7 @@ void RevisarTitulo(const InformeBloque& b, Hallazgos& h) {
   if (b.lineas.empty()) return;
   LineasRaras(b, kTitulo, h);
   const long long arriba = static_cast<long long>(std::floor(b.arriba));
-  const long long ultimaBase = b.lineas.back().base;
+  const long long ultimaBase = b.ultima.base;
   const long long sobraArriba = std::max(0LL, kBanda.y0 - arriba), sobraAbajo = std::max(0LL, ultimaBase - kBanda.y1);
   if (sobraArriba == 0 && sobraAbajo == 0) return;
   std::vector<int> fuera;
@@ -577,7 +653,7 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
       if (!a.sinGlifo || a.invalido) continue;
       ++veces[a.punto];
       aqui = true;
-      if (a.x0 < a.x1) f0.marcas.push_back({Marca::glifo, {a.x0, a.y0, a.x1, a.y1}});
+      if (a.x0 < a.x1 && f0.marcas.size() < 1000) f0.marcas.push_back({Marca::glifo, {a.x0, a.y0, a.x1, a.y1}});
     }
     if (aqui) donde.push_back(static_cast<int>(i + 1));
   }
@@ -723,13 +799,14 @@ void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {
       if (b.distancia >= kMargenCorte) continue;
       std::string quien = std::string(lt.texto->nombre);
       if (lt.texto == &kTitulo || lt.texto == &kSubtitulo) quien = "la línea " + std::to_string(lt.n) + " " + lt.texto->del;
-      partes.push_back(quien + " a " + Px(static_cast<double>(b.distancia)) + " del borde " + b.borde);
+      if (partes.size() < 12) partes.push_back(quien + " a " + Px(static_cast<double>(b.distancia)) + " del borde " + b.borde);
       valores.push_back(Valor::Objeto(
           {{"texto", lt.texto->clave}, {"linea", lt.n}, {"borde", b.borde}, {"distancia", b.distancia}}));
       f0.marcas.push_back({Marca::rojo, Interseccion(v, b.franja)});
     }
   }
   if (partes.empty()) return;
+  if (valores.size() > partes.size()) partes.push_back("otras " + std::to_string(valores.size() - partes.size()));
   Hallazgo& f = h.Anadir(Gravedad::aviso, "texto_cerca_borde", "con texto a menos de 3 mm del borde",
                          "texto a menos de 3 mm (35 px) del borde, donde el corte de la imprenta puede comérselo: " +
                              Enumerar(partes));
@@ -754,53 +831,50 @@ void FalloDeFuente(const Fallo& fallo, const char* fuente, std::vector<Valor> us
   Anclar(f, donde.x0, donde.y0);
 }
 
-}  // namespace
+// ---------------------------------------------------------------- the steps
 
-Resultado<Revision> Revisar(const Respuestas5& r) {
-  Revision rev;
-  Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
-  if (!pagina) return pagina.fallo();
-  brenilla = std::move(*pagina);
-  colorTema = ElegirColorTema(r.color);
-  Hallazgos h;
+// The cover painted into `brenilla` step by step as brenilla paints it, each
+// step reporting into `informe`.
+struct Pintura {
+  std::map<Paso, bool> hecho;                  // the step drew (its font or picture loaded)
+  std::vector<std::pair<Paso, Fallo>> fallos;  // in the order brenilla meets them
+  Lienzo fondo;                                // the page under the texts: white, the band, the picture
+};
 
-  RevisarRespuestas(r, h);
-  const Eleccion eleccion = RevisarEleccion(h);
-
-  // The cover, step by step as brenilla paints it, each step reporting.
+Resultado<Pintura> Pintar(const Respuestas5& r, const std::string& fichImagen, InformePortada& informe) {
+  Pintura p;
   PintarFondo();
   const RespuestasPortada respuestas{r.titulo, r.subtitulo, r.autor, r.editorial};
-  Lienzo fondo;  // the page under the texts: white, the band, the picture
-  std::map<Paso, bool> hecho;
-  std::vector<std::pair<Paso, Fallo>> fallos;
   for (Paso paso : pasosPortada) {
-    if (paso == Paso::imagen && eleccion.fichImagen.empty()) {
-      hecho[paso] = false;
+    if (paso == Paso::imagen && fichImagen.empty()) {
+      p.hecho[paso] = false;
     } else {
-      Resultado<void> res = DarPaso(paso, eleccion.fichImagen, respuestas, &rev.informe);
-      hecho[paso] = res.ok();
-      if (!res) fallos.emplace_back(paso, res.fallo());
+      Resultado<void> res = DarPaso(paso, fichImagen, respuestas, &informe);
+      p.hecho[paso] = res.ok();
+      if (!res) p.fallos.emplace_back(paso, res.fallo());
     }
     if (paso == Paso::imagen) {
       Resultado<Lienzo> copia = NuevoLienzo(pagAncho, pagAlto);
       if (!copia) return copia.fallo();
-      fondo = std::move(*copia);
-      std::memcpy(fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
+      p.fondo = std::move(*copia);
+      std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
     }
   }
-  if (hecho[Paso::imagen]) rev.imagenPintada = eleccion.fichImagen;
+  return p;
+}
 
-  // What would stop brenilla, in the order it meets it.
+// The steps' failures, each told once: the title and the subtitle share a font.
+void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h) {
   bool robotoDicho = false;
-  for (const auto& [paso, fallo] : fallos) {
+  auto hecho = [&](Paso paso) { return p.hecho.at(paso); };
+  for (const auto& [paso, fallo] : p.fallos) {
     switch (paso) {
       case Paso::imagen: {
         Hallazgo& f = h.Anadir(Gravedad::error, "imagen_no_carga", "con una imagen que no se carga",
-                               "la imagen " + Cita(eleccion.fichImagen, 200) + " no se puede cargar: " +
-                                   Cita(fallo.texto, 400) +
+                               "la imagen " + Cita(fichImagen, 200) + " no se puede cargar: " + Cita(fallo.texto, 400) +
                                    "; brenilla lo escribe en la salida de errores y acaba con estado 1; "
                                    "use un PNG o un JPEG sano");
-        f.campos.emplace_back("ruta", eleccion.fichImagen);
+        f.campos.emplace_back("ruta", fichImagen);
         f.campos.emplace_back("texto", fallo.texto);
         f.campos.emplace_back("estado", 1);
         Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 40);
@@ -810,11 +884,11 @@ Resultado<Revision> Revisar(const Respuestas5& r) {
       case Paso::resumen: {
         if (robotoDicho) break;
         robotoDicho = true;
-        const bool ambos = !hecho[Paso::titulo] && !hecho[Paso::resumen];
         std::vector<Valor> usos;
-        if (!hecho[Paso::titulo]) usos.emplace_back("titulo");
-        if (!hecho[Paso::resumen]) usos.emplace_back("subtitulo");
-        FalloDeFuente(fallo, fuenteTitulo, std::move(usos), ambos ? "título y subtítulo" : "título", {150, 600, 0, 0}, h);
+        if (!hecho(Paso::titulo)) usos.emplace_back("titulo");
+        if (!hecho(Paso::resumen)) usos.emplace_back("subtitulo");
+        const char* para = usos.size() == 2 ? "título y subtítulo" : hecho(Paso::titulo) ? "subtítulo" : "título";
+        FalloDeFuente(fallo, fuenteTitulo, std::move(usos), para, {150, 600, 0, 0}, h);
         break;
       }
       case Paso::editorial:
@@ -836,46 +910,32 @@ Resultado<Revision> Revisar(const Respuestas5& r) {
     f.campos.emplace_back("estado", 1);
     Anclar(f, 100, 60);
   }
+}
 
-  // The layout, from the steps' reports.
-  const InformePortada& inf = rev.informe;
-  if (hecho[Paso::titulo]) RevisarTitulo(inf.titulo, h);
-  if (hecho[Paso::resumen]) RevisarSubtitulo(inf.resumen, h);
-  RevisarPie(inf, hecho[Paso::editorial], hecho[Paso::autor], h);
-  if (hecho[Paso::imagen]) RevisarImagen(inf, eleccion.fichImagen, hecho[Paso::editorial], hecho[Paso::autor], h);
+// Every line drawn, by text, in the cover's order.
+struct Dibujadas {
+  std::vector<LineaDeTexto> todas;
+  std::map<std::string, std::vector<const InformeLinea*>> deTexto;  // by clave
+};
 
-  std::vector<LineaDeTexto> lineas;
-  std::vector<const InformeLinea*> deTitulo, deSubtitulo;
-  if (hecho[Paso::titulo])
-    for (size_t i = 0; i < inf.titulo.lineas.size(); ++i)
-      lineas.push_back({&inf.titulo.lineas[i], &kTitulo, static_cast<int>(i + 1)}), deTitulo.push_back(&inf.titulo.lineas[i]);
-  if (hecho[Paso::resumen])
-    for (size_t i = 0; i < inf.resumen.lineas.size(); ++i)
-      lineas.push_back({&inf.resumen.lineas[i], &kSubtitulo, static_cast<int>(i + 1)}),
-          deSubtitulo.push_back(&inf.resumen.lineas[i]);
-  if (hecho[Paso::editorial]) lineas.push_back({&inf.editorial, &kEditorial, 1});
-  if (hecho[Paso::autor]) lineas.push_back({&inf.autor, &kAutor, 1});
+Dibujadas LineasDibujadas(const InformePortada& inf, const Pintura& p) {
+  Dibujadas d;
+  auto anadir = [&](const InformeLinea& l, const Texto& t, size_t i) {
+    d.todas.push_back({&l, &t, static_cast<int>(i + 1)});
+    d.deTexto[t.clave].push_back(&l);
+  };
+  if (p.hecho.at(Paso::titulo))
+    for (size_t i = 0; i < inf.titulo.lineas.size(); ++i) anadir(inf.titulo.lineas[i], kTitulo, i);
+  if (p.hecho.at(Paso::resumen))
+    for (size_t i = 0; i < inf.resumen.lineas.size(); ++i) anadir(inf.resumen.lineas[i], kSubtitulo, i);
+  if (p.hecho.at(Paso::editorial)) anadir(inf.editorial, kEditorial, 0);
+  if (p.hecho.at(Paso::autor)) anadir(inf.autor, kAutor, 0);
+  return d;
+}
 
-  RevisarGlifos(deTitulo.data(), deTitulo.size(), kTitulo, h);
-  RevisarGlifos(deSubtitulo.data(), deSubtitulo.size(), kSubtitulo, h);
-  if (hecho[Paso::editorial]) {
-    const InformeLinea* l = &inf.editorial;
-    RevisarGlifos(&l, 1, kEditorial, h);
-  }
-  if (hecho[Paso::autor]) {
-    const InformeLinea* l = &inf.autor;
-    RevisarGlifos(&l, 1, kAutor, h);
-  }
-  RevisarContraste(lineas, fondo, inf, h);
-  RevisarBordes(lineas, h);
-  h.Anadir(Gravedad::nota, "impresion", "con la nota de impresión",
-           "la página es A4 a 300 ppp (2480 × 3508 px, 210 × 297 mm); el fichero no guarda su resolución: "
-           "diga a la imprenta que la imprima a 300 ppp")
-      .campos = {{"ppp", 300}, {"ancho_mm", 210}, {"alto_mm", 297}};
-
-  // Errors first, then warnings, then notes, each in the order found; the
-  // first error is where brenilla stops.
-  rev.hallazgos = std::move(h.lista());
+// Errors first, then warnings, then notes, each in the order found; numbered;
+// the first error is where brenilla stops.
+void Ordenar(Revision& rev) {
   std::stable_sort(rev.hallazgos.begin(), rev.hallazgos.end(),
                    [](const Hallazgo& a, const Hallazgo& b) { return a.gravedad < b.gravedad; });
   bool primero = true;
@@ -891,6 +951,47 @@ Resultado<Revision> Revisar(const Respuestas5& r) {
       rev.estado = 1;
     }
   }
+}
+
+}  // namespace
+
+Resultado<Revision> Revisar(const Respuestas5& r) {
+  Revision rev;
+  Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
+  if (!pagina) return pagina.fallo();
+  brenilla = std::move(*pagina);
+  colorTema = ElegirColorTema(r.color);
+  Hallazgos h;
+
+  RevisarRespuestas(r, h);
+  const Eleccion eleccion = RevisarEleccion(h);
+  Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, rev.informe);
+  if (!pintura) return pintura.fallo();
+  const Pintura& p = *pintura;
+  if (p.hecho.at(Paso::imagen)) rev.imagenPintada = eleccion.fichImagen;
+  RevisarFallos(p, eleccion.fichImagen, h);
+
+  // The layout, from the steps' reports.
+  const InformePortada& inf = rev.informe;
+  if (p.hecho.at(Paso::titulo)) RevisarTitulo(inf.titulo, h);
+  if (p.hecho.at(Paso::resumen)) RevisarSubtitulo(inf.resumen, h);
+  RevisarPie(inf, p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor), h);
+  if (p.hecho.at(Paso::imagen))
+    RevisarImagen(inf, eleccion.fichImagen, p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor), h);
+  const Dibujadas d = LineasDibujadas(inf, p);
+  RevisarUtf8(r, d.deTexto, h);
+  for (const Texto* t : {&kTitulo, &kSubtitulo, &kEditorial, &kAutor})
+    if (auto it = d.deTexto.find(t->clave); it != d.deTexto.end())
+      RevisarGlifos(it->second.data(), it->second.size(), *t, h);
+  RevisarContraste(d.todas, p.fondo, inf, h);
+  RevisarBordes(d.todas, h);
+  h.Anadir(Gravedad::nota, "impresion", "con la nota de impresión",
+           "la página es A4 a 300 ppp (2480 × 3508 px, 210 × 297 mm); el fichero no guarda su resolución: "
+           "diga a la imprenta que la imprima a 300 ppp")
+      .campos = {{"ppp", 300}, {"ancho_mm", 210}, {"alto_mm", 297}};
+
+  rev.hallazgos = std::move(h.lista());
+  Ordenar(rev);
   return rev;
 }
 

@@ -67,6 +67,7 @@ std::string InformeTexto(const Revision& r);
 std::string InformeJson(const Revision& r);
 
 // The failure brenilla would meet writing "brenilla.png" in the current
-// folder ("open brenilla.png: is a directory", "... permission denied",
-// "... read-only file system"), or none. Creates, changes and leaves nothing.
+// folder by the rules of base/fichero_entero.h ("open brenilla.png: is a
+// directory", "... permission denied", "... read-only file system"), or none.
+// Creates, changes and leaves nothing.
 std::optional<Fallo> FalloAlEscribirPortada();

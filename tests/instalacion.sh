@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# tests/instalacion.sh BUILD_DIR: installs into a temporary prefix, runs the
-# installed program in a fresh working folder, and checks the manual page.
+# tests/instalacion.sh BUILD_DIR VERSION: installs into a temporary prefix, runs
+# the installed program in a fresh working folder, and checks the manual page
+# (with the project's version).
 set -euo pipefail
 build="$1"
+version="$2"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/prefijo" >/dev/null
@@ -11,10 +13,13 @@ test -x "$tmp/prefijo/bin/brenilla-revisar"
 test -f "$tmp/prefijo/share/man/man1/brenilla.1"
 test -f "$tmp/prefijo/share/man/man1/brenilla-revisar.1"
 man -l "$tmp/prefijo/share/man/man1/brenilla.1" 2>/dev/null | grep -q "GENERADOR DE BRENILLAS PARA LIBROS"
+head -1 "$tmp/prefijo/share/man/man1/brenilla.1" | grep -qF "\"brenilla $version\""
 man -l "$tmp/prefijo/share/man/man1/brenilla-revisar.1" 2>/dev/null | grep -q "titulo_fuera_banda"
+head -1 "$tmp/prefijo/share/man/man1/brenilla-revisar.1" | grep -qF "\"brenilla $version\""
 test -x "$tmp/prefijo/bin/brenilla-lote"
 test -f "$tmp/prefijo/share/man/man1/brenilla-lote.1"
 man -l "$tmp/prefijo/share/man/man1/brenilla-lote.1" 2>/dev/null | grep -q "make a book cover for every row of a catalogue"
+head -1 "$tmp/prefijo/share/man/man1/brenilla-lote.1" | grep -qF "\"brenilla $version\""
 
 mkdir -p "$tmp/libro/fuentes"
 cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/libro/fuentes/Roboto.ttf"

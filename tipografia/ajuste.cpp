@@ -198,14 +198,20 @@ void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, doub
   };
   Partir(texto, ancho, medida, contar);
   const PosicionBloque b = ColocarBloqueDe(n, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado);
-  if (informe) *informe = InformeBloque{b.x0, b.arriba, b.paso, lienzo.altoLinea, ancho, n, {}};
-  // Each line drawn, and reported when asked.
+  if (informe) *informe = InformeBloque{b.x0, b.arriba, b.paso, lienzo.altoLinea, ancho, n, {}, {}};
+  // Each line drawn, and reported when asked: the first ones one by one, the
+  // rest each in turn as the last.
   auto linea = [&](std::string_view l, double x0, double arriba) {
     if (!informe) return DibujarTextoAnclado(lienzo, l, x0, arriba, 0, 1);
-    DibujarTextoAnclado(lienzo, l, x0, arriba, 0, 1, &informe->lineas.emplace_back());
+    const bool guardar = informe->lineas.size() < kLineasInforme;
+    DibujarTextoAnclado(lienzo, l, x0, arriba, 0, 1, guardar ? &informe->lineas.emplace_back() : &informe->ultima);
+  };
+  auto cerrar = [&] {
+    if (informe && n > 0 && n <= kLineasInforme) informe->ultima = informe->lineas.back();
   };
   if (n <= guardadas) {
     ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado, linea);
+    cerrar();
     return;
   }
   double yy = b.arriba;
@@ -214,4 +220,5 @@ void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, doub
     yy += b.paso;
   };
   Partir(texto, ancho, medida, dibujar);
+  cerrar();
 }

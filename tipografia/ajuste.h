@@ -85,13 +85,17 @@ void ColocarBloque(const Lineas& lineas, double altoLinea, double x, double y, d
   }
 }
 
+// The most lines a block's report holds one by one.
+inline constexpr size_t kLineasInforme = 4096;
+
 // What drawing a block did, for a caller that checks the layout: where the
-// block went (as ColocarBloqueDe placed it) and each line as drawn.
+// block went (as ColocarBloqueDe placed it) and its lines as drawn.
 struct InformeBloque {
   double x0 = 0, arriba = 0, paso = 0;  // left edge, top of the first slot, baseline step
   double altoLinea = 0, ancho = 0;      // the line height and the wrap width
   size_t n = 0;                         // the lines, empty ones included
-  std::vector<InformeLinea> lineas;     // one a line, top line first
+  std::vector<InformeLinea> lineas;     // the first kLineasInforme lines, top line first
+  InformeLinea ultima;                  // the last line (when n > 0)
 };
 
 // The most line views DibujarTextoAjustado keeps (64 MiB of them).

@@ -33,6 +33,8 @@ struct MedidaGlifo {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// A face fills its caches (`medidas`, `mapa`) as it is used, through const
+// references too: one thread at a time uses a face.
 struct Fuente {
   Fuente() = default;
   Fuente(const Fuente&) = delete;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -33,3 +34,11 @@ const char* RutaPrograma();
 // True when the tests are built with AddressSanitizer (address-space limits
 // then cannot be used).
 bool ConSanitizadores();
+
+// The program's lines on standard output around the encoding: before it, and
+// after a cover is written.
+inline const std::string kProgreso = "Generando Brenilla. Espere por favor....\n";
+inline const std::string kCierre = "Se ha generado 'brenilla.png\n";
+
+// Whether `s` ends with `fin`.
+inline bool TerminaCon(std::string_view s, std::string_view fin) { return s.ends_with(fin); }

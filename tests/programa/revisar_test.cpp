@@ -20,6 +20,7 @@
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
 #include "brenilla.h"
+#include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,24 @@ using nlohmann::json;
 namespace {
 
 const char* const kRevisar = BRENILLA_REVISAR_EXE;
+
+// The names the manual page sets in bold (".B name", ".BR name ,", ".BR a \", \" b"):
+// its JSON section names every kind and field so.
+const std::set<std::string>& NombresDelManual() {
+  static const std::set<std::string> nombres = [] {
+    const std::vector<uint8_t> b = LeerBytes(BRENILLA_MANUAL_REVISAR);
+    const std::string m(b.begin(), b.end());
+    std::set<std::string> r;
+    const std::regex palabra("[a-z0-9_]+");
+    for (size_t a = 0, z; (z = m.find('\n', a)) != std::string::npos; a = z + 1) {
+      const std::string linea = m.substr(a, z - a);
+      if (linea.rfind(".B ", 0) != 0 && linea.rfind(".BR ", 0) != 0) continue;
+      for (std::sregex_iterator i(linea.begin() + 3, linea.end(), palabra), fin; i != fin; ++i) r.insert(i->str());
+    }
+    return r;
+  }();
+  return nombres;
+}
 
 std::vector<uint8_t> PngDe(uint32_t w, uint32_t h, Color c = Color{90, 120, 160, 255}) {
   std::vector<uint8_t> rgba(size_t{w} * h * 4);
@@ -73,6 +92,10 @@ json Forma(const Ejecucion& conJson, const Ejecucion& comoTexto) {
     rango = std::max(rango, r);
     if (r == 0) estado = 2;
     if (r == 1 && estado == 0) estado = 1;
+    // Every kind and every field is documented.
+    EXPECT_TRUE(NombresDelManual().count(h.at("clase").get<std::string>())) << h.at("clase");
+    for (const auto& [campo, valor] : h.items())
+      EXPECT_TRUE(NombresDelManual().count(campo)) << campo << " of " << h.at("clase");
     const std::string resumen = h.at("resumen").get<std::string>();
     EXPECT_TRUE(resumen.rfind("con ", 0) == 0 || resumen.rfind("sin ", 0) == 0) << resumen;
     if (i < lineas.size()) {
@@ -204,6 +227,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(f.at("exceso").get<double>(), ancho - 2180);
          EXPECT_EQ(f.at("cortado").get<double>(), 150 + ancho - 2480);
          EXPECT_EQ(f.at("linea"), 1);
+         EXPECT_EQ(f.at("lineas"), json({1}));
          const json b = DeClase(j, "texto_cerca_borde")[0].at("textos")[0];
          EXPECT_EQ(b.at("borde"), "derecho");
          EXPECT_EQ(b.at("distancia"), 0);
@@ -223,6 +247,20 @@ std::vector<Caso> Casos() {
            EXPECT_EQ(g.at("caracteres"), json::parse(R"([{"punto": "U+000D", "caracter": "", "veces": 1}])"));
            EXPECT_TRUE(g.at("respuesta") == "editorial" || g.at("respuesta") == "autor");
          }
+       }},
+      {"BytesQueNoSonUtf8", nullptr, Respuestas("Ti\xC3tulo", "Sub", "Ana", "Edit\xFF\xFEx", "A"), 1,
+       {"utf8_invalido", "utf8_invalido", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
+        "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         const std::vector<json> u = DeClase(j, "utf8_invalido");
+         EXPECT_EQ(u[0].at("respuesta"), "titulo");
+         EXPECT_EQ(u[0].at("bytes"), json({2}));
+         EXPECT_EQ(u[1].at("respuesta"), "editorial");
+         EXPECT_EQ(u[1].at("bytes"), json({4, 5}));
+         // Roboto has U+FFFD; Cabin Sketch has not, and draws its missing-glyph box.
+         EXPECT_EQ(u[0].at("dibujo"), "U+FFFD");
+         EXPECT_EQ(u[1].at("dibujo"), "caja");
+         EXPECT_TRUE(DeClase(j, "glifo_ausente").empty());
        }},
       {"RobotoSinEnie",
        [](CarpetaTemporal& c) {
@@ -266,6 +304,15 @@ std::vector<Caso> Casos() {
                                  {{"ruta", "./imagenes/perdida.png"},
                                   {"texto", "open ./imagenes/perdida.png: no such file or directory"}}}));
          EXPECT_EQ(DeClase(j, "carpeta_imagenes")[0].at("entradas"), 5);
+       }},
+      {"ImagenEsFifo", [](CarpetaTemporal& c) {
+         fs::remove(c / "imagen.png");
+         ASSERT_EQ(mkfifo((c / "imagen.png").c_str(), 0644), 0);
+       },
+       kCorto, 2, {"imagen_fifo", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "contraste", "impresion"},
+       [](const json& j) {
+         EXPECT_EQ(DeClase(j, "imagen_fifo")[0].at("rutas"), json({"./imagen.png"}));
+         EXPECT_EQ(DeClase(j, "imagen_fifo")[0].at("primero"), true);
        }},
       {"Imagen3000x2600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(3000, 2600)); }, kCorto,
        1,
@@ -433,6 +480,51 @@ std::vector<CasoFallo> CasosFallo() {
          EscribirFichero(c / "imagenes/a.gif", std::string("GIF89a"));
        },
        "image: unknown format", 1, "imagenes_fallan"},
+      {"ImagenesIlegible",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_directory(c / "imagenes");
+         EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
+         chmod((c / "imagenes").c_str(), 0);
+       },
+       "open ./imagenes: permission denied", 0, "carpeta_imagenes_falla", true},
+      {"EnlaceColganteEnImagenes",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_directory(c / "imagenes");
+         fs::create_symlink("no-esta.png", c / "imagenes/perdida.png");
+       },
+       "open ./imagenes/perdida.png: no such file or directory", 1, "imagenes_fallan"},
+      {"ImagenCortada",
+       [](CarpetaTemporal& c) {
+         std::vector<uint8_t> png = PngDe(50, 50, Color{1, 2, 3, 255});
+         png.resize(png.size() - 30);
+         EscribirFichero(c / "imagen.png", png);
+       },
+       "unexpected EOF", 1, "imagen_no_carga"},
+      {"ImagenDemasiadoAncha", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(30001, 1)); },
+       "png: unsupported feature: picture too large (30001 × 1)", 1, "imagen_no_carga"},
+      {"ImagenEnorme",
+       [](CarpetaTemporal& c) {
+         // A sparse file over the read limit that begins like a PNG.
+         std::vector<uint8_t> png = PngDe(1, 1);
+         png.resize(8);
+         EscribirFichero(c / "imagen.png", png);
+         fs::resize_file(c / "imagen.png", (uintmax_t{256} << 20) + 1);
+       },
+       "read ./imagen.png: file too large", 1, "imagen_no_carga"},
+      {"JpegSinImagen", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", std::string("\xFF\xD8\xFF\xD9")); },
+       "invalid JPEG format: ...", 1, "imagen_no_carga"},
+      {"FuenteRota",
+       [](CarpetaTemporal& c) {
+         EscribirFichero(c / "fuentes/Sketch.ttf", std::string("\x00\x01\x00\x00 no es una fuente", 22));
+       },
+       "truetype: invalid TrueType format: ...", 1, "fuente_no_carga"},
+      {"FuenteNoAdmitida",
+       [](CarpetaTemporal& c) {
+         fs::copy_file(Fixtura("kern_version1.ttf"), c / "fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
+       },
+       "truetype: unsupported TrueType feature: kern version: 1", 1, "fuente_no_carga"},
       {"PortadaEsCarpeta", [](CarpetaTemporal& c) { fs::create_directory(c / "brenilla.png"); },
        "open brenilla.png: is a directory", 1, "portada_no_se_escribe"},
       {"CarpetaSinEscritura", [](CarpetaTemporal& c) { chmod(c.ruta().c_str(), 0555); },
@@ -502,6 +594,25 @@ TEST(Revision, CadaFuenteQueFallaSeDice) {
   EXPECT_EQ(f[1].at("primero"), false);
 }
 
+// A title of 20 000 lines: the first ones are reviewed one by one, the
+// block's ends come from its last line, and the report stays one line a finding.
+TEST(Revision, TituloDeMuchasLineas) {
+  CarpetaPortada carpeta;
+  std::string titulo;
+  for (int i = 0; i < 20000; ++i) titulo += "WWWWWWWWWW ";
+  const std::string entrada = Respuestas(titulo, "Sub", "Ana", "Faro", "A");
+  const json j = Forma(Correr(carpeta.ruta(), entrada, {"--json"}), Correr(carpeta.ruta(), entrada, {}));
+  const json l = DeClase(j, "titulo_lineas").at(0);
+  EXPECT_EQ(l.at("n_lineas"), 20000);
+  EXPECT_EQ(l.at("lineas").size(), kLineasInforme);
+  EXPECT_NE(l.at("mensaje").get<std::string>().find("se revisan las primeras 4096"), std::string::npos);
+  // 20 000 lines 151.875 apart, centred on 660.
+  const json f = DeClase(j, "titulo_fuera_banda").at(0);
+  const double arriba = 660 - (20000 * 101.25 * 1.5 - 101.25 * 0.5) / 2;
+  EXPECT_EQ(f.at("arriba"), static_cast<long long>(std::floor(arriba)));
+  EXPECT_EQ(f.at("abajo"), static_cast<long long>(std::floor(arriba + 19999 * 151.875 + 101.25 + 0.5)) - 1);
+}
+
 // ---------------------------------------------------------------- usage
 
 TEST(Revision, UsoYCarpeta) {
@@ -517,12 +628,16 @@ TEST(Revision, UsoYCarpeta) {
       {{"uno", "dos"}, 64, "brenilla-revisar: sobra un argumento: dos\n"},
       {{"/no/existe"}, 64, "brenilla-revisar: no se puede entrar en la carpeta /no/existe: no such file or directory\n"},
       {{carpeta.ruta()}, 0, ""},
+      {{"--vista", carpeta / "brenilla.png", carpeta.ruta()},
+       64,
+       "brenilla-revisar: la vista no puede ser el brenilla.png de la carpeta de trabajo\n"},
   };
   for (const auto& c : casos) {
     const Ejecucion e = Correr("/", kCorto, c.args);
     EXPECT_EQ(e.estado, c.estado) << c.args[0];
     EXPECT_EQ(e.errores.rfind(c.enErrores, 0), 0u) << e.errores;
   }
+  EXPECT_FALSE(Existe(carpeta / "brenilla.png"));
   EXPECT_NE(Correr("/", "", {"--help"}).salida.find("--vista FICHERO"), std::string::npos);
   // CARPETA is the working folder: the same report as run inside it.
   EXPECT_EQ(Correr("/", kCorto, {carpeta.ruta()}).salida, Correr(carpeta.ruta(), kCorto, {}).salida);
@@ -613,6 +728,32 @@ TEST(Vista, MarcaLosGlifosAusentesYLoQueSaleDeLaBanda) {
     for (long long x = x0 - 2; x < x1 + 2; ++x)
       naranja += v.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == (Color{255, 130, 0, 255});
   EXPECT_GE(naranja, static_cast<size_t>(2 * (x1 - x0) + 2 * (y1 - y0)));
+}
+
+// No font loads: the cover would not be made, so the preview is framed in red,
+// and the numbers are drawn in the preview's own digits.
+TEST(Vista, SinFuentesLosNumerosSeVenIgual) {
+  CarpetaPortada carpeta;
+  fs::remove_all(carpeta / "fuentes");
+  CarpetaTemporal fuera;
+  const Ejecucion r = Correr(carpeta.ruta(), kCorto, {"--vista", fuera / "v.png"});
+  ASSERT_EQ(r.estado, 2);
+  const PngLeido v = LeerPngFichero(fuera / "v.png");
+  ASSERT_TRUE(v.valido);
+  EXPECT_EQ(v.En(2, 400), (Color{230, 0, 0, 255}));
+  EXPECT_EQ(v.En(617, 10), (Color{230, 0, 0, 255}));
+  // Error badges, each with white digit pixels inside.
+  size_t rojo = 0, blanco = 0;
+  for (uint32_t y = 6; y < v.alto - 6; ++y)
+    for (uint32_t x = 6; x < v.ancho - 6; ++x) {
+      const Color c = v.En(x, y);
+      if (c == Color{190, 0, 0, 255}) {
+        ++rojo;
+        for (auto [dx, dy] : {std::pair{2u, 0u}, {0u, 2u}}) blanco += v.En(x + dx, y + dy) == Color{255, 255, 255, 255};
+      }
+    }
+  EXPECT_GT(rojo, 3u * 300u);  // three fonts fail
+  EXPECT_GT(blanco, 20u);
 }
 
 TEST(Vista, SinPermisoDeEscrituraFallaConEstado74) {

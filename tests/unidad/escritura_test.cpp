@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
+#include "base/fichero_entero.h"
 #include "revisar/revision.h"
 
 namespace fs = std::filesystem;
@@ -43,11 +44,25 @@ TEST(EscrituraDePortada, SigueLasReglasDelEscritor) {
        "open brenilla.png: is a directory"},
       {"CarpetaSinEscritura", [](const CarpetaTemporal& c) { chmod(c.ruta().c_str(), 0555); },
        "open brenilla.png: permission denied", true},
-      // Replaced whole through a file made in the folder: the folder must be writable.
+      // An older cover in a folder that takes no temporary is written in place.
       {"PortadaEnCarpetaSinEscritura",
        [](const CarpetaTemporal& c) {
          EscribirFichero(c / "brenilla.png", std::string("x"));
          chmod(c.ruta().c_str(), 0555);
+       },
+       nullptr},
+      {"PortadaDeSoloLecturaEnCarpetaSinEscritura",
+       [](const CarpetaTemporal& c) {
+         EscribirFichero(c / "brenilla.png", std::string("x"));
+         chmod((c / "brenilla.png").c_str(), 0444);
+         chmod(c.ruta().c_str(), 0555);
+       },
+       "open brenilla.png: permission denied", true},
+      // It is opened for reading too.
+      {"PortadaDeSoloEscritura",
+       [](const CarpetaTemporal& c) {
+         EscribirFichero(c / "brenilla.png", std::string("x"));
+         chmod((c / "brenilla.png").c_str(), 0200);
        },
        "open brenilla.png: permission denied", true},
       {"PortadaDeSoloLectura",
@@ -84,14 +99,20 @@ TEST(EscrituraDePortada, SigueLasReglasDelEscritor) {
     const std::set<std::string> antes = Contenido(carpeta.ruta());
     ASSERT_EQ(chdir(carpeta.ruta().c_str()), 0);
     const std::optional<Fallo> f = FalloAlEscribirPortada();
+    const std::set<std::string> despues = Contenido(carpeta.ruta());
+    // The cover's own writer, asked next, agrees.
+    Resultado<FicheroEntero> escritor = FicheroEntero::Abrir("brenilla.png");
     ASSERT_EQ(chdir(aqui), 0);
     if (c.fallo) {
       ASSERT_TRUE(f.has_value()) << c.nombre;
       EXPECT_EQ(f->texto, c.fallo) << c.nombre;
+      ASSERT_FALSE(escritor.ok()) << c.nombre;
+      EXPECT_EQ(escritor.fallo().texto, c.fallo) << c.nombre;
     } else {
       EXPECT_FALSE(f.has_value()) << c.nombre << ": " << f->texto;
+      EXPECT_TRUE(escritor.ok()) << c.nombre << ": " << escritor.fallo().texto;
     }
-    EXPECT_EQ(Contenido(carpeta.ruta()), antes) << c.nombre;
+    EXPECT_EQ(despues, antes) << c.nombre;
   }
 }
 

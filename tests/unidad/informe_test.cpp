@@ -135,6 +135,28 @@ TEST(InformeBloque, TambienCuandoLasLineasNoSeGuardan) {
   }
 }
 
+// Past kLineasInforme lines only the last is kept beside the first ones.
+TEST(InformeBloque, GuardaLasPrimerasLineasYLaUltima) {
+  Lienzo l = Blanca(100, 100);
+  ASSERT_TRUE(CargarFuente(l, kRoboto, 10).ok());
+  std::string texto;
+  const size_t n = kLineasInforme + 10;
+  for (size_t i = 0; i < n; ++i) texto.append("w").append(std::to_string(i)).append(" ");
+  InformeBloque inf;
+  DibujarTextoAjustado(l, texto, 50, 50, 0.5, 0.5, 1, 1.5, kLineasGuardadas, &inf);
+  EXPECT_EQ(inf.n, n);
+  ASSERT_EQ(inf.lineas.size(), kLineasInforme);
+  EXPECT_EQ(inf.lineas.back().texto, "w" + std::to_string(kLineasInforme - 1));
+  EXPECT_EQ(inf.ultima.texto, "w" + std::to_string(n - 1));
+  const double base = inf.arriba + static_cast<double>(n - 1) * inf.paso + l.altoLinea;
+  EXPECT_EQ(inf.ultima.base, static_cast<int>(std::floor(base + 0.5)));
+  // Within the cap the last line is the last one kept.
+  InformeBloque pocas;
+  DibujarTextoAjustado(l, "a b c", 50, 50, 0.5, 0.5, 1, 1.5, kLineasGuardadas, &pocas);
+  EXPECT_EQ(pocas.ultima.texto, "c");
+  EXPECT_EQ(pocas.ultima.base, pocas.lineas.back().base);
+}
+
 Imagen Rgba(int w, int h, uint8_t alfa) {
   Imagen im = std::move(*NuevaImagen(w, h, Muestra::rgba8));
   for (int y = 0; y < h; ++y)
