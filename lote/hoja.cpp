@@ -81,13 +81,12 @@ bool Miniatura(const std::string& ruta, Lienzo& hoja, int x0, int y0) {
   suma.assign(static_cast<size_t>(w) * 3, 0);
   for (int y = 0; y < h * kReduccionHoja; ++y) {
     png_read_row(c.png, fila.data(), nullptr);
-    for (int x = 0; x < w * kReduccionHoja; ++x)
-      for (int k = 0; k < 3; ++k) suma[static_cast<size_t>(x / kReduccionHoja) * 3 + k] += fila[static_cast<size_t>(x) * 3 + k];
+    for (size_t x = 0; x < static_cast<size_t>(w) * kReduccionHoja; ++x)
+      for (size_t k = 0; k < 3; ++k) suma[x / kReduccionHoja * 3 + k] += fila[x * 3 + k];
     if ((y + 1) % kReduccionHoja) continue;
     uint8_t* destino = hoja.pixel(x0, y0 + y / kReduccionHoja);
-    for (int x = 0; x < w; ++x) {
-      for (int k = 0; k < 3; ++k)
-        destino[x * 4 + k] = static_cast<uint8_t>((suma[static_cast<size_t>(x) * 3 + k] + 128) / 256);
+    for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
+      for (size_t k = 0; k < 3; ++k) destino[x * 4 + k] = static_cast<uint8_t>((suma[x * 3 + k] + 128) / 256);
       destino[x * 4 + 3] = 255;
     }
     std::fill(suma.begin(), suma.end(), 0);
