@@ -218,7 +218,7 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
     f.campos.emplace_back("bytes", Lista(malos));
     f.campos.emplace_back("dibujo", caja && !reemplazo ? "caja" : reemplazo && !caja ? "U+FFFD" : "ambos");
     f.marcas = std::move(f0.marcas);
-    if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 - 10, f.marcas[0].caja.y0 - 45);
+    if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 - 10, f.marcas[0].caja.y0 - 100);
   }
 }
 
@@ -696,7 +696,7 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
   for (const Marca& m : f0.marcas) cajas.push_back(Valor(std::vector<Valor>{m.caja.x0, m.caja.y0, m.caja.x1, m.caja.y1}));
   f.campos.emplace_back("cajas", Valor(std::move(cajas)));
   f.marcas = std::move(f0.marcas);
-  if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 - 10, f.marcas[0].caja.y0 - 45);
+  if (!f.marcas.empty()) Anclar(f, f.marcas[0].caja.x0 - 10, f.marcas[0].caja.y0 - 100);
 }
 
 // ---------------------------------------------------------------- contrast and print
