@@ -107,6 +107,10 @@ Resultado<Opciones> LeerOpciones(int argc, char** argv) {
       sueltos.push_back(a);
     }
   }
+  // "portadas/" and "portadas" are one folder: no doubled slash in the paths
+  // the summary prints.
+  for (std::string& a : sueltos)
+    while (a.size() > 1 && a.back() == '/') a.pop_back();
   if (o.unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
     if (o.hayParte || o.rehacer || !o.fuentes.empty()) return Fallo{"--unir solo admite --hoja y -j"};

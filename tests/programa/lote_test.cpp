@@ -425,7 +425,7 @@ TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
   EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
                       "fila 3: salida no válida: ../fuera\n"
                       "resultados: salida/lote.parte-1-de-2.jsonl\n");
-  const Corrida d = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  const Corrida d = Lote({cat, "salida/", "--fuentes", "fuentes", "--parte", "0/2"});
   EXPECT_EQ(d.salida, "brenilla-lote: 2 filas: 0 hechas, 0 saltadas (ya hechas), 2 fallidas\n"
                       "fila 2: salida repetida: libro.png (también en la fila 1)\n"
                       "fila 4: salida no válida: .oculta\n"
