@@ -342,6 +342,26 @@ TEST_F(Banco, CadaHijoEnUnaSolaCpu) {
   EXPECT_EQ(lineas, 12u);  // six reviews, six covers
 }
 
+TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
+  const std::string cat = CatalogoDe(2);
+  // A review that gives no JSON: the row says so in a note of its own.
+  EscribirFichero(dir / "bin/brenilla-revisar", std::string("#!/bin/sh\necho roto\nexit 70\n"));
+  Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 0) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: rota/lote.jsonl\n");
+  for (const std::string& l : Lineas(dir / "rota/lote.jsonl"))
+    EXPECT_NE(l.find(R"j("revision":[{"clase":"revision_fallida","gravedad":"nota","mensaje":"brenilla-revisar no dio su revisión (estado 70)","resumen":"sin revisión"}])j"),
+              std::string::npos)
+        << l;
+  // No review at all: said once, and the covers are made.
+  fs::remove(dir / "bin/brenilla-revisar");
+  c = Lote({cat, "sin", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 0);
+  EXPECT_EQ(c.errores, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
+  for (const std::string& l : Lineas(dir / "sin/lote.jsonl")) EXPECT_NE(l.find(R"("revision":[])"), std::string::npos) << l;
+  EXPECT_TRUE(LeerBytes(dir / "sin/0001.png") == LeerBytes(dir / "rota/0001.png"));
+}
+
 // ---------------------------------------------------------------- refusals
 
 struct CasoCabecera {
