@@ -350,3 +350,19 @@ void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, do
             imagen.fila(static_cast<int>(j)) + static_cast<size_t>(i0) * bpp, n);
   }
 }
+
+Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
+                                    InformeImagen*) {
+  Resultado<Imagen> img = CargarImagen(ruta);
+  if (!img) return img.fallo();
+  DibujarImagenAnclada(lienzo, *img, x, y, ax, ay);
+  return {};
+}
+
+Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
+                                        double ay, const LimitesImagen& limites, InformeImagen*) {
+  Resultado<Imagen> img = DecodificarImagen(bytes, n, limites);
+  if (!img) return img.fallo();
+  DibujarImagenAnclada(lienzo, *img, x, y, ax, ay);
+  return {};
+}
