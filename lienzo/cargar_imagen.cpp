@@ -56,3 +56,19 @@ Resultado<Imagen> CargarImagen(const std::string& ruta) {
   d.fd = -1;
   return DecodificarImagen(bytes.data(), bytes.size());
 }
+
+Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
+                                    InformeImagen*) {
+  Resultado<Imagen> img = CargarImagen(ruta);
+  if (!img) return img.fallo();
+  DibujarImagenAnclada(lienzo, *img, x, y, ax, ay);
+  return {};
+}
+
+Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
+                                        double ay, const LimitesImagen& limites, InformeImagen*) {
+  Resultado<Imagen> img = DecodificarImagen(bytes, n, limites);
+  if (!img) return img.fallo();
+  DibujarImagenAnclada(lienzo, *img, x, y, ax, ay);
+  return {};
+}

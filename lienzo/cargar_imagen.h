@@ -21,3 +21,22 @@ Resultado<Imagen> CargarImagen(const std::string& ruta);
 // "invalid JPEG format: ", "unsupported JPEG feature: ", or are
 // "unexpected EOF" (the content ends early) or "image: unknown format".
 Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites = {});
+
+// What drawing a picture did, for a caller that checks the layout.
+struct InformeImagen {
+  int ancho = 0, alto = 0;          // the picture's size
+  const char* formato = "";         // "PNG" or "JPEG"
+  long long x0 = 0, y0 = 0;         // the page point of its top-left corner
+  // The page pixels it covers, [vx0, vx1) × [vy0, vy1); empty when none.
+  long long vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
+  bool translucido = false;         // some covered pixel has an opacity below full
+};
+
+// Loads the picture at `ruta` as CargarImagen does and draws it onto `lienzo`
+// as DibujarImagenAnclada draws it: the same pixels, the same failures. With
+// `informe`, fills it in (when the picture fails, what was known by then).
+Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
+                                    InformeImagen* informe = nullptr);
+// The same for a PNG or JPEG held in memory, within `limites`.
+Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
+                                        double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr);

@@ -73,3 +73,4 @@ std::string Medidas(uint64_t ancho, uint64_t alto);
 // source-over on the 16-bit scale; nothing outside the picture's rectangle is
 // touched, and the surface's colour and font stay as they were.
 void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay);
+
