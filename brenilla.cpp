@@ -144,10 +144,9 @@ std::optional<std::string> ElegirImagen() {
 }
 
 Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y) {
-  Resultado<Imagen> backgroundImage = CargarImagen(fichImagen);
-  if (!backgroundImage) return backgroundImage.fallo();
-  DibujarImagenAnclada(brenilla, *backgroundImage, x, y, 0, 0);
-  return {};
+  // Each row goes onto the page as it is decoded: a camera photo costs the
+  // memory of a few of its rows, not of the whole picture.
+  return CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0);
 }
 
 // ---------------------------------------------------------------- composition

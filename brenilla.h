@@ -87,8 +87,10 @@ Resultado<void> PonerTextoAutor(std::string_view autor, int size);
 std::optional<std::string> ElegirImagen();
 
 // Loads the picture at `fichImagen` and draws it unscaled with its top-left
-// corner at (x, y) of `brenilla`. A Fallo ("open PATH: ...", "image: unknown
-// format", a decoder's text) when it cannot be loaded; nothing is drawn then.
+// corner at (x, y) of `brenilla`, row by row as it is decoded. A Fallo
+// ("open PATH: ...", "image: unknown format", a decoder's text) when it
+// cannot be loaded anywhere in its file; part of it may have been drawn then,
+// but the run ends with no cover written.
 Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y);
 
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
