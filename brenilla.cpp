@@ -143,10 +143,10 @@ std::optional<std::string> ElegirImagen() {
   return "./imagenes/" + (*files)[i];
 }
 
-Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y) {
+Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe) {
   // Each row goes onto the page as it is decoded: a camera photo costs the
   // memory of a few of its rows, not of the whole picture.
-  return CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0);
+  return CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0, informe);
 }
 
 // ---------------------------------------------------------------- composition

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/fallo.h"
+#include "lienzo/imagen.h"
 #include "lienzo/lienzo.h"
 
 // Page geometry, in pixels.
@@ -90,8 +91,9 @@ std::optional<std::string> ElegirImagen();
 // corner at (x, y) of `brenilla`, row by row as it is decoded. A Fallo
 // ("open PATH: ...", "image: unknown format", a decoder's text) when it
 // cannot be loaded anywhere in its file; part of it may have been drawn then,
-// but the run ends with no cover written.
-Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y);
+// but the run ends with no cover written. With `informe`, tells what was
+// drawn (CargarDibujarImagen).
+Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe = nullptr);
 
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
 // the file was written, no when the picture folder could not be used (already

@@ -226,6 +226,89 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoJpeg{"Reinicios420", 3, JCS_RGB, JCS_YCbCr, 2, 2, false, false, 1}),
     [](const ::testing::TestParamInfo<CasoJpeg>& i) { return std::string(i.param.nombre); });
 
+// ---------------------------------------------------------------- the report
+
+// A 30 × 20 picture, opaque but for one pixel (tx, ty) of opacity `alfa`
+// (or the tRNS key of an RGB one), as PNG of colour type `tipo` at `bits`.
+std::vector<uint8_t> ConUnPixel(int tipo, int bits, bool adam7, int tx, int ty, uint16_t alfa) {
+  PngPrueba p;
+  p.ancho = 30;
+  p.alto = 20;
+  p.tipoColor = tipo;
+  p.bits = bits;
+  p.adam7 = adam7;
+  const uint16_t maximo = static_cast<uint16_t>((1u << bits) - 1);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const bool el = x == tx && y == ty;
+      p.muestras.insert(p.muestras.end(), {static_cast<uint16_t>(el ? 7 : 100), 50, 60});
+      if (tipo == 6) p.muestras.push_back(el ? alfa : maximo);
+    }
+  if (tipo == 2) p.clave = std::array<uint16_t, 3>{7, 50, 60};
+  return HacerPngPrueba(p);
+}
+
+struct CasoInforme {
+  const char* nombre;
+  std::vector<uint8_t> (*hacer)();
+  int x, y;
+  InformeImagen esperado;
+  friend void PrintTo(const CasoInforme& c, std::ostream* os) { *os << c.nombre; }
+};
+
+class Informe : public ::testing::TestWithParam<CasoInforme> {};
+
+TEST_P(Informe, TamanoSitioYTranslucidez) {
+  const CasoInforme& c = GetParam();
+  const std::vector<uint8_t> b = c.hacer();
+  Lienzo l = Pagina();
+  InformeImagen i;
+  ASSERT_TRUE(DibujarImagenCodificada(l, b.data(), b.size(), c.x, c.y, 0, 0, {}, &i));
+  const InformeImagen& e = c.esperado;
+  EXPECT_EQ(i.ancho, e.ancho);
+  EXPECT_EQ(i.alto, e.alto);
+  EXPECT_STREQ(i.formato, e.formato);
+  EXPECT_EQ(i.x0, e.x0);
+  EXPECT_EQ(i.y0, e.y0);
+  EXPECT_EQ(i.vx0, e.vx0);
+  EXPECT_EQ(i.vy0, e.vy0);
+  EXPECT_EQ(i.vx1, e.vx1);
+  EXPECT_EQ(i.vy1, e.vy1);
+  EXPECT_EQ(i.translucido, e.translucido);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Informe,
+    ::testing::Values(
+        CasoInforme{"RgbaConUnPixelTranslucido", [] { return ConUnPixel(6, 8, false, 12, 9, 128); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, true}},
+        CasoInforme{"RgbaTransparenteFueraDeLaPagina", [] { return ConUnPixel(6, 8, false, 3, 2, 0); }, -17, -12,
+                    {30, 20, "PNG", -17, -12, 0, 0, 13, 8, false}},
+        CasoInforme{"FueraDeLaPagina", [] { return ConUnPixel(6, 8, false, 3, 2, 0); }, -17, -29,
+                    {30, 20, "PNG", -17, -29, 0, 0, 0, 0, false}},
+        CasoInforme{"RgbaTranslucidoCortadoPorLaPagina", [] { return ConUnPixel(6, 8, false, 2, 15, 0); }, -17, 30,
+                    {30, 20, "PNG", -17, 30, 0, 30, 13, 47, false}},
+        CasoInforme{"RgbaTranslucidoEnLaParteVista", [] { return ConUnPixel(6, 8, false, 20, 15, 0); }, -17, 30,
+                    {30, 20, "PNG", -17, 30, 0, 30, 13, 47, true}},
+        CasoInforme{"Rgba16CasiOpaco", [] { return ConUnPixel(6, 16, false, 29, 19, 65534); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, true}},
+        CasoInforme{"Rgba16Opaco", [] { return ConUnPixel(6, 16, false, 29, 19, 65535); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, false}},
+        CasoInforme{"Adam7TranslucidoEnElUltimoPase", [] { return ConUnPixel(6, 8, true, 5, 7, 200); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, true}},
+        CasoInforme{"RgbConClaveTrns", [] { return ConUnPixel(2, 8, false, 4, 4, 0); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, true}},
+        CasoInforme{"Jpeg",
+                    [] {
+                      JpegPrueba j;
+                      j.ancho = 70;
+                      j.alto = 55;
+                      j.muestras = Repetir({10, 20, 30}, 70 * 55);
+                      return HacerJpegPrueba(j);
+                    },
+                    9, 7, {70, 55, "JPEG", 9, 7, 9, 7, 61, 47, false}}),
+    [](const ::testing::TestParamInfo<CasoInforme>& i) { return std::string(i.param.nombre); });
+
 // ---------------------------------------------------------------- failures
 
 // A tall narrow picture: on the program's page (corner at (200, 1320)) its
