@@ -15,6 +15,7 @@
 //   Also shown, not a goal: the same with the rows below skipped to the end
 //   of the picture, which leaves their entropy-coded data unread (what a
 //   cropping command-line decoder does), and a progressive 48 MP photo.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,11 +176,11 @@ void PasoImagen48mpProgresiva(benchmark::State& s) { Paso(s, Fotos().progresiva)
 
 // libjpeg-turbo reading the file the way a cropping decoder does, with the
 // picture step's settings (RGB out, chroma repeated): the 2280 columns and
-// 2188 rows of the room, one row buffer; then the rows below skipped, up to
+// 2188 rows of the room, up to 16 rows a call; then the rows below skipped, up to
 // the last one (`hastaElFin` false: every scan is read to its end) or to the
 // end (the rest of the entropy-coded data is never read).
 void LibjpegRecorte(benchmark::State& s, const std::string& ruta, bool hastaElFin) {
-  std::vector<uint8_t> fila(size_t{8000} * 3);
+  std::vector<uint8_t> filas(size_t{16} * 8000 * 3);
   for (auto _ : s) {
     std::FILE* f = std::fopen(ruta.c_str(), "rb");
     jpeg_decompress_struct d;
@@ -193,11 +194,13 @@ void LibjpegRecorte(benchmark::State& s, const std::string& ruta, bool hastaElFi
     jpeg_start_decompress(&d);
     JDIMENSION x = 0, ancho = kAncho;
     jpeg_crop_scanline(&d, &x, &ancho);
-    JSAMPROW p = fila.data();
-    while (d.output_scanline < static_cast<JDIMENSION>(kAlto)) jpeg_read_scanlines(&d, &p, 1);
+    JSAMPROW p[16];
+    for (int i = 0; i < 16; ++i) p[i] = filas.data() + size_t{8000} * 3 * static_cast<size_t>(i);
+    while (d.output_scanline < static_cast<JDIMENSION>(kAlto))
+      jpeg_read_scanlines(&d, p, std::min<JDIMENSION>(16, static_cast<JDIMENSION>(kAlto) - d.output_scanline));
     const JDIMENSION quedan = d.output_height - d.output_scanline;
     jpeg_skip_scanlines(&d, hastaElFin ? quedan : quedan - 1);
-    while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, &p, 1);
+    while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, p, 1);
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     std::fclose(f);
