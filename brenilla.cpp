@@ -220,8 +220,10 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
 // ---------------------------------------------------------------- entry point
 
 int Principal() {
-  // Messages whose reader has gone must not end the run.
+  // Messages whose reader has gone must not end the run, and a file-size
+  // limit is a failed write ("file too large") that removes what was written.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) {

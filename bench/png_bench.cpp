@@ -14,6 +14,11 @@
 //   filter plus one libdeflate_zlib_compress at level 6 on one thread; and
 //   against the same work split over the same threads (the bands filtered and
 //   compressed, with nothing joined or written).
+// - the cost of replacing the cover whole: GuardarPng into a file of a folder
+//   made in the working directory (a temporary written, flushed with fsync
+//   and renamed over the older file) against the same file written through
+//   in place by a symbolic link (cut to zero and overwritten, no flush), and
+//   against /dev/null; run it on the disk you mean to measure.
 // Peak memory is a whole-process figure, taken outside: in a folder holding
 // fuentes/ (Roboto.ttf, Sketch.ttf, Bebas.ttf) and an imagen.png,
 //   printf '\n\n\n\n\n' | /usr/bin/time -v [taskset -c 0] build/brenilla
@@ -22,11 +27,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "bench/comun.h"
 #include "brenilla.h"
+#include "base/fichero_entero.h"
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_filtro.h"
 
@@ -133,6 +142,49 @@ void Guardar(benchmark::State& s, const Lienzo& l, int hilos) {
   s.counters["bytes"] = static_cast<double>(CodificarPng(l, hilos).size());
 }
 
+// A folder in the working directory holding an older cover "portada.png"
+// and a symbolic link "enlace.png" to it; removed at exit.
+const std::string& CarpetaDeEscritura() {
+  static const struct Carpeta {
+    std::string ruta;
+    Carpeta() {
+      std::string plantilla = "bench-png-XXXXXX";
+      if (!mkdtemp(plantilla.data())) std::abort();
+      ruta = std::filesystem::absolute(plantilla).string();
+      if (!GuardarPng(ruta + "/portada.png", PaginaDesnuda()) ||
+          symlink("portada.png", (ruta + "/enlace.png").c_str()) != 0)
+        std::abort();
+    }
+    ~Carpeta() { std::filesystem::remove_all(ruta); }
+  } c;
+  return c.ruta;
+}
+
+// `nombre` in that folder: "portada.png" is replaced, "enlace.png" written
+// through in place.
+void GuardarEnCarpeta(benchmark::State& s, const char* nombre, int hilos) {
+  const std::string ruta = CarpetaDeEscritura() + "/" + nombre;
+  for (auto _ : s) {
+    Resultado<void> r = GuardarPng(ruta, PaginaConFoto(), hilos);
+    if (!r) s.SkipWithError(r.fallo().texto.c_str());
+  }
+}
+
+// The photo cover's bytes alone, without the encoding: written to a file
+// that is replaced (FicheroEntero: temporary, fsync, rename), or through the
+// link in place (cut to zero and overwritten).
+void EscribirBytes(benchmark::State& s, const char* nombre) {
+  static const std::vector<uint8_t> bytes = CodificarPng(PaginaConFoto());
+  const std::string ruta = CarpetaDeEscritura() + "/" + nombre;
+  for (auto _ : s) {
+    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
+    if (!f || ::write(f->fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || !f->Terminar())
+      s.SkipWithError("write failed");
+  }
+}
+void EscribirReemplazando(benchmark::State& s) { EscribirBytes(s, "portada.png"); }
+void EscribirEnSuSitio(benchmark::State& s) { EscribirBytes(s, "enlace.png"); }
+
 // One adaptive filter pass over the page into a buffer made beforehand (no
 // page faults counted), then one zlib stream from libdeflate.
 void Suelo(benchmark::State& s, const Lienzo& l, bool filtrar) {
@@ -193,6 +245,9 @@ void SueloPortada(benchmark::State& s) { Suelo(s, PaginaConFoto(), true); }
 void FiltrarPortada(benchmark::State& s) { Filtrar(s, PaginaConFoto()); }
 void SueloPortadaEnBandas(benchmark::State& s, int hilos) { SueloEnBandas(s, PaginaConFoto(), hilos); }
 
+void GuardarPngPortadaReemplazada(benchmark::State& s, int hilos) { GuardarEnCarpeta(s, "portada.png", hilos); }
+void GuardarPngPortadaEnSuSitio(benchmark::State& s, int hilos) { GuardarEnCarpeta(s, "enlace.png", hilos); }
+
 const int kTodos = CpusDisponibles();
 
 }  // namespace
@@ -212,6 +267,12 @@ POR_HILOS(GuardarPngPortada);
 BENCHMARK(SueloPortada)->Unit(benchmark::kMillisecond);
 BENCHMARK(FiltrarPortada)->Unit(benchmark::kMillisecond);
 POR_HILOS(SueloPortadaEnBandas);
+BENCHMARK(EscribirReemplazando)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EscribirEnSuSitio)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(GuardarPngPortadaReemplazada, 1, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(GuardarPngPortadaReemplazada, todos, kTodos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(GuardarPngPortadaEnSuSitio, 1, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(GuardarPngPortadaEnSuSitio, todos, kTodos)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   const Tiempos& t = Correr(argc, argv);
@@ -228,5 +289,17 @@ int main(int argc, char** argv) {
               kTodos, t["GuardarPngPortada/1"], t["GuardarPngPortada/2"], t["GuardarPngPortada/todos"],
               t["GuardarPngPortada/1"] / t["SueloPortada"], t["GuardarPngPortada/2"] / t["SueloPortada"],
               t["GuardarPngPortada/todos"] / t["SueloPortada"], t["SueloPortada"]);
+  if (t["EscribirReemplazando"] > 0 && t["EscribirEnSuSitio"] > 0)
+    std::printf("photo cover's bytes alone: replaced (temporary, fsync, rename) %.2f ms, in place %.2f ms\n",
+                t["EscribirReemplazando"], t["EscribirEnSuSitio"]);
+  for (const char* h : {"1", "todos"}) {
+    const std::string sufijo = std::string("/") + h;
+    const double reemplazo = t["GuardarPngPortadaReemplazada" + sufijo], sitio = t["GuardarPngPortadaEnSuSitio" + sufijo],
+                 nulo = t["GuardarPngPortada" + sufijo];
+    if (reemplazo > 0 && sitio > 0 && nulo > 0)
+      std::printf("photo cover to a file, %s threads: replaced (fsync, rename) %.1f ms, in place %.1f ms, /dev/null %.1f ms:"
+                  " fsync and rename cost %.1f ms (%.0f %%)\n",
+                  h, reemplazo, sitio, nulo, reemplazo - sitio, 100 * (reemplazo - sitio) / sitio);
+  }
   return 0;
 }

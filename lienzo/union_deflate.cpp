@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 
 // The walk decodes every code of every block (there is no other way to find
 // where a Huffman block ends) but writes no data: it only counts the bytes the
@@ -209,9 +210,13 @@ inline uint32_t Decodificar(const uint32_t* tabla, int bits, uint64_t v) {
 
 // ---------------------------------------------------------------- walk
 
+static_assert(sizeof(TablasDeflate::lit) / sizeof(uint32_t) == kTamLit);
+static_assert(sizeof(TablasDeflate::dist) / sizeof(uint32_t) == kTamDist);
+
 class Recorrido {
  public:
-  Recorrido(const uint8_t* z, size_t m, size_t largo) : z_(z), m_(m), largo_(largo), bits_(z, m) {}
+  Recorrido(const uint8_t* z, size_t m, size_t largo, TablasDeflate& t)
+      : z_(z), m_(m), largo_(largo), bits_(z, m), lit_(t.lit), dist_(t.dist) {}
 
   std::optional<FinDeflate> Correr() {
     for (;;) {
@@ -246,14 +251,14 @@ class Recorrido {
   }
 
   bool Fijo() {
-    if (tablas_ != kTablasFijas) {
+    if (hay_ != kTablasFijas) {
       uint8_t l[288 + 32];
       for (int s = 0; s < 288; ++s) l[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
       for (int s = 0; s < 32; ++s) l[288 + s] = 5;
       if (!Construir(l, 288, InfoLit, kBitsLit, true, lit_) ||
           !Construir(l + 288, 32, InfoDist, kBitsDist, true, dist_))
         return false;
-      tablas_ = kTablasFijas;
+      hay_ = kTablasFijas;
     }
     return Codigos();
   }
@@ -299,7 +304,7 @@ class Recorrido {
       while (veces--) l[i++] = valor;
     }
     if (l[256] == 0) return false;  // no end-of-block code
-    tablas_ = kTablasDinamicas;
+    hay_ = kTablasDinamicas;
     return Construir(l, hlit, InfoLit, kBitsLit, true, lit_) &&
            Construir(l + hlit, hdist, InfoDist, kBitsDist, true, dist_) && Codigos();
   }
@@ -367,20 +372,30 @@ class Recorrido {
   size_t m_, largo_;
   Bits bits_;
   size_t hechos_ = 0;          // bytes the blocks so far inflate to
-  enum { kSinTablas, kTablasFijas, kTablasDinamicas } tablas_ = kSinTablas;  // what lit_ and dist_ hold
-  uint32_t lit_[kTamLit];
-  uint32_t dist_[kTamDist];
+  enum { kSinTablas, kTablasFijas, kTablasDinamicas } hay_ = kSinTablas;  // what lit_ and dist_ hold
+  uint32_t* lit_;
+  uint32_t* dist_;
 };
 
 }  // namespace
 
-std::optional<FinDeflate> RecorrerDeflate(const uint8_t* z, size_t m, size_t largo) {
-  Recorrido r(z, m, largo);
+std::optional<FinDeflate> RecorrerDeflate(const uint8_t* z, size_t m, size_t largo, TablasDeflate& tablas) {
+  Recorrido r(z, m, largo, tablas);
   return r.Correr();
 }
 
+std::optional<FinDeflate> RecorrerDeflate(const uint8_t* z, size_t m, size_t largo) {
+  const std::unique_ptr<TablasDeflate> t = std::make_unique_for_overwrite<TablasDeflate>();
+  return RecorrerDeflate(z, m, largo, *t);
+}
+
 size_t QuitarFinal(uint8_t* z, size_t m, size_t largo) {
-  const std::optional<FinDeflate> f = RecorrerDeflate(z, m, largo);
+  const std::unique_ptr<TablasDeflate> t = std::make_unique_for_overwrite<TablasDeflate>();
+  return QuitarFinal(z, m, largo, *t);
+}
+
+size_t QuitarFinal(uint8_t* z, size_t m, size_t largo, TablasDeflate& tablas) {
+  const std::optional<FinDeflate> f = RecorrerDeflate(z, m, largo, tablas);
   if (!f) return 0;
   z[f->bitUltimoBloque / 8] = static_cast<uint8_t>(z[f->bitUltimoBloque / 8] & ~(1u << (f->bitUltimoBloque % 8)));
   const unsigned usados = static_cast<unsigned>(f->bitFin % 8);  // bits of the last byte in use; 0: all

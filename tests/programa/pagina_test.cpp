@@ -63,7 +63,8 @@ TEST(Pagina, BandaYBarrasEnSuSitio) {
   for (size_t i = 3; i < p.rgba.size(); i += 4) ASSERT_EQ(p.rgba[i], 255) << i / 4;
 }
 
-TEST(Pagina, UnPngAnteriorMasLargoSeCortaYSeSobrescribe) {
+// The older file is replaced whole: no byte of it stays after the new IEND.
+TEST(Pagina, UnPngAnteriorMasLargoSeReemplazaEntero) {
   Trabajo t;
   EscribirFichero(t.carpeta / "brenilla.png", std::vector<uint8_t>(40u << 20, 0xAB));
   const Ejecucion e = t.Correr("V");

@@ -1,0 +1,204 @@
+#include "base/fichero_entero.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/random.h>
+#include <unistd.h>
+#include <utility>
+
+#include "base/fichero.h"
+
+namespace {
+
+// ---------------------------------------------------------------- signals
+
+// The signals that end a run from outside while the temporary exists. The
+// handler may only use what is safe in a signal handler: the temporary's
+// path is written out before the handlers are installed.
+constexpr int kSenales[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kNumSenales = 3;
+char gTemporal[PATH_MAX];
+volatile sig_atomic_t gTemporalVivo = 0;
+struct sigaction gAntes[kNumSenales];
+bool gInstalado[kNumSenales];
+
+extern "C" void AlRecibirSenal(int senal) {
+  if (gTemporalVivo) ::unlink(gTemporal);
+  // The signal is blocked while this runs: raised again with the earlier
+  // disposition, it ends the process (or reaches the earlier handler) as
+  // soon as this returns.
+  for (int i = 0; i < kNumSenales; ++i)
+    if (kSenales[i] == senal) ::sigaction(senal, &gAntes[i], nullptr);
+  ::raise(senal);
+}
+
+// The three signals held back on this thread while it lives: the temporary's
+// existence, the flag and the handlers change together.
+class SenalesRetenidas {
+ public:
+  SenalesRetenidas() {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int senal : kSenales) sigaddset(&s, senal);
+    pthread_sigmask(SIG_BLOCK, &s, &antes_);
+  }
+  ~SenalesRetenidas() { pthread_sigmask(SIG_SETMASK, &antes_, nullptr); }
+  SenalesRetenidas(const SenalesRetenidas&) = delete;
+  SenalesRetenidas& operator=(const SenalesRetenidas&) = delete;
+
+ private:
+  sigset_t antes_;
+};
+
+// A signal that was ignored when the run started stays ignored.
+void InstalarManejadores() {
+  struct sigaction a{};
+  a.sa_handler = AlRecibirSenal;
+  sigemptyset(&a.sa_mask);
+  for (int senal : kSenales) sigaddset(&a.sa_mask, senal);
+  for (int i = 0; i < kNumSenales; ++i) {
+    gInstalado[i] = false;
+    if (::sigaction(kSenales[i], nullptr, &gAntes[i]) != 0) continue;
+    if (!(gAntes[i].sa_flags & SA_SIGINFO) && gAntes[i].sa_handler == SIG_IGN) continue;
+    gInstalado[i] = ::sigaction(kSenales[i], &a, nullptr) == 0;
+  }
+}
+
+void RestaurarManejadores() {
+  for (int i = 0; i < kNumSenales; ++i)
+    if (gInstalado[i]) ::sigaction(kSenales[i], &gAntes[i], nullptr);
+}
+
+// ---------------------------------------------------------------- names
+
+// ".NAME." and six letters or digits drawn at random, in NAME's folder.
+std::string NombreTemporal(const std::string& ruta) {
+  static const char kLetras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const size_t barra = ruta.rfind('/');
+  const size_t base = barra == std::string::npos ? 0 : barra + 1;
+  unsigned char azar[6];
+  if (getrandom(azar, sizeof azar, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof azar)) {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    uint64_t v = static_cast<uint64_t>(t.tv_nsec) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(getpid()) << 20;
+    for (unsigned char& c : azar) {
+      c = static_cast<unsigned char>(v);
+      v = v >> 8 | v << 56;
+    }
+  }
+  std::string nombre = ruta.substr(0, base) + "." + ruta.substr(base) + ".";
+  for (unsigned char c : azar) nombre.push_back(kLetras[c % (sizeof kLetras - 1)]);
+  return nombre;
+}
+
+int AbrirEnSuSitio(const std::string& ruta) {
+  return ::open(ruta.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta) {
+  struct stat st;
+  const bool hay = ::lstat(ruta.c_str(), &st) == 0;
+  const bool reemplazable = hay ? S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()
+                                : errno == ENOENT && !ruta.empty() && ruta.back() != '/';
+  if (!reemplazable) {
+    const int fd = AbrirEnSuSitio(ruta);
+    if (fd < 0) return FalloSistema("open", ruta, errno);
+    return FicheroEntero(ruta, "", fd);
+  }
+  // The older file must be one the process may write, as in place.
+  Descriptor viejo{hay ? ::open(ruta.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1};
+  if (hay && viejo.fd < 0) return FalloSistema("open", ruta, errno);
+  const mode_t modo = hay ? st.st_mode & 07777 : 0666;
+
+  std::string temporal;
+  int fd = -1, err = 0;
+  {
+    SenalesRetenidas retenidas;
+    InstalarManejadores();
+    for (int intento = 0; intento < 100 && fd < 0; ++intento) {
+      temporal = NombreTemporal(ruta);
+      if (temporal.size() >= sizeof gTemporal) {
+        err = ENAMETOOLONG;
+        break;
+      }
+      fd = ::open(temporal.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+      err = fd < 0 ? errno : 0;
+      if (fd < 0 && err != EEXIST) break;
+    }
+    if (fd >= 0) {
+      std::memcpy(gTemporal, temporal.c_str(), temporal.size() + 1);
+      gTemporalVivo = 1;
+    } else {
+      RestaurarManejadores();
+    }
+  }
+  if (fd < 0) {
+    // A folder that will not take the temporary: the file itself is written
+    // in place, as it may be.
+    if (viejo.fd >= 0 && (err == EACCES || err == EPERM)) {
+      if (::ftruncate(viejo.fd, 0) != 0) return FalloSistema("open", ruta, errno);
+      return FicheroEntero(ruta, "", std::exchange(viejo.fd, -1));
+    }
+    return FalloSistema("open", ruta, err);
+  }
+  FicheroEntero f(ruta, temporal, fd);
+  if (hay) {
+    // The older file's bits exactly (the umask took some at creation), and
+    // its group where the process may give it.
+    if (::fchmod(fd, modo) != 0) return FalloSistema("open", ruta, errno);
+    struct stat nuevo;
+    if (::fstat(fd, &nuevo) == 0 && nuevo.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0)
+      ::fchmod(fd, modo);  // a change of group may clear the set-group-ID bit
+  }
+  return f;
+}
+
+FicheroEntero::FicheroEntero(FicheroEntero&& otro) noexcept
+    : ruta_(std::move(otro.ruta_)), temporal_(std::exchange(otro.temporal_, {})), fd_(std::exchange(otro.fd_, -1)) {}
+
+FicheroEntero::~FicheroEntero() { Descartar(); }
+
+void FicheroEntero::Descartar() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (temporal_.empty()) return;
+  SenalesRetenidas retenidas;
+  ::unlink(temporal_.c_str());
+  gTemporalVivo = 0;
+  RestaurarManejadores();
+  temporal_.clear();
+}
+
+Resultado<void> FicheroEntero::Terminar() {
+  // A close that fails may mean the data never reached the disk: it is
+  // reported like a failed write.
+  const bool temporal = !temporal_.empty();
+  if (temporal && ::fsync(fd_) != 0) {
+    const int err = errno;
+    Descartar();
+    return FalloSistema("write", ruta_, err);
+  }
+  if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
+    const int err = errno;
+    Descartar();
+    return FalloSistema("write", ruta_, err);
+  }
+  if (!temporal) return {};
+  SenalesRetenidas retenidas;
+  if (::rename(temporal_.c_str(), ruta_.c_str()) != 0) {
+    const int err = errno;
+    Descartar();
+    return FalloSistema("write", ruta_, err);
+  }
+  gTemporalVivo = 0;
+  RestaurarManejadores();
+  temporal_.clear();
+  return {};
+}

@@ -1,0 +1,57 @@
+// Writing a file whole or not at all.
+//
+// Where the file at the path is absent, or is a regular file of one link,
+// owned by the process's user, that the process may open for reading and
+// writing, it is replaced: the new content goes into a temporary file
+// ".NAME.XXXXXX" beside it, created exclusively (with permission bits 0666
+// less the umask, or the older file's bits), written whole, flushed to the
+// disk and renamed over NAME. The older file stays as it was until that
+// rename, and every failure removes the temporary; so does SIGINT, SIGTERM or
+// SIGHUP while the temporary exists, after which the process ends as the
+// signal would have ended it. Concurrent writers of one path each replace it
+// whole; the last rename wins.
+//
+// Anything else (a symbolic link, a file of several links or of another
+// owner, a device, a FIFO) is written through in place, as before: opened for
+// reading and writing, created with 0666 less the umask or cut to length
+// zero, so that the link is followed and the file keeps its owner and links.
+// So is a file whose folder will not take the temporary (no write permission
+// there) while the file itself may be written.
+//
+// One file at a time per process: the signal handlers know one temporary.
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+
+#include "base/fallo.h"
+
+class FicheroEntero {
+ public:
+  // Makes the temporary, or opens the file in place. "open RUTA: reason" on
+  // failure (the reasons of opening RUTA itself, even when it was the
+  // temporary that could not be made).
+  static Resultado<FicheroEntero> Abrir(const std::string& ruta);
+
+  FicheroEntero(FicheroEntero&& otro) noexcept;
+  FicheroEntero& operator=(FicheroEntero&&) = delete;
+  // Not finished: the temporary is removed, or the file in place closed.
+  ~FicheroEntero();
+
+  int fd() const { return fd_; }
+  bool EnSuSitio() const { return temporal_.empty(); }
+
+  // The content is complete: flushes the temporary to the disk and renames
+  // it over the path, or closes the file in place. "write RUTA: reason" on
+  // failure, the older file then left as it was.
+  Resultado<void> Terminar();
+
+ private:
+  FicheroEntero(std::string ruta, std::string temporal, int fd) : ruta_(std::move(ruta)), temporal_(std::move(temporal)), fd_(fd) {}
+  void Descartar();
+
+  std::string ruta_;
+  std::string temporal_;  // empty: written in place
+  int fd_ = -1;
+};
