@@ -1,12 +1,16 @@
 // Reading whole files up to a limit: a regular file (whose size is known
 // before it is read) and a pipe (whose size is not) at the limit and one byte
-// past it, and content that comes in many blocks.
+// past it, and content that comes in many blocks; content handed out in
+// pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "apoyo/carpeta.h"
 #include "base/fichero.h"

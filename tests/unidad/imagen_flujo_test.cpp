@@ -8,6 +8,9 @@
 // a whole decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <jpeglib.h>
 #include <string>
