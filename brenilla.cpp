@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/fichero.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "lienzo/png_escritor.h"
@@ -31,13 +32,7 @@ void Decir(int fd, std::string_view texto) {
   std::string linea;
   linea.reserve(texto.size() + 1);
   linea.append(texto).push_back('\n');
-  size_t hecho = 0;
-  while (hecho < linea.size()) {
-    const ssize_t n = ::write(fd, linea.data() + hecho, linea.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    hecho += static_cast<size_t>(n);
-  }
+  EscribirEntero(fd, linea);
 }
 
 }  // namespace
@@ -83,6 +78,8 @@ struct Carpeta {
   }
 };
 
+}  // namespace
+
 // The names in "./imagenes", in the order the file system gives them, "."
 // and ".." left out; each entry's own status (a link not followed) must be
 // readable, though an entry that has vanished meanwhile is left out.
@@ -115,22 +112,21 @@ Resultado<std::vector<std::string>> ListarImagenes() {
     }
     nombres.emplace_back(e->d_name);
   }
+  if (nombres.empty()) return Fallo{"readdirent ./imagenes: empty folder"};
   return nombres;
 }
 
-}  // namespace
+bool HayImagenFija() {
+  struct stat st;
+  return ::stat("./imagen.png", &st) == 0;
+}
 
 std::optional<std::string> ElegirImagen() {
-  struct stat st;
-  if (::stat("./imagen.png", &st) == 0) return std::string("./imagen.png");
+  if (HayImagenFija()) return std::string("./imagen.png");
 
   Resultado<std::vector<std::string>> files = ListarImagenes();
   if (!files) {
     Decir(STDOUT_FILENO, files.fallo().texto);
-    return std::nullopt;
-  }
-  if (files->empty()) {
-    Decir(STDOUT_FILENO, "readdirent ./imagenes: empty folder");
     return std::nullopt;
   }
   // One uniform draw from min to max, seeded with the wall clock in
@@ -145,8 +141,14 @@ std::optional<std::string> ElegirImagen() {
 
 Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe) {
   // Each row goes onto the page as it is decoded: a camera photo costs the
-  // memory of a few of its rows, not of the whole picture.
-  return CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0, informe);
+  // memory of a few of its rows, not of the whole picture. The report is
+  // given only for a picture that loaded.
+  InformeImagen dicho;
+  if (informe) dicho.formato = informe->formato;
+  if (Resultado<void> r = CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr); !r)
+    return r;
+  if (informe) *informe = dicho;
+  return {};
 }
 
 // ---------------------------------------------------------------- composition
@@ -157,60 +159,84 @@ void DibujaRectanguloColor(Color c, int x, int y, int w, int h) {
 
 // The wrapped blocks: left-aligned, centred on their anchor, baselines 1.5
 // line heights apart. The width is worked out on whole pixels.
-Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size) {
-  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Roboto.ttf", size); !r) return r;
+Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size, InformeBloque* informe) {
+  if (Resultado<void> r = CargarFuente(brenilla, fuenteTitulo, size); !r) return r;
   brenilla.color = colorTextoTitulo;
-  DibujarTextoAjustado(brenilla, titulo, brenilla.ancho * 0.5, AltoAreaTitulo * 0.5 + 200, 0.5, 0.5,
-                       static_cast<double>(brenilla.ancho - 2 * margin), 1.5);
+  DibujarTextoAjustado(brenilla, titulo, brenilla.ancho * 0.5, AltoAreaTitulo * 0.5 + arribaBanda, 0.5, 0.5,
+                       static_cast<double>(brenilla.ancho - 2 * margin), 1.5, kLineasGuardadas, informe);
   return {};
 }
 
-Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size) {
-  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Roboto.ttf", size); !r) return r;
+Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size, InformeBloque* informe) {
+  if (Resultado<void> r = CargarFuente(brenilla, fuenteTitulo, size); !r) return r;
   brenilla.color = colorTextoResumen;
   DibujarTextoAjustado(brenilla, resumen, brenilla.ancho * 0.5, 80, 0.5, 0.5,
-                       static_cast<double>(brenilla.ancho - 2 * margin), 1.5);
+                       static_cast<double>(brenilla.ancho - 2 * margin), 1.5, kLineasGuardadas, informe);
   return {};
 }
 
-Resultado<void> PonerTextoEditorial(std::string_view editorial, int size) {
-  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Sketch.ttf", size); !r) return r;
+Resultado<void> PonerTextoEditorial(std::string_view editorial, int size, InformeLinea* informe) {
+  if (Resultado<void> r = CargarFuente(brenilla, fuenteEditorial, size); !r) return r;
   brenilla.color = colorTema;
-  DibujarTextoAnclado(brenilla, editorial, 140, pagAlto - 130, 0, 0);
+  DibujarTextoAnclado(brenilla, editorial, 140, pagAlto - 130, 0, 0, informe);
   return {};
 }
 
-Resultado<void> PonerTextoAutor(std::string_view autor, int size) {
-  if (Resultado<void> r = CargarFuente(brenilla, "./fuentes/Bebas.ttf", size); !r) return r;
+Resultado<void> PonerTextoAutor(std::string_view autor, int size, InformeLinea* informe) {
+  if (Resultado<void> r = CargarFuente(brenilla, fuenteAutor, size); !r) return r;
   brenilla.color = colorTema == colorAmarillo ? colorNegro : colorTema;
-  DibujarTextoAnclado(brenilla, autor, pagAncho / 3 * 2, pagAlto - 130, 0, 0);
+  DibujarTextoAnclado(brenilla, autor, pagAncho / 3 * 2, pagAlto - 130, 0, 0, informe);
+  return {};
+}
+
+void PintarFondo() {
+  DibujaRectanguloColor(colorBlanco, 0, 0, brenilla.ancho, brenilla.alto);
+  DibujaRectanguloColor(colorTema, 0, arribaBanda, brenilla.ancho, AltoAreaTitulo);
+}
+
+Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const RespuestasPortada& respuestas,
+                        InformePortada* informe) {
+  switch (paso) {
+    case Paso::imagen: {
+      // The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
+      Resultado<void> r = LeerIncluirImagen(fichImagen, imagenX, imagenY, informe ? &informe->imagen : nullptr);
+      if (informe) informe->hayImagen = r.ok();
+      return r;
+    }
+    // The title in the band and the subtitle above it.
+    case Paso::titulo:
+      return PonerTextoTitulo(respuestas.titulo, 150, 135, informe ? &informe->titulo : nullptr);
+    case Paso::resumen:
+      return PonerTextoResumen(respuestas.subtitulo, 150, 72, informe ? &informe->resumen : nullptr);
+    // The publisher and the author at the foot of the page.
+    case Paso::editorial:
+      return PonerTextoEditorial(respuestas.editorial, 100, informe ? &informe->editorial : nullptr);
+    case Paso::autor:
+      return PonerTextoAutor(respuestas.autor, 72, informe ? &informe->autor : nullptr);
+    case Paso::barras:
+      DibujaRectanguloColor(colorTema, margenBarra, 0, brenilla.ancho - 2 * margenBarra, altoBarra);
+      DibujaRectanguloColor(colorTema, margenBarra, pagAlto - altoBarra, brenilla.ancho - 2 * margenBarra, altoBarra);
+      return {};
+  }
   return {};
 }
 
 Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
                                std::string inEditorial) {
   // 1-2. The white page and the title band.
-  DibujaRectanguloColor(colorBlanco, 0, 0, brenilla.ancho, brenilla.alto);
-  DibujaRectanguloColor(colorTema, 0, 200, brenilla.ancho, AltoAreaTitulo);
+  PintarFondo();
 
-  // 3. The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
-  // Without a path (the folder failure is already on standard output) the
-  // cover is not made.
+  // 3. The picture. Without a path (the folder failure is already on
+  // standard output) the cover is not made.
   const std::optional<std::string> fichImagen = ElegirImagen();
   if (!fichImagen) return false;
-  if (Resultado<void> r = LeerIncluirImagen(*fichImagen, 200, AltoAreaTitulo + 400); !r) return r.fallo();
 
-  // 4-5. The title in the band and the subtitle above it.
-  if (Resultado<void> r = PonerTextoTitulo(inTitulo, 150, 135); !r) return r.fallo();
-  if (Resultado<void> r = PonerTextoResumen(inSubtitulo, 150, 72); !r) return r.fallo();
-
-  // 6-7. The publisher and the author at the foot of the page.
-  if (Resultado<void> r = PonerTextoEditorial(inEditorial, 100); !r) return r.fallo();
-  if (Resultado<void> r = PonerTextoAutor(inAutor, 72); !r) return r.fallo();
-
-  // 8-9. The edge bars.
-  DibujaRectanguloColor(colorTema, 60, 0, brenilla.ancho - 120, 20);
-  DibujaRectanguloColor(colorTema, 60, pagAlto - 20, brenilla.ancho - 120, 20);
+  // 3-9. The picture, the title and subtitle, the publisher and author, the
+  // edge bars.
+  const RespuestasPortada respuestas{std::move(inTitulo), std::move(inSubtitulo), std::move(inAutor),
+                                     std::move(inEditorial)};
+  for (Paso paso : pasosPortada)
+    if (Resultado<void> r = DarPaso(paso, *fichImagen, respuestas); !r) return r.fallo();
 
   // 10. The file.
   if (Resultado<void> r = GuardarPng("brenilla.png", brenilla); !r) return r.fallo();

@@ -10,14 +10,27 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "base/fallo.h"
+#include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "lienzo/lienzo.h"
+#include "tipografia/ajuste.h"
+#include "tipografia/texto.h"
 
 // Page geometry, in pixels.
 inline constexpr int pagAncho = 2480;
 inline constexpr int pagAlto = 3508;
 inline constexpr int AltoAreaTitulo = 920;  // the title band runs from row 200 to row 1119
+inline constexpr int arribaBanda = 200;     // the band's first row
+inline constexpr int imagenX = 200, imagenY = AltoAreaTitulo + 400;  // the picture's top-left corner
+inline constexpr int margenBarra = 60, altoBarra = 20;  // the edge bars: 60 columns in from each side, 20 rows
+
+// The fonts of the text steps, in the working folder.
+inline constexpr const char* fuenteTitulo = "./fuentes/Roboto.ttf";  // title and subtitle
+inline constexpr const char* fuenteEditorial = "./fuentes/Sketch.ttf";
+inline constexpr const char* fuenteAutor = "./fuentes/Bebas.ttf";
 
 // The palette: straight RGBA, opacity 255 = opaque.
 inline constexpr Color colorBlanco{255, 255, 255, 255};
@@ -66,11 +79,11 @@ void DibujaRectanguloColor(Color c, int x, int y, int w, int h);
 // pixels, makes colorTextoTitulo current and draws the block centred on
 // (width / 2, AltoAreaTitulo / 2 + 200), `margin` pixels in from both edges,
 // baselines 1.5 line heights apart. The font's failure comes back untouched,
-// with nothing set or drawn.
-Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size);
+// with nothing set or drawn. With `informe`, the block is reported there.
+Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size, InformeBloque* informe = nullptr);
 
 // The subtitle, the same way in colorTextoResumen, centred on (width / 2, 80).
-Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size);
+Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size, InformeBloque* informe = nullptr);
 
 // The publisher and the author at the foot of the cover, each as one line
 // whose baseline starts at (140, 3378) and (1652, 3378): the publisher in
@@ -78,8 +91,9 @@ Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size
 // author in "./fuentes/Bebas.ttf" at `size` (72), in the theme colour but
 // black on a yellow cover. Each loads its font first (even for an empty text)
 // and gives the Fallo when it cannot be loaded, before anything is drawn.
-Resultado<void> PonerTextoEditorial(std::string_view editorial, int size);
-Resultado<void> PonerTextoAutor(std::string_view autor, int size);
+// With `informe`, the line is reported there.
+Resultado<void> PonerTextoEditorial(std::string_view editorial, int size, InformeLinea* informe = nullptr);
+Resultado<void> PonerTextoAutor(std::string_view autor, int size, InformeLinea* informe = nullptr);
 
 // The path of the cover picture: "./imagen.png" whenever its status can be
 // had (links followed), else "./imagenes/" and one entry of that folder drawn
@@ -87,13 +101,51 @@ Resultado<void> PonerTextoAutor(std::string_view autor, int size);
 // that failure has then been written on standard output.
 std::optional<std::string> ElegirImagen();
 
+// Whether the fixed picture "./imagen.png" is used: its status can be had.
+bool HayImagenFija();
+
+// The entries of "./imagenes" the draw picks from, in the order the file
+// system gives them (names only, "." and ".." left out); the failure that
+// stops the cover otherwise: "open ./imagenes: ...", "readdirent ./imagenes:
+// ...", "lstat ./imagenes/NAME: ...", or "readdirent ./imagenes: empty folder".
+Resultado<std::vector<std::string>> ListarImagenes();
+
 // Loads the picture at `fichImagen` and draws it unscaled with its top-left
 // corner at (x, y) of `brenilla`, row by row as it is decoded. A Fallo
 // ("open PATH: ...", "image: unknown format", a decoder's text) when it
 // cannot be loaded anywhere in its file; part of it may have been drawn then,
-// but the run ends with no cover written. With `informe`, tells what was
-// drawn (CargarDibujarImagen).
+// but the run ends with no cover written. With `informe`, the picture is
+// reported there once it has loaded (CargarDibujarImagen).
 Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe = nullptr);
+
+// The four answers the composition paints.
+struct RespuestasPortada {
+  std::string titulo, subtitulo, autor, editorial;
+};
+
+// What painting a cover did, step by step.
+struct InformePortada {
+  bool hayImagen = false;  // the picture step drew a picture
+  InformeImagen imagen;
+  InformeBloque titulo, resumen;
+  InformeLinea editorial, autor;
+};
+
+// The steps of the cover after its white page, band and picture choice, in
+// the order they are painted.
+enum class Paso { imagen, titulo, resumen, editorial, autor, barras };
+inline constexpr Paso pasosPortada[] = {Paso::imagen, Paso::titulo, Paso::resumen,
+                                        Paso::editorial, Paso::autor, Paso::barras};
+
+// The white page and the title band.
+void PintarFondo();
+
+// One step into `brenilla`: the picture at `fichImagen` at (200, 1320), one of
+// the texts with its font, or the two edge bars. A picture or font that cannot
+// be loaded gives its Fallo, with nothing drawn but a picture's rows decoded
+// before its failure. With `informe`, what the step drew is reported there.
+Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const RespuestasPortada& respuestas,
+                        InformePortada* informe = nullptr);
 
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
 // the file was written, no when the picture folder could not be used (already

@@ -1,6 +1,9 @@
 #include "base/cpu.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <sched.h>
 
 namespace {
 
@@ -28,3 +31,18 @@ std::atomic<bool> gPortables{false};
 bool ConAvx2() { return RasgosDeEstaMaquina().avx2 && !gPortables.load(std::memory_order_relaxed); }
 bool ConSsse3() { return RasgosDeEstaMaquina().ssse3 && !gPortables.load(std::memory_order_relaxed); }
 void ForzarNucleosPortables(bool si) { gPortables.store(si, std::memory_order_relaxed); }
+bool NucleosPortablesForzados() { return gPortables.load(std::memory_order_relaxed); }
+
+int CpusDisponibles() {
+  for (int n = 1024; n <= (1 << 20); n *= 2) {
+    cpu_set_t* set = CPU_ALLOC(n);
+    if (!set) return 1;
+    const size_t tam = CPU_ALLOC_SIZE(n);
+    const int r = sched_getaffinity(0, tam, set);
+    const int cuenta = r == 0 ? CPU_COUNT_S(tam, set) : 0;
+    CPU_FREE(set);
+    if (r == 0) return std::max(cuenta, 1);
+    if (errno != EINVAL) return 1;  // EINVAL: the mask is larger than n CPUs
+  }
+  return 1;
+}

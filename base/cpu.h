@@ -1,7 +1,12 @@
-// What the processor offers the fast kernels, probed once for the whole
-// program. Every fast kernel has a portable twin that computes the same bytes;
-// these say which one runs.
+// What the processor offers: how many CPUs the process may use, and the
+// instructions for the fast kernels, probed once for the whole program. Every
+// fast kernel has a portable twin that computes the same bytes; ConAvx2 and
+// ConSsse3 say which one runs.
 #pragma once
+
+// The CPUs this process may run on (its affinity mask, asked anew at each
+// call), at least 1.
+int CpusDisponibles();
 
 // Whether the AVX2 (resp. SSSE3) kernels may run: the processor has the
 // instructions, the build is for x86-64, and the portable kernels are not
@@ -10,5 +15,8 @@ bool ConAvx2();
 bool ConSsse3();
 
 // For tests: with `si`, ConAvx2 and ConSsse3 answer false from then on (until
-// called again with false), so that every kernel takes its portable path.
+// called again with false), so that every kernel takes its portable path. The
+// program itself never calls it.
 void ForzarNucleosPortables(bool si);
+// Whether the portable kernels are forced.
+bool NucleosPortablesForzados();

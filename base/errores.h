@@ -1,7 +1,8 @@
 // Every fixed failure text and prefix, in one place. A failure's text is one
 // of these, or a prefix followed by the detail (a library's words, a size):
 // "png: invalid format: " + "IHDR: CRC error". The sites that fail and the
-// checks that read failures back (tests, fuzz targets) take them from here.
+// fuzz targets' checks take them from here; the tests spell the texts out in
+// full, as the user reads them, so that a change here shows there.
 #pragma once
 
 #include <string_view>

@@ -1,9 +1,11 @@
 // Failures as values.
 //
 // Every operation that can fail gives back a Resultado: either its value or a
-// Fallo carrying the exact text the program prints for it. Nothing is printed
-// where a failure happens; the entry point reports it and chooses the exit
-// status.
+// Fallo carrying the exact text the program prints for it. The code that fails
+// prints nothing; brenilla.cpp does, in two places: the picture step prints the
+// failures of finding the picture (the folder's) on standard output and the
+// run ends there with status 0, and the entry point prints every other failure
+// on standard error with status 1.
 #pragma once
 
 #include <optional>

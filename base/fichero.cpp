@@ -95,6 +95,17 @@ Resultado<std::vector<uint8_t>> LeerFichero(const std::string& ruta, PasoLectura
   return bytes;
 }
 
+bool EscribirEntero(int fd, std::string_view datos) {
+  size_t hecho = 0;
+  while (hecho < datos.size()) {
+    const ssize_t n = ::write(fd, datos.data() + hecho, datos.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    hecho += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 FlujoBytes::FlujoBytes(const uint8_t* bytes, size_t n) : memoria_(bytes), enMemoria_(n) {}
 
 FlujoBytes::FlujoBytes(int fd, const uint8_t* primeros, size_t n) : fd_(fd), bloque_(std::max(kBloqueFlujo, n)) {

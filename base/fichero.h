@@ -1,9 +1,10 @@
-// Reading a whole file into memory, up to a limit.
+// Reading a whole file into memory, up to a limit; writing a text out whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fallo.h"
@@ -22,6 +23,10 @@ struct Descriptor {
 // read fails; gives the bytes read. When given, `*fin` says whether the data
 // ended (or a read failed) and `*error` is the failure's errno, 0 for none.
 size_t LeerHasta(int fd, uint8_t* destino, size_t cuantos, bool* fin = nullptr, int* error = nullptr);
+
+// Writes all of `datos` on `fd`, again after an interrupted write, and stops
+// at the first write that fails or writes nothing; gives whether all went.
+bool EscribirEntero(int fd, std::string_view datos);
 
 // Which step of LeerFichero failed.
 enum class PasoLectura { abrir, leer };

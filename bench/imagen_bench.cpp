@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "apoyo/azar.h"
 #include "apoyo/fabrica_imagen.h"
 #include "bench/comun.h"
 #include "bench/foto.h"
@@ -42,11 +43,6 @@ Lienzo& PaginaBlanca() {
     return p;
   }();
   return l;
-}
-
-uint32_t Azar(uint32_t& s) {
-  s = s * 1664525u + 1013904223u;
-  return s >> 8;
 }
 
 // An opaque picture of random samples.

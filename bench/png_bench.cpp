@@ -35,6 +35,7 @@
 
 #include "bench/comun.h"
 #include "brenilla.h"
+#include "base/cpu.h"
 #include "base/fichero_entero.h"
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_filtro.h"

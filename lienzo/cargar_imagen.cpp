@@ -28,11 +28,11 @@ Formato FormatoDe(const uint8_t* bytes, size_t n) {
   return Formato::desconocido;
 }
 
+const char* NombreDe(Formato f) { return f == Formato::png ? "PNG" : "JPEG"; }
+
 // The decoder of `formato` over `flujo`, its rows to `destino`.
-Resultado<void> Leer(Formato formato, FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino,
-                     InformeImagen* informe) {
+Resultado<void> Leer(Formato formato, FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino) {
   if (formato == Formato::desconocido) return Fallo{std::string(kFormatoDesconocido)};
-  if (informe) informe->formato = formato == Formato::png ? "PNG" : "JPEG";
   return formato == Formato::png ? LeerPng(flujo, limites, destino) : LeerJpeg(flujo, limites, destino);
 }
 
@@ -50,6 +50,7 @@ Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, Informe
   bytes.resize(LeerHasta(d.fd, bytes.data(), bytes.size()));
   const Formato formato = FormatoDe(bytes.data(), bytes.size());
   if (formato == Formato::desconocido) return Fallo{std::string(kFormatoDesconocido)};
+  if (informe) informe->formato = NombreDe(formato);
 
   // A regular file, whose size is known, is decoded as it is read; anything
   // else is read whole first, so that one that never ends fails on its size.
@@ -57,13 +58,13 @@ Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, Informe
   if (::fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode)) {
     if (static_cast<uint64_t>(st.st_size) > kMaximoFichero) return FalloSistema("read", ruta, EFBIG);
     FlujoBytes flujo(d.fd, bytes.data(), bytes.size());
-    return Leer(formato, flujo, {}, destino, informe);
+    return Leer(formato, flujo, {}, destino);
   }
   if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, /*falloEsFin=*/true); !r) return r.fallo();
   ::close(d.fd);
   d.fd = -1;
   FlujoBytes flujo(bytes.data(), bytes.size());
-  return Leer(formato, flujo, {}, destino, informe);
+  return Leer(formato, flujo, {}, destino);
 }
 
 // The rows kept whole, in an Imagen made when the size is known.
@@ -89,6 +90,16 @@ class EnImagen final : public DestinoFilas {
   size_t bpp_ = 0;
 };
 
+// No row is wanted: the file is read and checked through, nothing is kept.
+class EnNada final : public DestinoFilas {
+ public:
+  bool Empezar(int, int, Muestra, Ventana* ventana) override {
+    *ventana = Ventana{};
+    return true;
+  }
+  void Fila(int, int, int, int, const uint8_t*) override {}
+};
+
 }  // namespace
 
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
@@ -100,19 +111,29 @@ Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int
 Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
                                         double ay, const LimitesImagen& limites, InformeImagen* informe) {
   DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
+  const Formato formato = FormatoDe(bytes, n);
+  if (informe && formato != Formato::desconocido) informe->formato = NombreDe(formato);
   FlujoBytes flujo(bytes, n);
-  return Leer(FormatoDe(bytes, n), flujo, limites, dibujo, informe);
+  return Leer(formato, flujo, limites, dibujo);
 }
 
-Resultado<Imagen> CargarImagen(const std::string& ruta) {
+Resultado<void> ComprobarImagen(const std::string& ruta) {
+  EnNada destino;
+  return CargarEn(ruta, destino, nullptr);
+}
+
+Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato) {
   EnImagen destino;
-  if (Resultado<void> r = CargarEn(ruta, destino, nullptr); !r) return r.fallo();
+  InformeImagen informe;
+  Resultado<void> r = CargarEn(ruta, destino, &informe);
+  if (formato && *informe.formato) *formato = informe.formato;
+  if (!r) return r.fallo();
   return std::move(destino.imagen);
 }
 
 Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites) {
   EnImagen destino;
   FlujoBytes flujo(bytes, n);
-  if (Resultado<void> r = Leer(FormatoDe(bytes, n), flujo, limites, destino, nullptr); !r) return r.fallo();
+  if (Resultado<void> r = Leer(FormatoDe(bytes, n), flujo, limites, destino); !r) return r.fallo();
   return std::move(destino.imagen);
 }

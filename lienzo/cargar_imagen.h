@@ -30,9 +30,14 @@ Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int
 Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
                                         double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr);
 
+// Whether the picture at `ruta` loads, with CargarDibujarImagen's failure
+// when it does not: the file read and decoded through, nothing drawn or kept.
+Resultado<void> ComprobarImagen(const std::string& ruta);
+
 // The whole picture at `ruta` decoded into memory, read as
-// CargarDibujarImagen reads it.
-Resultado<Imagen> CargarImagen(const std::string& ruta);
+// CargarDibujarImagen reads it. With `formato`, sets it to "PNG" or "JPEG"
+// once the signature is known.
+Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato = nullptr);
 
 // Decodes a whole PNG or JPEG held in memory; `bytes` stays the caller's.
 // Failures begin "png: invalid format: ", "png: unsupported feature: ",

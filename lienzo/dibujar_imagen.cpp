@@ -185,27 +185,20 @@ void Tinta8(uint8_t* d, const uint8_t* s, size_t n) {
 
 using DibujoDeFila = void (*)(uint8_t* destino, const uint8_t* origen, size_t pixeles);
 
+// The row kernel of each sample layout.
+struct Nucleo {
+  Muestra tipo;
+  DibujoDeFila dibujar;
+};
+constexpr Nucleo kNucleos[] = {
+    {Muestra::gris8, CopiarGris}, {Muestra::grisAlfa8, GrisAlfa8},   {Muestra::rgb8, CopiarRgb},
+    {Muestra::rgba8, Rgba8},      {Muestra::gris16, Gris16},         {Muestra::grisAlfa16, GrisAlfa16},
+    {Muestra::rgb16, Rgb16},      {Muestra::rgba16, Rgba16},         {Muestra::tinta8, Tinta8},
+};
+
 DibujoDeFila DibujoPara(Muestra m) {
-  switch (m) {
-    case Muestra::gris8:
-      return CopiarGris;
-    case Muestra::grisAlfa8:
-      return GrisAlfa8;
-    case Muestra::rgb8:
-      return CopiarRgb;
-    case Muestra::rgba8:
-      return Rgba8;
-    case Muestra::gris16:
-      return Gris16;
-    case Muestra::grisAlfa16:
-      return GrisAlfa16;
-    case Muestra::rgb16:
-      return Rgb16;
-    case Muestra::rgba16:
-      return Rgba16;
-    case Muestra::tinta8:
-      return Tinta8;
-  }
+  for (const Nucleo& n : kNucleos)
+    if (n.tipo == m) return n.dibujar;
   return nullptr;
 }
 
@@ -257,10 +250,13 @@ void DibujoEnPagina::Fila(int j, int i, int paso, int n, const uint8_t* muestras
   for (size_t k = 0; k < cuantos; ++k, d += 4 * static_cast<size_t>(paso), s += bpp_) dibujar_(d, s, 1);
 }
 
-void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay) {
-  if (imagen.ancho <= 0 || imagen.alto <= 0 || !imagen.datos) return;
-  DibujoEnPagina dibujo(lienzo, x, y, ax, ay);
+void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n) { CopiarRgb(pagina, rgb, n); }
+
+void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay,
+                          InformeImagen* informe) {
+  DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
   Ventana v;
   dibujo.Empezar(imagen.ancho, imagen.alto, imagen.tipo, &v);
+  if (!imagen.datos) return;
   for (int j = v.j0; j < v.j1; ++j) dibujo.Fila(j, 0, 1, imagen.ancho, imagen.fila(j));
 }

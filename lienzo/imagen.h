@@ -71,13 +71,32 @@ bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites);
 // "W × H", as the decoders' texts give a size.
 std::string Medidas(uint64_t ancho, uint64_t alto);
 
+// What drawing a picture did, for a caller that checks the layout.
+struct InformeImagen {
+  int ancho = 0, alto = 0;          // the picture's size
+  const char* formato = "";         // "PNG" or "JPEG" (set by whoever loaded it)
+  long long x0 = 0, y0 = 0;         // the page point of its top-left corner
+  // The page pixels it covers, [vx0, vx1) × [vy0, vy1); empty when none.
+  long long vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
+  bool translucido = false;         // some covered pixel has an opacity below full
+};
+
 // Draws `imagen` unscaled into `lienzo` with the point (ax × width, ay × height)
 // of the picture at page point (x, y); each product is truncated toward zero
 // before it is subtracted, so (0, 0) puts the top-left corner at (x, y). Each
 // covered page pixel, clipped to the page, takes its one picture pixel
 // source-over on the 16-bit scale; nothing outside the picture's rectangle is
 // touched, and the surface's colour and font stay as they were.
-void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay);
+// With `informe`, fills in its size, corner, covered pixels and translucency
+// (not its format); the pixels come out the same.
+void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay,
+                          InformeImagen* informe = nullptr);
+
+// The row kernel for opaque 8-bit RGB: `n` pixels of `rgb` written to the page
+// pixels at `pagina` at full opacity, with SSSE3 where ConSsse3 (base/cpu.h)
+// allows. DibujarImagenAnclada uses it; the tests call it at page addresses
+// that a surface never gives, to reach its fallback for them.
+void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n);
 
 // The part of a picture a destination wants: columns [i0, i1), rows [j0, j1).
 struct Ventana {
@@ -101,16 +120,6 @@ class DestinoFilas {
 
  protected:
   ~DestinoFilas() = default;
-};
-
-// What drawing a picture did, for a caller that checks the layout.
-struct InformeImagen {
-  int ancho = 0, alto = 0;          // the picture's size
-  const char* formato = "";         // "PNG" or "JPEG"
-  long long x0 = 0, y0 = 0;         // the page point of its top-left corner
-  // The page pixels it covers, [vx0, vx1) × [vy0, vy1); empty when none.
-  long long vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
-  bool translucido = false;         // some covered pixel has an opacity below full
 };
 
 // Rows composited onto `lienzo` as DibujarImagenAnclada composites a whole

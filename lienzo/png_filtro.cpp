@@ -7,18 +7,13 @@
 #include "lienzo/lienzo.h"
 
 // The build targets baseline x86-64 (SSE2). The row filter has a hand-written
-// AVX2 kernel, picked at run time on a machine that has AVX2, and the plain
-// loops below (which the compiler vectorises) everywhere else; the packing
-// loop gets an AVX2 clone from GCC. Every path computes the same bytes: it is
+// AVX2 kernel and the packing loop an AVX2 build of itself, each picked per
+// row by ConAvx2 (base/cpu.h), and the plain loops below (which the compiler
+// vectorises) everywhere else. Every path computes the same bytes: it is
 // integer arithmetic, with no rounding to differ.
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define BRENILLA_AVX2 1
-#endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define BRENILLA_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define BRENILLA_CLONES
 #endif
 
 namespace {
@@ -213,12 +208,24 @@ bool Filtrar(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, Memoria
   return bpp == 3 ? FiltrarPortable<3>(cur, prev, n, t, destino) : FiltrarPortable<4>(cur, prev, n, t, destino);
 }
 
-BRENILLA_CLONES void EmpaquetarRgb(const uint8_t* __restrict s, size_t w, uint8_t* __restrict d) {
+// RGBA pixels to RGB: the alpha bytes left out.
+__attribute__((always_inline)) inline void SinAlfa(const uint8_t* __restrict s, size_t w, uint8_t* __restrict d) {
   for (size_t i = 0; i < w; ++i) {
     d[3 * i] = s[4 * i];
     d[3 * i + 1] = s[4 * i + 1];
     d[3 * i + 2] = s[4 * i + 2];
   }
+}
+
+#ifdef BRENILLA_AVX2
+AVX2 void SinAlfaAvx2(const uint8_t* __restrict s, size_t w, uint8_t* __restrict d) { SinAlfa(s, w, d); }
+#endif
+
+void EmpaquetarRgb(const uint8_t* __restrict s, size_t w, uint8_t* __restrict d) {
+#ifdef BRENILLA_AVX2
+  if (ConAvx2()) return SinAlfaAvx2(s, w, d);
+#endif
+  SinAlfa(s, w, d);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "lienzo/png_taller.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <libdeflate.h>
 #include <new>
-#include <sched.h>
 #include <unistd.h>
 
+#include "base/cpu.h"
 #include "lienzo/png_filtro.h"
 #include "lienzo/union_deflate.h"
 
@@ -21,8 +20,9 @@ namespace {
 // with a photo.
 constexpr int kBandas = 128;
 constexpr int kNivel = 6;
-// Each thread holds about 1.1 MB; past 16 threads a cover gains little, and
-// the memory would keep growing with the machine.
+// Each thread holds about 1.6 MB for a cover (see png_taller.h); past 16
+// threads a cover gains little, and the memory would keep growing with the
+// machine.
 constexpr int kMaxHilos = 16;
 // A helper's stack. Its deepest call (the compressor) needs a few KB; the
 // rest is room for the sanitizers' larger frames. std::jthread cannot be
@@ -55,20 +55,6 @@ int BandasPng(int alto) { return std::min(kBandas, alto); }
 
 int FilaInicialBanda(int alto, int k) {
   return static_cast<int>(static_cast<long long>(alto) * k / BandasPng(alto));
-}
-
-int CpusDisponibles() {
-  for (int n = 1024; n <= (1 << 20); n *= 2) {
-    cpu_set_t* set = CPU_ALLOC(n);
-    if (!set) return 1;
-    const size_t tam = CPU_ALLOC_SIZE(n);
-    const int r = sched_getaffinity(0, tam, set);
-    const int cuenta = r == 0 ? CPU_COUNT_S(tam, set) : 0;
-    CPU_FREE(set);
-    if (r == 0) return std::max(cuenta, 1);
-    if (errno != EINVAL) return 1;  // EINVAL: the mask is larger than n CPUs
-  }
-  return 1;
 }
 
 TallerPng::TallerPng(const Lienzo& l, int hilos)

@@ -10,9 +10,10 @@
 //
 // All the memory is taken when the workshop opens, on the caller's thread:
 // for each thread a compressor, a band of filtered rows, scratch rows and the
-// block walker's tables (about 1.1 MB in all for a cover), and for the
-// window of bands ahead of the writer (two a thread, and the one being
-// written) a buffer of a compressed band's worst case. When there is not
+// block walker's tables (about 1.05 MB a thread for a cover, 0.67 MB of it
+// the compressor), and for the window of bands ahead of the writer (two a
+// thread, and the one being written) a buffer of a compressed band's worst
+// case (about 0.28 MB each for a cover): about 1.6 MB a thread in all. When there is not
 // enough memory for every thread, the workshop opens with as many as it got
 // the memory for; the helper threads allocate nothing while they run, and
 // have small stacks, so that neither a per-thread heap nor a full-size stack
@@ -39,9 +40,6 @@
 // holds rows [FilaInicialBanda(alto, k), FilaInicialBanda(alto, k + 1)).
 int BandasPng(int alto);
 int FilaInicialBanda(int alto, int k);
-
-// The CPUs this process may run on (its affinity mask), at least 1.
-int CpusDisponibles();
 
 // One band as the stream holds it: raw deflate data z[0, m), joinable to the
 // next band unless it is the last one, and the Adler-32 and the count of the

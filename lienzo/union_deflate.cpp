@@ -6,9 +6,9 @@
 
 // The walk decodes every code of every block (there is no other way to find
 // where a Huffman block ends) but writes no data: it only counts the bytes the
-// stream would give and checks that each match reaches back into them. It is
-// several times faster than inflating, which matters because every band but
-// the last is walked.
+// stream would give and checks that each match reaches back into them. It
+// takes about half the time of inflating with zlib, which matters because
+// every band but the last is walked.
 
 namespace {
 

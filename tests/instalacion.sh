@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# tests/instalacion.sh BUILD_DIR: installs into a temporary prefix, runs the
-# installed program in a fresh working folder, and checks the manual page.
+# tests/instalacion.sh BUILD_DIR VERSION: installs into a temporary prefix, runs
+# the installed program in a fresh working folder, and checks the manual page
+# (with the project's version).
 set -euo pipefail
 build="$1"
+version="$2"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/prefijo" >/dev/null
 test -x "$tmp/prefijo/bin/brenilla"
+test -x "$tmp/prefijo/bin/brenilla-revisar"
 test -f "$tmp/prefijo/share/man/man1/brenilla.1"
+test -f "$tmp/prefijo/share/man/man1/brenilla-revisar.1"
 man -l "$tmp/prefijo/share/man/man1/brenilla.1" 2>/dev/null | grep -q "GENERADOR DE BRENILLAS PARA LIBROS"
+head -1 "$tmp/prefijo/share/man/man1/brenilla.1" | grep -qF "\"brenilla $version\""
+man -l "$tmp/prefijo/share/man/man1/brenilla-revisar.1" 2>/dev/null | grep -q "titulo_fuera_banda"
+head -1 "$tmp/prefijo/share/man/man1/brenilla-revisar.1" | grep -qF "\"brenilla $version\""
 
 mkdir -p "$tmp/libro/fuentes"
 cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/libro/fuentes/Roboto.ttf"
@@ -23,7 +30,16 @@ open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(
                               + chunk(b"IDAT", zlib.compress(b"\0\xff\xff\xff")) + chunk(b"IEND", b""))
 PY
 cd "$tmp/libro"
+# The installed review first: it writes nothing but its report and its preview.
+set +e
+revision="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/brenilla-revisar" --json --vista "$tmp/vista.png")"
+estado=$?
+set -e
+[[ $estado -le 1 ]] || { echo "brenilla-revisar ended with $estado: $revision" >&2; exit 1; }
+[[ "$revision" == *'"clase": "impresion"'* ]]
+head -c 8 "$tmp/vista.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a"
+[[ ! -e brenilla.png ]]
 salida="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/brenilla")"
 [[ "$salida" == *"Se ha generado 'brenilla.png" ]]
 head -c 8 brenilla.png | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a"
-echo "installed program made a cover"
+echo "installed programs reviewed and made a cover"

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# tests/paquete.sh BUILD_DIR: builds the Debian package with CPack and checks
-# that it holds the program and its manual page and declares the libraries
-# the program links against.
+# tests/paquete.sh BUILD_DIR VERSION: builds the Debian package with CPack and
+# checks that it holds the programs and their manual pages, carries the
+# project's version and declares the libraries the programs link against.
 set -euo pipefail
 build="$1"
+version="$2"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 (cd "$build" && cpack -G DEB -B "$tmp" >/dev/null)
 deb="$(ls "$tmp"/brenilla_*.deb)"
 contenido="$(dpkg-deb -c "$deb")"
 grep -q ' ./usr/bin/brenilla$' <<<"$contenido"
+grep -q ' ./usr/bin/brenilla-revisar$' <<<"$contenido"
 grep -q ' ./usr/share/man/man1/brenilla.1' <<<"$contenido"
+grep -q ' ./usr/share/man/man1/brenilla-revisar.1' <<<"$contenido"
+[[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || { echo "Version is not $version" >&2; exit 1; }
 depende="$(dpkg-deb -f "$deb" Depends)"
 for lib in libc6 libstdc++6 zlib1g libdeflate0 libpng16-16 libjpeg62-turbo libfreetype6; do
   grep -q "$lib" <<<"$depende" || { echo "Depends lacks $lib: $depende" >&2; exit 1; }

@@ -182,7 +182,7 @@ std::vector<std::string_view> PartirConFuente(std::string_view texto, double anc
 }
 
 void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, double y, double ax, double ay,
-                          double ancho, double espaciado, size_t guardadas) {
+                          double ancho, double espaciado, size_t guardadas, InformeBloque* informe) {
   // The block's place depends on its number of lines, so they are all made
   // before the first is drawn. They are kept as views while there are not
   // too many; past that they are only counted, and made again to be drawn.
@@ -197,18 +197,28 @@ void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, doub
     }
   };
   Partir(texto, ancho, medida, contar);
+  const PosicionBloque b = ColocarBloqueDe(n, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado);
+  if (informe) *informe = InformeBloque{b.x0, b.arriba, b.paso, lienzo.altoLinea, ancho, n, {}, {}};
+  // Each line drawn, and reported when asked: the first ones one by one, the
+  // rest each in turn as the last.
+  auto linea = [&](std::string_view l, double x0, double arriba) {
+    if (!informe) return DibujarTextoAnclado(lienzo, l, x0, arriba, 0, 1);
+    const bool guardar = informe->lineas.size() < kLineasInforme;
+    DibujarTextoAnclado(lienzo, l, x0, arriba, 0, 1, guardar ? &informe->lineas.emplace_back() : &informe->ultima);
+  };
+  auto cerrar = [&] {
+    if (informe && n > 0 && n <= kLineasInforme) informe->ultima = informe->lineas.back();
+  };
   if (n <= guardadas) {
-    ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado,
-                  [&](std::string_view linea, double x0, double arriba) {
-                    DibujarTextoAnclado(lienzo, linea, x0, arriba, 0, 1);
-                  });
+    ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado, linea);
+    cerrar();
     return;
   }
-  const PosicionBloque b = ColocarBloqueDe(n, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado);
   double yy = b.arriba;
-  auto dibujar = [&](std::string_view linea) {
-    DibujarTextoAnclado(lienzo, linea, b.x0, yy, 0, 1);
+  auto dibujar = [&](std::string_view l) {
+    linea(l, b.x0, yy);
     yy += b.paso;
   };
   Partir(texto, ancho, medida, dibujar);
+  cerrar();
 }

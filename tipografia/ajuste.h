@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lienzo/lienzo.h"
+#include "tipografia/texto.h"
 
 // The measure the wrap compares with the width: the advance of a string, in
 // whole pixels. On the page it is MedirTexto with the current face.
@@ -84,6 +85,19 @@ void ColocarBloque(const Lineas& lineas, double altoLinea, double x, double y, d
   }
 }
 
+// The most lines a block's report holds one by one.
+inline constexpr size_t kLineasInforme = 4096;
+
+// What drawing a block did, for a caller that checks the layout: where the
+// block went (as ColocarBloqueDe placed it) and its lines as drawn.
+struct InformeBloque {
+  double x0 = 0, arriba = 0, paso = 0;  // left edge, top of the first slot, baseline step
+  double altoLinea = 0, ancho = 0;      // the line height and the wrap width
+  size_t n = 0;                         // the lines, empty ones included
+  std::vector<InformeLinea> lineas;     // the first kLineasInforme lines, top line first
+  InformeLinea ultima;                  // the last line (when n > 0)
+};
+
 // The most line views DibujarTextoAjustado keeps (64 MiB of them).
 inline constexpr size_t kLineasGuardadas = size_t{1} << 22;
 
@@ -93,6 +107,8 @@ inline constexpr size_t kLineasGuardadas = size_t{1} << 22;
 // line draws nothing but takes its place. What falls off the surface is cut
 // off. Needs a loaded font; never fails. A text of more than `guardadas`
 // lines is wrapped twice (to count its lines, then to draw them) rather than
-// kept line by line; the page comes out the same.
+// kept line by line; the page comes out the same. With `informe`, fills it
+// in (whatever was in it is replaced); the pixels come out the same.
 void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, double y, double ax, double ay,
-                          double ancho, double espaciado, size_t guardadas = kLineasGuardadas);
+                          double ancho, double espaciado, size_t guardadas = kLineasGuardadas,
+                          InformeBloque* informe = nullptr);

@@ -162,6 +162,13 @@ const MedidaGlifo& MedirGlifoPrimeraVez(const Fuente& f, uint32_t glifo) {
   return m;
 }
 
+CajaPagina CajaEnPagina(const MedidaGlifo& m, int64_t xq, int64_t yq) {
+  const int64_t baseline = yq >> 6;
+  auto entero = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return {entero(PisoPixel(xq + m.x0)), entero(baseline - TechoPixel(m.y1)), entero(TechoPixel(xq + m.x1)),
+          entero(baseline - PisoPixel(m.y0))};
+}
+
 bool DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, int64_t yq) {
   const MedidaGlifo& m = MedirGlifo(f, glifo);
   if (m.estado != MedidaGlifo::carga || m.vacio) return false;

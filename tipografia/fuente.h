@@ -33,6 +33,8 @@ struct MedidaGlifo {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// A face fills its caches (`medidas`, `mapa`) as it is used, through const
+// references too: one thread at a time uses a face.
 struct Fuente {
   Fuente() = default;
   Fuente(const Fuente&) = delete;
@@ -101,6 +103,13 @@ inline const MedidaGlifo& MedirGlifo(const Fuente& f, uint32_t glifo) {
   if (glifo < f.medidas.size() && f.medidas[glifo].estado != MedidaGlifo::sinMedir) return f.medidas[glifo];
   return MedirGlifoPrimeraVez(f, glifo);
 }
+
+// The page pixels [x0, x1) × [y0, y1) that a glyph's control box touches with
+// its origin at (xq, yq) in 1/64 page pixels, not clipped to the page.
+struct CajaPagina {
+  int x0, y0, x1, y1;
+};
+CajaPagina CajaEnPagina(const MedidaGlifo& m, int64_t xq, int64_t yq);
 
 // Renders glyph `glifo` with its origin at (xq, yq) in 1/64 page pixels (xq a
 // quarter pixel, yq a whole pixel: the baseline is the top edge of page row

@@ -2,6 +2,7 @@
 // measuring and drawing share.
 #include "tipografia/texto.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,20 +23,43 @@ int32_t Kerning(const Fuente& f, uint32_t izquierdo, uint32_t derecho) {
 
 // Walks `s` by code points and gives `paso` each character's glyph with its
 // measures and the kerning between it and the previous character's glyph (0
-// when there is none). `paso` says whether the character becomes the
-// previous one; `hayPrevio` and `previo` carry that across calls.
+// when there is none), then the character itself and the byte it begins at.
+// `paso` says whether the character becomes the previous one; `hayPrevio`
+// and `previo` carry that across calls.
 template <class Paso>
 void Recorrer(const Fuente& f, std::string_view s, bool& hayPrevio, uint32_t& previo, Paso paso) {
   for (size_t i = 0; i < s.size();) {
+    const size_t desde = i;
     const PuntoCodigo c = LeerPunto(s, i);
     i += c.largo;
     const uint32_t glifo = GlifoDe(f, c.valor);
     const int32_t kern = hayPrevio ? Kerning(f, previo, glifo) : 0;
-    if (paso(MedirGlifo(f, glifo), glifo, kern)) {
+    if (paso(MedirGlifo(f, glifo), glifo, kern, c, desde)) {
       previo = glifo;
       hayPrevio = true;
     }
   }
+}
+
+// Adds one drawn glyph to a line's report: its box to the ink, and the
+// character itself when it is drawn as glyph 0 or is an invalid byte.
+void Anotar(InformeLinea& informe, const MedidaGlifo& m, uint32_t glifo, const PuntoCodigo& c, size_t byte,
+            int64_t xq, int64_t yq) {
+  const CajaPagina caja = CajaEnPagina(m, xq, yq);
+  if (!m.vacio) {
+    if (!informe.hayTinta) {
+      informe.x0 = caja.x0, informe.y0 = caja.y0, informe.x1 = caja.x1, informe.y1 = caja.y1;
+    } else {
+      informe.x0 = std::min(informe.x0, caja.x0), informe.y0 = std::min(informe.y0, caja.y0);
+      informe.x1 = std::max(informe.x1, caja.x1), informe.y1 = std::max(informe.y1, caja.y1);
+    }
+    informe.hayTinta = true;
+  }
+  const bool invalido = c.valor == 0xFFFD && c.largo == 1;
+  if (glifo != 0 && !invalido) return;
+  CaracterAusente a{c.valor, byte, invalido, glifo == 0, 0, 0, 0, 0};
+  if (!m.vacio) a.x0 = caja.x0, a.y0 = caja.y0, a.x1 = caja.x1, a.y1 = caja.y1;
+  informe.ausentes.push_back(a);
 }
 
 }  // namespace
@@ -55,7 +79,8 @@ void SeguirMedida(const Lienzo& lienzo, MedidaParcial& m, std::string_view pieza
   // A glyph that fails to load counts with advance 0 and still becomes the
   // previous character.
   int32_t total = m.total;
-  Recorrer(*lienzo.fuente, pieza, m.hayPrevio, m.previo, [&](const MedidaGlifo& g, uint32_t, int32_t kern) {
+  Recorrer(*lienzo.fuente, pieza, m.hayPrevio, m.previo,
+           [&](const MedidaGlifo& g, uint32_t, int32_t kern, const PuntoCodigo&, size_t) {
     total = Sumar(Sumar(total, kern), g.estado == MedidaGlifo::carga ? g.avance : 0);
     return true;
   });
@@ -68,7 +93,8 @@ double MedirTexto(const Lienzo& lienzo, std::string_view s) {
   return ValorMedida(m);
 }
 
-void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y, double ax, double ay) {
+void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y, double ax, double ay,
+                         InformeLinea* informe) {
   if (!lienzo.fuente) return;
   const Fuente& f = *lienzo.fuente;
   const double w = MedirTexto(lienzo, s), h = lienzo.altoLinea;
@@ -78,6 +104,7 @@ void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y,
   // Every glyph's origin: x at the nearest quarter pixel, y (the same for the
   // whole line) at the nearest whole pixel, halfway going to the larger one.
   const int64_t yq = (int64_t{ParteEntera(y0 * 64)} + 32) & ~int64_t{63};
+  if (informe) *informe = InformeLinea{std::string(s), x0, y0, w, lienzo.color, static_cast<int>(yq >> 6), false, 0, 0, 0, 0, {}};
   // Glyphs stacked on one spot (zero advances, or kerning that cancels them)
   // would be composited onto the same pixels again and again. Once drawing
   // glyph g at pen x = xq has changed no pixel, drawing it there again cannot
@@ -92,12 +119,14 @@ void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y,
   int64_t xAnterior = INT64_MIN;
   bool hayPrevio = false;
   uint32_t previo = 0;
-  Recorrer(f, s, hayPrevio, previo, [&](const MedidaGlifo& m, uint32_t glifo, int32_t kern) {
+  Recorrer(f, s, hayPrevio, previo,
+           [&](const MedidaGlifo& m, uint32_t glifo, int32_t kern, const PuntoCodigo& c, size_t byte) {
     // The kerning stays in the pen even when the glyph fails to load; that
     // glyph is then skipped and the previous character stays as it was.
     pluma = Sumar(pluma, kern);
     if (m.estado != MedidaGlifo::carga) return false;
     const int64_t xq = (int64_t{pluma} + 8) & ~int64_t{15};
+    if (informe) Anotar(*informe, m, glifo, c, byte, xq, yq);
     const bool mismoSitio = xq == xAnterior;
     if (!mismoSitio) {
       ++generacion;

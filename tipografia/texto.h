@@ -5,9 +5,11 @@
 // kerning are in 1/64 pixel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fallo.h"
 #include "lienzo/lienzo.h"
@@ -40,10 +42,38 @@ struct MedidaParcial {
 void SeguirMedida(const Lienzo& lienzo, MedidaParcial& m, std::string_view pieza);  // nothing without a face
 inline double ValorMedida(const MedidaParcial& m) { return m.total >> 6; }  // whole pixels, towards −∞
 
+// A character of a line drawn with the font's missing-glyph glyph (glyph 0),
+// or a byte that begins no valid UTF-8 sequence (drawn as U+FFFD's glyph).
+struct CaracterAusente {
+  char32_t punto = 0;     // the code point; U+FFFD for an invalid byte
+  size_t byte = 0;        // where it begins in the line's text
+  bool invalido = false;  // an invalid byte rather than a code point
+  bool sinGlifo = false;  // drawn as glyph 0
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // where it is drawn: page pixels [x0, x1) × [y0, y1); empty if nothing
+};
+
+// What drawing one line did, for a caller that checks the layout: the cover
+// itself asks for none.
+struct InformeLinea {
+  std::string texto;
+  double plumaX = 0, plumaY = 0;  // where the pen started, pixels
+  double ancho = 0;               // MedirTexto of the text
+  Color color;                    // the colour it was drawn in
+  int base = 0;                   // the baseline runs along the top edge of this page row
+  // The union of the control boxes of the glyphs drawn, page pixels
+  // [x0, x1) × [y0, y1), not clipped to the page; hayTinta false when no
+  // glyph had an outline.
+  bool hayTinta = false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::vector<CaracterAusente> ausentes;
+};
+
 // Draws `s` as one line in the current colour with its pen starting at
 // x − ax × MedirTexto(s), y + ay × altoLinea: (0, 0) puts the start of the
 // baseline at (x, y); ay = 1 puts the top of the line's slot there. Glyphs
 // land on quarter pixels across and whole pixels down; what falls outside the
 // page is cut off, and a glyph that fails to load is skipped. Nothing is
-// drawn without a face.
-void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y, double ax, double ay);
+// drawn without a face. With `informe`, fills it in (whatever was in it is
+// replaced); the pixels come out the same.
+void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y, double ax, double ay,
+                         InformeLinea* informe = nullptr);

@@ -10,15 +10,11 @@
 #include <jpeglib.h>
 #include <string>
 
+#include "apoyo/azar.h"
 #include "apoyo/carpeta.h"
 #include "apoyo/fabrica_imagen.h"
 
 namespace {
-
-uint32_t Azar(uint32_t& s) {
-  s = s * 1664525u + 1013904223u;
-  return s >> 8;
-}
 
 PngPrueba Png(int tipo, int bits, bool adam7, uint32_t lado = 9) {
   PngPrueba p;

@@ -5,6 +5,13 @@
 // the words of the text, in order, and no line may begin or end with white
 // space; the page's wrap, which carries its measure, must give the same lines. The block is then drawn with Debian's Roboto on a 240 × 160 page,
 // partly off it, and every pixel must stay opaque.
+//
+// When the first byte's bit 0x40 is set, the rest is also taken as the five
+// answers (cut at line feeds, as the dialogue reads them) and reviewed in a
+// working folder of Debian's fonts and a small picture, made once: the review
+// must paint the whole cover without failing, number its findings from 1,
+// give each a one-line message of valid UTF-8, and an exit status that
+// follows from their severities.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "lienzo/lienzo.h"
+#include "lienzo/png_escritor.h"
+#include "revisar/revision.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
 #include "tipografia/utf8.h"
@@ -83,6 +95,72 @@ struct Pagina {
   }
 };
 
+bool Utf8Valido(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const PuntoCodigo p = LeerPunto(s, i);
+    if (p.valor == 0xFFFD && p.largo == 1) return false;
+    i += p.largo;
+  }
+  return true;
+}
+
+// The working folder of the review, made once, entered, and removed at exit.
+struct CarpetaDeRevision {
+  std::filesystem::path ruta;
+  ~CarpetaDeRevision() {
+    std::error_code e;
+    std::filesystem::remove_all(ruta, e);
+  }
+};
+
+void EntrarEnCarpeta() {
+  static CarpetaDeRevision carpeta;
+  static const bool hecho = [] {
+    namespace fs = std::filesystem;
+    const fs::path d = fs::temp_directory_path() / ("brenilla-fuzz-texto-" + std::to_string(::getpid()));
+    carpeta.ruta = d;
+    fs::create_directories(d / "fuentes");
+    fs::copy_file(kRoboto, d / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
+    fs::copy_file("/usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf", d / "fuentes/Sketch.ttf",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", d / "fuentes/Bebas.ttf",
+                  fs::copy_options::overwrite_existing);
+    // A 1 × 1 white picture, by the program's own writer.
+    Lienzo uno = std::move(*NuevoLienzo(1, 1));
+    RellenarRectangulo(uno, Color{255, 255, 255, 255}, 0, 0, 1, 1);
+    if (!GuardarPng((d / "imagen.png").string(), uno, 1).ok()) std::abort();
+    if (::chdir(d.c_str()) != 0) std::abort();
+    return true;
+  }();
+  (void)hecho;
+}
+
+void Revisar(std::string_view texto) {
+  EntrarEnCarpeta();
+  Respuestas5 r;
+  std::string* campos[] = {&r.titulo, &r.subtitulo, &r.autor, &r.editorial, &r.color};
+  size_t desde = 0;
+  for (std::string* c : campos) {
+    if (desde > texto.size()) break;
+    const size_t fin = texto.find('\n', desde);
+    c->assign(texto.substr(desde, fin == std::string_view::npos ? std::string_view::npos : fin - desde));
+    desde = fin == std::string_view::npos ? texto.size() + 1 : fin + 1;
+  }
+  Resultado<Revision> rev = ::Revisar(r);
+  if (!rev) std::abort();
+  int estado = 0;
+  for (size_t i = 0; i < rev->hallazgos.size(); ++i) {
+    const Hallazgo& h = rev->hallazgos[i];
+    if (h.n != static_cast<int>(i + 1) || h.clase.empty() || h.mensaje.empty()) std::abort();
+    if (h.mensaje.find('\n') != std::string::npos || !Utf8Valido(h.mensaje)) std::abort();
+    if (h.gravedad == Gravedad::error) estado = 2;
+    if (h.gravedad == Gravedad::aviso && estado == 0) estado = 1;
+  }
+  if (estado != rev->estado) std::abort();
+  const std::string json = InformeJson(*rev);
+  if (!Utf8Valido(json) || json.front() != '[') std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
@@ -110,5 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   for (int fy = 0; fy < 160; ++fy)
     for (int fx = 0; fx < 240; ++fx)
       if (p.lienzo.ColorEn(fx, fy).a != 255) std::abort();
+  if (datos[0] & 0x40) Revisar(texto);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -55,10 +56,39 @@ void PonerFuentes(const std::string& carpeta) {
   fs::copy_file(kDejaVuCondensadaNegrita, carpeta + "/fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
 }
 
+namespace {
+
+void PonerImagenBlanca(const CarpetaTemporal& c) {
+  EscribirFichero(c / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 255)));
+}
+
+}  // namespace
+
 CarpetaPortada::CarpetaPortada() {
   PonerFuentes(ruta());
-  EscribirFichero(*this / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 255)));
+  PonerImagenBlanca(*this);
 }
+
+CarpetaDeTrabajo::CarpetaDeTrabajo(bool conImagen) {
+  PonerFuentes(carpeta.ruta());
+  if (conImagen) PonerImagenBlanca(carpeta);
+}
+
+void CarpetaDeTrabajo::Poner(const std::string& nombre, const std::vector<uint8_t>& bytes) const {
+  EscribirFichero(carpeta / nombre, bytes);
+}
+
+void CarpetaDeTrabajo::Enlazar(const std::string& destino, const std::string& nombre) const {
+  const std::string ruta = carpeta / nombre;
+  ::unlink(ruta.c_str());
+  if (::symlink(destino.c_str(), ruta.c_str()) != 0) throw std::runtime_error("symlink " + ruta);
+}
+
+Ejecucion CarpetaDeTrabajo::Correr(const std::string& entrada, const OpcionesEjecucion& op) const {
+  return Ejecutar(carpeta.ruta(), entrada, op);
+}
+
+PngLeido CarpetaDeTrabajo::Portada() const { return LeerPngFichero(carpeta / "brenilla.png"); }
 
 std::string Respuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
                        const std::string& editorial, const std::string& color) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "apoyo/png.h"
+#include "apoyo/proceso.h"
+
 // A fresh directory under the system's temporary folder, removed with all
 // its contents (permissions restored first) when the object goes.
 class CarpetaTemporal {
@@ -47,3 +50,22 @@ class CarpetaPortada : public CarpetaTemporal {
 // Five answer lines, each ended by a line feed.
 std::string Respuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
                        const std::string& editorial, const std::string& color);
+
+// The tests' working folder for runs of the program: the three fonts in
+// fuentes/ and, with `conImagen`, a 2 × 2 white imagen.png (as CarpetaPortada).
+class CarpetaDeTrabajo {
+ public:
+  explicit CarpetaDeTrabajo(bool conImagen = true);
+
+  CarpetaTemporal carpeta;
+
+  std::string operator/(const std::string& nombre) const { return carpeta / nombre; }
+  // Writes `bytes` as the file `nombre` of the folder.
+  void Poner(const std::string& nombre, const std::vector<uint8_t>& bytes) const;
+  // Makes `nombre` a symbolic link to `destino`, in place of what was there.
+  void Enlazar(const std::string& destino, const std::string& nombre) const;
+  // Runs the program in the folder with `entrada` as its answers.
+  Ejecucion Correr(const std::string& entrada, const OpcionesEjecucion& op = {}) const;
+  // The cover written by the last run, read back.
+  PngLeido Portada() const;
+};

@@ -9,6 +9,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "apoyo/png.h"
+#include "base/bytes.h"
+
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
@@ -105,49 +108,94 @@ std::vector<uint8_t> HacerPngPrueba(const PngPrueba& p) {
 size_t PosicionChunk(const std::vector<uint8_t>& png, const std::string& tipo) {
   size_t pos = 8;
   while (pos + 12 <= png.size()) {
-    const uint32_t largo = (uint32_t{png[pos]} << 24) | (uint32_t{png[pos + 1]} << 16) |
-                           (uint32_t{png[pos + 2]} << 8) | png[pos + 3];
     if (std::memcmp(&png[pos + 4], tipo.data(), 4) == 0) return pos;
-    pos += 12 + largo;
+    pos += 12 + size_t{LeerBE32(&png[pos])};
   }
   return 0;
+}
+
+std::vector<uint8_t> Chunk(const char* tipo, const std::vector<uint8_t>& datos) {
+  std::vector<uint8_t> c(12 + datos.size());
+  PonerBE32(c.data(), static_cast<uint32_t>(datos.size()));
+  std::memcpy(c.data() + 4, tipo, 4);
+  std::copy(datos.begin(), datos.end(), c.begin() + 8);
+  PonerBE32(c.data() + 8 + datos.size(),
+            static_cast<uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + datos.size()))));
+  return c;
+}
+
+std::vector<uint8_t> Png(uint32_t w, uint32_t h, uint8_t tipo, const std::vector<uint8_t>& idat) {
+  std::vector<uint8_t> b(kFirmaPng, kFirmaPng + sizeof kFirmaPng);
+  std::vector<uint8_t> ihdr(8);
+  PonerBE32(ihdr.data(), w);
+  PonerBE32(ihdr.data() + 4, h);
+  ihdr.insert(ihdr.end(), {8, tipo, 0, 0, 0});
+  for (const auto& c : {Chunk("IHDR", ihdr), Chunk("IDAT", idat), Chunk("IEND", {})}) b.insert(b.end(), c.begin(), c.end());
+  return b;
 }
 
 std::vector<uint8_t> InsertarChunk(std::vector<uint8_t> png, const std::string& antesDe, const std::string& tipo,
                                    const std::vector<uint8_t>& datos) {
   const size_t pos = PosicionChunk(png, antesDe);
   if (!pos) throw std::invalid_argument("no chunk " + antesDe);
-  // Length, type, data, CRC over type and data.
-  std::vector<uint8_t> c(12 + datos.size());
-  const uint32_t n = static_cast<uint32_t>(datos.size());
-  for (size_t i = 0; i < 4; ++i) {
-    c[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
-    c[4 + i] = static_cast<uint8_t>(tipo.at(i));
-  }
-  std::copy(datos.begin(), datos.end(), c.begin() + 8);
-  const uint32_t crc = static_cast<uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + datos.size())));
-  for (size_t i = 0; i < 4; ++i) c[8 + datos.size() + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  if (tipo.size() != 4) throw std::invalid_argument("chunk type " + tipo);
+  const std::vector<uint8_t> c = Chunk(tipo.c_str(), datos);
   png.insert(png.begin() + static_cast<long>(pos), c.begin(), c.end());
   return png;
 }
 
-std::vector<uint8_t> RomperCrc(std::vector<uint8_t> png, const std::string& tipo) {
+namespace {
+
+// The offset of the CRC of the first `tipo` chunk.
+size_t PosicionCrc(const std::vector<uint8_t>& png, const std::string& tipo) {
   const size_t pos = PosicionChunk(png, tipo);
   if (!pos) throw std::invalid_argument("no chunk " + tipo);
-  const uint32_t largo = (uint32_t{png[pos]} << 24) | (uint32_t{png[pos + 1]} << 16) |
-                         (uint32_t{png[pos + 2]} << 8) | png[pos + 3];
-  png[pos + 8 + largo] ^= 0x01;
+  return pos + 8 + LeerBE32(&png[pos]);
+}
+
+}  // namespace
+
+std::vector<uint8_t> RomperCrc(std::vector<uint8_t> png, const std::string& tipo) {
+  png[PosicionCrc(png, tipo)] ^= 0x01;
   return png;
 }
 
 std::vector<uint8_t> ArreglarCrc(std::vector<uint8_t> png, const std::string& tipo) {
-  const size_t pos = PosicionChunk(png, tipo);
-  if (!pos) throw std::invalid_argument("no chunk " + tipo);
-  const uint32_t largo = (uint32_t{png[pos]} << 24) | (uint32_t{png[pos + 1]} << 16) |
-                         (uint32_t{png[pos + 2]} << 8) | png[pos + 3];
-  const uint32_t crc = static_cast<uint32_t>(crc32(0, &png[pos + 4], largo + 4));
-  for (int i = 0; i < 4; ++i) png[pos + 8 + largo + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  const size_t crc = PosicionCrc(png, tipo), pos = PosicionChunk(png, tipo);
+  PonerBE32(&png[crc], static_cast<uint32_t>(crc32(0, &png[pos + 4], static_cast<uInt>(crc - pos - 4))));
   return png;
+}
+
+std::vector<uint8_t> CambiarTamanoPng(std::vector<uint8_t> png, uint32_t ancho, uint32_t alto) {
+  const size_t ihdr = PosicionChunk(png, "IHDR");
+  if (!ihdr) throw std::invalid_argument("no chunk IHDR");
+  PonerBE32(&png[ihdr + 8], ancho);
+  PonerBE32(&png[ihdr + 12], alto);
+  return ArreglarCrc(std::move(png), "IHDR");
+}
+
+std::vector<uint8_t> PngQueDice(uint32_t w, uint32_t h) {
+  return CambiarTamanoPng(PngDeColor(Color{200, 10, 10, 255}), w, h);
+}
+
+size_t Marcador(const std::vector<uint8_t>& b, uint8_t codigo) {
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == codigo) return i;
+  throw std::runtime_error("no such marker");
+}
+
+size_t InicioSof(const std::vector<uint8_t>& b) {
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) return i;
+  return 0;
+}
+
+std::vector<uint8_t> ConMedidas(std::vector<uint8_t> b, uint16_t ancho, uint16_t alto) {
+  const size_t sof = InicioSof(b);
+  if (!sof || sof + 9 > b.size()) throw std::invalid_argument("no frame header");
+  PonerBE16(&b[sof + 5], alto);
+  PonerBE16(&b[sof + 7], ancho);
+  return b;
 }
 
 std::vector<uint8_t> Repetir(const std::vector<uint8_t>& tupla, size_t n) {

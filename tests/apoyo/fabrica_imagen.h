@@ -30,6 +30,12 @@ std::vector<uint8_t> HacerPngPrueba(const PngPrueba& p);
 // The number of samples a pixel of a PNG colour type has.
 int CanalesPng(int tipoColor);
 
+// One PNG chunk: length, type, `datos` and its CRC.
+std::vector<uint8_t> Chunk(const char* tipo, const std::vector<uint8_t>& datos);
+// A PNG of w × h pixels of colour type `tipo` at 8 bits whose image data is
+// `idat`, as it stands: the signature, IHDR, one IDAT and IEND.
+std::vector<uint8_t> Png(uint32_t w, uint32_t h, uint8_t tipo, const std::vector<uint8_t>& idat);
+
 // A chunk of type `tipo` with `datos` and its correct CRC, inserted before
 // the first chunk of type `antesDe`.
 std::vector<uint8_t> InsertarChunk(std::vector<uint8_t> png, const std::string& antesDe, const std::string& tipo,
@@ -41,6 +47,11 @@ std::vector<uint8_t> RomperCrc(std::vector<uint8_t> png, const std::string& tipo
 // The same file with the CRC of the first `tipo` chunk made right again (after
 // its data was changed).
 std::vector<uint8_t> ArreglarCrc(std::vector<uint8_t> png, const std::string& tipo);
+
+// Pictures that lie about their size: the same file with a header that claims
+// ancho × alto pixels (its CRC right), and a 2 × 2 red one that claims w × h.
+std::vector<uint8_t> CambiarTamanoPng(std::vector<uint8_t> png, uint32_t ancho, uint32_t alto);
+std::vector<uint8_t> PngQueDice(uint32_t w, uint32_t h);
 
 struct JpegPrueba {
   int ancho = 8, alto = 8;
@@ -65,6 +76,14 @@ struct JpegPrueba {
 
 // The picture as a JPEG file, written by libjpeg.
 std::vector<uint8_t> HacerJpegPrueba(const JpegPrueba& j);
+
+// The offset of the first marker FF `codigo` after the start of image; throws
+// when there is none.
+size_t Marcador(const std::vector<uint8_t>& jpeg, uint8_t codigo);
+// The offset of the first SOF0, SOF1 or SOF2 marker (FF Cn), or 0.
+size_t InicioSof(const std::vector<uint8_t>& jpeg);
+// The same file with a frame header that claims ancho × alto pixels.
+std::vector<uint8_t> ConMedidas(std::vector<uint8_t> jpeg, uint16_t ancho, uint16_t alto);
 
 // Flat samples: `n` pixels of the same tuple.
 std::vector<uint8_t> Repetir(const std::vector<uint8_t>& tupla, size_t n);

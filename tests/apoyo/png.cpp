@@ -4,28 +4,20 @@
 #include <png.h>
 
 #include "apoyo/carpeta.h"
-
-namespace {
-
-uint32_t BE32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-}  // namespace
+#include "base/bytes.h"
 
 PngLeido LeerPng(const std::vector<uint8_t>& bytes) {
   PngLeido r;
-  static const uint8_t firma[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), firma, 8) != 0) {
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kFirmaPng, 8) != 0) {
     r.error = "no PNG signature";
     return r;
   }
   for (size_t i = 8; i + 8 <= bytes.size();) {
-    const uint32_t n = BE32(&bytes[i]);
+    const uint32_t n = LeerBE32(&bytes[i]);
     r.chunks.emplace_back(reinterpret_cast<const char*>(&bytes[i + 4]), 4);
     if (r.chunks.back() == "IHDR" && n == 13 && i + 8 + 13 <= bytes.size()) {
-      r.ancho = BE32(&bytes[i + 8]);
-      r.alto = BE32(&bytes[i + 12]);
+      r.ancho = LeerBE32(&bytes[i + 8]);
+      r.alto = LeerBE32(&bytes[i + 12]);
       r.profundidad = bytes[i + 16];
       r.tipoColor = bytes[i + 17];
       r.entrelazado = bytes[i + 20];
@@ -70,4 +62,10 @@ std::vector<uint8_t> HacerPng(uint32_t ancho, uint32_t alto, const std::vector<u
   if (!png_image_write_to_memory(&im, salida.data(), &n, 0, pixeles.data(), 0, nullptr)) return {};
   salida.resize(n);
   return salida;
+}
+
+std::vector<uint8_t> PngDeColor(Color c, uint32_t w, uint32_t h) {
+  std::vector<uint8_t> rgba(size_t{w} * h * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], &c, 4);
+  return HacerPng(w, h, rgba);
 }

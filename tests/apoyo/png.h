@@ -27,3 +27,5 @@ PngLeido LeerPngFichero(const std::string& ruta);
 
 // Writes 8-bit RGBA (or RGB when `alfa` is false) pixels as a PNG with libpng.
 std::vector<uint8_t> HacerPng(uint32_t ancho, uint32_t alto, const std::vector<uint8_t>& rgba, bool alfa = true);
+// A w × h picture of one colour, as a PNG.
+std::vector<uint8_t> PngDeColor(Color c, uint32_t w = 2, uint32_t h = 2);

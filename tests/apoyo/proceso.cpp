@@ -34,6 +34,9 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
   const char* programa = op.programa ? op.programa : RutaPrograma();
+  std::vector<char*> argv{const_cast<char*>(programa)};
+  for (const std::string& a : op.argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     if (op.entradaCerrada) {
@@ -58,7 +61,7 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
       if (setgroups(0, nullptr) || setgid(65534) || setuid(65534)) _exit(125);
     }
     signal(SIGPIPE, SIG_DFL);
-    execl(programa, programa, static_cast<char*>(nullptr));
+    execv(programa, argv.data());
     _exit(127);
   }
   ::close(in[0]);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 struct Ejecucion {
   std::string salida;   // standard output
@@ -23,6 +25,7 @@ struct OpcionesEjecucion {
   bool entradaCerrada = false;   // standard input cannot be read (fd closed)
   const char* salidaHacia = nullptr;  // standard output goes to this file instead of a pipe
   const char* programa = nullptr;  // default: the built program
+  std::vector<std::string> argumentos;  // after the program's name
 };
 
 // Runs the program in `carpeta` with `entrada` as its standard input.
@@ -35,3 +38,11 @@ const char* RutaPrograma();
 // True when the tests are built with AddressSanitizer (address-space limits
 // then cannot be used).
 bool ConSanitizadores();
+
+// The program's lines on standard output around the encoding: before it, and
+// after a cover is written.
+inline const std::string kProgreso = "Generando Brenilla. Espere por favor....\n";
+inline const std::string kCierre = "Se ha generado 'brenilla.png\n";
+
+// Whether `s` ends with `fin`.
+inline bool TerminaCon(std::string_view s, std::string_view fin) { return s.ends_with(fin); }

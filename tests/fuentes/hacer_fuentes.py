@@ -226,6 +226,23 @@ def coleccion():
     return b.getvalue()
 
 
+def roboto_sin_enie():
+    """Debian's Roboto Regular, ASCII and Latin-1 but for "ñ" (U+00F1), its
+    "kern" table kept: the review's missing-glyph fixture."""
+    from fontTools import subset
+    opciones = subset.Options()
+    opciones.hinting = False
+    opciones.layout_features = []
+    opciones.drop_tables += ["GSUB", "GPOS", "GDEF", "DSIG", "FFTM", "MATH"]
+    opciones.legacy_kern = True
+    opciones.notdef_outline = True
+    f = TTFont("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf")
+    s = subset.Subsetter(opciones)
+    s.populate(unicodes=[c for c in list(range(0x20, 0x7F)) + list(range(0xA0, 0x100)) if c != 0xF1])
+    s.subset(f)
+    guardar(f, "roboto_sin_enie.ttf")
+
+
 def main():
     escribir("prueba.ttf", prueba())
     escribir("reemplazo.ttf", sin_kern_reemplazo())
@@ -249,6 +266,8 @@ def main():
     # Accepted fonts without kerning: an empty "kern", and one of no subtables.
     escribir("kern_vacia.ttf", con_tabla("kern", b""))
     escribir("kern_sin_subtablas.ttf", con_tabla("kern", struct.pack(">HH", 0, 0)))
+
+    roboto_sin_enie()
 
     # Fuzz seeds: the fixtures, and small pieces of Debian's fonts that keep
     # their character maps, metrics and kerning.

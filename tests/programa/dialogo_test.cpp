@@ -19,17 +19,10 @@ const std::string kPreguntas =
     "SubT\xC3\xADtulo: \n"
     "Autor: \n"
     "Editorial: \n"
-    "Color de Brenilla [ N:Negro, R:Rojo, V:Verde, A:Azul, M:Amarillo ] \n"
-    "Generando Brenilla. Espere por favor....\n";
-const std::string kCierre = "Se ha generado 'brenilla.png\n";
+    "Color de Brenilla [ N:Negro, R:Rojo, V:Verde, A:Azul, M:Amarillo ] \n" +
+    kProgreso;
 
-struct Trabajo {
-  CarpetaPortada carpeta;
-  Ejecucion Correr(const std::string& entrada, const OpcionesEjecucion& op = {}) {
-    return Ejecutar(carpeta.ruta(), entrada, op);
-  }
-  PngLeido Portada() { return LeerPngFichero(carpeta / "brenilla.png"); }
-};
+using Trabajo = CarpetaDeTrabajo;
 
 TEST(Dialogo, UnaEjecucionCompletaEscribeLasPreguntasYElCierre) {
   Trabajo t;

@@ -18,40 +18,21 @@
 
 namespace {
 
-const std::string kProgreso = "Generando Brenilla. Espere por favor....\n";
-const std::string kCierre = "Se ha generado 'brenilla.png\n";
 const std::string kViejo = "an older cover";
-
-bool TerminaCon(const std::string& s, const std::string& fin) {
-  return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
-}
-
-// A w × h picture of one colour, as a PNG.
-std::vector<uint8_t> PngDeColor(Color c, uint32_t w = 2, uint32_t h = 2) {
-  std::vector<uint8_t> rgba(size_t{w} * h * 4);
-  for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], &c, 4);
-  return HacerPng(w, h, rgba);
-}
 
 const Color kRojo{200, 10, 10, 255}, kVerde{10, 200, 10, 255}, kAzul{10, 10, 200, 255};
 
-struct Trabajo {
-  CarpetaTemporal carpeta;
-  Trabajo() { PonerFuentes(carpeta.ruta()); }
-  std::string operator/(const std::string& n) const { return carpeta / n; }
-  void Poner(const std::string& nombre, const std::vector<uint8_t>& bytes) const { EscribirFichero(carpeta / nombre, bytes); }
+// The fonts and no picture: each case lays out its own.
+struct Trabajo : CarpetaDeTrabajo {
+  Trabajo() : CarpetaDeTrabajo(false) {}
   void Carpeta(const std::string& nombre, mode_t modo = 0755) const {
     ASSERT_EQ(mkdir((carpeta / nombre).c_str(), 0755), 0);
     ASSERT_EQ(chmod((carpeta / nombre).c_str(), modo), 0);
   }
-  void Enlace(const std::string& destino, const std::string& nombre) const {
-    ASSERT_EQ(symlink(destino.c_str(), (carpeta / nombre).c_str()), 0);
-  }
+  void Enlace(const std::string& destino, const std::string& nombre) const { Enlazar(destino, nombre); }
   Ejecucion Correr(const OpcionesEjecucion& op = {}) const {
-    return Ejecutar(carpeta.ruta(), Respuestas("", "", "", "", "A"), op);
+    return CarpetaDeTrabajo::Correr(Respuestas("", "", "", "", "A"), op);
   }
-  // The colour at (x, y) of the written cover.
-  PngLeido Portada() const { return LeerPngFichero(carpeta / "brenilla.png"); }
 };
 
 // ---------------------------------------------------------------- failures
@@ -109,16 +90,6 @@ std::vector<uint8_t> JpegGris(int lado, uint8_t valor) {
   j.entrada = j.guardado = JCS_GRAYSCALE;
   j.muestras = Repetir({valor}, static_cast<size_t>(lado) * lado);
   return HacerJpegPrueba(j);
-}
-
-// A PNG that claims w × h pixels in its header and is cut after it.
-std::vector<uint8_t> PngQueDice(uint32_t w, uint32_t h) {
-  std::vector<uint8_t> b = PngDeColor(kRojo);
-  for (int i = 0; i < 4; ++i) {
-    b[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(w >> (24 - 8 * i));
-    b[20 + static_cast<size_t>(i)] = static_cast<uint8_t>(h >> (24 - 8 * i));
-  }
-  return ArreglarCrc(b, "IHDR");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,9 +210,7 @@ TEST(MemoriaImagen, SinMemoriaParaLaImagen) {
     p.tipoColor = 6;
     p.bits = 16;
     p.muestras = {1, 2, 3, 4};
-    std::vector<uint8_t> b = HacerPngPrueba(p);
-    for (int i = 0; i < 4; ++i) b[16 + static_cast<size_t>(i)] = b[20 + static_cast<size_t>(i)] = "\0\0\x27\x10"[i];
-    t.Poner("imagen.png", ArreglarCrc(b, "IHDR"));
+    t.Poner("imagen.png", CambiarTamanoPng(HacerPngPrueba(p), 10000, 10000));
     const Ejecucion e = t.Correr(op);
     EXPECT_EQ(e.estado, 1);
     EXPECT_EQ(e.errores, "png: invalid format: Not enough image data\n");

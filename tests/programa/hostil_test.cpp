@@ -20,7 +20,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "apoyo/bytes.h"
 #include "apoyo/carpeta.h"
+#include "apoyo/cirugia_fuente.h"
 #include "apoyo/fabrica_imagen.h"
 #include "apoyo/fixturas.h"
 #include "apoyo/png.h"
@@ -29,57 +31,9 @@
 
 namespace {
 
-const std::string kProgreso = "Generando Brenilla. Espere por favor....\n";
-const std::string kCierre = "Se ha generado 'brenilla.png\n";
 constexpr size_t kLimiteMemoria = size_t{512} << 20;
 
-bool TerminaCon(const std::string& s, const std::string& fin) {
-  return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
-}
-
-void Poner32(std::vector<uint8_t>& b, size_t o, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[o + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-void Poner16(std::vector<uint8_t>& b, size_t o, uint16_t v) {
-  b[o] = static_cast<uint8_t>(v >> 8);
-  b[o + 1] = static_cast<uint8_t>(v);
-}
-void Anadir32(std::vector<uint8_t>& b, uint32_t v) {
-  b.resize(b.size() + 4);
-  Poner32(b, b.size() - 4, v);
-}
-void Anadir16(std::vector<uint8_t>& b, uint16_t v) {
-  b.resize(b.size() + 2);
-  Poner16(b, b.size() - 2, v);
-}
-uint32_t Leer32(const std::vector<uint8_t>& b, size_t o) {
-  return uint32_t{b[o]} << 24 | uint32_t{b[o + 1]} << 16 | uint32_t{b[o + 2]} << 8 | b[o + 3];
-}
-uint16_t Leer16(const std::vector<uint8_t>& b, size_t o) { return static_cast<uint16_t>(b[o] << 8 | b[o + 1]); }
-
 // ---------------------------------------------------------------- pictures
-
-// One PNG chunk: length, type, data, CRC.
-std::vector<uint8_t> Chunk(const char* tipo, const std::vector<uint8_t>& datos) {
-  std::vector<uint8_t> c;
-  Anadir32(c, static_cast<uint32_t>(datos.size()));
-  c.insert(c.end(), tipo, tipo + 4);
-  c.insert(c.end(), datos.begin(), datos.end());
-  Anadir32(c, static_cast<uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4))));
-  return c;
-}
-
-// A PNG of w × h pixels of colour type `tipo` at 8 bits whose image data is
-// `idat`, as it stands.
-std::vector<uint8_t> Png(uint32_t w, uint32_t h, uint8_t tipo, const std::vector<uint8_t>& idat) {
-  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> ihdr;
-  Anadir32(ihdr, w);
-  Anadir32(ihdr, h);
-  ihdr.insert(ihdr.end(), {8, tipo, 0, 0, 0});
-  for (const auto& c : {Chunk("IHDR", ihdr), Chunk("IDAT", idat), Chunk("IEND", {})}) b.insert(b.end(), c.begin(), c.end());
-  return b;
-}
 
 // The zlib stream of `n` zero bytes.
 std::vector<uint8_t> CerosComprimidos(size_t n) {
@@ -160,21 +114,8 @@ std::vector<uint8_t> JpegGris(int lado, bool progresivo) {
   return HacerJpegPrueba(j);
 }
 
-// The offset of the first marker FF `codigo` after the start of image.
-size_t Marcador(const std::vector<uint8_t>& b, uint8_t codigo) {
-  for (size_t i = 2; i + 1 < b.size(); ++i)
-    if (b[i] == 0xFF && b[i + 1] == codigo) return i;
-  throw std::runtime_error("no such marker");
-}
-
 // A JPEG whose frame header claims w × h.
-std::vector<uint8_t> JpegQueDice(uint16_t w, uint16_t h) {
-  std::vector<uint8_t> b = JpegGris(8, false);
-  const size_t sof = Marcador(b, 0xC0);
-  Poner16(b, sof + 5, h);
-  Poner16(b, sof + 7, w);
-  return b;
-}
+std::vector<uint8_t> JpegQueDice(uint16_t w, uint16_t h) { return ConMedidas(JpegGris(8, false), w, h); }
 
 // A progressive JPEG whose last scan is repeated until there are `escaneos`.
 std::vector<uint8_t> JpegDeEscaneos(int escaneos) {
@@ -193,52 +134,9 @@ std::vector<uint8_t> JpegDeEscaneos(int escaneos) {
 
 // ---------------------------------------------------------------- fonts
 
-// Surgery on tests/fuentes/prueba.ttf: 1000 units per em, glyphs .notdef,
-// space, I, A, V, p, o, N, G, F (A = 3, V = 4); I is a 250 × 750 rectangle
-// of advance 300, A a 500 × 700 one of advance 600.
+// Surgery on tests/fuentes/prueba.ttf (tests/apoyo/cirugia_fuente.h).
 constexpr uint16_t kGlifoA = 3, kGlifoV = 4;
-
-struct Fuente {
-  std::vector<uint8_t> b = LeerBytes(Fixtura("prueba.ttf"));
-
-  // The directory record of table `etiqueta`.
-  size_t Registro(const char* etiqueta) const {
-    const size_t n = Leer16(b, 4);
-    for (size_t i = 0; i < n; ++i)
-      if (std::memcmp(&b[12 + 16 * i], etiqueta, 4) == 0) return 12 + 16 * i;
-    throw std::runtime_error(std::string("no table ") + etiqueta);
-  }
-  size_t Inicio(const char* etiqueta) const { return Leer32(b, Registro(etiqueta) + 8); }
-  // Table `etiqueta` becomes `datos`, placed at the end of the file.
-  Fuente& Tabla(const char* etiqueta, const std::vector<uint8_t>& datos) {
-    while (b.size() % 4) b.push_back(0);
-    const size_t r = Registro(etiqueta);
-    Poner32(b, r + 8, static_cast<uint32_t>(b.size()));
-    Poner32(b, r + 12, static_cast<uint32_t>(datos.size()));
-    b.insert(b.end(), datos.begin(), datos.end());
-    return *this;
-  }
-  // The glyphs' data, with `nuevos` in place of some of them, as a new "glyf"
-  // with a long "loca".
-  Fuente& Glifos(const std::map<uint16_t, std::vector<uint8_t>>& nuevos) {
-    const size_t loca = Inicio("loca"), glyf = Inicio("glyf"), n = Leer16(b, Inicio("maxp") + 4);
-    std::vector<uint8_t> g, l;
-    for (uint16_t i = 0; i < n; ++i) {
-      Anadir32(l, static_cast<uint32_t>(g.size()));
-      if (auto it = nuevos.find(i); it != nuevos.end()) {
-        g.insert(g.end(), it->second.begin(), it->second.end());
-      } else {
-        const size_t desde = glyf + 2 * size_t{Leer16(b, loca + 2 * i)}, hasta = glyf + 2 * size_t{Leer16(b, loca + 2 * i + 2)};
-        g.insert(g.end(), b.begin() + static_cast<long>(desde), b.begin() + static_cast<long>(hasta));
-      }
-      while (g.size() % 4) g.push_back(0);
-    }
-    Anadir32(l, static_cast<uint32_t>(g.size()));
-    Poner16(b, Inicio("head") + 50, 1);  // indexToLocFormat: long offsets
-    Tabla("glyf", g);
-    return Tabla("loca", l);
-  }
-};
+using Fuente = CirugiaFuente;
 
 // A glyph of one contour of `n` on-curve points: the triangle (0, 0),
 // (500, 0), (0, 700), then n − 3 more points on (0, 700), which take no
@@ -295,15 +193,7 @@ std::vector<uint8_t> Cmap4QueDice(uint16_t segmentos) {
 // ---------------------------------------------------------------- the table
 
 // A working folder with the three fonts and a small white picture.
-struct Trabajo {
-  CarpetaPortada carpeta;
-  std::string operator/(const std::string& n) const { return carpeta / n; }
-  void Poner(const std::string& nombre, const std::vector<uint8_t>& bytes) const { EscribirFichero(carpeta / nombre, bytes); }
-  void Enlazar(const std::string& destino, const std::string& nombre) const {
-    ::unlink((carpeta / nombre).c_str());
-    ASSERT_EQ(::symlink(destino.c_str(), (carpeta / nombre).c_str()), 0);
-  }
-};
+using Trabajo = CarpetaDeTrabajo;
 
 struct CasoHostil {
   const char* nombre;
@@ -361,9 +251,8 @@ void EscritorSinFin(const std::string& ruta, const std::atomic<bool>& terminado)
   if (fd < 0) return;
   ::fcntl(fd, F_SETFL, 0);
   std::vector<uint8_t> bloque(1 << 20, 0);
-  const uint8_t firma[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::memcpy(bloque.data(), firma, sizeof firma);
-  while (!terminado && ::write(fd, bloque.data(), bloque.size()) > 0) std::memset(bloque.data(), 0, sizeof firma);
+  std::memcpy(bloque.data(), kFirmaPng, sizeof kFirmaPng);
+  while (!terminado && ::write(fd, bloque.data(), bloque.size()) > 0) std::memset(bloque.data(), 0, sizeof kFirmaPng);
   ::close(fd);
 }
 

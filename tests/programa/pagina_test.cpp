@@ -11,19 +11,12 @@
 
 namespace {
 
-const std::string kCierre = "Se ha generado 'brenilla.png\n";
-
-struct Trabajo {
-  CarpetaPortada carpeta;
-  Ejecucion Correr(const std::string& color, const OpcionesEjecucion& op = {}) {
+struct Trabajo : CarpetaDeTrabajo {
+  Ejecucion Correr(const std::string& color, const OpcionesEjecucion& op = {}) const {
     // Empty texts: nothing but the page, the band, the picture and the bars.
-    return Ejecutar(carpeta.ruta(), Respuestas("", "", "", "", color), op);
+    return CarpetaDeTrabajo::Correr(Respuestas("", "", "", "", color), op);
   }
 };
-
-bool TerminaCon(const std::string& s, const std::string& fin) {
-  return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
-}
 
 TEST(Pagina, BandaYBarrasEnSuSitio) {
   Trabajo t;
@@ -98,7 +91,7 @@ TEST_P(EscrituraFallida, SeInformaEnErroresYTerminaConEstado1) {
   EXPECT_EQ(e.estado, 1);
   EXPECT_EQ(e.errores, c.error + "\n");
   EXPECT_FALSE(TerminaCon(e.salida, kCierre)) << e.salida;
-  EXPECT_TRUE(TerminaCon(e.salida, "Generando Brenilla. Espere por favor....\n")) << e.salida;
+  EXPECT_TRUE(TerminaCon(e.salida, kProgreso)) << e.salida;
 }
 
 INSTANTIATE_TEST_SUITE_P(

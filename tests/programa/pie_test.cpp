@@ -25,28 +25,25 @@ namespace fs = std::filesystem;
 
 constexpr Color kBlanco = colorBlanco;
 
-struct Pie {
-  CarpetaTemporal carpeta;
+struct Pie : CarpetaDeTrabajo {
   explicit Pie(bool fixturas = true) {
-    PonerFuentes(carpeta.ruta());
     if (fixturas) {
       Copiar(Fixtura("prueba.ttf"), "Sketch.ttf");
       Copiar(Fixtura("prueba.ttf"), "Bebas.ttf");
     }
-    EscribirFichero(carpeta / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 255)));
   }
   void Copiar(const std::string& desde, const std::string& nombre) {
     fs::copy_file(desde, carpeta / ("fuentes/" + nombre), fs::copy_options::overwrite_existing);
   }
   Ejecucion Correr(const std::string& autor, const std::string& editorial, const std::string& color,
                    const OpcionesEjecucion& op = {}) {
-    return Ejecutar(carpeta.ruta(), Respuestas("", "", autor, editorial, color), op);
+    return CarpetaDeTrabajo::Correr(Respuestas("", "", autor, editorial, color), op);
   }
   PngLeido Portada(const std::string& autor, const std::string& editorial, const std::string& color) {
     const Ejecucion e = Correr(autor, editorial, color);
     EXPECT_EQ(e.estado, 0) << e.errores;
     EXPECT_EQ(e.errores, "");
-    PngLeido p = LeerPngFichero(carpeta / "brenilla.png");
+    PngLeido p = CarpetaDeTrabajo::Portada();
     EXPECT_TRUE(p.valido) << p.error;
     return p;
   }
@@ -191,8 +188,7 @@ TEST_P(FuenteFallida, SeInformaEnErroresYNoSeEscribeLaPortada) {
   const Ejecucion e = t.Correr(c.autor, c.editorial, "A", op);
   EXPECT_EQ(e.estado, 1);
   EXPECT_EQ(e.errores, c.error + "\n");
-  const std::string fin = "Generando Brenilla. Espere por favor....\n";
-  EXPECT_TRUE(e.salida.size() >= fin.size() && e.salida.substr(e.salida.size() - fin.size()) == fin) << e.salida;
+  EXPECT_TRUE(TerminaCon(e.salida, kProgreso)) << e.salida;
   EXPECT_FALSE(Existe(t.carpeta / "brenilla.png"));
 }
 

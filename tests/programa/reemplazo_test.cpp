@@ -37,13 +37,7 @@
 
 namespace {
 
-const std::string kProgreso = "Generando Brenilla. Espere por favor....\n";
-const std::string kCierre = "Se ha generado 'brenilla.png\n";
 constexpr uid_t kNadie = 65534;
-
-bool TerminaCon(const std::string& s, const std::string& fin) {
-  return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
-}
 
 std::string Leer(const std::string& ruta) {
   const std::vector<uint8_t> b = LeerBytes(ruta);
@@ -207,13 +201,11 @@ const std::vector<uint8_t>& PortadaAnterior() {
 }
 
 // A working folder with the fonts, a picture and the older cover.
-struct Trabajo {
-  CarpetaPortada carpeta;
+struct Trabajo : CarpetaDeTrabajo {
   explicit Trabajo(bool ruido = false) {
-    if (ruido) EscribirFichero(carpeta / "imagen.png", PngDeRuido());
-    EscribirFichero(carpeta / "brenilla.png", PortadaAnterior());
+    if (ruido) Poner("imagen.png", PngDeRuido());
+    Poner("brenilla.png", PortadaAnterior());
   }
-  std::string operator/(const std::string& n) const { return carpeta / n; }
   const std::string& ruta() const { return carpeta.ruta(); }
 };
 

@@ -255,10 +255,9 @@ TEST(DibujarTextoAjustado, ContarYVolverAPartirDibujaLoMismo) {
 
 // ---------------------------------------------------------------- the program
 
-struct Trabajo {
-  CarpetaTemporal carpeta;
-  Trabajo() { PonerFuentes(carpeta.ruta()); }
-  PngLeido Portada() { return LeerPngFichero(carpeta / "brenilla.png"); }
+// The fonts and no picture: each test puts its own.
+struct Trabajo : CarpetaDeTrabajo {
+  Trabajo() : CarpetaDeTrabajo(false) {}
 };
 
 TEST(Portada, LaBarraSuperiorCubreElResumen) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "apoyo/azar.h"
 #include "lienzo/imagen.h"
 
 namespace {
@@ -87,11 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
         CasoValor{"TintaNegraMedia", Muestra::tinta8, {0, 0, 0, 128}, kBlanco, {127, 127, 127, 255}},
         CasoValor{"TintaCian", Muestra::tinta8, {128, 0, 0, 0}, {0, 0, 0, 0}, {127, 255, 255, 255}},
         CasoValor{"TintaMezcla", Muestra::tinta8, {200, 10, 60, 30}, kBlanco, {48, 217, 172, 255}}));
-
-uint32_t Azar(uint32_t& s) {
-  s = s * 1664525u + 1013904223u;
-  return s >> 8;
-}
 
 // A picture of random samples.
 Imagen Aleatoria(int ancho, int alto, Muestra tipo, uint32_t semilla) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include "apoyo/azar.h"
 #include "apoyo/fabrica_imagen.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
@@ -35,11 +36,6 @@ void EsperarPlana(const Imagen& img, const std::vector<int>& tupla, int toleranc
   ASSERT_EQ(b.size() % tupla.size(), 0u) << caso;
   for (size_t i = 0; i < b.size(); ++i)
     ASSERT_NEAR(b[i], tupla[i % tupla.size()], tolerancia) << caso << " sample " << i;
-}
-
-uint32_t Azar(uint32_t& s) {
-  s = s * 1664525u + 1013904223u;
-  return s >> 8;
 }
 
 // A picture with some texture, as a photograph has: smooth gradients plus noise.
@@ -296,22 +292,6 @@ size_t InicioDatos(const std::vector<uint8_t>& b) {
   for (size_t i = 2; i + 3 < b.size(); ++i)
     if (b[i] == 0xFF && b[i + 1] == 0xDA) return i + 2 + (size_t{b[i + 2]} << 8 | b[i + 3]);
   return 0;
-}
-
-// The offset of the first SOFn marker.
-size_t InicioSof(const std::vector<uint8_t>& b) {
-  for (size_t i = 2; i + 1 < b.size(); ++i)
-    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) return i;
-  return 0;
-}
-
-std::vector<uint8_t> ConMedidas(std::vector<uint8_t> b, uint16_t ancho, uint16_t alto) {
-  const size_t sof = InicioSof(b);
-  b[sof + 5] = static_cast<uint8_t>(alto >> 8);
-  b[sof + 6] = static_cast<uint8_t>(alto);
-  b[sof + 7] = static_cast<uint8_t>(ancho >> 8);
-  b[sof + 8] = static_cast<uint8_t>(ancho);
-  return b;
 }
 
 struct CasoFallo {

@@ -7,30 +7,15 @@
 #include <random>
 #include <zlib.h>
 
+#include "apoyo/azar.h"
 #include "apoyo/png.h"
 #include "lienzo/lienzo.h"
+#include "base/cpu.h"
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_filtro.h"
 #include "lienzo/union_deflate.h"
 
 namespace {
-
-Lienzo PaginaAleatoria(int ancho, int alto, bool opaca, uint32_t semilla) {
-  Resultado<Lienzo> l = NuevoLienzo(ancho, alto);
-  EXPECT_TRUE(l.ok());
-  std::mt19937 g(semilla);
-  uint8_t* p = l->pixeles.datos();
-  for (size_t i = 0; i < l->pixeles.bytes(); ++i) {
-    // Runs of repeated values, so that the filters and matches have work.
-    p[i] = (i % 4 == 3 && opaca) ? 255 : static_cast<uint8_t>(g() % 3 ? g() % 8 : g());
-  }
-  // Some rows repeat the one above, some are all zero (when translucent).
-  for (int y = 1; y < alto; ++y)
-    if (g() % 4 == 0) std::memcpy(l->fila(y), l->fila(y - 1), l->paso());
-  if (!opaca && alto > 3) std::memset(l->fila(2), 0, l->paso());
-  if (!opaca && alto > 4) std::memset(l->fila(3), 0, l->paso());
-  return std::move(*l);
-}
 
 // Checks that the surface encodes to the same bytes on 1, 2 and 8 threads
 // and that libpng, checking every CRC and the Adler-32, reads back exactly
@@ -484,6 +469,179 @@ TEST(QuitarFinal, RechazaUnFlujoQueNoDaLosBytesEsperados) {
   EXPECT_EQ(QuitarFinal(z.data(), m - 1, a.size()), 0u);
   EXPECT_EQ(z, antes);  // a rejected stream is left as it was
   libdeflate_free_compressor(c);
+}
+
+// ---------------------------------------------------------------- hand-built streams
+
+// Bits written as deflate reads them: header fields and extra bits lowest bit
+// first, Huffman codes highest bit first.
+class Flujo {
+ public:
+  Flujo& Campo(uint32_t v, int bits) {
+    for (int i = 0; i < bits; ++i) Bit((v >> i) & 1);
+    return *this;
+  }
+  Flujo& Codigo(uint32_t codigo, int largo) {
+    for (int i = largo - 1; i >= 0; --i) Bit((codigo >> i) & 1);
+    return *this;
+  }
+  // A literal or length of the fixed code.
+  Flujo& Fijo(int s) {
+    if (s < 144) return Codigo(0x30 + static_cast<uint32_t>(s), 8);
+    if (s < 256) return Codigo(0x190 + static_cast<uint32_t>(s - 144), 9);
+    if (s < 280) return Codigo(static_cast<uint32_t>(s - 256), 7);
+    return Codigo(0xC0 + static_cast<uint32_t>(s - 280), 8);
+  }
+  Flujo& AlByte() {
+    while (n_ % 8) Bit(0);
+    return *this;
+  }
+  // A stored block's header (after its three bits and the padding), then its bytes.
+  Flujo& Almacenado(const std::vector<uint8_t>& datos) {
+    AlByte();
+    const uint32_t largo = static_cast<uint32_t>(datos.size());
+    Campo(largo, 16).Campo(~largo & 0xFFFF, 16);
+    for (uint8_t v : datos) Campo(v, 8);
+    return *this;
+  }
+  // A dynamic block's header: HLIT, HDIST and the code lengths of its two
+  // codes, `lit` (257 to 287 of them: HLIT is written as given) and `dist`
+  // (1 to 32), in the code-length code where 0, 1, 2 and 18 (a run of 11 to
+  // 138 zeros) each take two bits.
+  Flujo& Dinamico(bool final, const std::vector<uint8_t>& lit, const std::vector<uint8_t>& dist) {
+    Campo(final, 1).Campo(2, 2);
+    Campo(static_cast<uint32_t>(lit.size() - 257), 5).Campo(static_cast<uint32_t>(dist.size() - 1), 5);
+    // The order of the code-length code's lengths; up to symbol 1, the 18th.
+    const int orden[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    Campo(18 - 4, 4);
+    for (int s : orden) Campo(s == 0 || s == 1 || s == 2 || s == 18 ? 2 : 0, 3);
+    // Canonical codes: 0 → 00, 1 → 01, 2 → 10, 18 → 11.
+    std::vector<uint8_t> largos = lit;
+    largos.insert(largos.end(), dist.begin(), dist.end());
+    for (size_t i = 0; i < largos.size();) {
+      size_t ceros = 0;
+      while (i + ceros < largos.size() && largos[i + ceros] == 0 && ceros < 138) ++ceros;
+      if (ceros >= 11) {
+        Codigo(3, 2).Campo(static_cast<uint32_t>(ceros - 11), 7);
+        i += ceros;
+      } else {
+        Codigo(largos[i], 2);
+        ++i;
+      }
+    }
+    return *this;
+  }
+  size_t bits() const { return n_; }
+  const std::vector<uint8_t>& bytes() const { return b_; }
+
+ private:
+  void Bit(uint32_t v) {
+    if (n_ % 8 == 0) b_.push_back(0);
+    b_.back() = static_cast<uint8_t>(b_.back() | (v << (n_ % 8)));
+    ++n_;
+  }
+  std::vector<uint8_t> b_;
+  size_t n_ = 0;
+};
+
+// Code lengths: `n` entries, all zero but the given ones.
+std::vector<uint8_t> Largos(size_t n, std::initializer_list<std::pair<int, uint8_t>> dados) {
+  std::vector<uint8_t> l(n, 0);
+  for (const auto& [s, largo] : dados) l[static_cast<size_t>(s)] = largo;
+  return l;
+}
+
+struct CasoFlujo {
+  const char* nombre;
+  Flujo flujo;
+  size_t largo;   // the bytes it inflates to
+  bool valido;    // what zlib says, checked too
+  friend void PrintTo(const CasoFlujo& c, std::ostream* os) { *os << c.nombre; }
+};
+
+class FlujoAMano : public ::testing::TestWithParam<CasoFlujo> {};
+
+// The walker gives what zlib's inflate finds: the same verdict, and for a
+// valid stream the same final block header and end.
+TEST_P(FlujoAMano, ElRecorridoDiceLoMismoQueZlib) {
+  const CasoFlujo& c = GetParam();
+  const std::vector<uint8_t>& z = c.flujo.bytes();
+  const std::optional<FinDeflate> zlib = BloquesSegunZlib(z, c.largo);
+  ASSERT_EQ(zlib.has_value(), c.valido);
+  const std::optional<FinDeflate> f = RecorrerDeflate(z.data(), z.size(), c.largo);
+  ASSERT_EQ(f.has_value(), c.valido);
+  if (f) {
+    EXPECT_EQ(f->bitUltimoBloque, zlib->bitUltimoBloque);
+    EXPECT_EQ(f->bitFin, zlib->bitFin);
+    EXPECT_EQ((f->bitFin + 7) / 8, z.size());
+  }
+}
+
+// 'A' is literal 65; in the dynamic blocks below, 65 and the end of block (256)
+// have one-bit codes 0 and 1 unless said otherwise.
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FlujoAMano,
+    ::testing::Values(
+        // No distance code at all (HDIST 1, its length 0): literals only.
+        CasoFlujo{"CodigoDeDistanciasVacio",
+                  Flujo().Dinamico(true, Largos(257, {{65, 1}, {256, 1}}), {0}).Codigo(0, 1).Codigo(0, 1).Codigo(1, 1),
+                  2, true},
+        // One distance code of one bit (incomplete, allowed alone): 'A', then
+        // length 3 (257, code 11) at distance 1 (code 0), end (code 10).
+        CasoFlujo{"UnSoloCodigoDeDistanciaDeUnBit",
+                  Flujo()
+                      .Dinamico(true, Largos(258, {{65, 1}, {256, 2}, {257, 2}}), {1})
+                      .Codigo(0, 1)
+                      .Codigo(3, 2)
+                      .Codigo(0, 1)
+                      .Codigo(2, 2),
+                  4, true},
+        // A literal/length code of one one-bit code: the end of block alone.
+        CasoFlujo{"UnSoloCodigoDeLiteralesDeUnBit", Flujo().Dinamico(true, Largos(257, {{256, 1}}), {0}).Codigo(0, 1),
+                  0, true},
+        // The largest counts there are, 286 and 30, pass; one more of either is refused.
+        CasoFlujo{"HLIT286YHDIST30",
+                  Flujo().Dinamico(true, Largos(286, {{65, 1}, {256, 1}}), std::vector<uint8_t>(30, 0)).Codigo(0, 1).Codigo(1, 1),
+                  1, true},
+        CasoFlujo{"HLIT287Rechazado",
+                  Flujo().Dinamico(true, Largos(287, {{65, 1}, {256, 1}}), std::vector<uint8_t>(30, 0)).Codigo(0, 1).Codigo(1, 1),
+                  1, false},
+        CasoFlujo{"HDIST31Rechazado",
+                  Flujo().Dinamico(true, Largos(286, {{65, 1}, {256, 1}}), std::vector<uint8_t>(31, 0)).Codigo(0, 1).Codigo(1, 1),
+                  1, false},
+        // A fixed block of 26 bits, then a final stored block: header at bit
+        // 26, padding to bit 32, and the stream ends with its bytes.
+        CasoFlujo{"AlmacenadoQueAcabaEnByte",
+                  Flujo().Campo(0, 1).Campo(1, 2).Fijo('A').Fijo('B').Fijo(256).Campo(1, 1).Campo(0, 2).Almacenado({1, 2, 3}),
+                  5, true},
+        CasoFlujo{"AlmacenadoVacioAlFinal",
+                  Flujo().Campo(0, 1).Campo(1, 2).Fijo('A').Fijo(256).Campo(1, 1).Campo(0, 2).Almacenado({}), 1, true},
+        // A final fixed block of exactly 80 bits: 3 + 2 × 8 + 6 × 9 + 7.
+        CasoFlujo{"BloqueFinalQueLlenaSuUltimoByte",
+                  Flujo().Campo(1, 1).Campo(1, 2).Fijo('A').Fijo('B').Fijo(200).Fijo(201).Fijo(202).Fijo(203).Fijo(204).Fijo(
+                      205).Fijo(256),
+                  8, true},
+        // A distance past the start of the data.
+        CasoFlujo{"DistanciaAntesDelPrincipio",
+                  Flujo().Dinamico(true, Largos(258, {{65, 1}, {256, 2}, {257, 2}}), {1}).Codigo(3, 2).Codigo(0, 1).Codigo(2, 2),
+                  3, false}),
+    [](const ::testing::TestParamInfo<CasoFlujo>& i) { return std::string(i.param.nombre); });
+
+// The block that fills its last byte ends at bit 80 with no padding; a zero
+// byte after it is refused.
+TEST(FlujoAMano, ElUltimoByteLlenoNoDejaRelleno) {
+  Flujo f;
+  f.Campo(1, 1).Campo(1, 2).Fijo('A').Fijo('B');
+  for (int s = 200; s < 206; ++s) f.Fijo(s);
+  f.Fijo(256);
+  ASSERT_EQ(f.bits(), 80u);
+  const std::optional<FinDeflate> fin = RecorrerDeflate(f.bytes().data(), f.bytes().size(), 8);
+  ASSERT_TRUE(fin.has_value());
+  EXPECT_EQ(fin->bitUltimoBloque, 0u);
+  EXPECT_EQ(fin->bitFin, 80u);
+  std::vector<uint8_t> mas = f.bytes();
+  mas.push_back(0);
+  EXPECT_FALSE(RecorrerDeflate(mas.data(), mas.size(), 8).has_value());
 }
 
 }  // namespace

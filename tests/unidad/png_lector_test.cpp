@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "apoyo/azar.h"
 #include "apoyo/fabrica_imagen.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
@@ -33,11 +34,6 @@ std::vector<uint32_t> Muestras(const Imagen& img) {
     }
   }
   return v;
-}
-
-uint32_t Azar(uint32_t& s) {
-  s = s * 1664525u + 1013904223u;
-  return s >> 8;
 }
 
 struct CasoTipo {
@@ -238,14 +234,8 @@ TEST(CortesPng, DatosComprimidosDanadosSonFormatoInvalido) {
 
 // A header alone, claiming a size.
 std::vector<uint8_t> SoloCabecera(uint32_t ancho, uint32_t alto) {
-  std::vector<uint8_t> png = HacerPngPrueba(PaletaPequena());
-  const size_t ihdr = PosicionChunk(png, "IHDR");
-  for (int i = 0; i < 4; ++i) {
-    png[ihdr + 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(ancho >> (24 - 8 * i));
-    png[ihdr + 12 + static_cast<size_t>(i)] = static_cast<uint8_t>(alto >> (24 - 8 * i));
-  }
-  png = ArreglarCrc(png, "IHDR");
-  png.resize(ihdr + 25);
+  std::vector<uint8_t> png = CambiarTamanoPng(HacerPngPrueba(PaletaPequena()), ancho, alto);
+  png.resize(PosicionChunk(png, "IHDR") + 25);
   return png;
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "apoyo/bytes.h"
 #include "apoyo/carpeta.h"
+#include "apoyo/cirugia_fuente.h"
 #include "apoyo/fixturas.h"
 #include "tipografia/fuente.h"
 #include "tipografia/truetype.h"
@@ -15,28 +17,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Poner16(Bytes& b, size_t o, uint16_t v) {
-  b[o] = static_cast<uint8_t>(v >> 8);
-  b[o + 1] = static_cast<uint8_t>(v);
-}
-void Poner32(Bytes& b, size_t o, uint32_t v) {
-  Poner16(b, o, static_cast<uint16_t>(v >> 16));
-  Poner16(b, o + 2, static_cast<uint16_t>(v));
-}
-uint32_t Leer32(const Bytes& b, size_t o) {
-  return static_cast<uint32_t>(b[o] << 24 | b[o + 1] << 16 | b[o + 2] << 8 | b[o + 3]);
-}
-
-// The place of a table's record in the directory of a plain font file.
-size_t Registro(const Bytes& b, const char* etiqueta) {
-  const size_t n = static_cast<size_t>(b[4] << 8 | b[5]);
-  for (size_t i = 0; i < n; ++i)
-    if (std::memcmp(&b[12 + 16 * i], etiqueta, 4) == 0) return 12 + 16 * i;
-  ADD_FAILURE() << "no table " << etiqueta;
-  return 0;
-}
-size_t Inicio(const Bytes& b, const char* etiqueta) { return Leer32(b, Registro(b, etiqueta) + 8); }
 
 std::string Texto(const Resultado<TablasTrueType>& r) { return r ? "accepted" : r.fallo().texto; }
 

@@ -1,0 +1,59 @@
+// Whether "brenilla.png" could be written here, by the cover writer's rules
+// (base/fichero_entero.h): no file, or a regular file of one link that the
+// user owns, is replaced whole through a temporary file made in the working
+// folder, so a new cover needs a folder that takes files, and an older one
+// must open for reading and writing (it is then written in place when the
+// folder takes no temporary); anything else (a link, a file of several links
+// or of another owner, a device, a FIFO) is opened for reading and writing in
+// place, following links. Asked with access(2) on the effective ids, which
+// also tells a read-only file system; nothing is created.
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "revisar/revision.h"
+
+namespace {
+
+constexpr const char* kPortada = "brenilla.png";
+
+// 0 when the effective ids may do `modo` on `ruta`, else the reason.
+int Acceso(const char* ruta, int modo) { return ::faccessat(AT_FDCWD, ruta, modo, AT_EACCESS) == 0 ? 0 : errno; }
+
+// The folder that a path names its entry in ("." for a bare name).
+std::string CarpetaDe(const std::string& ruta) {
+  const size_t barra = ruta.rfind('/');
+  if (barra == std::string::npos) return ".";
+  if (barra == 0) return "/";
+  return ruta.substr(0, barra);
+}
+
+}  // namespace
+
+std::optional<Fallo> FalloAlEscribirPortada() {
+  auto fallo = [](int err) -> std::optional<Fallo> {
+    if (err == 0) return std::nullopt;
+    return FalloSistema("open", kPortada, err);
+  };
+  struct stat l;
+  if (::lstat(kPortada, &l) != 0) {
+    if (errno != ENOENT) return fallo(errno);
+    return fallo(Acceso(".", W_OK | X_OK));  // the temporary, in the folder
+  }
+  const bool reemplazable = S_ISREG(l.st_mode) && l.st_nlink == 1 && l.st_uid == ::geteuid();
+  if (reemplazable) return fallo(Acceso(kPortada, R_OK | W_OK));
+  // In place, links followed.
+  struct stat d;
+  if (::stat(kPortada, &d) != 0) {
+    if (errno != ENOENT) return fallo(errno);
+    // A dangling link: the file is created where it points.
+    char destino[4096];
+    const ssize_t n = ::readlink(kPortada, destino, sizeof destino - 1);
+    if (n < 0) return fallo(errno);
+    return fallo(Acceso(CarpetaDe(std::string(destino, static_cast<size_t>(n))).c_str(), W_OK | X_OK));
+  }
+  if (S_ISDIR(d.st_mode)) return fallo(EISDIR);
+  return fallo(Acceso(kPortada, R_OK | W_OK));
+}

@@ -1,0 +1,21 @@
+// Spanish wording shared by the report's lines: numbers with a decimal comma,
+// answers shown so that every byte can be seen, lists joined with "y".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// 2.5 → "2,5", 3 → "3", 33.64 → "33,6" (`decimales` at most, no trailing zeros).
+std::string Decimal(double v, int decimales = 1);
+
+// An answer or a line as the report shows it, between « and »: control
+// characters as \r, \t or \xNN, bytes that are not UTF-8 as \xNN; cut after
+// `maximo` characters with "…".
+std::string Cita(std::string_view s, size_t maximo = 60);
+
+// "a", "a y b", "a, b y c".
+std::string Enumerar(const std::vector<std::string>& partes);
+
+// "U+00F1".
+std::string NombrePunto(char32_t c);

@@ -1,0 +1,766 @@
+// brenilla-revisar as a user meets it: working folders and answers against
+// the findings expected, its JSON against its documented shape, every
+// failure of brenilla with brenilla's own text, and the preview's pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "apoyo/carpeta.h"
+#include "apoyo/fabrica_imagen.h"
+#include "apoyo/fixturas.h"
+#include "apoyo/png.h"
+#include "apoyo/proceso.h"
+#include "brenilla.h"
+#include "tipografia/ajuste.h"
+#include "tipografia/texto.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const char* const kRevisar = BRENILLA_REVISAR_EXE;
+
+// The names the manual page sets in bold (".B name", ".BR name ,", ".BR a \", \" b"):
+// its JSON section names every kind and field so.
+const std::set<std::string>& NombresDelManual() {
+  static const std::set<std::string> nombres = [] {
+    const std::vector<uint8_t> b = LeerBytes(BRENILLA_MANUAL_REVISAR);
+    const std::string m(b.begin(), b.end());
+    std::set<std::string> r;
+    const std::regex palabra("[a-z0-9_]+");
+    for (size_t a = 0, z; (z = m.find('\n', a)) != std::string::npos; a = z + 1) {
+      const std::string linea = m.substr(a, z - a);
+      if (linea.rfind(".B ", 0) != 0 && linea.rfind(".BR ", 0) != 0) continue;
+      for (std::sregex_iterator i(linea.begin() + 3, linea.end(), palabra), fin; i != fin; ++i) r.insert(i->str());
+    }
+    return r;
+  }();
+  return nombres;
+}
+
+std::vector<uint8_t> PngDe(uint32_t w, uint32_t h, Color c = Color{90, 120, 160, 255}) {
+  std::vector<uint8_t> rgba(size_t{w} * h * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], &c, 4);
+  return HacerPng(w, h, rgba);
+}
+
+bool EsRoot() { return ::geteuid() == 0; }
+
+// Runs the review (or brenilla) in `carpeta`; with `nadie`, as the user
+// "nobody" (only root can), so that permissions bite.
+Ejecucion Correr(const std::string& carpeta, const std::string& entrada, std::vector<std::string> args,
+                 const char* programa = kRevisar, bool nadie = false) {
+  OpcionesEjecucion op;
+  op.programa = programa;
+  op.argumentos = std::move(args);
+  op.sinPrivilegios = nadie;
+  return Ejecutar(carpeta, entrada, op);
+}
+
+// The JSON report checked against its documented shape and against the text
+// report of the same run: an array of objects numbered 1, 2, ... with "clase"
+// (lower-case ASCII), "gravedad" (errors, then warnings, then notes),
+// "mensaje" (the text line without its number), "resumen" ("con ..." or
+// "sin ..."), and the exit status that follows from the severities.
+json Forma(const Ejecucion& conJson, const Ejecucion& comoTexto) {
+  json j = json::parse(conJson.salida);  // throws on invalid JSON
+  EXPECT_TRUE(j.is_array());
+  std::vector<std::string> lineas;
+  for (size_t a = 0, b; (b = comoTexto.salida.find('\n', a)) != std::string::npos; a = b + 1)
+    lineas.push_back(comoTexto.salida.substr(a, b - a));
+  EXPECT_EQ(lineas.size(), j.size());
+  const std::regex clase("[a-z0-9_]+");
+  int rango = 0, estado = 0;
+  for (size_t i = 0; i < j.size(); ++i) {
+    const json& h = j[i];
+    EXPECT_TRUE(h.is_object());
+    EXPECT_EQ(h.at("n").get<int>(), static_cast<int>(i + 1));
+    EXPECT_TRUE(std::regex_match(h.at("clase").get<std::string>(), clase)) << h.at("clase");
+    const std::string g = h.at("gravedad").get<std::string>();
+    const int r = g == "error" ? 0 : g == "aviso" ? 1 : g == "nota" ? 2 : -1;
+    EXPECT_GE(r, rango) << "out of order: " << h.dump();
+    rango = std::max(rango, r);
+    if (r == 0) estado = 2;
+    if (r == 1 && estado == 0) estado = 1;
+    // Every kind and every field is documented.
+    EXPECT_TRUE(NombresDelManual().count(h.at("clase").get<std::string>())) << h.at("clase");
+    for (const auto& [campo, valor] : h.items())
+      EXPECT_TRUE(NombresDelManual().count(campo)) << campo << " of " << h.at("clase");
+    const std::string resumen = h.at("resumen").get<std::string>();
+    EXPECT_TRUE(resumen.rfind("con ", 0) == 0 || resumen.rfind("sin ", 0) == 0) << resumen;
+    if (i < lineas.size()) {
+      EXPECT_EQ(lineas[i], std::to_string(i + 1) + ". " + g + ": " + h.at("mensaje").get<std::string>());
+    }
+  }
+  EXPECT_EQ(conJson.estado, estado);
+  EXPECT_EQ(comoTexto.estado, estado);
+  return j;
+}
+
+// The findings of one kind.
+std::vector<json> DeClase(const json& j, const std::string& clase) {
+  std::vector<json> r;
+  for (const json& h : j)
+    if (h.at("clase") == clase) r.push_back(h);
+  return r;
+}
+
+std::vector<std::string> Clases(const json& j) {
+  std::vector<std::string> r;
+  for (const json& h : j) r.push_back(h.at("clase").get<std::string>());
+  return r;
+}
+
+// WCAG 2 contrast, worked here on its own.
+double Lineal(int c) {
+  const double v = c / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double Wcag(Color a, Color b) {
+  const double la = 0.2126 * Lineal(a.r) + 0.7152 * Lineal(a.g) + 0.0722 * Lineal(a.b);
+  const double lb = 0.2126 * Lineal(b.r) + 0.7152 * Lineal(b.g) + 0.0722 * Lineal(b.b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The advance of `s` in Roboto at `tamano`, measured in process.
+double Medida(const std::string& s, double tamano) {
+  Lienzo l = std::move(*NuevoLienzo(8, 8));
+  EXPECT_TRUE(CargarFuente(l, kRoboto, tamano).ok());
+  return MedirTexto(l, s);
+}
+
+// ---------------------------------------------------------------- the table
+
+struct Caso {
+  const char* nombre;
+  std::function<void(CarpetaTemporal&)> preparar;  // after the fonts and a 2 × 2 white imagen.png
+  std::string respuestas;
+  int estado;
+  std::vector<std::string> clases;  // every finding's kind, in the report's order
+  std::function<void(const json&)> comprobar;
+  friend void PrintTo(const Caso& c, std::ostream* os) { *os << c.nombre; }
+};
+
+const std::string kCorto = Respuestas("Un título", "Sub", "Ana Gil", "Faro", "A");
+
+std::vector<Caso> Casos() {
+  const std::string diezLineas = [] {
+    std::string t;
+    for (int i = 0; i < 10; ++i) t.append(i ? " WWWWWWWWWW" : "WWWWWWWWWW");
+    return t;
+  }();
+  const std::string palabra(34, 'A');  // one word of about 3000 px
+  return {
+      {"Limpia", nullptr, kCorto, 0,
+       {"color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen", "imagen_pequena", "contraste",
+        "impresion"},
+       [](const json& j) {
+         const json c = DeClase(j, "color")[0];
+         EXPECT_EQ(c.at("color"), json({60, 92, 153}));
+         const json t = DeClase(j, "titulo_lineas")[0];
+         EXPECT_EQ(t.at("n_lineas"), 1);
+         EXPECT_EQ(t.at("arriba"), 609);  // 609.375 floored
+         EXPECT_EQ(t.at("abajo"), 710);   // baseline 710.625 drawn on row 711
+         EXPECT_EQ(t.at("lineas")[0].at("ancho").get<double>(), Medida("Un título", 135));
+         EXPECT_EQ(t.at("lineas")[0].at("x").get<double>(), 150);
+         const json p = DeClase(j, "pie_lineas")[0];
+         EXPECT_EQ(p.at("autor_inicio").get<double>(), 1652);
+         const json im = DeClase(j, "imagen")[0];
+         EXPECT_EQ(im.at("formato"), "PNG");
+         EXPECT_EQ(im.at("ancho"), 2);
+         EXPECT_EQ(im.at("x"), 200);
+         EXPECT_EQ(im.at("y"), 1320);
+         // White at opacity 230 over the blue band: (236, 239, 245) against (60, 92, 153).
+         const json k = DeClase(j, "contraste")[0].at("textos")[0];
+         EXPECT_EQ(k.at("texto"), "titulo");
+         EXPECT_NEAR(k.at("contraste").get<double>(), Wcag({236, 239, 245, 255}, {60, 92, 153, 255}), 1e-4);
+       }},
+      {"PortadaAmarilla", nullptr, Respuestas("Un título", "Sub", "Ana Gil", "Faro", "M"), 1,
+       {"titulo_contraste_bajo", "editorial_contraste_bajo", "color", "titulo_lineas", "subtitulo_lineas",
+        "pie_lineas", "imagen", "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         // White at opacity 230 over yellow (223, 217, 26) is (252, 252, 233).
+         const json t = DeClase(j, "titulo_contraste_bajo")[0];
+         EXPECT_NEAR(t.at("contraste").get<double>(), Wcag({252, 252, 233, 255}, {223, 217, 26, 255}), 1e-4);
+         EXPECT_EQ(t.at("minimo").get<double>(), 3);
+         EXPECT_EQ(t.at("fondo"), "la banda");
+         // The publisher in yellow on white; the author is black on a yellow cover.
+         EXPECT_LT(DeClase(j, "editorial_contraste_bajo")[0].at("contraste").get<double>(), 1.5);
+         EXPECT_TRUE(DeClase(j, "autor_contraste_bajo").empty());
+       }},
+      {"TituloDeDiezLineas", nullptr, Respuestas(diezLineas, "Sub", "Ana", "Faro", "A"), 1,
+       {"titulo_fuera_banda", "titulo_contraste_bajo", "texto_cerca_borde", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas",
+        "imagen", "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         // 10 lines: top −74.0625, last baseline 1394.0625 (drawn on row 1394).
+         const json f = DeClase(j, "titulo_fuera_banda")[0];
+         EXPECT_EQ(f.at("arriba"), -75);
+         EXPECT_EQ(f.at("abajo"), 1393);
+         EXPECT_EQ(f.at("sobra_arriba"), 275);
+         EXPECT_EQ(f.at("sobra_abajo"), 274);
+         EXPECT_EQ(f.at("lineas_fuera"), json({1, 2, 9, 10}));
+         EXPECT_NE(f.at("mensaje").get<std::string>().find("75 px fuera de la página"), std::string::npos);
+         EXPECT_EQ(DeClase(j, "titulo_lineas")[0].at("n_lineas"), 10);
+         // White title lines over the white page: nothing to see.
+         const json k = DeClase(j, "titulo_contraste_bajo")[0];
+         EXPECT_EQ(k.at("contraste").get<double>(), 1);
+         EXPECT_EQ(k.at("fondo"), "la página blanca");
+       }},
+      {"PalabraDe3000px", nullptr, Respuestas(palabra, "Sub", "Ana", "Faro", "A"), 1,
+       {"titulo_linea_ancha", "texto_cerca_borde", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas",
+        "imagen", "imagen_pequena", "contraste", "impresion"},
+       [palabra](const json& j) {
+         const json f = DeClase(j, "titulo_linea_ancha")[0];
+         const double ancho = Medida(palabra, 135);
+         EXPECT_GT(ancho, 2900);
+         EXPECT_EQ(f.at("ancho").get<double>(), ancho);
+         EXPECT_EQ(f.at("exceso").get<double>(), ancho - 2180);
+         EXPECT_EQ(f.at("cortado").get<double>(), 150 + ancho - 2480);
+         EXPECT_EQ(f.at("linea"), 1);
+         EXPECT_EQ(f.at("lineas"), json({1}));
+         const json b = DeClase(j, "texto_cerca_borde")[0].at("textos")[0];
+         EXPECT_EQ(b.at("borde"), "derecho");
+         EXPECT_EQ(b.at("distancia"), 0);
+       }},
+      {"RespuestasCrLf", nullptr, "Un título\r\nSub\r\nAna\r\nFaro\r\nR\r\n", 1,
+       {"retorno_carro", "color_no_reconocido", "glifo_ausente", "glifo_ausente", "titulo_lineas", "subtitulo_lineas",
+        "pie_lineas", "imagen", "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         const json r = DeClase(j, "retorno_carro")[0];
+         EXPECT_EQ(r.at("respuestas"), json({"titulo", "subtitulo", "autor", "editorial", "color"}));
+         const json c = DeClase(j, "color_no_reconocido")[0];
+         EXPECT_EQ(c.at("respuesta"), "R\r");
+         EXPECT_EQ(c.at("color"), json({60, 92, 153}));
+         EXPECT_NE(c.at("mensaje").get<std::string>().find("«R\\r» no es «R»"), std::string::npos);
+         // The foot fonts map no U+000D: a box at the end of each foot line.
+         for (const json& g : DeClase(j, "glifo_ausente")) {
+           EXPECT_EQ(g.at("caracteres"), json::parse(R"([{"punto": "U+000D", "caracter": "", "veces": 1}])"));
+           EXPECT_TRUE(g.at("respuesta") == "editorial" || g.at("respuesta") == "autor");
+         }
+       }},
+      {"BytesQueNoSonUtf8", nullptr, Respuestas("Ti\xC3tulo", "Sub", "Ana", "Edit\xFF\xFEx", "A"), 1,
+       {"utf8_invalido", "utf8_invalido", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
+        "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         const std::vector<json> u = DeClase(j, "utf8_invalido");
+         EXPECT_EQ(u[0].at("respuesta"), "titulo");
+         EXPECT_EQ(u[0].at("bytes"), json({2}));
+         EXPECT_EQ(u[1].at("respuesta"), "editorial");
+         EXPECT_EQ(u[1].at("bytes"), json({4, 5}));
+         // Roboto has U+FFFD; Cabin Sketch has not, and draws its missing-glyph box.
+         EXPECT_EQ(u[0].at("dibujo"), "U+FFFD");
+         EXPECT_EQ(u[1].at("dibujo"), "caja");
+         EXPECT_TRUE(DeClase(j, "glifo_ausente").empty());
+       }},
+      {"RobotoSinEnie",
+       [](CarpetaTemporal& c) {
+         fs::copy_file(Fixtura("roboto_sin_enie.ttf"), c / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
+       },
+       Respuestas("Mañana, niño", "Año", "Ana", "Faro", "A"), 1,
+       {"glifo_ausente", "glifo_ausente", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
+        "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         const std::vector<json> g = DeClase(j, "glifo_ausente");
+         EXPECT_EQ(g[0].at("respuesta"), "titulo");
+         EXPECT_EQ(g[0].at("fuente"), "./fuentes/Roboto.ttf");
+         EXPECT_EQ(g[0].at("caracteres"), json::parse(R"([{"punto": "U+00F1", "caracter": "ñ", "veces": 2}])"));
+         EXPECT_EQ(g[0].at("lineas"), json({1}));
+         EXPECT_EQ(g[1].at("respuesta"), "subtitulo");
+         EXPECT_EQ(g[1].at("caracteres")[0].at("veces"), 1);
+       }},
+      {"ImagenesConEntradasRotas",
+       [](CarpetaTemporal& c) {
+         fs::remove(c / "imagen.png");
+         fs::create_directories(c / "imagenes");
+         for (const char* n : {"a.png", "b.png", "c.png"}) EscribirFichero(c / ("imagenes/" + std::string(n)), PngDe(4, 4));
+         EscribirFichero(c / "imagenes/nota.txt", std::string("hola"));
+         ASSERT_EQ(symlink("no-esta.png", (c / "imagenes/perdida.png").c_str()), 0);
+       },
+       kCorto, 1,
+       {"imagenes_fallan", "color", "carpeta_imagenes", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
+        "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         const json f = DeClase(j, "imagenes_fallan")[0];
+         EXPECT_EQ(f.at("fallan"), 2);
+         EXPECT_EQ(f.at("total"), 5);
+         EXPECT_EQ(f.at("cada").get<double>(), 2.5);
+         EXPECT_EQ(f.at("gravedad"), "aviso");
+         EXPECT_EQ(f.at("mensaje").get<std::string>().rfind(
+                       "2 de 5 entradas fallan: una ejecución de cada 2,5 no hace la portada", 0),
+                   0u);
+         std::set<json> entradas(f.at("entradas").begin(), f.at("entradas").end());
+         EXPECT_EQ(entradas, (std::set<json>{
+                                 {{"ruta", "./imagenes/nota.txt"}, {"texto", "image: unknown format"}},
+                                 {{"ruta", "./imagenes/perdida.png"},
+                                  {"texto", "open ./imagenes/perdida.png: no such file or directory"}}}));
+         EXPECT_EQ(DeClase(j, "carpeta_imagenes")[0].at("entradas"), 5);
+       }},
+      {"ImagenEsFifo", [](CarpetaTemporal& c) {
+         fs::remove(c / "imagen.png");
+         ASSERT_EQ(mkfifo((c / "imagen.png").c_str(), 0644), 0);
+       },
+       kCorto, 2, {"imagen_fifo", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "contraste", "impresion"},
+       [](const json& j) {
+         EXPECT_EQ(DeClase(j, "imagen_fifo")[0].at("rutas"), json({"./imagen.png"}));
+         EXPECT_EQ(DeClase(j, "imagen_fifo")[0].at("primero"), true);
+       }},
+      {"Imagen3000x2600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(3000, 2600)); }, kCorto,
+       1,
+       {"imagen_cortada", "imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
+        "pie_sobre_imagen", "contraste", "impresion"},
+       [](const json& j) {
+         const json f = DeClase(j, "imagen_cortada")[0];
+         // The foot in blue over the picture's (90, 120, 160).
+         EXPECT_NEAR(DeClase(j, "autor_contraste_bajo")[0].at("contraste").get<double>(),
+                     Wcag({60, 92, 153, 255}, {90, 120, 160, 255}), 1e-4);
+         EXPECT_EQ(f.at("columnas"), 720);  // 200 + 3000 − 2480
+         EXPECT_EQ(f.at("filas"), 412);     // 1320 + 2600 − 3508
+         EXPECT_NEAR(f.at("oculto").get<double>(), 100.0 * (1 - 2280.0 * 2188 / (3000.0 * 2600)), 1e-3);
+         const json b = DeClase(j, "imagen_bajo_barra")[0];
+         EXPECT_EQ(b.at("filas"), 20);
+         EXPECT_EQ(b.at("columnas"), 2220);  // columns 200 to 2419
+         EXPECT_EQ(DeClase(j, "pie_sobre_imagen")[0].at("textos"), json({"editorial", "autor"}));
+       }},
+      {"Imagen1x1", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1, 1)); }, kCorto, 0,
+       {"color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen", "imagen_pequena", "contraste",
+        "impresion"},
+       [](const json& j) {
+         const json f = DeClase(j, "imagen_pequena")[0];
+         EXPECT_EQ(f.at("blanco_derecha"), 2279);
+         EXPECT_EQ(f.at("blanco_abajo"), 2187);
+         EXPECT_NEAR(f.at("ocupa").get<double>(), 100.0 / (2280.0 * 2188), 1e-6);
+       }},
+      {"ImagenTranslucida",
+       [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(2280, 2188, Color{255, 0, 0, 128})); }, kCorto,
+       1,
+       {"imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo", "color", "titulo_lineas",
+        "subtitulo_lineas", "pie_lineas", "imagen", "pie_sobre_imagen", "imagen_translucida", "contraste",
+        "impresion"},
+       [](const json& j) {
+         // Blue (60, 92, 153) over half-transparent red on white: (255, 127, 127).
+         const json k = DeClase(j, "autor_contraste_bajo")[0];
+         EXPECT_NEAR(k.at("contraste").get<double>(), Wcag({60, 92, 153, 255}, {255, 127, 127, 255}), 1e-4);
+         EXPECT_EQ(k.at("fondo"), "la imagen");
+       }},
+      {"LineasVacias", nullptr,
+       Respuestas(std::string(70, ' ') + "hola", std::string(" WWWWWWWWWWWWWWWWWW    "), "Ana", "Faro", "A"), 1,
+       {"titulo_linea_vacia", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen", "imagen_pequena",
+        "contraste", "impresion"},
+       [](const json& j) {
+         // Blanks wider than the line before the word: an empty first line.
+         EXPECT_EQ(DeClase(j, "titulo_linea_vacia")[0].at("lineas"), json({1}));
+         EXPECT_EQ(DeClase(j, "titulo_lineas")[0].at("lineas")[1].at("texto"), "hola");
+         // The subtitle's trailing blanks fit (72 px), so no empty line there.
+         EXPECT_EQ(DeClase(j, "subtitulo_lineas")[0].at("n_lineas"), 1);
+       }},
+      {"SubtituloLargoYPieQueChoca", nullptr,
+       Respuestas("T",
+                  "Uno dos tres cuatro cinco seis siete ocho nueve diez once doce trece catorce quince dieciséis "
+                  "diecisiete dieciocho diecinueve veinte veintiuno veintidós veintitrés veinticuatro veinticinco "
+                  "veintiséis veintisiete veintiocho veintinueve treinta",
+                  "Un autor de nombre larguísimo", "Una editorial con un nombre larguísimo", "V"),
+       1,
+       {"subtitulo_bajo_barra", "subtitulo_fuera_pagina", "subtitulo_en_banda", "editorial_choca_autor",
+        "autor_fuera_pagina", "texto_cerca_borde", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas",
+        "imagen", "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         EXPECT_EQ(DeClase(j, "subtitulo_lineas")[0].at("n_lineas"), 4);
+         // Four lines: baselines −14.5, 66.5, 147.5, 228.5 (drawn on −14, 67, 148, 229).
+         EXPECT_EQ(DeClase(j, "subtitulo_fuera_pagina")[0].at("lineas"), json({1}));
+         EXPECT_EQ(DeClase(j, "subtitulo_en_banda")[0].at("lineas"), json({4}));
+         const json c = DeClase(j, "editorial_choca_autor")[0];
+         EXPECT_EQ(c.at("inicio_autor").get<double>(), 1652);
+         EXPECT_EQ(c.at("solape").get<double>(), c.at("fin").get<double>() - 1652);
+         EXPECT_GT(DeClase(j, "autor_fuera_pagina")[0].at("cortado").get<double>(), 0);
+       }},
+  };
+}
+
+class Revision : public testing::TestWithParam<Caso> {};
+
+TEST_P(Revision, DaLosHallazgosEsperados) {
+  const Caso& c = GetParam();
+  CarpetaPortada carpeta;
+  if (c.preparar) c.preparar(carpeta);
+  const std::set<std::string> antes = [&] {
+    std::set<std::string> s;
+    for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta())) s.insert(e.path().string());
+    return s;
+  }();
+  const Ejecucion j = Correr(carpeta.ruta(), c.respuestas, {"--json"});
+  const Ejecucion t = Correr(carpeta.ruta(), c.respuestas, {});
+  ASSERT_TRUE(j.errores.empty()) << j.errores;
+  const json hallazgos = Forma(j, t);
+  EXPECT_EQ(j.estado, c.estado) << t.salida;
+  EXPECT_EQ(Clases(hallazgos), c.clases) << t.salida;
+  if (c.comprobar) c.comprobar(hallazgos);
+  // Nothing is written in the working folder.
+  std::set<std::string> despues;
+  for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta())) despues.insert(e.path().string());
+  EXPECT_EQ(antes, despues);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Revision, testing::ValuesIn(Casos()),
+                         [](const testing::TestParamInfo<Caso>& i) { return std::string(i.param.nombre); });
+
+// ---------------------------------------------------------------- brenilla's failures
+
+struct CasoFallo {
+  const char* nombre;
+  std::function<void(CarpetaTemporal&)> preparar;
+  const char* texto;  // brenilla's failure; a prefix when it ends in "..."
+  int estadoBrenilla;
+  const char* clase;
+  bool permisos = false;  // needs permissions that bind: as root, both run as "nobody"
+  friend void PrintTo(const CasoFallo& c, std::ostream* os) { *os << c.nombre; }
+};
+
+std::vector<CasoFallo> CasosFallo() {
+  auto quitarImagen = [](CarpetaTemporal& c) { fs::remove(c / "imagen.png"); };
+  return {
+      {"SinRoboto", [](CarpetaTemporal& c) { fs::remove(c / "fuentes/Roboto.ttf"); },
+       "open ./fuentes/Roboto.ttf: no such file or directory", 1, "fuente_no_carga"},
+      {"SketchEsCarpeta",
+       [](CarpetaTemporal& c) {
+         fs::remove(c / "fuentes/Sketch.ttf");
+         fs::create_directory(c / "fuentes/Sketch.ttf");
+       },
+       "read ./fuentes/Sketch.ttf: is a directory", 1, "fuente_no_carga"},
+      {"BebasCff",
+       [](CarpetaTemporal& c) {
+         fs::copy_file(kBebasNeueCff, c / "fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
+       },
+       "truetype: invalid TrueType format: bad TTF version", 1, "fuente_no_carga"},
+      {"ImagenEsCarpeta",
+       [](CarpetaTemporal& c) {
+         fs::remove(c / "imagen.png");
+         fs::create_directory(c / "imagen.png");
+       },
+       "image: unknown format", 1, "imagen_no_carga"},
+      {"ImagenConCrcRoto",
+       [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", RomperCrc(PngDe(2, 2), "IHDR")); },
+       "png: invalid format: ...", 1, "imagen_no_carga"},
+      {"ImagenIlegible", [](CarpetaTemporal& c) { chmod((c / "imagen.png").c_str(), 0); },
+       "open ./imagen.png: permission denied", 1, "imagen_no_carga", true},
+      {"SinImagenNiCarpeta", quitarImagen, "open ./imagenes: no such file or directory", 0, "carpeta_imagenes_falla"},
+      {"ImagenesEsFichero",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         EscribirFichero(c / "imagenes", std::string("x"));
+       },
+       "readdirent ./imagenes: not a directory", 0, "carpeta_imagenes_falla"},
+      {"ImagenesVacia",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_directory(c / "imagenes");
+       },
+       "readdirent ./imagenes: empty folder", 0, "carpeta_imagenes_falla"},
+      {"ImagenesSinBusqueda",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_directory(c / "imagenes");
+         EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
+         chmod((c / "imagenes").c_str(), 0644);
+       },
+       "lstat ./imagenes/a.png: permission denied", 0, "carpeta_imagenes_falla", true},
+      {"ImagenesTodasRotas",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_directory(c / "imagenes");
+         EscribirFichero(c / "imagenes/a.gif", std::string("GIF89a"));
+       },
+       "image: unknown format", 1, "imagenes_fallan"},
+      {"ImagenesIlegible",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_directory(c / "imagenes");
+         EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
+         chmod((c / "imagenes").c_str(), 0);
+       },
+       "open ./imagenes: permission denied", 0, "carpeta_imagenes_falla", true},
+      {"EnlaceColganteEnImagenes",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_directory(c / "imagenes");
+         fs::create_symlink("no-esta.png", c / "imagenes/perdida.png");
+       },
+       "open ./imagenes/perdida.png: no such file or directory", 1, "imagenes_fallan"},
+      {"ImagenCortada",
+       [](CarpetaTemporal& c) {
+         std::vector<uint8_t> png = PngDe(50, 50, Color{1, 2, 3, 255});
+         png.resize(png.size() - 30);
+         EscribirFichero(c / "imagen.png", png);
+       },
+       "unexpected EOF", 1, "imagen_no_carga"},
+      {"ImagenDemasiadoAncha", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(30001, 1)); },
+       "png: unsupported feature: picture too large (30001 × 1)", 1, "imagen_no_carga"},
+      {"ImagenEnorme",
+       [](CarpetaTemporal& c) {
+         // A sparse file over the read limit that begins like a PNG.
+         std::vector<uint8_t> png = PngDe(1, 1);
+         png.resize(8);
+         EscribirFichero(c / "imagen.png", png);
+         fs::resize_file(c / "imagen.png", (uintmax_t{256} << 20) + 1);
+       },
+       "read ./imagen.png: file too large", 1, "imagen_no_carga"},
+      {"JpegSinImagen", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", std::string("\xFF\xD8\xFF\xD9")); },
+       "invalid JPEG format: ...", 1, "imagen_no_carga"},
+      {"FuenteRota",
+       [](CarpetaTemporal& c) {
+         EscribirFichero(c / "fuentes/Sketch.ttf", std::string("\x00\x01\x00\x00 no es una fuente", 22));
+       },
+       "truetype: invalid TrueType format: ...", 1, "fuente_no_carga"},
+      {"FuenteNoAdmitida",
+       [](CarpetaTemporal& c) {
+         fs::copy_file(Fixtura("kern_version1.ttf"), c / "fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
+       },
+       "truetype: unsupported TrueType feature: kern version: 1", 1, "fuente_no_carga"},
+      {"PortadaEsCarpeta", [](CarpetaTemporal& c) { fs::create_directory(c / "brenilla.png"); },
+       "open brenilla.png: is a directory", 1, "portada_no_se_escribe"},
+      {"CarpetaSinEscritura", [](CarpetaTemporal& c) { chmod(c.ruta().c_str(), 0555); },
+       "open brenilla.png: permission denied", 1, "portada_no_se_escribe", true},
+  };
+}
+
+class FalloDeBrenilla : public testing::TestWithParam<CasoFallo> {};
+
+TEST_P(FalloDeBrenilla, SeCitaConSuTextoYEstado) {
+  const CasoFallo& c = GetParam();
+  const bool nadie = c.permisos && EsRoot();
+  CarpetaPortada carpeta;
+  if (nadie) chmod(carpeta.ruta().c_str(), 0777);
+  c.preparar(carpeta);
+  const std::string entrada = kCorto;
+  const Ejecucion j = Correr(carpeta.ruta(), entrada, {"--json"}, kRevisar, nadie);
+  const Ejecucion t = Correr(carpeta.ruta(), entrada, {}, kRevisar, nadie);
+  const json hallazgos = Forma(j, t);
+  EXPECT_EQ(j.estado, 2) << t.salida;
+  EXPECT_FALSE(Existe(carpeta / "brenilla.png") && !fs::is_directory(carpeta / "brenilla.png"));
+
+  // The first error is brenilla's failure, quoted as it stands.
+  const json* primero = nullptr;
+  for (const json& h : hallazgos)
+    if (h.at("gravedad") == "error" && h.at("primero") == true) primero = &h;
+  ASSERT_NE(primero, nullptr) << t.salida;
+  EXPECT_EQ(primero->at("clase"), c.clase);
+  const std::string texto = primero->contains("texto") ? primero->at("texto").get<std::string>()
+                                                       : primero->at("entradas")[0].at("texto").get<std::string>();
+  const std::string esperado = c.texto;
+  if (esperado.size() > 3 && esperado.compare(esperado.size() - 3, 3, "...") == 0) {
+    EXPECT_EQ(texto.rfind(esperado.substr(0, esperado.size() - 3), 0), 0u) << texto;
+  } else {
+    EXPECT_EQ(texto, esperado);
+  }
+  EXPECT_NE(primero->at("mensaje").get<std::string>().find("«" + texto + "»"), std::string::npos);
+  EXPECT_EQ(primero->at("estado"), c.estadoBrenilla);
+
+  // brenilla, run there, says the same and ends the same way.
+  const Ejecucion b = Correr(carpeta.ruta(), entrada, {}, RutaPrograma(), nadie);
+  EXPECT_EQ(b.estado, c.estadoBrenilla);
+  if (c.estadoBrenilla == 1) {
+    EXPECT_EQ(b.errores, texto + "\n");
+  } else {
+    EXPECT_TRUE(b.salida.size() >= texto.size() + 1 &&
+                b.salida.compare(b.salida.size() - texto.size() - 1, std::string::npos, texto + "\n") == 0)
+        << b.salida;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FalloDeBrenilla, testing::ValuesIn(CasosFallo()),
+                         [](const testing::TestParamInfo<CasoFallo>& i) { return std::string(i.param.nombre); });
+
+// Two fonts missing: both are told, each with its text, the first as brenilla's.
+TEST(Revision, CadaFuenteQueFallaSeDice) {
+  CarpetaPortada carpeta;
+  fs::remove(carpeta / "fuentes/Sketch.ttf");
+  fs::copy_file(kBebasNeueCff, carpeta / "fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
+  const json j = Forma(Correr(carpeta.ruta(), kCorto, {"--json"}), Correr(carpeta.ruta(), kCorto, {}));
+  const std::vector<json> f = DeClase(j, "fuente_no_carga");
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].at("fuente"), "./fuentes/Sketch.ttf");
+  EXPECT_EQ(f[0].at("primero"), true);
+  EXPECT_EQ(f[1].at("fuente"), "./fuentes/Bebas.ttf");
+  EXPECT_EQ(f[1].at("texto"), "truetype: invalid TrueType format: bad TTF version");
+  EXPECT_EQ(f[1].at("primero"), false);
+}
+
+// A title of 20 000 lines: the first ones are reviewed one by one, the
+// block's ends come from its last line, and the report stays one line a finding.
+TEST(Revision, TituloDeMuchasLineas) {
+  CarpetaPortada carpeta;
+  std::string titulo;
+  for (int i = 0; i < 20000; ++i) titulo += "WWWWWWWWWW ";
+  const std::string entrada = Respuestas(titulo, "Sub", "Ana", "Faro", "A");
+  const json j = Forma(Correr(carpeta.ruta(), entrada, {"--json"}), Correr(carpeta.ruta(), entrada, {}));
+  const json l = DeClase(j, "titulo_lineas").at(0);
+  EXPECT_EQ(l.at("n_lineas"), 20000);
+  EXPECT_EQ(l.at("lineas").size(), kLineasInforme);
+  EXPECT_NE(l.at("mensaje").get<std::string>().find("se revisan las primeras 4096"), std::string::npos);
+  // 20 000 lines 151.875 apart, centred on 660.
+  const json f = DeClase(j, "titulo_fuera_banda").at(0);
+  const double arriba = 660 - (20000 * 101.25 * 1.5 - 101.25 * 0.5) / 2;
+  EXPECT_EQ(f.at("arriba"), static_cast<long long>(std::floor(arriba)));
+  EXPECT_EQ(f.at("abajo"), static_cast<long long>(std::floor(arriba + 19999 * 151.875 + 101.25 + 0.5)) - 1);
+}
+
+// ---------------------------------------------------------------- usage
+
+TEST(Revision, UsoYCarpeta) {
+  CarpetaPortada carpeta;
+  struct {
+    std::vector<std::string> args;
+    int estado;
+    const char* enErrores;
+  } casos[] = {
+      {{"--help"}, 0, ""},
+      {{"--nada"}, 64, "brenilla-revisar: opción desconocida: --nada\nuso: brenilla-revisar"},
+      {{"--vista"}, 64, "brenilla-revisar: a --vista le falta el fichero\n"},
+      {{"uno", "dos"}, 64, "brenilla-revisar: sobra un argumento: dos\n"},
+      {{"/no/existe"}, 64, "brenilla-revisar: no se puede entrar en la carpeta /no/existe: no such file or directory\n"},
+      {{carpeta.ruta()}, 0, ""},
+      {{"--vista", carpeta / "brenilla.png", carpeta.ruta()},
+       64,
+       "brenilla-revisar: la vista no puede ser el brenilla.png de la carpeta de trabajo\n"},
+  };
+  for (const auto& c : casos) {
+    const Ejecucion e = Correr("/", kCorto, c.args);
+    EXPECT_EQ(e.estado, c.estado) << c.args[0];
+    EXPECT_EQ(e.errores.rfind(c.enErrores, 0), 0u) << e.errores;
+  }
+  EXPECT_FALSE(Existe(carpeta / "brenilla.png"));
+  EXPECT_NE(Correr("/", "", {"--help"}).salida.find("--vista FICHERO"), std::string::npos);
+  // CARPETA is the working folder: the same report as run inside it.
+  EXPECT_EQ(Correr("/", kCorto, {carpeta.ruta()}).salida, Correr(carpeta.ruta(), kCorto, {}).salida);
+}
+
+// ---------------------------------------------------------------- the preview
+
+// The mean of the 4 × 4 block of the cover behind preview pixel (x, y).
+Color Bloque(const PngLeido& portada, uint32_t x, uint32_t y) {
+  uint32_t s[4] = {0, 0, 0, 0};
+  for (uint32_t j = 0; j < 4; ++j)
+    for (uint32_t i = 0; i < 4; ++i) {
+      const Color c = portada.En(4 * x + i, 4 * y + j);
+      s[0] += c.r, s[1] += c.g, s[2] += c.b, s[3] += c.a;
+    }
+  return Color{static_cast<uint8_t>((s[0] + 8) / 16), static_cast<uint8_t>((s[1] + 8) / 16),
+               static_cast<uint8_t>((s[2] + 8) / 16), static_cast<uint8_t>((s[3] + 8) / 16)};
+}
+
+bool Rojizo(Color c) { return c.r > 150 && c.r > c.g + 60 && c.r > c.b + 60; }
+
+TEST(Vista, EsLaPortadaReducidaConLosHallazgosEncima) {
+  CarpetaPortada carpeta;
+  EscribirFichero(carpeta / "imagen.png", PngDe(3000, 2600));
+  const std::string palabra(34, 'A');
+  const std::string entrada = Respuestas(palabra, "Sub", "Ana", "Faro", "A");
+  CarpetaTemporal fuera;
+  const std::string vista = fuera / "vista.png";
+  const Ejecucion r = Correr(carpeta.ruta(), entrada, {"--vista", vista});
+  ASSERT_EQ(r.estado, 1) << r.errores;
+  const PngLeido v = LeerPngFichero(vista);
+  ASSERT_TRUE(v.valido) << v.error;
+  EXPECT_EQ(v.ancho, 620u);
+  EXPECT_EQ(v.alto, 877u);
+
+  // The cover brenilla makes there, for the untouched spots.
+  const Ejecucion b = Correr(carpeta.ruta(), entrada, {}, RutaPrograma());
+  ASSERT_EQ(b.estado, 0) << b.errores;
+  const PngLeido portada = LeerPngFichero(carpeta / "brenilla.png");
+  ASSERT_TRUE(portada.valido);
+  for (auto [x, y] : {std::pair{300u, 120u}, {580u, 120u}, {300u, 500u}, {100u, 300u}, {400u, 60u}})
+    EXPECT_EQ(v.En(x, y), Bloque(portada, x, y)) << x << ", " << y;
+
+  // The rooms outlined: the band (rows 200–1119: preview rows 50–280) in
+  // cyan, the picture's room (from (200, 1320): preview (50, 330)) in magenta.
+  EXPECT_EQ(v.En(300, 50), (Color{0, 170, 230, 255}));
+  EXPECT_EQ(v.En(300, 279), (Color{0, 170, 230, 255}));
+  EXPECT_EQ(v.En(50, 600), (Color{210, 0, 180, 255}));
+  EXPECT_EQ(v.En(300, 330), (Color{210, 0, 180, 255}));
+  // The title's word past the wrap width (x = 2330 on: preview 583) in red,
+  // over the blue band; the same row before it is not.
+  const Color pasado = v.En(600, 165), dentro = v.En(560, 165);
+  EXPECT_TRUE(Rojizo(pasado)) << int{pasado.r} << " " << int{pasado.g} << " " << int{pasado.b};
+  EXPECT_FALSE(Rojizo(dentro));
+  // The cut picture: a red strip along the page's right edge.
+  EXPECT_TRUE(Rojizo(v.En(618, 600)));
+  EXPECT_FALSE(Rojizo(v.En(560, 600)));
+  // Every warning has its numbered badge.
+  size_t insignias = 0;
+  for (uint32_t y = 0; y < v.alto; ++y)
+    for (uint32_t x = 0; x < v.ancho; ++x) insignias += v.En(x, y) == (Color{225, 110, 0, 255});
+  EXPECT_GT(insignias, 4u * 300u);  // at least four badges of 20 × 20
+}
+
+TEST(Vista, MarcaLosGlifosAusentesYLoQueSaleDeLaBanda) {
+  CarpetaPortada carpeta;
+  fs::copy_file(Fixtura("roboto_sin_enie.ttf"), carpeta / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
+  std::string titulo;
+  for (int i = 0; i < 9; ++i) titulo += "WWWWWWWWWW ";
+  titulo += "ñ";
+  CarpetaTemporal fuera;
+  const Ejecucion j = Correr(carpeta.ruta(), Respuestas(titulo, "", "", "", "A"), {"--json", "--vista", fuera / "v.png"});
+  ASSERT_EQ(j.estado, 1);
+  const json h = json::parse(j.salida);
+  const json g = DeClase(h, "glifo_ausente").at(0);
+  EXPECT_EQ(g.at("lineas"), json({9}));  // "WWWWWWWWWW ñ" fits one line
+  const PngLeido v = LeerPngFichero(fuera / "v.png");
+  ASSERT_TRUE(v.valido);
+  // Above the band (page rows 0–199: preview 0–49) the title's slots are red.
+  EXPECT_TRUE(Rojizo(v.En(300, 30)));
+  // The "ñ" drawn as glyph 0 has its box in orange, just outside it.
+  const json caja = g.at("cajas").at(0);
+  const long long x0 = caja[0].get<long long>() / 4, y0 = caja[1].get<long long>() / 4;
+  const long long x1 = (caja[2].get<long long>() + 3) / 4, y1 = (caja[3].get<long long>() + 3) / 4;
+  EXPECT_GT(caja[1].get<long long>(), 1200);  // on the ninth line, below the band
+  size_t naranja = 0;
+  for (long long y = y0 - 2; y < y1 + 2; ++y)
+    for (long long x = x0 - 2; x < x1 + 2; ++x)
+      naranja += v.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == (Color{255, 130, 0, 255});
+  EXPECT_GE(naranja, static_cast<size_t>(2 * (x1 - x0) + 2 * (y1 - y0)));
+}
+
+// No font loads: the cover would not be made, so the preview is framed in red,
+// and the numbers are drawn in the preview's own digits.
+TEST(Vista, SinFuentesLosNumerosSeVenIgual) {
+  CarpetaPortada carpeta;
+  fs::remove_all(carpeta / "fuentes");
+  CarpetaTemporal fuera;
+  const Ejecucion r = Correr(carpeta.ruta(), kCorto, {"--vista", fuera / "v.png"});
+  ASSERT_EQ(r.estado, 2);
+  const PngLeido v = LeerPngFichero(fuera / "v.png");
+  ASSERT_TRUE(v.valido);
+  EXPECT_EQ(v.En(2, 400), (Color{230, 0, 0, 255}));
+  EXPECT_EQ(v.En(617, 10), (Color{230, 0, 0, 255}));
+  // Error badges, each with white digit pixels inside.
+  size_t rojo = 0, blanco = 0;
+  for (uint32_t y = 6; y < v.alto - 6; ++y)
+    for (uint32_t x = 6; x < v.ancho - 6; ++x) {
+      const Color c = v.En(x, y);
+      if (c == Color{190, 0, 0, 255}) {
+        ++rojo;
+        for (auto [dx, dy] : {std::pair{2u, 0u}, {0u, 2u}}) blanco += v.En(x + dx, y + dy) == Color{255, 255, 255, 255};
+      }
+    }
+  EXPECT_GT(rojo, 3u * 300u);  // three fonts fail
+  EXPECT_GT(blanco, 20u);
+}
+
+TEST(Vista, SinPermisoDeEscrituraFallaConEstado74) {
+  CarpetaPortada carpeta;
+  const Ejecucion r = Correr(carpeta.ruta(), kCorto, {"--vista", "/no/existe/v.png"});
+  EXPECT_EQ(r.estado, 74);
+  EXPECT_EQ(r.errores, "brenilla-revisar: open /no/existe/v.png: no such file or directory\n");
+}
+
+}  // namespace
