@@ -1,6 +1,11 @@
 // The cover picture: a decoded PNG or JPEG and its drawing onto the page
 // (lienzo/dibujar_imagen.cpp). Loading is lienzo/cargar_imagen.h.
 //
+// The decoders hand their rows, as they decode them, to a DestinoFilas: the
+// program's is DibujoEnPagina, which composites each row onto the page and
+// keeps nothing, so a picture is never held whole; an Imagen, the whole
+// picture in memory, is made only where a caller asks for it.
+//
 // An Imagen keeps the samples the way the file gave them (8 or 16 bits, grey
 // or RGB, with or without opacity, or four ink amounts), so that the value of
 // a pixel on the 16-bit scale of the compositing rule follows from its kind
@@ -92,3 +97,49 @@ void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, do
 // allows. DibujarImagenAnclada uses it; the tests call it at page addresses
 // that a surface never gives, to reach its fallback for them.
 void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n);
+
+// The part of a picture a destination wants: columns [i0, i1), rows [j0, j1).
+struct Ventana {
+  int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+  bool vacia() const { return i0 >= i1 || j0 >= j1; }
+};
+
+// Where a decoder puts the rows it decodes. The calls come from inside the
+// decoders' C code: they must neither throw nor fail.
+class DestinoFilas {
+ public:
+  // The picture's size and sample layout, once its header is read, before any
+  // row. Sets the part of the picture wanted (a decoder may skip converting
+  // the rest, though it still reads it all); false when there is no memory to
+  // take the picture.
+  virtual bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) = 0;
+  // `n` pixels of row j, samples packed in `muestras` in the layout given to
+  // Empezar: the first in column i, each next one `paso` columns further on.
+  // A destination takes what falls in its window from any row it is given.
+  virtual void Fila(int j, int i, int paso, int n, const uint8_t* muestras) = 0;
+
+ protected:
+  ~DestinoFilas() = default;
+};
+
+// Rows composited onto `lienzo` as DibujarImagenAnclada composites a whole
+// picture (placed by the anchor once the size is known), each row as it
+// comes; nothing is kept. Fills `informe` when given (not its format).
+class DibujoEnPagina final : public DestinoFilas {
+ public:
+  DibujoEnPagina(Lienzo& lienzo, int x, int y, double ax, double ay, InformeImagen* informe = nullptr);
+  bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override;
+  void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override;
+
+ private:
+  Lienzo& lienzo_;
+  int x_, y_;
+  double ax_, ay_;
+  InformeImagen* informe_;
+  long long x0_ = 0, y0_ = 0;  // the picture's corner on the page
+  Ventana ventana_;            // the part on the page, in picture coordinates
+  Muestra tipo_ = Muestra::rgb8;
+  void (*dibujar_)(uint8_t*, const uint8_t*, size_t) = nullptr;
+  size_t bpp_ = 0;
+  bool conAlfa_ = false;
+};

@@ -7,6 +7,7 @@
 // "LARGO" (its findings are then known exactly).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -642,9 +643,17 @@ TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
   ASSERT_NE(fin, std::string::npos);
   EXPECT_NE(pantalla.substr(ultima, fin - ultima).find(" portadas/s · quedan 0:00 · 0 fallidas"), std::string::npos)
       << pantalla.substr(ultima, fin - ultima);
-  size_t redibujos = 0;
-  for (size_t i = 0; (i = pantalla.find('\r', i)) != std::string::npos; ++i) redibujos += pantalla[i + 1] != '\n';
-  EXPECT_GE(redibujos, 7u);  // 0/6 to 6/6 at least
+  // Every redraw is one count, never going back (two rows ending at once
+  // may skip one).
+  std::vector<int> cuentas;
+  for (size_t i = 0; (i = pantalla.find('\r', i)) != std::string::npos; ++i)
+    if (pantalla.compare(i + 1, 1, "\n") != 0 && pantalla.find("/6 · ", i) == i + 2)
+      cuentas.push_back(pantalla[i + 1] - '0');
+  ASSERT_GE(cuentas.size(), 3u) << pantalla;
+  EXPECT_EQ(cuentas.front(), 0);
+  EXPECT_EQ(cuentas.back(), 6);
+  EXPECT_TRUE(std::is_sorted(cuentas.begin(), cuentas.end())) << pantalla;
+  EXPECT_GT(std::count_if(cuentas.begin(), cuentas.end(), [](int n) { return n > 0 && n < 6; }), 0) << pantalla;
   EXPECT_NE(pantalla.find("brenilla-lote: 6 filas: 6 hechas, 0 saltadas (ya hechas), 0 fallidas\r\n"),
             std::string::npos);
 }
