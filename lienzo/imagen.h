@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/fallo.h"
 #include "lienzo/lienzo.h"
@@ -70,6 +71,16 @@ struct LimitesImagen {
 bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites);
 // "W × H", as the decoders' texts give a size.
 std::string Medidas(uint64_t ancho, uint64_t alto);
+
+// How one decoding ended; the JPEG decoder alone has the last two.
+enum class FinDecodificacion { ok, invalido, noSoportado, finInesperado, demasiadoGrande, sinMemoria, escaneos, componentes };
+
+// The failure text of a decoding that ended as `clase` (not ok, escaneos or
+// componentes, which the JPEG decoder words itself): "unexpected EOF", or the
+// decoder's `noSoporta` prefix with the library's `mensaje` or the size, or its
+// `invalido` prefix with `mensaje`.
+Fallo FalloDecodificador(FinDecodificacion clase, std::string_view noSoporta, std::string_view invalido, std::string_view mensaje,
+                         uint64_t ancho, uint64_t alto);
 
 // What drawing a picture did, for a caller that checks the layout.
 struct InformeImagen {
