@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "base/fallo.h"
+#include "base/fichero.h"
 #include "lienzo/lienzo.h"
 
 // The sample layout of a picture, channel order as named; 16-bit samples are
@@ -132,6 +133,21 @@ class DestinoFilas {
  protected:
   ~DestinoFilas() = default;
 };
+
+// One decoding as both decoders run it: a fresh `Lectura` (its flujo,
+// limites and destino set) handed to the decoder's C function `leer`, which
+// sets its clase; any ending but ok becomes `fracaso`'s Fallo.
+template <typename Lectura>
+Resultado<void> Decodificar(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino,
+                            void (*leer)(Lectura*), Fallo (*fracaso)(const Lectura&)) {
+  Lectura l{};
+  l.flujo = &flujo;
+  l.limites = limites;
+  l.destino = &destino;
+  leer(&l);
+  if (l.clase != FinDecodificacion::ok) return fracaso(l);
+  return {};
+}
 
 // Rows composited onto `lienzo` as DibujarImagenAnclada composites a whole
 // picture (placed by the anchor once the size is known), each row as it

@@ -280,11 +280,5 @@ Fallo Fracaso(const LecturaJpeg& l) {
 }  // namespace
 
 Resultado<void> LeerJpeg(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino) {
-  LecturaJpeg l{};
-  l.flujo = &flujo;
-  l.limites = limites;
-  l.destino = &destino;
-  LeerJpegC(&l);
-  if (l.clase != Clase::ok) return Fracaso(l);
-  return {};
+  return Decodificar<LecturaJpeg>(flujo, limites, destino, LeerJpegC, Fracaso);
 }

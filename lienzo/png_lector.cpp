@@ -192,11 +192,5 @@ Fallo Fracaso(const LecturaPng& l) {
 }  // namespace
 
 Resultado<void> LeerPng(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino) {
-  LecturaPng l{};
-  l.flujo = &flujo;
-  l.limites = limites;
-  l.destino = &destino;
-  LeerPngC(&l);
-  if (l.clase != Clase::ok) return Fracaso(l);
-  return {};
+  return Decodificar<LecturaPng>(flujo, limites, destino, LeerPngC, Fracaso);
 }
