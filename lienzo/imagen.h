@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/fallo.h"
+#include "base/fichero.h"
 #include "lienzo/lienzo.h"
 
 // The sample layout of a picture, channel order as named; 16-bit samples are
@@ -71,6 +73,16 @@ bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites);
 // "W × H", as the decoders' texts give a size.
 std::string Medidas(uint64_t ancho, uint64_t alto);
 
+// How one decoding ended; the JPEG decoder alone has the last two.
+enum class FinDecodificacion { ok, invalido, noSoportado, finInesperado, demasiadoGrande, sinMemoria, escaneos, componentes };
+
+// The failure text of a decoding that ended as `clase` (not ok, escaneos or
+// componentes, which the JPEG decoder words itself): "unexpected EOF", or the
+// decoder's `noSoporta` prefix with the library's `mensaje` or the size, or its
+// `invalido` prefix with `mensaje`.
+Fallo FalloDecodificador(FinDecodificacion clase, std::string_view noSoporta, std::string_view invalido, std::string_view mensaje,
+                         uint64_t ancho, uint64_t alto);
+
 // What drawing a picture did, for a caller that checks the layout.
 struct InformeImagen {
   int ancho = 0, alto = 0;          // the picture's size
@@ -121,6 +133,21 @@ class DestinoFilas {
  protected:
   ~DestinoFilas() = default;
 };
+
+// One decoding as both decoders run it: a fresh `Lectura` (its flujo,
+// limites and destino set) handed to the decoder's C function `leer`, which
+// sets its clase; any ending but ok becomes `fracaso`'s Fallo.
+template <typename Lectura>
+Resultado<void> Decodificar(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino,
+                            void (*leer)(Lectura*), Fallo (*fracaso)(const Lectura&)) {
+  Lectura l{};
+  l.flujo = &flujo;
+  l.limites = limites;
+  l.destino = &destino;
+  leer(&l);
+  if (l.clase != FinDecodificacion::ok) return fracaso(l);
+  return {};
+}
 
 // Rows composited onto `lienzo` as DibujarImagenAnclada composites a whole
 // picture (placed by the anchor once the size is known), each row as it

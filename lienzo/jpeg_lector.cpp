@@ -22,11 +22,11 @@
 
 namespace {
 
+using Clase = FinDecodificacion;
+
 // A progressive file may have any number of scans, each a pass over the whole
 // picture; real ones have about ten. Beyond this the file is refused.
 constexpr int kMaxEscaneos = 100;
-
-enum class Clase { ok, invalido, noSoportado, finInesperado, demasiadoGrande, sinMemoria, escaneos, componentes };
 
 struct LecturaJpeg {
   FlujoBytes* flujo;
@@ -270,32 +270,15 @@ void LeerJpegC(LecturaJpeg* l) {
 }
 
 Fallo Fracaso(const LecturaJpeg& l) {
-  switch (l.clase) {
-    case Clase::finInesperado:
-      return Fallo{std::string(kFinInesperado)};
-    case Clase::noSoportado:
-      return Fallo{std::string(kJpegNoSoporta) + l.mensaje};
-    case Clase::demasiadoGrande:
-      return Fallo{std::string(kJpegNoSoporta) + "picture too large (" + Medidas(l.ancho, l.alto) + ")"};
-    case Clase::sinMemoria:
-      return Fallo{std::string(kJpegNoSoporta) + "not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
-    case Clase::escaneos:
-      return Fallo{std::string(kJpegNoSoporta) + "more than " + std::to_string(kMaxEscaneos) + " scans"};
-    case Clase::componentes:
-      return Fallo{std::string(kJpegNoSoporta) + std::to_string(l.componentes) + " color components"};
-    default:
-      return Fallo{std::string(kJpegInvalido) + l.mensaje};
-  }
+  if (l.clase == Clase::escaneos)
+    return Fallo{std::string(kJpegNoSoporta) + "more than " + std::to_string(kMaxEscaneos) + " scans"};
+  if (l.clase == Clase::componentes)
+    return Fallo{std::string(kJpegNoSoporta) + std::to_string(l.componentes) + " color components"};
+  return FalloDecodificador(l.clase, kJpegNoSoporta, kJpegInvalido, l.mensaje, l.ancho, l.alto);
 }
 
 }  // namespace
 
 Resultado<void> LeerJpeg(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino) {
-  LecturaJpeg l{};
-  l.flujo = &flujo;
-  l.limites = limites;
-  l.destino = &destino;
-  LeerJpegC(&l);
-  if (l.clase != Clase::ok) return Fracaso(l);
-  return {};
+  return Decodificar<LecturaJpeg>(flujo, limites, destino, LeerJpegC, Fracaso);
 }

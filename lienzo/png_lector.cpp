@@ -19,7 +19,7 @@
 
 namespace {
 
-enum class Clase { ok, invalido, noSoportado, finInesperado, demasiadoGrande, sinMemoria };
+using Clase = FinDecodificacion;
 
 // The first bytes of a PNG: the signature and IHDR's length, type, width and
 // height.
@@ -186,28 +186,11 @@ void LeerPngC(LecturaPng* l) {
 }
 
 Fallo Fracaso(const LecturaPng& l) {
-  switch (l.clase) {
-    case Clase::finInesperado:
-      return Fallo{std::string(kFinInesperado)};
-    case Clase::noSoportado:
-      return Fallo{std::string(kPngNoSoporta) + l.mensaje};
-    case Clase::demasiadoGrande:
-      return Fallo{std::string(kPngNoSoporta) + "picture too large (" + Medidas(l.ancho, l.alto) + ")"};
-    case Clase::sinMemoria:
-      return Fallo{std::string(kPngNoSoporta) + "not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
-    default:
-      return Fallo{std::string(kPngInvalido) + l.mensaje};
-  }
+  return FalloDecodificador(l.clase, kPngNoSoporta, kPngInvalido, l.mensaje, l.ancho, l.alto);
 }
 
 }  // namespace
 
 Resultado<void> LeerPng(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino) {
-  LecturaPng l{};
-  l.flujo = &flujo;
-  l.limites = limites;
-  l.destino = &destino;
-  LeerPngC(&l);
-  if (l.clase != Clase::ok) return Fracaso(l);
-  return {};
+  return Decodificar<LecturaPng>(flujo, limites, destino, LeerPngC, Fracaso);
 }
