@@ -140,11 +140,14 @@ std::optional<std::string> ElegirImagen() {
 }
 
 Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe) {
-  const char* formato = "";
-  Resultado<Imagen> backgroundImage = CargarImagen(fichImagen, &formato);
-  if (!backgroundImage) return backgroundImage.fallo();
-  if (informe) informe->formato = formato;
-  DibujarImagenAnclada(brenilla, *backgroundImage, x, y, 0, 0, informe);
+  // Each row goes onto the page as it is decoded: a camera photo costs the
+  // memory of a few of its rows, not of the whole picture. The report is
+  // given only for a picture that loaded.
+  InformeImagen dicho;
+  if (informe) dicho.formato = informe->formato;
+  if (Resultado<void> r = CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr); !r)
+    return r;
+  if (informe) *informe = dicho;
   return {};
 }
 

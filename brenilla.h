@@ -111,9 +111,11 @@ bool HayImagenFija();
 Resultado<std::vector<std::string>> ListarImagenes();
 
 // Loads the picture at `fichImagen` and draws it unscaled with its top-left
-// corner at (x, y) of `brenilla`. A Fallo ("open PATH: ...", "image: unknown
-// format", a decoder's text) when it cannot be loaded; nothing is drawn then.
-// With `informe`, the picture is reported there.
+// corner at (x, y) of `brenilla`, row by row as it is decoded. A Fallo
+// ("open PATH: ...", "image: unknown format", a decoder's text) when it
+// cannot be loaded anywhere in its file; part of it may have been drawn then,
+// but the run ends with no cover written. With `informe`, the picture is
+// reported there once it has loaded (CargarDibujarImagen).
 Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe = nullptr);
 
 // The four answers the composition paints.
@@ -140,8 +142,8 @@ void PintarFondo();
 
 // One step into `brenilla`: the picture at `fichImagen` at (200, 1320), one of
 // the texts with its font, or the two edge bars. A picture or font that cannot
-// be loaded gives its Fallo, with nothing drawn. With `informe`, what the step
-// drew is reported there.
+// be loaded gives its Fallo, with nothing drawn but a picture's rows decoded
+// before its failure. With `informe`, what the step drew is reported there.
 Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const RespuestasPortada& respuestas,
                         InformePortada* informe = nullptr);
 

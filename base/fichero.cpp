@@ -105,3 +105,23 @@ bool EscribirEntero(int fd, std::string_view datos) {
   }
   return true;
 }
+
+FlujoBytes::FlujoBytes(const uint8_t* bytes, size_t n) : memoria_(bytes), enMemoria_(n) {}
+
+FlujoBytes::FlujoBytes(int fd, const uint8_t* primeros, size_t n) : fd_(fd), bloque_(std::max(kBloqueFlujo, n)) {
+  std::copy(primeros, primeros + n, bloque_.begin());
+  memoria_ = bloque_.data();
+  enMemoria_ = n;
+}
+
+bool FlujoBytes::Siguiente(const uint8_t** p, size_t* n) {
+  if (enMemoria_ == 0 && fd_ >= 0 && !fin_) {
+    enMemoria_ = LeerHasta(fd_, bloque_.data(), kBloqueFlujo, &fin_);
+    memoria_ = bloque_.data();
+  }
+  if (enMemoria_ == 0) return false;
+  *p = memoria_;
+  *n = enMemoria_;
+  enMemoria_ = 0;
+  return true;
+}

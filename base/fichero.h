@@ -47,3 +47,33 @@ Resultado<std::vector<uint8_t>> LeerFichero(const std::string& ruta, PasoLectura
 // open.
 Resultado<void> LeerResto(int fd, const std::string& ruta, std::vector<uint8_t>& bytes, bool falloEsFin = false,
                           size_t maximo = kMaximoFichero);
+
+// The content of a file, or of memory, handed out in pieces to a reader that
+// takes it as it comes (a decoder). From memory the whole content is one
+// piece; from an open file the bytes already read come first, then blocks of
+// kBloqueFlujo bytes read as they are asked for. A read failure ends the
+// content where it happens, as its end does. The memory and the file stay the
+// caller's; nothing is allocated after construction, so Siguiente can be
+// called from C code that cannot unwind.
+class FlujoBytes {
+ public:
+  // Below malloc's mmap threshold (128 KiB): a freed block of that size or
+  // more would raise the threshold and change where the program's later
+  // large blocks go.
+  static constexpr size_t kBloqueFlujo = size_t{64} << 10;
+
+  FlujoBytes(const uint8_t* bytes, size_t n);
+  // `primeros` (n bytes, copied) were read from `fd` already.
+  FlujoBytes(int fd, const uint8_t* primeros, size_t n);
+
+  // The next piece, [*p, *p + *n) with *n > 0, valid until the next call;
+  // false once the content has ended.
+  bool Siguiente(const uint8_t** p, size_t* n);
+
+ private:
+  const uint8_t* memoria_ = nullptr;
+  size_t enMemoria_ = 0;
+  int fd_ = -1;
+  bool fin_ = false;
+  std::vector<uint8_t> bloque_;
+};

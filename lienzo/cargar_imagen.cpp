@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -25,36 +28,112 @@ Formato FormatoDe(const uint8_t* bytes, size_t n) {
   return Formato::desconocido;
 }
 
-}  // namespace
+const char* NombreDe(Formato f) { return f == Formato::png ? "PNG" : "JPEG"; }
 
-Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites) {
-  switch (FormatoDe(bytes, n)) {
-    case Formato::png:
-      return DecodificarPng(bytes, n, limites);
-    case Formato::jpeg:
-      return DecodificarJpeg(bytes, n, limites);
-    default:
-      return Fallo{std::string(kFormatoDesconocido)};
-  }
+// The decoder of `formato` over `flujo`, its rows to `destino`.
+Resultado<void> Leer(Formato formato, FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino) {
+  if (formato == Formato::desconocido) return Fallo{std::string(kFormatoDesconocido)};
+  return formato == Formato::png ? LeerPng(flujo, limites, destino) : LeerJpeg(flujo, limites, destino);
 }
 
-Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato) {
+// Opens `ruta` and decodes it onto `destino` (see CargarDibujarImagen).
+Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, InformeImagen* informe) {
   Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   if (d.fd < 0) return FalloSistema("open", ruta, errno);
 
-  // The first bytes decide; only a PNG or a JPEG is read on to its end (so
-  // that a link to an endless device is refused at once), and no further
-  // than the program reads any file ("read RUTA: file too large"). A read
-  // failure ends the content where it happens: before a signature it is an
-  // unknown format, later the decoder finds the content cut short.
+  // The first bytes decide; only a PNG or a JPEG is read on (so that a link
+  // to an endless device is refused at once), and no further than the
+  // program reads any file ("read RUTA: file too large"). A read failure ends
+  // the content where it happens: before a signature it is an unknown
+  // format, later the decoder finds the content cut short.
   std::vector<uint8_t> bytes(sizeof kFirmaPng);
   bytes.resize(LeerHasta(d.fd, bytes.data(), bytes.size()));
-  const Formato f = FormatoDe(bytes.data(), bytes.size());
-  if (f == Formato::desconocido) return Fallo{std::string(kFormatoDesconocido)};
-  if (formato) *formato = f == Formato::png ? "PNG" : "JPEG";
+  const Formato formato = FormatoDe(bytes.data(), bytes.size());
+  if (formato == Formato::desconocido) return Fallo{std::string(kFormatoDesconocido)};
+  if (informe) informe->formato = NombreDe(formato);
 
+  // A regular file, whose size is known, is decoded as it is read; anything
+  // else is read whole first, so that one that never ends fails on its size.
+  struct stat st;
+  if (::fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (static_cast<uint64_t>(st.st_size) > kMaximoFichero) return FalloSistema("read", ruta, EFBIG);
+    FlujoBytes flujo(d.fd, bytes.data(), bytes.size());
+    return Leer(formato, flujo, {}, destino);
+  }
   if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, /*falloEsFin=*/true); !r) return r.fallo();
   ::close(d.fd);
   d.fd = -1;
-  return DecodificarImagen(bytes.data(), bytes.size());
+  FlujoBytes flujo(bytes.data(), bytes.size());
+  return Leer(formato, flujo, {}, destino);
+}
+
+// The rows kept whole, in an Imagen made when the size is known.
+class EnImagen final : public DestinoFilas {
+ public:
+  bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override {
+    Resultado<Imagen> r = NuevaImagen(ancho, alto, tipo);
+    if (!r) return false;
+    imagen = std::move(*r);
+    bpp_ = static_cast<size_t>(CanalesDe(tipo) * BytesPorMuestra(tipo));
+    *ventana = Ventana{0, ancho, 0, alto};
+    return true;
+  }
+  void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override {
+    uint8_t* d = imagen.fila(j);
+    for (int k = 0; k < n; ++k)
+      std::memcpy(d + static_cast<size_t>(i + k * paso) * bpp_, muestras + static_cast<size_t>(k) * bpp_, bpp_);
+  }
+
+  Imagen imagen;
+
+ private:
+  size_t bpp_ = 0;
+};
+
+// No row is wanted: the file is read and checked through, nothing is kept.
+class EnNada final : public DestinoFilas {
+ public:
+  bool Empezar(int, int, Muestra, Ventana* ventana) override {
+    *ventana = Ventana{};
+    return true;
+  }
+  void Fila(int, int, int, int, const uint8_t*) override {}
+};
+
+}  // namespace
+
+Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
+                                    InformeImagen* informe) {
+  DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
+  return CargarEn(ruta, dibujo, informe);
+}
+
+Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
+                                        double ay, const LimitesImagen& limites, InformeImagen* informe) {
+  DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
+  const Formato formato = FormatoDe(bytes, n);
+  if (informe && formato != Formato::desconocido) informe->formato = NombreDe(formato);
+  FlujoBytes flujo(bytes, n);
+  return Leer(formato, flujo, limites, dibujo);
+}
+
+Resultado<void> ComprobarImagen(const std::string& ruta) {
+  EnNada destino;
+  return CargarEn(ruta, destino, nullptr);
+}
+
+Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato) {
+  EnImagen destino;
+  InformeImagen informe;
+  Resultado<void> r = CargarEn(ruta, destino, &informe);
+  if (formato && *informe.formato) *formato = informe.formato;
+  if (!r) return r.fallo();
+  return std::move(destino.imagen);
+}
+
+Resultado<Imagen> DecodificarImagen(const uint8_t* bytes, size_t n, const LimitesImagen& limites) {
+  EnImagen destino;
+  FlujoBytes flujo(bytes, n);
+  if (Resultado<void> r = Leer(FormatoDe(bytes, n), flujo, limites, destino); !r) return r.fallo();
+  return std::move(destino.imagen);
 }

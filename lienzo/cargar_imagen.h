@@ -1,4 +1,6 @@
-// Loading the cover picture: the first bytes pick the decoder.
+// Loading the cover picture: the first bytes pick the decoder, whose rows go
+// to a destination as they are decoded (onto the page, or into a whole
+// Imagen for a caller that wants one).
 #pragma once
 
 #include <cstddef>
@@ -8,14 +10,33 @@
 #include "base/fallo.h"
 #include "lienzo/imagen.h"
 
-// Loads the picture at `ruta`: opens it ("open RUTA: reason" when it cannot),
-// reads its first bytes, which decide the format: 89 50 4E 47 0D 0A 1A 0A is
-// PNG, FF D8 is JPEG; anything else, an empty file or one that cannot be read
-// (a folder) gives "image: unknown format" at once. A PNG or a JPEG is read on
-// to its end (more than kMaximoFichero bytes fail as "read RUTA: file too
-// large") and decoded; decoding failures carry the decoder's text
-// (DecodificarImagen). The file is closed in every case. With `formato`, sets
-// it to "PNG" or "JPEG" once the signature is known.
+// Loads the picture at `ruta` and draws it onto `lienzo` as
+// DibujarImagenAnclada draws it, each row as it is decoded, so that memory
+// does not grow with the picture: opens the file ("open RUTA: reason" when it
+// cannot) and closes it, in every case. The first bytes decide the format:
+// 89 50 4E 47 0D 0A 1A 0A is PNG, FF D8 is JPEG; anything else, an empty file
+// or one that cannot be read (a folder) gives "image: unknown format". A
+// regular file over kMaximoFichero bytes fails as "read RUTA: file too
+// large" before it is decoded; anything else (a pipe, a device) is read whole
+// first, up to that limit. A read failure ends the content where it happens.
+// The whole file is decoded and checked, whatever part of it the page shows;
+// a picture that fails has drawn part of itself onto the page (the program
+// then ends without writing it). Failures carry the decoder's text (see
+// DecodificarImagen). With `informe`, fills it in: the format as soon as it
+// is known, the rest once the header is read.
+Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
+                                    InformeImagen* informe = nullptr);
+// The same for a PNG or JPEG held in memory, within `limites`.
+Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
+                                        double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr);
+
+// Whether the picture at `ruta` loads, with CargarDibujarImagen's failure
+// when it does not: the file read and decoded through, nothing drawn or kept.
+Resultado<void> ComprobarImagen(const std::string& ruta);
+
+// The whole picture at `ruta` decoded into memory, read as
+// CargarDibujarImagen reads it. With `formato`, sets it to "PNG" or "JPEG"
+// once the signature is known.
 Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato = nullptr);
 
 // Decodes a whole PNG or JPEG held in memory; `bytes` stays the caller's.

@@ -1,5 +1,5 @@
-// DibujarImagenAnclada: the picture's rows composited onto the page, one row
-// kernel a sample layout.
+// DibujoEnPagina and DibujarImagenAnclada: a picture's rows composited onto
+// the page, one row kernel a sample layout.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,24 +14,6 @@
 #include "lienzo/imagen.h"
 
 namespace {
-
-// Whether any pixel of the picture's part [i0, i1) × [j0, j1) has an opacity
-// below full: an alpha sample under 255 (or 65535).
-bool HayTranslucido(const Imagen& imagen, long long i0, long long j0, long long i1, long long j1) {
-  const int canales = CanalesDe(imagen.tipo), bytes = BytesPorMuestra(imagen.tipo);
-  const bool conAlfa = imagen.tipo == Muestra::grisAlfa8 || imagen.tipo == Muestra::rgba8 ||
-                       imagen.tipo == Muestra::grisAlfa16 || imagen.tipo == Muestra::rgba16;
-  if (!conAlfa) return false;
-  const size_t bpp = static_cast<size_t>(canales * bytes);
-  for (long long j = j0; j < j1; ++j) {
-    const uint8_t* p =
-        imagen.fila(static_cast<int>(j)) + static_cast<size_t>(i0) * bpp + static_cast<size_t>((canales - 1) * bytes);
-    for (long long i = i0; i < i1; ++i, p += bpp) {
-      if (bytes == 1 ? p[0] != 255 : (p[0] & p[1]) != 255) return true;
-    }
-  }
-  return false;
-}
 
 // The page corner of the picture along one axis: p − ⌊a × lado⌋ (truncated
 // toward zero). False when it is no number or so far out that nothing of the
@@ -222,28 +204,59 @@ DibujoDeFila DibujoPara(Muestra m) {
 
 }  // namespace
 
+DibujoEnPagina::DibujoEnPagina(Lienzo& lienzo, int x, int y, double ax, double ay, InformeImagen* informe)
+    : lienzo_(lienzo), x_(x), y_(y), ax_(ax), ay_(ay), informe_(informe) {}
+
+bool DibujoEnPagina::Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) {
+  if (informe_) *informe_ = InformeImagen{ancho, alto, informe_->formato, x_, y_, 0, 0, 0, 0, false};
+  *ventana = ventana_ = Ventana{};
+  if (ancho <= 0 || alto <= 0 || !lienzo_.pixeles.datos()) return true;
+  if (!Esquina(x_, ax_, ancho, &x0_) || !Esquina(y_, ay_, alto, &y0_)) return true;
+  if (informe_) informe_->x0 = x0_, informe_->y0 = y0_;
+  // The part of the picture that falls on the page, in picture coordinates.
+  const long long i0 = std::max(0LL, -x0_), i1 = std::min<long long>(ancho, lienzo_.ancho - x0_);
+  const long long j0 = std::max(0LL, -y0_), j1 = std::min<long long>(alto, lienzo_.alto - y0_);
+  if (i0 >= i1 || j0 >= j1) return true;
+  ventana_ = Ventana{static_cast<int>(i0), static_cast<int>(i1), static_cast<int>(j0), static_cast<int>(j1)};
+  *ventana = ventana_;
+  if (informe_) informe_->vx0 = x0_ + i0, informe_->vx1 = x0_ + i1, informe_->vy0 = y0_ + j0, informe_->vy1 = y0_ + j1;
+  tipo_ = tipo;
+  dibujar_ = DibujoPara(tipo);
+  bpp_ = static_cast<size_t>(CanalesDe(tipo) * BytesPorMuestra(tipo));
+  conAlfa_ = tipo == Muestra::grisAlfa8 || tipo == Muestra::rgba8 || tipo == Muestra::grisAlfa16 || tipo == Muestra::rgba16;
+  return true;
+}
+
+void DibujoEnPagina::Fila(int j, int i, int paso, int n, const uint8_t* muestras) {
+  if (j < ventana_.j0 || j >= ventana_.j1 || n <= 0 || paso <= 0) return;
+  // The pixels k of the row, at columns i + k × paso, that fall in the window.
+  const long long primera = i, p = paso;
+  const long long k0 = primera >= ventana_.i0 ? 0 : (ventana_.i0 - primera + p - 1) / p;
+  const long long k1 = ventana_.i1 <= primera ? 0 : std::min<long long>(n, (ventana_.i1 - primera + p - 1) / p);
+  if (k0 >= k1) return;
+  const uint8_t* s = muestras + static_cast<size_t>(k0) * bpp_;
+  uint8_t* d = lienzo_.pixel(static_cast<int>(x0_ + primera + k0 * p), static_cast<int>(y0_ + j));
+  const size_t cuantos = static_cast<size_t>(k1 - k0);
+  if (conAlfa_ && informe_ && !informe_->translucido) {
+    // The opacity is the last sample: full when all its bytes are 255.
+    const size_t b = static_cast<size_t>(BytesPorMuestra(tipo_));
+    for (size_t k = 0; k < cuantos && !informe_->translucido; ++k)
+      for (size_t o = bpp_ - b; o < bpp_; ++o) informe_->translucido |= s[k * bpp_ + o] != 255;
+  }
+  if (paso == 1) {
+    dibujar_(d, s, cuantos);
+    return;
+  }
+  for (size_t k = 0; k < cuantos; ++k, d += 4 * static_cast<size_t>(paso), s += bpp_) dibujar_(d, s, 1);
+}
+
 void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n) { CopiarRgb(pagina, rgb, n); }
 
 void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay,
                           InformeImagen* informe) {
-  if (informe) *informe = InformeImagen{imagen.ancho, imagen.alto, informe->formato, x, y, 0, 0, 0, 0, false};
-  if (imagen.ancho <= 0 || imagen.alto <= 0 || !imagen.datos || !lienzo.pixeles.datos()) return;
-  long long x0, y0;
-  if (!Esquina(x, ax, imagen.ancho, &x0) || !Esquina(y, ay, imagen.alto, &y0)) return;
-  if (informe) informe->x0 = x0, informe->y0 = y0;
-  // The part of the picture that falls on the page, in picture coordinates.
-  const long long i0 = std::max(0LL, -x0), i1 = std::min<long long>(imagen.ancho, lienzo.ancho - x0);
-  const long long j0 = std::max(0LL, -y0), j1 = std::min<long long>(imagen.alto, lienzo.alto - y0);
-  if (i0 >= i1 || j0 >= j1) return;
-  if (informe) {
-    informe->vx0 = x0 + i0, informe->vx1 = x0 + i1, informe->vy0 = y0 + j0, informe->vy1 = y0 + j1;
-    informe->translucido = HayTranslucido(imagen, i0, j0, i1, j1);
-  }
-  const DibujoDeFila dibujar = DibujoPara(imagen.tipo);
-  const size_t bpp = static_cast<size_t>(CanalesDe(imagen.tipo) * BytesPorMuestra(imagen.tipo));
-  const size_t n = static_cast<size_t>(i1 - i0);
-  for (long long j = j0; j < j1; ++j) {
-    dibujar(lienzo.pixel(static_cast<int>(x0 + i0), static_cast<int>(y0 + j)),
-            imagen.fila(static_cast<int>(j)) + static_cast<size_t>(i0) * bpp, n);
-  }
+  DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
+  Ventana v;
+  dibujo.Empezar(imagen.ancho, imagen.alto, imagen.tipo, &v);
+  if (!imagen.datos) return;
+  for (int j = v.j0; j < v.j1; ++j) dibujo.Fila(j, 0, 1, imagen.ancho, imagen.fila(j));
 }

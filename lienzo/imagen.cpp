@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/errores.h"
+
 int CanalesDe(Muestra m) {
   switch (m) {
     case Muestra::gris8:
@@ -50,3 +52,19 @@ bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites) 
 }
 
 std::string Medidas(uint64_t ancho, uint64_t alto) { return std::to_string(ancho) + " × " + std::to_string(alto); }
+
+Fallo FalloDecodificador(FinDecodificacion clase, std::string_view noSoporta, std::string_view invalido, std::string_view mensaje,
+                         uint64_t ancho, uint64_t alto) {
+  switch (clase) {
+    case FinDecodificacion::finInesperado:
+      return Fallo{std::string(kFinInesperado)};
+    case FinDecodificacion::noSoportado:
+      return Fallo{std::string(noSoporta) + std::string(mensaje)};
+    case FinDecodificacion::demasiadoGrande:
+      return Fallo{std::string(noSoporta) + "picture too large (" + Medidas(ancho, alto) + ")"};
+    case FinDecodificacion::sinMemoria:
+      return Fallo{std::string(noSoporta) + "not enough memory for a " + Medidas(ancho, alto) + " picture"};
+    default:
+      return Fallo{std::string(invalido) + std::string(mensaje)};
+  }
+}

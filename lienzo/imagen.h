@@ -1,6 +1,11 @@
 // The cover picture: a decoded PNG or JPEG and its drawing onto the page
 // (lienzo/dibujar_imagen.cpp). Loading is lienzo/cargar_imagen.h.
 //
+// The decoders hand their rows, as they decode them, to a DestinoFilas: the
+// program's is DibujoEnPagina, which composites each row onto the page and
+// keeps nothing, so a picture is never held whole; an Imagen, the whole
+// picture in memory, is made only where a caller asks for it.
+//
 // An Imagen keeps the samples the way the file gave them (8 or 16 bits, grey
 // or RGB, with or without opacity, or four ink amounts), so that the value of
 // a pixel on the 16-bit scale of the compositing rule follows from its kind
@@ -12,8 +17,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/fallo.h"
+#include "base/fichero.h"
 #include "lienzo/lienzo.h"
 
 // The sample layout of a picture, channel order as named; 16-bit samples are
@@ -66,6 +73,16 @@ bool CabeEnLimites(uint64_t ancho, uint64_t alto, const LimitesImagen& limites);
 // "W × H", as the decoders' texts give a size.
 std::string Medidas(uint64_t ancho, uint64_t alto);
 
+// How one decoding ended; the JPEG decoder alone has the last two.
+enum class FinDecodificacion { ok, invalido, noSoportado, finInesperado, demasiadoGrande, sinMemoria, escaneos, componentes };
+
+// The failure text of a decoding that ended as `clase` (not ok, escaneos or
+// componentes, which the JPEG decoder words itself): "unexpected EOF", or the
+// decoder's `noSoporta` prefix with the library's `mensaje` or the size, or its
+// `invalido` prefix with `mensaje`.
+Fallo FalloDecodificador(FinDecodificacion clase, std::string_view noSoporta, std::string_view invalido, std::string_view mensaje,
+                         uint64_t ancho, uint64_t alto);
+
 // What drawing a picture did, for a caller that checks the layout.
 struct InformeImagen {
   int ancho = 0, alto = 0;          // the picture's size
@@ -92,3 +109,64 @@ void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, do
 // allows. DibujarImagenAnclada uses it; the tests call it at page addresses
 // that a surface never gives, to reach its fallback for them.
 void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n);
+
+// The part of a picture a destination wants: columns [i0, i1), rows [j0, j1).
+struct Ventana {
+  int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+  bool vacia() const { return i0 >= i1 || j0 >= j1; }
+};
+
+// Where a decoder puts the rows it decodes. The calls come from inside the
+// decoders' C code: they must neither throw nor fail.
+class DestinoFilas {
+ public:
+  // The picture's size and sample layout, once its header is read, before any
+  // row. Sets the part of the picture wanted (a decoder may skip converting
+  // the rest, though it still reads it all); false when there is no memory to
+  // take the picture.
+  virtual bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) = 0;
+  // `n` pixels of row j, samples packed in `muestras` in the layout given to
+  // Empezar: the first in column i, each next one `paso` columns further on.
+  // A destination takes what falls in its window from any row it is given.
+  virtual void Fila(int j, int i, int paso, int n, const uint8_t* muestras) = 0;
+
+ protected:
+  ~DestinoFilas() = default;
+};
+
+// One decoding as both decoders run it: a fresh `Lectura` (its flujo,
+// limites and destino set) handed to the decoder's C function `leer`, which
+// sets its clase; any ending but ok becomes `fracaso`'s Fallo.
+template <typename Lectura>
+Resultado<void> Decodificar(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino,
+                            void (*leer)(Lectura*), Fallo (*fracaso)(const Lectura&)) {
+  Lectura l{};
+  l.flujo = &flujo;
+  l.limites = limites;
+  l.destino = &destino;
+  leer(&l);
+  if (l.clase != FinDecodificacion::ok) return fracaso(l);
+  return {};
+}
+
+// Rows composited onto `lienzo` as DibujarImagenAnclada composites a whole
+// picture (placed by the anchor once the size is known), each row as it
+// comes; nothing is kept. Fills `informe` when given (not its format).
+class DibujoEnPagina final : public DestinoFilas {
+ public:
+  DibujoEnPagina(Lienzo& lienzo, int x, int y, double ax, double ay, InformeImagen* informe = nullptr);
+  bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override;
+  void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override;
+
+ private:
+  Lienzo& lienzo_;
+  int x_, y_;
+  double ax_, ay_;
+  InformeImagen* informe_;
+  long long x0_ = 0, y0_ = 0;  // the picture's corner on the page
+  Ventana ventana_;            // the part on the page, in picture coordinates
+  Muestra tipo_ = Muestra::rgb8;
+  void (*dibujar_)(uint8_t*, const uint8_t*, size_t) = nullptr;
+  size_t bpp_ = 0;
+  bool conAlfa_ = false;
+};

@@ -1,7 +1,7 @@
 // Decoding JPEG pictures with libjpeg-turbo.
 //
 // libjpeg reports errors through its error manager, which here longjmps back
-// into DecodificarJpegC; that function holds only trivially destructible
+// into LeerJpegC; that function holds only trivially destructible
 // locals and frees what it allocated on every path. Warnings are never
 // printed: the end of the data and damaged entropy-coded data become failures
 // (libjpeg would pad the picture with grey), the rest are passed over.
@@ -22,22 +22,21 @@
 
 namespace {
 
+using Clase = FinDecodificacion;
+
 // A progressive file may have any number of scans, each a pass over the whole
 // picture; real ones have about ten. Beyond this the file is refused.
 constexpr int kMaxEscaneos = 100;
 
-enum class Clase { ok, invalido, noSoportado, finInesperado, demasiadoGrande, sinMemoria, escaneos, componentes };
-
 struct LecturaJpeg {
-  const uint8_t* datos;
-  size_t n;
+  FlujoBytes* flujo;
   LimitesImagen limites;
+  DestinoFilas* destino;
 
   Clase clase;
   char mensaje[JMSG_LENGTH_MAX];  // libjpeg's words when clase is invalido or noSoportado
   uint32_t ancho, alto;
   int componentes;                // of the file; also of the decoded rows (1, 3 or 4)
-  uint8_t* pixeles;               // malloc'd, handed to the caller when clase is ok
 };
 
 // libjpeg hands a pointer to `pub` to the callbacks; the rest is reached from it.
@@ -126,16 +125,64 @@ bool GuardadaComoRgb(const jpeg_decompress_struct& d) {
          d.comp_info[2].component_id == 'B';
 }
 
-void DecodificarJpegC(LecturaJpeg* l) {
+// The data source: the pieces of the content as they come. At its end, as
+// libjpeg's memory source does, a warning (which AlMensaje turns into
+// "unexpected EOF") and an end-of-image marker.
+struct FuenteJpeg {
+  jpeg_source_mgr pub;
+  FlujoBytes* flujo;
+};
+
+void IniciarFuente(j_decompress_ptr) {}
+
+boolean Rellenar(j_decompress_ptr d) {
+  static const JOCTET kFin[2] = {0xFF, JPEG_EOI};
+  auto* f = reinterpret_cast<FuenteJpeg*>(d->src);
+  const uint8_t* p;
+  size_t n;
+  if (f->flujo->Siguiente(&p, &n)) {
+    f->pub.next_input_byte = p;
+    f->pub.bytes_in_buffer = n;
+    return TRUE;
+  }
+  WARNMS(d, JWRN_JPEG_EOF);
+  f->pub.next_input_byte = kFin;
+  f->pub.bytes_in_buffer = sizeof kFin;
+  return TRUE;
+}
+
+void SaltarDatos(j_decompress_ptr d, long n) {
+  if (n <= 0) return;
+  while (n > static_cast<long>(d->src->bytes_in_buffer)) {
+    n -= static_cast<long>(d->src->bytes_in_buffer);
+    Rellenar(d);
+  }
+  d->src->next_input_byte += n;
+  d->src->bytes_in_buffer -= static_cast<size_t>(n);
+}
+
+void TerminarFuente(j_decompress_ptr) {}
+
+// Rows read at a time: libjpeg gives at most one group of rows a call.
+constexpr JDIMENSION kFilas = 16;
+
+void LeerJpegC(LecturaJpeg* l) {
   jpeg_decompress_struct d;
   ErrorJpeg error;
   jpeg_progress_mgr progreso{};
+  FuenteJpeg fuente{};
   d.err = jpeg_std_error(&error.pub);
   error.pub.error_exit = AlError;
   error.pub.emit_message = AlMensaje;
   error.pub.output_message = SinSalida;
   error.l = l;
   progreso.progress_monitor = Progreso;
+  fuente.pub.init_source = IniciarFuente;
+  fuente.pub.fill_input_buffer = Rellenar;
+  fuente.pub.skip_input_data = SaltarDatos;
+  fuente.pub.resync_to_restart = jpeg_resync_to_restart;
+  fuente.pub.term_source = TerminarFuente;
+  fuente.flujo = l->flujo;
   // Set after setjmp, so volatile to be read back after a jump.
   uint8_t* volatile pixeles = nullptr;
   if (setjmp(error.salto)) {
@@ -145,7 +192,7 @@ void DecodificarJpegC(LecturaJpeg* l) {
   }
   jpeg_create_decompress(&d);
   d.progress = &progreso;
-  jpeg_mem_src(&d, l->datos, static_cast<unsigned long>(l->n));
+  d.src = &fuente.pub;
   jpeg_read_header(&d, TRUE);
 
   // Before jpeg_start_decompress, which allocates for the whole picture.
@@ -175,65 +222,63 @@ void DecodificarJpegC(LecturaJpeg* l) {
   d.do_block_smoothing = FALSE;
   jpeg_start_decompress(&d);
 
+  const Muestra tipo = l->componentes == 1 ? Muestra::gris8 : l->componentes == 3 ? Muestra::rgb8 : Muestra::tinta8;
+  Ventana v;
+  if (!l->destino->Empezar(static_cast<int>(l->ancho), static_cast<int>(l->alto), tipo, &v)) {
+    l->clase = Clase::sinMemoria;
+    jpeg_destroy_decompress(&d);
+    return;
+  }
+  // Only the columns wanted are converted (libjpeg widens them to whole
+  // blocks); when no part is wanted, the fewest it allows.
+  if (v.vacia()) v = Ventana{0, 1, 0, 0};
+  JDIMENSION x = static_cast<JDIMENSION>(v.i0), ancho = static_cast<JDIMENSION>(v.i1 - v.i0);
+  jpeg_crop_scanline(&d, &x, &ancho);
+
   const size_t paso = static_cast<size_t>(d.output_width) * static_cast<size_t>(d.output_components);
-  pixeles = static_cast<uint8_t*>(std::malloc(paso * d.output_height));
+  pixeles = static_cast<uint8_t*>(std::malloc(paso * kFilas));
   if (!pixeles) {
     l->clase = Clase::sinMemoria;
     jpeg_destroy_decompress(&d);
     return;
   }
-  JSAMPROW filas[16];
-  while (d.output_scanline < d.output_height) {
+  JSAMPROW filas[kFilas];
+  for (JDIMENSION i = 0; i < kFilas; ++i) filas[i] = pixeles + i * paso;
+  // The rows above the window are skipped, the ones in it read and handed on.
+  if (v.j0 > 0) jpeg_skip_scanlines(&d, static_cast<JDIMENSION>(v.j0));
+  while (d.output_scanline < static_cast<JDIMENSION>(v.j1)) {
     const JDIMENSION primera = d.output_scanline;
-    const JDIMENSION cuantas = std::min<JDIMENSION>(16, d.output_height - primera);
-    for (JDIMENSION i = 0; i < cuantas; ++i) filas[i] = pixeles + (primera + i) * paso;
-    const JDIMENSION leidas = jpeg_read_scanlines(&d, filas, cuantas);
+    const JDIMENSION leidas =
+        jpeg_read_scanlines(&d, filas, std::min<JDIMENSION>(kFilas, static_cast<JDIMENSION>(v.j1) - primera));
     if (d.output_components == 4) {
       // Adobe's convention, which libjpeg hands on as stored: 0 is full ink.
-      uint8_t* p = pixeles + primera * paso;
-      for (size_t i = 0, fin = leidas * paso; i < fin; ++i) p[i] = static_cast<uint8_t>(255 - p[i]);
+      for (size_t i = 0, fin = leidas * paso; i < fin; ++i) pixeles[i] = static_cast<uint8_t>(255 - pixeles[i]);
     }
+    for (JDIMENSION k = 0; k < leidas; ++k)
+      l->destino->Fila(static_cast<int>(primera + k), static_cast<int>(x), 1, static_cast<int>(d.output_width), filas[k]);
   }
+  // The rows below are skipped but for the last, which is read: skipping to
+  // the end would leave their entropy-coded data unread, and damage there
+  // must fail the picture as it would anywhere else.
+  const JDIMENSION quedan = d.output_height - d.output_scanline;
+  if (quedan > 1) jpeg_skip_scanlines(&d, quedan - 1);
+  while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, filas, 1);
   jpeg_finish_decompress(&d);
   jpeg_destroy_decompress(&d);
-  l->pixeles = pixeles;
+  std::free(pixeles);
   l->clase = Clase::ok;
 }
 
-Resultado<Imagen> Fracaso(const LecturaJpeg& l) {
-  switch (l.clase) {
-    case Clase::finInesperado:
-      return Fallo{std::string(kFinInesperado)};
-    case Clase::noSoportado:
-      return Fallo{std::string(kJpegNoSoporta) + l.mensaje};
-    case Clase::demasiadoGrande:
-      return Fallo{std::string(kJpegNoSoporta) + "picture too large (" + Medidas(l.ancho, l.alto) + ")"};
-    case Clase::sinMemoria:
-      return Fallo{std::string(kJpegNoSoporta) + "not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
-    case Clase::escaneos:
-      return Fallo{std::string(kJpegNoSoporta) + "more than " + std::to_string(kMaxEscaneos) + " scans"};
-    case Clase::componentes:
-      return Fallo{std::string(kJpegNoSoporta) + std::to_string(l.componentes) + " color components"};
-    default:
-      return Fallo{std::string(kJpegInvalido) + l.mensaje};
-  }
+Fallo Fracaso(const LecturaJpeg& l) {
+  if (l.clase == Clase::escaneos)
+    return Fallo{std::string(kJpegNoSoporta) + "more than " + std::to_string(kMaxEscaneos) + " scans"};
+  if (l.clase == Clase::componentes)
+    return Fallo{std::string(kJpegNoSoporta) + std::to_string(l.componentes) + " color components"};
+  return FalloDecodificador(l.clase, kJpegNoSoporta, kJpegInvalido, l.mensaje, l.ancho, l.alto);
 }
 
 }  // namespace
 
-Resultado<Imagen> DecodificarJpeg(const uint8_t* bytes, size_t n, const LimitesImagen& limites) {
-  LecturaJpeg l{};
-  l.datos = bytes;
-  l.n = n;
-  l.limites = limites;
-  DecodificarJpegC(&l);
-  if (l.clase != Clase::ok) return Fracaso(l);
-
-  Imagen img;
-  img.datos.reset(l.pixeles);
-  img.ancho = static_cast<int>(l.ancho);
-  img.alto = static_cast<int>(l.alto);
-  img.tipo = l.componentes == 1 ? Muestra::gris8 : l.componentes == 3 ? Muestra::rgb8 : Muestra::tinta8;
-  img.paso = static_cast<size_t>(img.ancho) * static_cast<size_t>(l.componentes);
-  return img;
+Resultado<void> LeerJpeg(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino) {
+  return Decodificar<LecturaJpeg>(flujo, limites, destino, LeerJpegC, Fracaso);
 }

@@ -4,10 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/fichero.h"
 #include "lienzo/imagen.h"
 
-// Decodes the whole JPEG in bytes[0, n) (the caller's memory is only read):
-// baseline, extended sequential and progressive, 8-bit samples.
+// Decodes the JPEG that `flujo` gives, handing `destino` the rows of the part
+// it wants as they are decoded, top down, each row from the first column of
+// the block that holds the window's first column (a row may begin before
+// the window and end after it). The rest is read to its end, every scan
+// through, but not converted: damage anywhere fails the picture.
+// Baseline, extended sequential and progressive, 8-bit samples.
 // - One component gives gris8.
 // - Three components give rgb8: stored as RGB when there is no JFIF (APP0)
 //   marker and either an Adobe (APP14) marker with transform 0 or the
@@ -19,4 +24,4 @@
 // "unsupported JPEG feature: " and libjpeg's words; "unexpected EOF" when the
 // content ends early (a cut picture is never half drawn); the size limits'
 // text; more than 100 scans is refused.
-Resultado<Imagen> DecodificarJpeg(const uint8_t* bytes, size_t n, const LimitesImagen& limites);
+Resultado<void> LeerJpeg(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino);

@@ -1,13 +1,14 @@
 // Decoding PNG pictures with libpng.
 //
 // libpng reports errors by longjmp. Everything that can be jumped over lives
-// in DecodificarPngC, which holds only trivially destructible locals and frees
+// in LeerPngC, which holds only trivially destructible locals and frees
 // what it allocated on every path; the C++ side only turns its outcome into a
 // Resultado.
 #include "lienzo/png_lector.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -18,34 +19,55 @@
 
 namespace {
 
-enum class Clase { ok, invalido, noSoportado, finInesperado, demasiadoGrande, sinMemoria };
+using Clase = FinDecodificacion;
+
+// The first bytes of a PNG: the signature and IHDR's length, type, width and
+// height.
+constexpr size_t kCabecera = 24;
 
 // Input and outcome of one decoding, shared with libpng's callbacks.
 struct LecturaPng {
-  const uint8_t* datos;
-  size_t n, pos;
+  FlujoBytes* flujo;
+  const uint8_t* trozo;   // what is left of the piece being read
+  size_t enTrozo;
+  uint8_t cabecera[kCabecera];  // read ahead for the size check, handed to libpng first
+  size_t enCabecera, posCabecera;
   LimitesImagen limites;
+  DestinoFilas* destino;
 
   Clase clase;
   char mensaje[256];      // libpng's words when clase is invalido or noSoportado
   uint32_t ancho, alto;   // from IHDR
-  int tipoColor, bits;    // after the expansions
-  size_t paso;            // bytes a decoded row
-  uint8_t* pixeles;       // malloc'd, handed to the caller when clase is ok
 };
 
-// Feeds libpng from memory; running out is "unexpected EOF".
+// Up to `cuantos` bytes of the content into `destino`; fewer only at its end.
+size_t Tomar(LecturaPng* l, uint8_t* destino, size_t cuantos) {
+  size_t hecho = 0;
+  while (hecho < cuantos) {
+    if (l->enTrozo == 0 && !l->flujo->Siguiente(&l->trozo, &l->enTrozo)) break;
+    const size_t k = std::min(cuantos - hecho, l->enTrozo);
+    std::memcpy(destino + hecho, l->trozo, k);
+    l->trozo += k;
+    l->enTrozo -= k;
+    hecho += k;
+  }
+  return hecho;
+}
+
+// Feeds libpng: the bytes read ahead, then the rest of the content; running
+// out is "unexpected EOF".
 void LeerDatos(png_structp png, png_bytep destino, size_t cuantos) {
   auto* l = static_cast<LecturaPng*>(png_get_io_ptr(png));
-  if (l->n - l->pos < cuantos) {
+  const size_t k = std::min(cuantos, l->enCabecera - l->posCabecera);
+  std::memcpy(destino, l->cabecera + l->posCabecera, k);
+  l->posCabecera += k;
+  if (Tomar(l, destino + k, cuantos - k) < cuantos - k) {
     l->clase = Clase::finInesperado;
     png_error(png, kFinInesperado.data());  // a literal: its text ends in a zero byte
   }
-  std::memcpy(destino, l->datos + l->pos, cuantos);
-  l->pos += cuantos;
 }
 
-// Keeps the first failure's words, then jumps back to DecodificarPngC.
+// Keeps the first failure's words, then jumps back to LeerPngC.
 [[noreturn]] void AlError(png_structp png, png_const_charp mensaje) {
   auto* l = static_cast<LecturaPng*>(png_get_error_ptr(png));
   if (l->clase == Clase::ok) {
@@ -58,12 +80,27 @@ void LeerDatos(png_structp png, png_bytep destino, size_t cuantos) {
 // Warnings (benign oddities such as extra compressed data) are not reported.
 void AlAviso(png_structp, png_const_charp) {}
 
-void DecodificarPngC(LecturaPng* l) {
+Muestra MuestraDe(int tipoColor, int bits) {
+  const bool b16 = bits == 16;
+  switch (tipoColor) {
+    case PNG_COLOR_TYPE_GRAY:
+      return b16 ? Muestra::gris16 : Muestra::gris8;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return b16 ? Muestra::grisAlfa16 : Muestra::grisAlfa8;
+    case PNG_COLOR_TYPE_RGB:
+      return b16 ? Muestra::rgb16 : Muestra::rgb8;
+    default:  // PNG_COLOR_TYPE_RGB_ALPHA: a palette is always expanded
+      return b16 ? Muestra::rgba16 : Muestra::rgba8;
+  }
+}
+
+void LeerPngC(LecturaPng* l) {
   // The size is checked as soon as the header is there, before libpng reads
   // on: IHDR must be the first chunk, right after the signature.
-  if (l->n >= 24 && std::memcmp(l->datos + 12, "IHDR", 4) == 0) {
-    l->ancho = LeerBE32(l->datos + 16);
-    l->alto = LeerBE32(l->datos + 20);
+  l->enCabecera = Tomar(l, l->cabecera, kCabecera);
+  if (l->enCabecera == kCabecera && std::memcmp(l->cabecera + 12, "IHDR", 4) == 0) {
+    l->ancho = LeerBE32(l->cabecera + 16);
+    l->alto = LeerBE32(l->cabecera + 20);
     if (!CabeEnLimites(l->ancho, l->alto, l->limites)) {
       l->clase = Clase::demasiadoGrande;
       return;
@@ -77,12 +114,10 @@ void DecodificarPngC(LecturaPng* l) {
     return;
   }
   // Set after setjmp, so volatile to be read back after a jump.
-  uint8_t* volatile pixeles = nullptr;
-  png_bytep* volatile filas = nullptr;
+  uint8_t* volatile fila = nullptr;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::free(filas);
-    std::free(pixeles);
+    std::free(fila);
     return;
   }
 
@@ -99,7 +134,8 @@ void DecodificarPngC(LecturaPng* l) {
   l->alto = png_get_image_height(png, info);
 
   // Palette to RGB, grey below 8 bits to 8 (× 255, 85, 17), tRNS to alpha;
-  // 16-bit samples kept, in host order (little-endian here).
+  // 16-bit samples kept, in host order (little-endian here). Interlaced rows
+  // come as libpng reads them, pass by pass, each pass's own pixels only.
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16) {
     const uint16_t uno = 1;
@@ -107,77 +143,54 @@ void DecodificarPngC(LecturaPng* l) {
     std::memcpy(&primero, &uno, 1);
     if (primero == 1) png_set_swap(png);
   }
-  png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  l->tipoColor = png_get_color_type(png, info);
-  l->bits = png_get_bit_depth(png, info);
-  l->paso = png_get_rowbytes(png, info);
+  const Muestra tipo = MuestraDe(png_get_color_type(png, info), png_get_bit_depth(png, info));
+  const bool adam7 = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
 
-  // At most 30000 × 8 bytes a row and 10^8 pixels: no overflow in size_t.
-  pixeles = static_cast<uint8_t*>(std::malloc(l->paso * l->alto));
-  filas = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * l->alto));
-  if (!pixeles || !filas) {
+  // At most 30000 × 8 bytes: one row, whatever the picture's height.
+  fila = static_cast<uint8_t*>(std::malloc(png_get_rowbytes(png, info)));
+  Ventana ventana;
+  if (!fila || !l->destino->Empezar(static_cast<int>(l->ancho), static_cast<int>(l->alto), tipo, &ventana)) {
     l->clase = Clase::sinMemoria;
     png_destroy_read_struct(&png, &info, nullptr);
-    std::free(filas);
-    std::free(pixeles);
+    std::free(fila);
     return;
   }
-  for (uint32_t y = 0; y < l->alto; ++y) filas[y] = pixeles + static_cast<size_t>(y) * l->paso;
-  png_read_image(png, filas);
+  // Every row is inflated and unfiltered, the ones the destination does not
+  // want too, so that damage anywhere in the data is found.
+  const int ancho = static_cast<int>(l->ancho), alto = static_cast<int>(l->alto);
+  if (!adam7) {
+    for (int y = 0; y < alto; ++y) {
+      png_read_row(png, fila, nullptr);
+      l->destino->Fila(y, 0, 1, ancho, fila);
+    }
+  } else {
+    // libpng passes over the passes that hold no pixel.
+    for (int pase = 0; pase < 7; ++pase) {
+      const int columnas = static_cast<int>(PNG_PASS_COLS(l->ancho, pase));
+      const int filas = static_cast<int>(PNG_PASS_ROWS(l->alto, pase));
+      if (columnas == 0 || filas == 0) continue;
+      for (int r = 0; r < filas; ++r) {
+        png_read_row(png, fila, nullptr);
+        l->destino->Fila(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pase)), static_cast<int>(PNG_PASS_START_COL(pase)),
+                         1 << PNG_PASS_COL_SHIFT(pase), columnas, fila);
+      }
+    }
+  }
   // The chunks after the image data, IEND included, are checked too.
   png_read_end(png, nullptr);
 
   png_destroy_read_struct(&png, &info, nullptr);
-  std::free(filas);
-  l->pixeles = pixeles;
+  std::free(fila);
   l->clase = Clase::ok;
 }
 
-Resultado<Imagen> Fracaso(const LecturaPng& l) {
-  switch (l.clase) {
-    case Clase::finInesperado:
-      return Fallo{std::string(kFinInesperado)};
-    case Clase::noSoportado:
-      return Fallo{std::string(kPngNoSoporta) + l.mensaje};
-    case Clase::demasiadoGrande:
-      return Fallo{std::string(kPngNoSoporta) + "picture too large (" + Medidas(l.ancho, l.alto) + ")"};
-    case Clase::sinMemoria:
-      return Fallo{std::string(kPngNoSoporta) + "not enough memory for a " + Medidas(l.ancho, l.alto) + " picture"};
-    default:
-      return Fallo{std::string(kPngInvalido) + l.mensaje};
-  }
+Fallo Fracaso(const LecturaPng& l) {
+  return FalloDecodificador(l.clase, kPngNoSoporta, kPngInvalido, l.mensaje, l.ancho, l.alto);
 }
 
 }  // namespace
 
-Resultado<Imagen> DecodificarPng(const uint8_t* bytes, size_t n, const LimitesImagen& limites) {
-  LecturaPng l{};
-  l.datos = bytes;
-  l.n = n;
-  l.limites = limites;
-  DecodificarPngC(&l);
-  if (l.clase != Clase::ok) return Fracaso(l);
-
-  Imagen img;
-  img.datos.reset(l.pixeles);
-  img.ancho = static_cast<int>(l.ancho);
-  img.alto = static_cast<int>(l.alto);
-  img.paso = l.paso;
-  const bool b16 = l.bits == 16;
-  switch (l.tipoColor) {
-    case PNG_COLOR_TYPE_GRAY:
-      img.tipo = b16 ? Muestra::gris16 : Muestra::gris8;
-      break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      img.tipo = b16 ? Muestra::grisAlfa16 : Muestra::grisAlfa8;
-      break;
-    case PNG_COLOR_TYPE_RGB:
-      img.tipo = b16 ? Muestra::rgb16 : Muestra::rgb8;
-      break;
-    default:  // PNG_COLOR_TYPE_RGB_ALPHA: a palette is always expanded
-      img.tipo = b16 ? Muestra::rgba16 : Muestra::rgba8;
-      break;
-  }
-  return img;
+Resultado<void> LeerPng(FlujoBytes& flujo, const LimitesImagen& limites, DestinoFilas& destino) {
+  return Decodificar<LecturaPng>(flujo, limites, destino, LeerPngC, Fracaso);
 }

@@ -278,7 +278,9 @@ Eleccion RevisarEleccion(Hallazgos& h) {
       fifos.push_back(ruta);
       continue;
     }
-    Resultado<Imagen> im = CargarImagen(ruta);
+    // Loaded as brenilla loads it, through to its end, nothing kept: a
+    // folder of camera photos costs no more memory than one.
+    Resultado<void> im = ComprobarImagen(ruta);
     if (!im) {
       fallan.push_back(Valor::Objeto({{"ruta", ruta}, {"texto", im.fallo().texto}}));
       textos.push_back(Cita(ruta, 200) + " da " + Cita(im.fallo().texto, 400));
@@ -852,6 +854,9 @@ Resultado<Pintura> Pintar(const Respuestas5& r, const std::string& fichImagen, I
       Resultado<void> res = DarPaso(paso, fichImagen, respuestas, &informe);
       p.hecho[paso] = res.ok();
       if (!res) p.fallos.emplace_back(paso, res.fallo());
+      // A picture that fails may have drawn its first rows; it comes first,
+      // so the page under it is the background again.
+      if (paso == Paso::imagen && !res) PintarFondo();
     }
     if (paso == Paso::imagen) {
       Resultado<Lienzo> copia = NuevoLienzo(pagAncho, pagAlto);

@@ -16,6 +16,10 @@ man -l "$tmp/prefijo/share/man/man1/brenilla.1" 2>/dev/null | grep -q "GENERADOR
 head -1 "$tmp/prefijo/share/man/man1/brenilla.1" | grep -qF "\"brenilla $version\""
 man -l "$tmp/prefijo/share/man/man1/brenilla-revisar.1" 2>/dev/null | grep -q "titulo_fuera_banda"
 head -1 "$tmp/prefijo/share/man/man1/brenilla-revisar.1" | grep -qF "\"brenilla $version\""
+test -x "$tmp/prefijo/bin/brenilla-lote"
+test -f "$tmp/prefijo/share/man/man1/brenilla-lote.1"
+man -l "$tmp/prefijo/share/man/man1/brenilla-lote.1" 2>/dev/null | grep -q "make a book cover for every row of a catalogue"
+head -1 "$tmp/prefijo/share/man/man1/brenilla-lote.1" | grep -qF "\"brenilla $version\""
 
 mkdir -p "$tmp/libro/fuentes"
 cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/libro/fuentes/Roboto.ttf"
@@ -43,3 +47,11 @@ salida="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/breni
 [[ "$salida" == *"Se ha generado 'brenilla.png" ]]
 head -c 8 brenilla.png | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a"
 echo "installed programs reviewed and made a cover"
+
+# The installed brenilla-lote finds the installed brenilla beside it, with
+# nothing on PATH.
+printf 'titulo,subtitulo,autor,editorial,color,imagen\nTitulo,Sub,Autora,Editorial,V,imagen.png\n' >catalogo.csv
+salida="$(env -i "$tmp/prefijo/bin/brenilla-lote" catalogo.csv portadas --fuentes fuentes 2>/dev/null)"
+[[ "$salida" == "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas"* ]]
+cmp portadas/0001.png brenilla.png
+echo "installed brenilla-lote made the same cover"

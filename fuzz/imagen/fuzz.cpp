@@ -2,8 +2,10 @@
 // then drawn onto a small page twice, once clipped at the top-left corner and
 // once centred. A failure must carry one of the program's texts; a decoded
 // picture must be whole (every sample is read) and leave an opaque page
-// opaque. Sizes are held lower than the program's so that the fuzzer
-// reports faults, not memory exhaustion.
+// opaque. The same bytes drawn as they are decoded, as the program draws
+// them, must fail with the same text or give the same page. Sizes are held
+// lower than the program's so that the fuzzer reports faults, not memory
+// exhaustion.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +30,14 @@ bool TextoConocido(const std::string& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   static Lienzo pagina = std::move(*NuevoLienzo(61, 47));
+  static Lienzo flujo = std::move(*NuevoLienzo(61, 47));
   const LimitesImagen limites{4096, 1u << 21};
 
   Resultado<Imagen> r = DecodificarImagen(datos, n, limites);
+  std::memset(flujo.pixeles.datos(), 255, flujo.pixeles.bytes());
+  Resultado<void> f = DibujarImagenCodificada(flujo, datos, n, -3, 5, 0, 0, limites);
+  if (f) f = DibujarImagenCodificada(flujo, datos, n, 30, 23, 0.5, 0.5, limites);
+  if (f.ok() != r.ok() || (!r && f.fallo().texto != r.fallo().texto)) std::abort();
   if (!r) {
     if (!TextoConocido(r.fallo().texto)) std::abort();
     return 0;
@@ -51,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   DibujarImagenAnclada(pagina, img, 30, 23, 0.5, 0.5);
   for (size_t i = 3; i < pagina.pixeles.bytes(); i += 4)
     if (pagina.pixeles.datos()[i] != 255) std::abort();
+  if (std::memcmp(pagina.pixeles.datos(), flujo.pixeles.datos(), pagina.pixeles.bytes()) != 0) std::abort();
   return 0;
 }

@@ -169,8 +169,10 @@ Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada, const
     }
   }
   int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  rusage uso{};
+  while (wait4(pid, &st, 0, &uso) < 0 && errno == EINTR) {
   }
+  r.picoKB = uso.ru_maxrss;
   if (WIFEXITED(st)) r.estado = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) r.senal = WTERMSIG(st);
   return r;

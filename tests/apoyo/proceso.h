@@ -13,6 +13,10 @@ struct Ejecucion {
   std::string errores;  // standard error
   int estado = -1;      // exit status, or -1 when ended by a signal
   int senal = 0;        // the signal that ended it, if any
+  // Its peak resident memory in kilobytes (getrusage's ru_maxrss). Linux
+  // counts the pages the child had before exec, a copy of this process's
+  // own at the fork: a test that reads it keeps itself small when it runs.
+  long picoKB = 0;
 };
 
 struct OpcionesEjecucion {

@@ -196,22 +196,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasoFallo>& i) { return std::string(i.param.nombre); });
 
 // A picture within the limits whose memory cannot be had: its own text, no
-// crash. (Address-space limits do not work under AddressSanitizer.)
+// crash. (Address-space limits do not work under AddressSanitizer.) Rows go
+// onto the page as they are decoded, so a PNG needs no memory for its size:
+// one of 10000 × 10000 at 16 bits (800 MB of samples) with the data of one
+// pixel fails on its data under a 400 MB limit. A progressive JPEG still
+// needs libjpeg's coefficients for the whole picture (here 600 MB).
 TEST(MemoriaImagen, SinMemoriaParaLaImagen) {
   if (ConSanitizadores()) GTEST_SKIP() << "address-space limit not usable with sanitizers";
-  Trabajo t;
-  // 16-bit RGBA, 10000 × 10000: 800 MB of samples, over a 400 MB limit.
-  PngPrueba p;
-  p.ancho = p.alto = 1;
-  p.tipoColor = 6;
-  p.bits = 16;
-  p.muestras = {1, 2, 3, 4};
-  t.Poner("imagen.png", CambiarTamanoPng(HacerPngPrueba(p), 10000, 10000));
   OpcionesEjecucion op;
   op.limiteMemoria = size_t{400} << 20;
-  const Ejecucion e = t.Correr(op);
-  EXPECT_EQ(e.estado, 1);
-  EXPECT_EQ(e.errores, "png: unsupported feature: not enough memory for a 10000 × 10000 picture\n");
+  {
+    Trabajo t;
+    PngPrueba p;
+    p.ancho = p.alto = 1;
+    p.tipoColor = 6;
+    p.bits = 16;
+    p.muestras = {1, 2, 3, 4};
+    t.Poner("imagen.png", CambiarTamanoPng(HacerPngPrueba(p), 10000, 10000));
+    const Ejecucion e = t.Correr(op);
+    EXPECT_EQ(e.estado, 1);
+    EXPECT_EQ(e.errores, "png: invalid format: Not enough image data\n");
+  }
+  {
+    Trabajo t;
+    JpegPrueba j;
+    j.ancho = j.alto = 16;
+    j.progresivo = true;
+    j.muestras = Repetir({1, 2, 3}, 256);
+    std::vector<uint8_t> b = HacerJpegPrueba(j);
+    size_t sof = 2;
+    while (sof + 1 < b.size() && !(b[sof] == 0xFF && b[sof + 1] == 0xC2)) ++sof;
+    ASSERT_LT(sof + 9, b.size());
+    for (size_t o : {sof + 5, sof + 7}) b[o] = 0x27, b[o + 1] = 0x10;  // 10000 rows, 10000 columns
+    t.Poner("imagen.png", b);
+    const Ejecucion e = t.Correr(op);
+    EXPECT_EQ(e.estado, 1);
+    EXPECT_EQ(e.errores, "unsupported JPEG feature: not enough memory for a 10000 × 10000 picture\n");
+  }
 }
 
 // ---------------------------------------------------------------- the cover

@@ -46,6 +46,63 @@ std::vector<uint8_t> CerosComprimidos(size_t n) {
   return z;
 }
 
+// A 10000 × 10000 RGBA picture at 16 bits a sample, at the 100-megapixel
+// cap, a few MB on disk: every row the same smooth gradient (red up and blue
+// down across, green 30000, opaque), filtered with Sub, so that each row is
+// one constant run of differences. Each row is compressed on its own (a full
+// flush between rows), so the rows' compressed bytes are the same and are
+// made once; the Adler-32 is combined from the row's.
+constexpr int kLado16 = 10000;
+
+std::vector<uint8_t> PngDeCienMegapixeles16() {
+  std::vector<uint8_t> fila(size_t{kLado16} * 8);
+  for (int i = 0; i < kLado16; ++i) {
+    const uint16_t v[4] = {static_cast<uint16_t>(6 * i), 30000, static_cast<uint16_t>(65535 - 6 * i), 65535};
+    for (int k = 0; k < 4; ++k) Poner16(fila, static_cast<size_t>(i) * 8 + 2 * static_cast<size_t>(k), v[k]);
+  }
+  std::vector<uint8_t> filtrada(fila.size() + 1);
+  filtrada[0] = 1;  // Sub
+  for (size_t i = 0; i < fila.size(); ++i)
+    filtrada[i + 1] = static_cast<uint8_t>(fila[i] - (i >= 8 ? fila[i - 8] : 0));
+
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+  std::vector<uint8_t> bloque(deflateBound(&z, static_cast<uLong>(filtrada.size())) + 64);
+  z.next_in = filtrada.data();
+  z.avail_in = static_cast<uInt>(filtrada.size());
+  z.next_out = bloque.data();
+  z.avail_out = static_cast<uInt>(bloque.size());
+  if (deflate(&z, Z_FULL_FLUSH) != Z_OK || z.avail_in != 0) throw std::runtime_error("deflate");
+  bloque.resize(bloque.size() - z.avail_out);
+  deflateEnd(&z);
+
+  const uLong adlerFila = adler32(1, filtrada.data(), static_cast<uInt>(filtrada.size()));
+  uLong adler = adlerFila;
+  for (int j = 1; j < kLado16; ++j) adler = adler32_combine(adler, adlerFila, static_cast<z_off_t>(filtrada.size()));
+  std::vector<uint8_t> flujo = {0x78, 0xDA};
+  flujo.reserve(bloque.size() * kLado16 + 8);
+  for (int j = 0; j < kLado16; ++j) flujo.insert(flujo.end(), bloque.begin(), bloque.end());
+  flujo.insert(flujo.end(), {0x03, 0x00});  // a last, empty block
+  Anadir32(flujo, static_cast<uint32_t>(adler));
+
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> ihdr;
+  Anadir32(ihdr, kLado16);
+  Anadir32(ihdr, kLado16);
+  ihdr.insert(ihdr.end(), {16, 6, 0, 0, 0});
+  const std::vector<uint8_t> c = Chunk("IHDR", ihdr);
+  b.insert(b.end(), c.begin(), c.end());
+  for (size_t o = 0; o < flujo.size(); o += size_t{1} << 20) {
+    const std::vector<uint8_t> parte(flujo.begin() + static_cast<long>(o),
+                                     flujo.begin() + static_cast<long>(std::min(flujo.size(), o + (size_t{1} << 20))));
+    const std::vector<uint8_t> idat = Chunk("IDAT", parte);
+    b.insert(b.end(), idat.begin(), idat.end());
+  }
+  const std::vector<uint8_t> iend = Chunk("IEND", {});
+  b.insert(b.end(), iend.begin(), iend.end());
+  return b;
+}
+
 std::vector<uint8_t> PngBlanco() { return HacerPng(2, 2, std::vector<uint8_t>(16, 255)); }
 
 std::vector<uint8_t> JpegGris(int lado, bool progresivo) {
@@ -159,6 +216,9 @@ struct CasoHostil {
   // Something outside the folder that must run while the program does (a
   // writer at the other end of a pipe); it is told when the program ends.
   std::function<void(const Trabajo&, const std::atomic<bool>& terminado)> alLado = nullptr;
+  // When not 0, the run's peak resident memory must stay under it (checked
+  // without the sanitizers, whose shadow memory counts too).
+  size_t picoMaximo = 0;
   friend void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nombre; }
 };
 
@@ -227,6 +287,9 @@ TEST_P(Hostil, TerminaConSuTextoSinRomperNiDejarMedioFichero) {
   if (lado.joinable()) lado.join();
 
   EXPECT_EQ(e.senal, 0) << "ended by signal " << e.senal << "; standard error: " << e.errores.substr(0, 2000);
+  if (c.picoMaximo != 0 && !ConSanitizadores()) {
+    EXPECT_LT(static_cast<size_t>(e.picoKB) * 1024, c.picoMaximo) << "peak resident memory " << e.picoKB << " KB";
+  }
   if (c.errores.empty()) {
     EXPECT_EQ(e.estado, 0);
     EXPECT_EQ(e.errores, "");
@@ -262,6 +325,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasoHostil{"PngDeCienMegapixelesConUnaFila",
                    [](const Trabajo& t) { t.Poner("imagen.png", Png(10000, 10000, 0, CerosComprimidos(10001))); }, nullptr,
                    "png: invalid format: Not enough image data"},
+        // At the cap, 800 MB of samples: drawn as they are decoded, the run
+        // stays small. The page shows the high bytes of the first pixel's
+        // samples at the corner, and of pixel 2279's at the room's right edge.
+        CasoHostil{"PngDeCienMegapixelesA16Bits",
+                   [](const Trabajo& t) { t.Poner("imagen.png", PngDeCienMegapixeles16()); }, nullptr, "",
+                   [](const PngLeido& p) {
+                     EXPECT_EQ(p.En(200, 1320), (Color{0, 117, 255, 255}));
+                     EXPECT_EQ(p.En(2479, 2000), (Color{6 * 2279 >> 8, 117, (65535 - 6 * 2279) >> 8, 255}));
+                   },
+                   nullptr, size_t{64} << 20},
         CasoHostil{"PngQueSeInflaMuchoMasQueSusFilas",
                    [](const Trabajo& t) { t.Poner("imagen.png", Png(4, 4, 2, CerosComprimidos(size_t{64} << 20))); },
                    nullptr, "", [](const PngLeido& p) { EXPECT_EQ(p.En(200, 1320), colorNegro); }},

@@ -1,12 +1,16 @@
 // Reading whole files up to a limit: a regular file (whose size is known
 // before it is read) and a pipe (whose size is not) at the limit and one byte
-// past it, and content that comes in many blocks.
+// past it, and content that comes in many blocks; content handed out in
+// pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "apoyo/carpeta.h"
 #include "base/fichero.h"
@@ -77,5 +81,40 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoLimite{"TuberiaDeVariosBloques", true, 3 * kMiB + 12345, 3 * kMiB + 12345, true},
                       CasoLimite{"TuberiaDeVariosBloquesUnByteDeMas", true, 3 * kMiB + 1, 3 * kMiB, false}),
     [](const ::testing::TestParamInfo<CasoLimite>& i) { return std::string(i.param.nombre); });
+
+// Content in pieces: from memory one piece; from a file the bytes already
+// read first, then the rest in blocks, at sizes around the block's, until
+// the end; nothing is lost, repeated or reordered.
+std::vector<uint8_t> Juntar(FlujoBytes& f) {
+  std::vector<uint8_t> v;
+  const uint8_t* p;
+  size_t n;
+  while (f.Siguiente(&p, &n)) {
+    EXPECT_GT(n, 0u);
+    v.insert(v.end(), p, p + n);
+  }
+  EXPECT_FALSE(f.Siguiente(&p, &n));  // the end stays the end
+  return v;
+}
+
+TEST(FlujoBytes, TodoElContenidoEnOrden) {
+  CarpetaTemporal t;
+  constexpr size_t kB = FlujoBytes::kBloqueFlujo;
+  for (size_t largo : {size_t{0}, size_t{5}, kB - 1, kB, kB + 8, 3 * kB + 17}) {
+    const std::vector<uint8_t> contenido = Contenido(largo);
+    FlujoBytes m(contenido.data(), contenido.size());
+    EXPECT_EQ(Juntar(m), contenido) << largo;
+
+    EscribirFichero(t / "f", contenido);
+    const int fd = ::open((t / "f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const size_t primeros = std::min<size_t>(largo, 8);
+    std::vector<uint8_t> leidos(primeros);
+    ASSERT_EQ(::read(fd, leidos.data(), primeros), static_cast<ssize_t>(primeros));
+    FlujoBytes f(fd, leidos.data(), leidos.size());
+    EXPECT_EQ(Juntar(f), contenido) << largo;
+    ::close(fd);
+  }
+}
 
 }  // namespace

@@ -1,0 +1,47 @@
+// The catalogue: a CSV table (RFC 4180: a header row, fields in double
+// quotes may hold commas, quotes doubled and line breaks), UTF-8, one book a
+// row.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/fallo.h"
+
+// The columns a catalogue may have, in no fixed order; the first six must be
+// there, `salida` and `fuentes` may be left out.
+enum class Columna { titulo, subtitulo, autor, editorial, color, imagen, salida, fuentes };
+inline constexpr std::array<std::string_view, 8> kColumnas = {"titulo",    "subtitulo", "autor",  "editorial",
+                                                              "color",     "imagen",    "salida", "fuentes"};
+
+struct FilaCatalogo {
+  int numero = 0;  // 1 for the first row after the header, counted in records, not lines
+  std::array<std::string, 8> campo;  // by Columna; empty when the column is absent
+  // Set when the row cannot be used as it stands (a wrong number of fields).
+  std::optional<std::string> fallo;
+
+  const std::string& operator[](Columna c) const { return campo[static_cast<size_t>(c)]; }
+};
+
+struct Catalogo {
+  bool haySalida = false, hayFuentes = false;
+  std::vector<FilaCatalogo> filas;
+};
+
+// Reads the whole catalogue from its bytes. A leading UTF-8 byte-order mark
+// is dropped; blanks around unquoted fields are kept; rows with no fields at
+// all (blank lines) are left out and not counted. Fails, before any row is
+// given, on a header with an unknown, repeated or missing column ("columna
+// desconocida en la cabecera: X", "columna repetida en la cabecera: X",
+// "falta la columna X en la cabecera"), on an empty catalogue ("el catálogo
+// no tiene cabecera") and on bytes that are not CSV ("CSV no válido en la
+// fila N: ..."). A row whose number of fields is not the header's is given
+// with its failure ("N campos, la cabecera tiene M").
+Resultado<Catalogo> LeerCatalogo(std::string_view bytes);
+
+// The answer as the program takes it from a field: a line feed or carriage
+// return becomes a blank. `*cambiado` says whether any did.
+std::string ComoRespuesta(std::string_view campo, bool* cambiado);

@@ -1,0 +1,204 @@
+#include "lote/hijos.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <string_view>
+#include <utility>
+#include <unistd.h>
+
+#include "base/fichero.h"
+
+namespace {
+
+// `carpeta` + "/" + `nombre`, built by appending (string concatenation here
+// trips a false -Wrestrict in g++ 12 at -O3).
+std::string EnCarpeta(std::string_view carpeta, std::string_view nombre) {
+  std::string r;
+  r.reserve(carpeta.size() + 1 + nombre.size());
+  r.append(carpeta);
+  if (r.empty() || r.back() != '/') r.push_back('/');
+  r.append(nombre);
+  return r;
+}
+
+bool Ejecutable(const std::string& ruta) {
+  struct stat st;
+  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(ruta.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string BuscarPrograma(const std::string& nombre) {
+  char propio[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", propio, sizeof propio - 1);
+  if (n > 0) {
+    const std::string_view propia(propio, static_cast<size_t>(n));
+    const std::string ruta = EnCarpeta(propia.substr(0, propia.find_last_of('/')), nombre);
+    if (Ejecutable(ruta)) return ruta;
+  }
+  const char* path = std::getenv("PATH");
+  std::string resto = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t inicio = 0; inicio <= resto.size();) {
+    size_t fin = resto.find(':', inicio);
+    if (fin == std::string::npos) fin = resto.size();
+    const std::string_view carpeta = std::string_view(resto).substr(inicio, fin - inicio);
+    const std::string ruta = EnCarpeta(carpeta.empty() ? "." : carpeta, nombre);
+    if (Ejecutable(ruta)) return ruta;
+    inicio = fin + 1;
+  }
+  return {};
+}
+
+std::vector<int> CpusPermitidas() {
+  std::vector<int> cpus;
+  cpu_set_t s;
+  CPU_ZERO(&s);
+  if (::sched_getaffinity(0, sizeof s, &s) == 0)
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+      if (CPU_ISSET(i, &s)) cpus.push_back(i);
+  if (cpus.empty()) cpus.push_back(-1);
+  return cpus;
+}
+
+ElectorCpu::ElectorCpu(std::vector<int> cpus)
+    : cpus_(std::move(cpus)), hijos_(cpus_.size()), previo_(cpus_.size()), libre_(cpus_.size()) {
+  Medir();
+}
+
+void ElectorCpu::Medir() {
+  const long long ahora = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+  if (ultimaMedida_ != 0 && ahora - ultimaMedida_ < 250) return;
+  ultimaMedida_ = ahora;
+  std::ifstream f("/proc/stat");
+  std::map<int, unsigned long long> ocioso;
+  for (std::string linea; std::getline(f, linea);) {
+    if (linea.rfind("cpu", 0) != 0 || linea.size() < 4 || linea[3] < '0' || linea[3] > '9') continue;
+    std::istringstream in(linea.substr(3));
+    int n;
+    unsigned long long usuario, amable, sistema, idle, espera;
+    if (in >> n >> usuario >> amable >> sistema >> idle >> espera) ocioso[n] = idle + espera;
+  }
+  for (size_t i = 0; i < cpus_.size(); ++i) {
+    const auto it = ocioso.find(cpus_[i]);
+    if (it == ocioso.end()) continue;
+    libre_[i] = previo_[i] ? it->second - previo_[i] : 0;
+    previo_[i] = it->second;
+  }
+}
+
+int ElectorCpu::Tomar() {
+  Medir();
+  size_t mejor = 0;
+  for (size_t i = 1; i < cpus_.size(); ++i)
+    if (hijos_[i] < hijos_[mejor] || (hijos_[i] == hijos_[mejor] && libre_[i] > libre_[mejor])) mejor = i;
+  ++hijos_[mejor];
+  // Until the next reading, count it as busy.
+  libre_[mejor] = 0;
+  return cpus_[mejor];
+}
+
+void ElectorCpu::Soltar(int cpu) {
+  for (size_t i = 0; i < cpus_.size(); ++i)
+    if (cpus_[i] == cpu && hijos_[i] > 0) --hijos_[i];
+}
+
+namespace {
+
+// What a child needs, made before the fork: after it, nothing but system
+// calls.
+struct Preparado {
+  std::vector<std::string> args;
+  std::vector<char*> argv;
+  std::string carpeta;
+  int fd[3] = {-1, -1, -1};
+
+  ~Preparado() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+  bool Abrir(const Lanzamiento& l) {
+    args.push_back(l.programa);
+    args.insert(args.end(), l.argumentos.begin(), l.argumentos.end());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    carpeta = l.carpeta;
+    fd[0] = ::open(EnCarpeta(l.carpeta, l.entrada).c_str(), O_RDONLY | O_CLOEXEC);
+    fd[1] = ::open(EnCarpeta(l.carpeta, l.salida).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd[2] = ::open(EnCarpeta(l.carpeta, l.errores).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd[0] >= 0 && fd[1] >= 0 && fd[2] >= 0;
+  }
+  // In the child: the three streams, the folder, the program.
+  [[noreturn]] void Ejecutar() const {
+    if (::dup2(fd[0], STDIN_FILENO) >= 0 && ::dup2(fd[1], STDOUT_FILENO) >= 0 &&
+        ::dup2(fd[2], STDERR_FILENO) >= 0 && ::chdir(carpeta.c_str()) == 0)
+      ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+};
+
+void EscribirEstado(int fd, int estado) {
+  char texto[16];
+  int n = 0;
+  char cifras[12];
+  int k = 0;
+  do cifras[k++] = static_cast<char>('0' + estado % 10);
+  while ((estado /= 10) > 0);
+  while (k > 0) texto[n++] = cifras[--k];
+  texto[n++] = '\n';
+  if (::write(fd, texto, static_cast<size_t>(n)) < 0) return;
+}
+
+}  // namespace
+
+pid_t Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& notaAntes) {
+  Preparado ultimo, primero;
+  if (!ultimo.Abrir(l)) return -1;
+  int nota = -1;
+  if (antes) {
+    if (!primero.Abrir(*antes)) return -1;
+    nota = ::open(EnCarpeta(l.carpeta, notaAntes).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (nota < 0) return -1;
+  }
+  cpu_set_t uno;
+  CPU_ZERO(&uno);
+  if (l.cpu >= 0) CPU_SET(l.cpu, &uno);
+
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    if (nota >= 0) ::close(nota);
+    if (pid > 0) ::setpgid(pid, pid);  // as the child does: no race either way
+    return pid;
+  }
+
+  // The child: its own group, one CPU, the signals as a program expects them.
+  ::setpgid(0, 0);
+  if (l.cpu >= 0) ::sched_setaffinity(0, sizeof uno, &uno);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE}) ::signal(s, SIG_DFL);
+  sigset_t nada;
+  sigemptyset(&nada);
+  ::sigprocmask(SIG_SETMASK, &nada, nullptr);
+  if (antes) {
+    const pid_t previo = ::fork();
+    if (previo == 0) primero.Ejecutar();
+    int estado = 0;
+    if (previo < 0) {
+      estado = 127 << 8;
+    } else {
+      while (::waitpid(previo, &estado, 0) < 0 && errno == EINTR) {
+      }
+    }
+    EscribirEstado(nota, WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado));
+  }
+  ultimo.Ejecutar();
+}

@@ -1,0 +1,52 @@
+// Running the programs that make and review each cover: never through a
+// shell, each child in its working folder, on one CPU.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+
+// The path of `nombre`: beside this program's own executable when it is
+// there, else the first executable of that name on PATH; empty when none.
+std::string BuscarPrograma(const std::string& nombre);
+
+// The CPUs this process may run on, in order (at least one entry).
+std::vector<int> CpusPermitidas();
+
+// Chooses the CPU for each new child: one with the fewest of our children
+// on it, and among those the one that was idle longest over the last quarter
+// of a second (from /proc/stat), so that children keep off CPUs that other
+// work holds, a pinned benchmark say.
+class ElectorCpu {
+ public:
+  explicit ElectorCpu(std::vector<int> cpus);
+  int Tomar();            // the CPU for the next child
+  void Soltar(int cpu);   // that child has ended
+
+ private:
+  void Medir();
+  std::vector<int> cpus_;
+  std::vector<int> hijos_;                  // our children on each
+  std::vector<unsigned long long> previo_, libre_;  // idle time: last reading, and over the last window
+  long long ultimaMedida_ = 0;              // ms, steady clock
+};
+
+struct Lanzamiento {
+  std::string programa;
+  std::vector<std::string> argumentos;  // after the program's name
+  std::string carpeta;                  // the child's working folder
+  std::string entrada, salida, errores; // files for its three streams, in `carpeta`
+  int cpu = -1;                         // the one CPU it runs on; -1 for any
+};
+
+// Starts one child for the row, in a process group of its own (signal the
+// group, -pid, to stop everything it runs) and on `l.cpu`: when `antes` is
+// given, it first runs that program to its end and writes its exit status
+// (a number and a line feed; 128 + N after signal N) at `notaAntes` in
+// `l.carpeta`, then it becomes `l` (exec), so the caller waits for one
+// child a row and gets `l`'s status. Never through a shell; the signals the
+// caller blocked are unblocked and their dispositions reset. Gives the pid,
+// or -1 with errno set when the files cannot be opened or the fork fails. A
+// program that cannot be run ends with status 127.
+pid_t Lanzar(const Lanzamiento& l, const Lanzamiento* antes = nullptr, const std::string& notaAntes = "");

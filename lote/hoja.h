@@ -1,0 +1,26 @@
+// Contact sheets: every cover of a run as a thumbnail with its row number
+// under it, covers with warnings framed in red, rows without a cover as grey
+// tiles.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/fallo.h"
+#include "lote/registro.h"
+
+// Thumbnails are the cover shrunk 16 times (155 × 219 for a cover), 10 a row
+// and 8 rows a sheet, in row order.
+inline constexpr int kReduccionHoja = 16;
+inline constexpr int kColumnasHoja = 10;
+inline constexpr int kFilasHoja = 8;
+
+// Writes the sheets for `registros` (covers read from `carpeta`): one sheet
+// at `ruta`, or, when there are more than fit on one, `ruta` with "-1",
+// "-2", ... before its extension. `hilos` threads read the covers. Gives
+// the paths written; the writer's failure otherwise.
+Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& registros,
+                                               const std::string& carpeta, const std::string& ruta, int hilos);
+
+// The paths HacerHojas writes for `n` rows.
+std::vector<std::string> RutasHojas(const std::string& ruta, size_t n);

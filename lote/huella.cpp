@@ -1,0 +1,124 @@
+#include "lote/huella.h"
+
+#include <nettle/sha2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/fichero.h"
+
+namespace {
+
+class Sha256 {
+ public:
+  Sha256() { sha256_init(&c_); }
+  void Anadir(const void* p, size_t n) { sha256_update(&c_, n, static_cast<const uint8_t*>(p)); }
+  // A length-prefixed piece, so that pieces cannot run into each other.
+  void Pieza(std::string_view s) {
+    const uint64_t n = s.size();
+    Anadir(&n, sizeof n);
+    Anadir(s.data(), s.size());
+  }
+  std::string Hex() {
+    uint8_t d[SHA256_DIGEST_SIZE];
+    sha256_digest(&c_, sizeof d, d);
+    static const char kHex[] = "0123456789abcdef";
+    std::string r;
+    for (uint8_t b : d) {
+      r.push_back(kHex[b >> 4]);
+      r.push_back(kHex[b & 15]);
+    }
+    return r;
+  }
+
+ private:
+  sha256_ctx c_;
+};
+
+// The folder's entries (not "." nor ".."), sorted by name.
+Resultado<std::vector<std::string>> Entradas(const std::string& carpeta) {
+  DIR* d = ::opendir(carpeta.c_str());
+  if (!d) return FalloSistema("open", carpeta, errno);
+  std::vector<std::string> nombres;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) break;
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") nombres.push_back(n);
+  }
+  const int err = errno;
+  ::closedir(d);
+  if (err) return FalloSistema("readdirent", carpeta, err);
+  std::sort(nombres.begin(), nombres.end());
+  return nombres;
+}
+
+}  // namespace
+
+Resultado<std::string> HuellasFicheros::De(const std::string& ruta) {
+  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return FalloSistema("open", ruta, errno);
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return FalloSistema("read", ruta, errno);
+  if (S_ISDIR(st.st_mode)) return FalloSistema("read", ruta, EISDIR);
+  const auto clave = std::make_tuple(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                                     static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                                     static_cast<int64_t>(st.st_mtim.tv_nsec));
+  if (S_ISREG(st.st_mode)) {
+    if (auto it = hechas_.find(clave); it != hechas_.end()) return it->second;
+  }
+  Sha256 h;
+  std::vector<uint8_t> bloque(size_t{1} << 20);
+  size_t total = 0;
+  for (;;) {
+    bool fin = false;
+    int error = 0;
+    const size_t n = LeerHasta(f.fd, bloque.data(), bloque.size(), &fin, &error);
+    if (error) return FalloSistema("read", ruta, error);
+    h.Anadir(bloque.data(), n);
+    total += n;
+    if (total > kMaximoFichero) return FalloSistema("read", ruta, EFBIG);
+    if (fin) break;
+  }
+  std::string hex = h.Hex();
+  if (S_ISREG(st.st_mode)) hechas_[clave] = hex;
+  return hex;
+}
+
+Resultado<std::string> HuellaFila(const std::array<std::string, 5>& respuestas, const std::string& fuentes,
+                                  const std::string& imagen, HuellasFicheros& cache) {
+  Sha256 h;
+  h.Pieza("brenilla-lote 1");
+  for (const std::string& r : respuestas) h.Pieza(r);
+  for (const char* nombre : kFuentes) {
+    Resultado<std::string> f = cache.De(fuentes + "/" + nombre);
+    if (!f) return f.fallo();
+    h.Pieza(*f);
+  }
+  struct stat st;
+  if (::stat(imagen.c_str(), &st) != 0) return FalloSistema("open", imagen, errno);
+  if (S_ISDIR(st.st_mode)) {
+    Resultado<std::vector<std::string>> entradas = Entradas(imagen);
+    if (!entradas) return entradas.fallo();
+    h.Pieza("carpeta");
+    for (const std::string& n : *entradas) {
+      h.Pieza(n);
+      // An entry that is not a readable file is the program's to report when
+      // it is drawn; here it counts by its name alone.
+      Resultado<std::string> e = cache.De(imagen + "/" + n);
+      h.Pieza(e ? *e : std::string("-"));
+    }
+  } else {
+    Resultado<std::string> f = cache.De(imagen);
+    if (!f) return f.fallo();
+    h.Pieza("fichero");
+    h.Pieza(*f);
+  }
+  return h.Hex();
+}

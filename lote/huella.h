@@ -1,0 +1,36 @@
+// The digest that tells whether a cover was made from the same inputs:
+// SHA-256 over the five answers, the bytes of the three fonts and the
+// picture's bytes (or, for a folder of pictures, each entry's name and bytes).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "base/fallo.h"
+
+// The three fonts of a working folder, in the order they are digested.
+inline constexpr std::array<const char*, 3> kFuentes = {"Roboto.ttf", "Sketch.ttf", "Bebas.ttf"};
+
+// The digests of files already read in this run, keyed by what stat(2) says
+// of them (device, inode, size, modification time), so that fonts and
+// pictures shared by many rows are read once.
+class HuellasFicheros {
+ public:
+  // The file's SHA-256 in hex. Failures: "open RUTA: reason", "read RUTA:
+  // reason".
+  Resultado<std::string> De(const std::string& ruta);
+
+ private:
+  std::map<std::tuple<uint64_t, uint64_t, int64_t, int64_t, int64_t>, std::string> hechas_;
+};
+
+// The digest of one row's inputs, in hex. `fuentes` is the folder with the
+// three fonts, `imagen` the picture file or folder, both as paths to open.
+// Failures are those of reading the inputs: "open RUTA: reason" for a font or
+// picture that is missing or cannot be opened, "read RUTA: reason".
+Resultado<std::string> HuellaFila(const std::array<std::string, 5>& respuestas, const std::string& fuentes,
+                                  const std::string& imagen, HuellasFicheros& cache);

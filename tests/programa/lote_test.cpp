@@ -1,0 +1,741 @@
+// brenilla-lote run as a user runs it: catalogues in temporary folders, the
+// covers compared byte for byte with what `brenilla` makes by hand.
+//
+// The tool finds `brenilla` and `brenilla-revisar` beside its own
+// executable, so each test lays out a folder with a copy of the tool, a link
+// to the built program and a stand-in review that flags every title holding
+// "LARGO" (its findings are then known exactly).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "apoyo/carpeta.h"
+#include "apoyo/png.h"
+#include "apoyo/proceso.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Corrida {
+  std::string salida, errores;
+  int estado = -1;
+};
+
+constexpr const char* kRevisarFalso = R"(#!/bin/sh
+IFS= read -r titulo
+case "$titulo" in
+  *LARGO*)
+    printf '%s\n' '[{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}]'
+    exit 1 ;;
+  *NOTA*)
+    printf '%s\n' '[{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}]'
+    exit 0 ;;
+esac
+printf '[]\n'
+)";
+
+// A folder with the tool, the program and the stand-in review side by side,
+// and a book's inputs: fuentes/, foto.png (a small picture), fotos/ (a
+// folder of one picture), rotas/ (fonts of which one is not a font).
+class Banco : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir / "bin");
+    fs::copy_file(BRENILLA_LOTE_EXE, dir / "bin/brenilla-lote");
+    fs::create_symlink(RutaPrograma(), dir / "bin/brenilla");
+    EscribirFichero(dir / "bin/brenilla-revisar", kRevisarFalso);
+    ::chmod((dir / "bin/brenilla-revisar").c_str(), 0755);
+    PonerFuentes(dir.ruta());
+    std::vector<uint8_t> pixeles(40 * 30 * 4);
+    for (size_t i = 0; i < pixeles.size(); ++i) pixeles[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 3; i < pixeles.size(); i += 4) pixeles[i] = 255;
+    foto = HacerPng(40, 30, pixeles);
+    EscribirFichero(dir / "foto.png", foto);
+    fs::create_directories(dir / "fotos");
+    EscribirFichero(dir / "fotos/una.png", foto);
+    fs::copy(dir / "fuentes", dir / "rotas");
+    EscribirFichero(dir / "rotas/Roboto.ttf", std::string("esto no es una fuente"));
+  }
+
+  // Runs the tool in `dir` with `args`.
+  Corrida Lote(const std::vector<std::string>& args) { return Correr(dir / "bin/brenilla-lote", args, dir.ruta()); }
+
+  static Corrida Correr(const std::string& programa, const std::vector<std::string>& args, const std::string& cwd) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
+    std::vector<std::string> a{programa};
+    a.insert(a.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      const int nulo = open("/dev/null", O_RDONLY);
+      dup2(nulo, 0);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Corrida c;
+    Drenar(out[0], err[0], c.salida, c.errores);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    c.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return c;
+  }
+
+  static void Drenar(int a, int b, std::string& sa, std::string& sb) {
+    int fds[2] = {a, b};
+    std::string* destino[2] = {&sa, &sb};
+    while (fds[0] >= 0 || fds[1] >= 0) {
+      pollfd p[2];
+      int n = 0;
+      int cual[2];
+      for (int i = 0; i < 2; ++i)
+        if (fds[i] >= 0) {
+          p[n] = {fds[i], POLLIN, 0};
+          cual[n++] = i;
+        }
+      if (poll(p, static_cast<nfds_t>(n), -1) < 0) continue;
+      for (int k = 0; k < n; ++k) {
+        if (!p[k].revents) continue;
+        char buf[65536];
+        const ssize_t r = read(p[k].fd, buf, sizeof buf);
+        if (r > 0) {
+          destino[cual[k]]->append(buf, static_cast<size_t>(r));
+        } else {
+          close(fds[cual[k]]);
+          fds[cual[k]] = -1;
+        }
+      }
+    }
+  }
+
+  // The cover `brenilla` makes by hand from these answers with the fonts of
+  // `fuentes` and `imagen` as imagen.png; or its failure's last line.
+  std::vector<uint8_t> AMano(const std::string& respuestas, const std::string& fuentes = "fuentes",
+                             const std::string& imagen = "foto.png", std::string* fallo = nullptr) {
+    CarpetaTemporal t;
+    fs::create_directory_symlink(fs::absolute(dir / fuentes), t / "fuentes");
+    fs::copy_file(dir / imagen, t / "imagen.png");
+    Ejecucion e = Ejecutar(t.ruta(), respuestas);
+    if (fallo) {
+      *fallo = e.errores;
+      while (!fallo->empty() && fallo->back() == '\n') fallo->pop_back();
+    }
+    return Existe(t / "brenilla.png") ? LeerBytes(t / "brenilla.png") : std::vector<uint8_t>{};
+  }
+
+  // The results file's lines, each with its digest replaced by "H" (the
+  // digests are checked on their own).
+  static std::vector<std::string> Lineas(const std::string& ruta, std::vector<std::string>* huellas = nullptr) {
+    const std::vector<uint8_t> b = LeerBytes(ruta);
+    std::string t(b.begin(), b.end());
+    std::vector<std::string> r;
+    for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) {
+      std::string l = t.substr(i, nl - i);
+      const size_t h = l.find("\"huella\":\"");
+      if (h != std::string::npos && l[h + 10] != '"') {
+        const size_t fin = l.find('"', h + 10);
+        if (huellas) huellas->push_back(l.substr(h + 10, fin - h - 10));
+        l.replace(h + 10, fin - h - 10, "H");
+      }
+      r.push_back(l);
+    }
+    return r;
+  }
+
+  std::string Catalogo(const std::string& nombre, const std::string& texto) {
+    EscribirFichero(dir / nombre, texto);
+    return nombre;
+  }
+
+  // A catalogue of `n` rows of one book, each row's title holding its number.
+  std::string CatalogoDe(int n, const std::string& nombre = "cat.csv") {
+    std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
+    for (int i = 1; i <= n; ++i) t += "Libro " + std::to_string(i) + ",Una serie,Ana Gil,Ediciones,R,foto.png\n";
+    return Catalogo(nombre, t);
+  }
+
+  CarpetaTemporal dir;
+  std::vector<uint8_t> foto;
+};
+
+std::string Cuatro(int n) {
+  std::string s = std::to_string(n);
+  return std::string(4 - std::min<size_t>(4, s.size()), '0') + s;
+}
+
+// ---------------------------------------------------------------- the table
+
+TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
+  const std::string cat = Catalogo(
+      "cat.csv",
+      "titulo,subtitulo,autor,editorial,color,imagen,salida,fuentes\r\n"
+      "\"Uno, dos\",\"línea uno\nlínea dos\",Ana Gil,\"Ed, S.A.\",N,foto.png,,\r\n"
+      "Sin subtítulo,,Autor,Ed,R,foto.png,sin_sub,\r\n"
+      "Un título LARGO,sub,Autor,Ed,V,fotos,,\r\n"
+      "Amarillo LARGO,sub,Autor,Ed,M,foto.png,amarillo.png,\r\n"
+      "Azul NOTA,sub,Autor,Ed,A,foto.png,,\r\n"
+      "Falta,sub,Autor,Ed,A,nada.png,,\r\n"
+      "Fuente rota,sub,Autor,Ed,A,foto.png,,rotas\r\n"
+      "Extra,sub,Autor,Ed,A,foto.png,,,de más\r\n"
+      "\"Comillas \"\"dobles\"\"\",\" con blancos \",Autor,Ed,x,foto.png,,\r\n");
+  std::string falloFuente;
+  AMano(Respuestas("Fuente rota", "sub", "Autor", "Ed", "A"), "rotas", "foto.png", &falloFuente);
+  ASSERT_FALSE(falloFuente.empty());
+
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "3"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  EXPECT_EQ(c.errores, "");  // no terminal: no progress line
+  EXPECT_EQ(c.salida, "brenilla-lote: 9 filas: 6 hechas, 0 saltadas (ya hechas), 3 fallidas\n"
+                      "fila 6: open nada.png: no such file or directory\n"
+                      "fila 7: " + falloFuente + "\n"
+                      "fila 8: 9 campos, la cabecera tiene 8\n"
+                      "2 portadas con el título fuera de la banda\n"
+                      "resultados: salida/lote.jsonl\n");
+
+  const std::string aviso =
+      R"([{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}])";
+  const std::string nota =
+      R"([{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}])";
+  std::vector<std::string> huellas;
+  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl", &huellas);
+  const std::vector<std::string> esperadas = {
+      R"({"fila":1,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":["subtitulo"],"revision":[],"huella":"H"})",
+      R"({"fila":2,"fichero":"sin_sub.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
+      R"({"fila":3,"fichero":"0003.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso + R"(,"huella":"H"})",
+      R"({"fila":4,"fichero":"amarillo.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso + R"(,"huella":"H"})",
+      R"({"fila":5,"fichero":"0005.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + nota + R"(,"huella":"H"})",
+      R"({"fila":6,"fichero":"0006.png","estado":"fallida","fallo":"open nada.png: no such file or directory","saltos":[],"revision":[],"huella":""})",
+      R"({"fila":7,"fichero":"0007.png","estado":"fallida","fallo":")" + falloFuente + R"(","saltos":[],"revision":[],"huella":"H"})",
+      R"({"fila":8,"fichero":"0008.png","estado":"fallida","fallo":"9 campos, la cabecera tiene 8","saltos":[],"revision":[],"huella":""})",
+      R"({"fila":9,"fichero":"0009.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
+  };
+  EXPECT_EQ(lineas, esperadas);
+  // Every row that could be read has a digest of its own.
+  std::set<std::string> distintas;
+  for (const std::string& h : huellas) {
+    if (h.empty()) continue;
+    EXPECT_EQ(h.size(), 64u);
+    EXPECT_EQ(h.find_first_not_of("0123456789abcdef"), std::string::npos) << h;
+    distintas.insert(h);
+  }
+  EXPECT_EQ(distintas.size(), 7u);
+
+  // Each cover is what the program makes by hand from the same answers (a
+  // line break in a field becomes a blank).
+  const std::map<std::string, std::pair<std::string, std::string>> aMano = {
+      {"0001.png", {Respuestas("Uno, dos", "línea uno línea dos", "Ana Gil", "Ed, S.A.", "N"), "foto.png"}},
+      {"sin_sub.png", {Respuestas("Sin subtítulo", "", "Autor", "Ed", "R"), "foto.png"}},
+      {"0003.png", {Respuestas("Un título LARGO", "sub", "Autor", "Ed", "V"), "fotos/una.png"}},
+      {"amarillo.png", {Respuestas("Amarillo LARGO", "sub", "Autor", "Ed", "M"), "foto.png"}},
+      {"0005.png", {Respuestas("Azul NOTA", "sub", "Autor", "Ed", "A"), "foto.png"}},
+      {"0009.png", {Respuestas("Comillas \"dobles\"", " con blancos ", "Autor", "Ed", "x"), "foto.png"}},
+  };
+  for (const auto& [nombre, entrada] : aMano) {
+    const std::vector<uint8_t> esperada = AMano(entrada.first, "fuentes", entrada.second);
+    ASSERT_FALSE(esperada.empty()) << nombre;
+    EXPECT_TRUE(LeerBytes(dir / ("salida/" + nombre)) == esperada) << nombre;
+  }
+  for (const char* nunca : {"0006.png", "0007.png", "0008.png"}) EXPECT_FALSE(Existe(dir / "salida/" + nunca));
+  // Nothing is left of the working folders.
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+}
+
+TEST_F(Banco, MilFilasDelMismoLibro) {
+  // Under the sanitizers a twentieth of them, through --parte.
+  const std::string cat = CatalogoDe(1000);
+  std::vector<std::string> args = {cat, "salida", "--fuentes", "fuentes"};
+  if (ConSanitizadores()) args.insert(args.end(), {"--parte", "0/20"});
+  const Corrida c = Lote(args);
+  const int n = ConSanitizadores() ? 50 : 1000;
+  ASSERT_EQ(c.estado, 0) << c.salida << c.errores;
+  const std::string resultados = ConSanitizadores() ? "salida/lote.parte-0-de-20.jsonl" : "salida/lote.jsonl";
+  EXPECT_EQ(c.salida, "brenilla-lote: " + std::to_string(n) + " filas: " + std::to_string(n) +
+                          " hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: " + resultados + "\n");
+  const std::vector<std::string> lineas = Lineas(dir / resultados);
+  ASSERT_EQ(lineas.size(), static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const int fila = ConSanitizadores() ? 20 * (k + 1) : k + 1;
+    EXPECT_EQ(lineas[static_cast<size_t>(k)], R"({"fila":)" + std::to_string(fila) + R"(,"fichero":")" + Cuatro(fila) +
+                                                  R"(.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})");
+  }
+  // Two covers checked against the program by hand, both ends of the range.
+  for (int fila : {ConSanitizadores() ? 20 : 1, 1000}) {
+    EXPECT_TRUE(LeerBytes(dir / ("salida/" + Cuatro(fila) + ".png")) ==
+                AMano(Respuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
+        << fila;
+  }
+}
+
+TEST_F(Banco, ConLaRevisionDeVerdad) {
+#ifndef BRENILLA_REVISAR_EXE
+  GTEST_SKIP() << "brenilla-revisar is not built";
+#else
+  fs::remove(dir / "bin/brenilla-revisar");
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                   "Uno,s,a,e,x,foto.png\n"
+                                   "Dos,s,a,e,N,foto.png\n"
+                                   "Tres,s,a,e,r,foto.png\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"});
+  EXPECT_EQ(c.estado, 0) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 3 filas: 3 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+                      "2 portadas con un color que no es una de las cinco letras\n"
+                      "resultados: salida/lote.jsonl\n"
+                      "hoja: hoja.png\n");
+  // The findings are the review's own, as it gives them for that folder.
+  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl");
+  ASSERT_EQ(lineas.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(lineas[i].find("\"clase\":\"color_no_reconocido\"") != std::string::npos, i != 1) << lineas[i];
+  const PngLeido hoja = LeerPngFichero(dir / "hoja.png");
+  ASSERT_TRUE(hoja.valido);
+  const Color rojo{220, 0, 0, 255};
+  EXPECT_EQ(hoja.En(20 + 1, 20 + 1), rojo);
+  EXPECT_NE(hoja.En(20 + 183 + 1, 20 + 1), rojo);
+  EXPECT_EQ(hoja.En(20 + 2 * 183 + 1, 20 + 1), rojo);
+#endif
+}
+
+TEST_F(Banco, CadaHijoEnUnaSolaCpu) {
+  // The program and the review, each behind a script that notes the CPUs it
+  // may run on before it runs the real one.
+  const std::string nota = dir / "afinidad.txt";
+  fs::remove(dir / "bin/brenilla");
+  fs::rename(dir / "bin/brenilla-revisar", dir / "bin/revisar-falso");
+  for (const auto& [nombre, real] : std::map<std::string, std::string>{
+           {"brenilla", RutaPrograma()}, {"brenilla-revisar", dir / "bin/revisar-falso"}}) {
+    EscribirFichero(dir / ("bin/" + nombre), "#!/bin/sh\ngrep Cpus_allowed_list /proc/$$/status >> '" + nota +
+                                                 "'\nexec '" + real + "' \"$@\"\n");
+    ::chmod((dir / ("bin/" + nombre)).c_str(), 0755);
+  }
+  const Corrida c = Lote({CatalogoDe(6), "salida", "--fuentes", "fuentes", "-j", "3"});
+  EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
+  const std::vector<uint8_t> b = LeerBytes(nota);
+  const std::string t(b.begin(), b.end());
+  size_t lineas = 0;
+  for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1, ++lineas) {
+    const std::string cpus = t.substr(i, nl - i).substr(t.substr(i, nl - i).find(':') + 1);
+    EXPECT_EQ(cpus.find_first_of(",-"), std::string::npos) << "more than one CPU: " << cpus;
+  }
+  EXPECT_EQ(lineas, 12u);  // six reviews, six covers
+}
+
+TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
+  const std::string cat = CatalogoDe(2);
+  // A review that gives no JSON: the row says so in a note of its own.
+  EscribirFichero(dir / "bin/brenilla-revisar", std::string("#!/bin/sh\necho roto\nexit 70\n"));
+  Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 0) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: rota/lote.jsonl\n");
+  for (const std::string& l : Lineas(dir / "rota/lote.jsonl"))
+    EXPECT_NE(l.find(R"j("revision":[{"clase":"revision_fallida","gravedad":"nota","mensaje":"brenilla-revisar no dio su revisión (estado 70)","resumen":"sin revisión"}])j"),
+              std::string::npos)
+        << l;
+  // No review at all: said once, and the covers are made.
+  fs::remove(dir / "bin/brenilla-revisar");
+  c = Lote({cat, "sin", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 0);
+  EXPECT_EQ(c.errores, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
+  for (const std::string& l : Lineas(dir / "sin/lote.jsonl")) EXPECT_NE(l.find(R"("revision":[])"), std::string::npos) << l;
+  EXPECT_TRUE(LeerBytes(dir / "sin/0001.png") == LeerBytes(dir / "rota/0001.png"));
+}
+
+// ---------------------------------------------------------------- refusals
+
+struct CasoCabecera {
+  const char* nombre;
+  const char* catalogo;
+  const char* error;
+};
+
+TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
+  const CasoCabecera casos[] = {
+      {"columna desconocida", "titulo,subtitulo,autor,editorial,color,imagen,portada\nA,B,C,D,N,foto.png,x\n",
+       "brenilla-lote: cat.csv: columna desconocida en la cabecera: portada\n"},
+      {"columna que falta", "titulo,subtitulo,autor,editorial,imagen\nA,B,C,D,foto.png\n",
+       "brenilla-lote: cat.csv: falta la columna color en la cabecera\n"},
+      {"columna repetida", "titulo,subtitulo,autor,editorial,color,imagen,titulo\n",
+       "brenilla-lote: cat.csv: columna repetida en la cabecera: titulo\n"},
+      {"mayúsculas", "Titulo,subtitulo,autor,editorial,color,imagen\n",
+       "brenilla-lote: cat.csv: columna desconocida en la cabecera: Titulo\n"},
+      {"vacío", "", "brenilla-lote: cat.csv: el catálogo no tiene cabecera\n"},
+      {"comillas sin cerrar", "titulo,subtitulo,autor,editorial,color,imagen\nA,\"B,C,D,N,foto.png\n",
+       "brenilla-lote: cat.csv: CSV no válido en la fila 1: error parsing data while strict checking enabled\n"},
+      {"comilla suelta", "titulo,subtitulo,autor,editorial,color,imagen\nA,B\"x,C,D,N,foto.png\n",
+       "brenilla-lote: cat.csv: CSV no válido en la fila 1: error parsing data while strict checking enabled\n"},
+  };
+  for (const CasoCabecera& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    Catalogo("cat.csv", k.catalogo);
+    const Corrida c = Lote({"cat.csv", "salida", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 2);
+    EXPECT_EQ(c.errores, k.error);
+    EXPECT_EQ(c.salida, "");
+    EXPECT_FALSE(Existe(dir / "salida"));
+  }
+  const Corrida c = Lote({"no_esta.csv", "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 2);
+  EXPECT_EQ(c.errores, "brenilla-lote: open no_esta.csv: no such file or directory\n");
+}
+
+TEST_F(Banco, UsoIncorrecto) {
+  const std::string cat = CatalogoDe(2);
+  const std::vector<std::vector<std::string>> casos = {
+      {},
+      {cat},
+      {cat, "salida", "de_mas", "--fuentes", "fuentes"},
+      {cat, "salida", "--fuentes"},
+      {cat, "salida", "--fuentes", "fuentes", "-j", "0"},
+      {cat, "salida", "--fuentes", "fuentes", "-j", "dos"},
+      {cat, "salida", "--fuentes", "fuentes", "--parte", "3/3"},
+      {cat, "salida", "--fuentes", "fuentes", "--parte", "1"},
+      {cat, "salida", "--fuentes", "fuentes", "--otra"},
+      {cat, "salida"},  // no fuentes column and no --fuentes
+      {"--unir"},
+      {"--unir", "salida", "--rehacer"},
+  };
+  for (const auto& args : casos) {
+    std::string v;
+    for (const auto& a : args) v += a + " ";
+    SCOPED_TRACE(v);
+    const Corrida c = Lote(args);
+    EXPECT_EQ(c.estado, 64);
+    EXPECT_EQ(c.errores.rfind("brenilla-lote: ", 0), 0u) << c.errores;
+    EXPECT_NE(c.errores.find("\nuso: brenilla-lote CATALOGO.csv SALIDA"), std::string::npos) << c.errores;
+    EXPECT_FALSE(Existe(dir / "salida"));
+  }
+  const Corrida ayuda = Lote({"--help"});
+  EXPECT_EQ(ayuda.estado, 0);
+  EXPECT_EQ(ayuda.salida.rfind("uso: brenilla-lote CATALOGO.csv SALIDA", 0), 0u);
+}
+
+TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                   "A,B,C,D,N,foto.png,libro\n"
+                                   "A,B,C,D,N,foto.png,libro.png\n"
+                                   "A,B,C,D,N,foto.png,../fuera\n"
+                                   "A,B,C,D,N,foto.png,.oculta\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "1/2"});
+  EXPECT_EQ(c.estado, 1);
+  // Part 1 of 2 makes rows 1 and 3; the name given twice stays with row 1
+  // in every part.
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
+                      "fila 3: salida no válida: ../fuera\n"
+                      "resultados: salida/lote.parte-1-de-2.jsonl\n");
+  const Corrida d = Lote({cat, "salida/", "--fuentes", "fuentes", "--parte", "0/2"});
+  EXPECT_EQ(d.salida, "brenilla-lote: 2 filas: 0 hechas, 0 saltadas (ya hechas), 2 fallidas\n"
+                      "fila 2: salida repetida: libro.png (también en la fila 1)\n"
+                      "fila 4: salida no válida: .oculta\n"
+                      "resultados: salida/lote.parte-0-de-2.jsonl\n");
+  EXPECT_TRUE(Existe(dir / "salida/libro.png"));
+  EXPECT_FALSE(Existe(dir / "fuera.png"));
+}
+
+// ---------------------------------------------------------------- resuming
+
+// The covers of SALIDA with their inode and modification time.
+std::map<std::string, std::pair<ino_t, int64_t>> Portadas(const std::string& carpeta) {
+  std::map<std::string, std::pair<ino_t, int64_t>> r;
+  for (const auto& e : fs::directory_iterator(carpeta)) {
+    if (e.path().extension() != ".png") continue;
+    struct stat st;
+    stat(e.path().c_str(), &st);
+    r[e.path().filename().string()] = {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return r;
+}
+
+size_t Registros(const std::string& carpeta) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec)) n += e.path().extension() == ".json";
+  return n;
+}
+
+TEST_F(Banco, ReanudaTrasMatarloAMitadSinRehacerNada) {
+  const std::string cat = CatalogoDe(40);
+  // The reference: the same catalogue in one uninterrupted run.
+  ASSERT_EQ(Lote({cat, "entera", "--fuentes", "fuentes", "-j", "4"}).estado, 0);
+
+  // Started in a process group of its own, killed with every child once a
+  // quarter of the covers are there.
+  const std::string exe = dir / "bin/brenilla-lote";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int nulo = open("/dev/null", O_RDWR);
+    dup2(nulo, 0);
+    dup2(nulo, 1);
+    dup2(nulo, 2);
+    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
+    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", nullptr);
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (Registros(dir / "salida/.lote/filas") < 10 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(-pid, SIGKILL);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFSIGNALED(st)) << "the run ended before it could be killed";
+
+  const size_t conRegistro = Registros(dir / "salida/.lote/filas");
+  const auto antes = Portadas(dir / "salida");
+  ASSERT_GE(conRegistro, 10u);
+  ASSERT_LT(conRegistro, 40u);
+  // Every cover there is whole: at most the two in the making lack their
+  // record.
+  EXPECT_LE(antes.size(), conRegistro + 2);
+  for (const auto& [nombre, _] : antes) EXPECT_TRUE(LeerPngFichero(dir / ("salida/" + nombre)).valido) << nombre;
+
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "4"});
+  ASSERT_EQ(c.estado, 0) << c.salida;
+  EXPECT_EQ(c.salida, "brenilla-lote: 40 filas: " + std::to_string(40 - conRegistro) + " hechas, " +
+                          std::to_string(conRegistro) + " saltadas (ya hechas), 0 fallidas\n"
+                          "resultados: salida/lote.jsonl\n");
+  // Nothing made twice: the covers with a record are the very same files.
+  const auto despues = Portadas(dir / "salida");
+  size_t intactas = 0;
+  for (const auto& [nombre, id] : antes) intactas += despues.at(nombre) == id;
+  EXPECT_GE(intactas, conRegistro);
+  ASSERT_EQ(despues.size(), 40u);
+  for (const auto& [nombre, _] : despues)
+    EXPECT_TRUE(LeerBytes(dir / ("salida/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+  // The results are those of the uninterrupted run, but for the skipped rows.
+  std::vector<std::string> a = Lineas(dir / "salida/lote.jsonl"), b = Lineas(dir / "entera/lote.jsonl");
+  ASSERT_EQ(a.size(), b.size());
+  size_t saltadas = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const size_t p = a[i].find("\"saltada\"");
+    if (p != std::string::npos) {
+      a[i].replace(p, 9, "\"hecha\"");
+      ++saltadas;
+    }
+    EXPECT_EQ(a[i], b[i]);
+  }
+  EXPECT_EQ(saltadas, conRegistro);
+
+  // A third run skips everything; a changed input or --rehacer makes it again.
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).salida,
+            "brenilla-lote: 40 filas: 0 hechas, 40 saltadas (ya hechas), 0 fallidas\nresultados: salida/lote.jsonl\n");
+  std::string catalogo = "titulo,subtitulo,autor,editorial,color,imagen\n";
+  for (int i = 1; i <= 40; ++i)
+    catalogo += "Libro " + std::to_string(i) + ",Una serie,Ana Gil,Ediciones," + (i == 7 ? "V" : "R") + ",foto.png\n";
+  Catalogo(cat, catalogo);
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).salida,
+            "brenilla-lote: 40 filas: 1 hecha, 39 saltadas (ya hechas), 0 fallidas\nresultados: salida/lote.jsonl\n");
+  std::vector<uint8_t> fuente = LeerBytes(dir / "fuentes/Bebas.ttf");
+  fs::remove(dir / "fuentes/Bebas.ttf");  // a new file, same size, one byte changed
+  fuente[fuente.size() - 1] ^= 1;
+  EscribirFichero(dir / "fuentes/Bebas.ttf", fuente);
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/10"}).salida,
+            "brenilla-lote: 4 filas: 4 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+            "resultados: salida/lote.parte-0-de-10.jsonl\n");
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/10", "--rehacer"}).salida,
+            "brenilla-lote: 4 filas: 4 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+            "resultados: salida/lote.parte-0-de-10.jsonl\n");
+}
+
+TEST_F(Banco, CtrlCDetieneLosHijosYDaElResumen) {
+  const std::string cat = CatalogoDe(60);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const std::string exe = dir / "bin/brenilla-lote";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    const int nulo = open("/dev/null", O_RDWR);
+    dup2(nulo, 0);
+    dup2(nulo, 2);
+    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
+    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (Registros(dir / "salida/.lote/filas") < 4 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(pid, SIGINT);
+  std::string salida, nada;
+  Drenar(out[0], -1, salida, nada);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+
+  const auto hechas = Portadas(dir / "salida");
+  ASSERT_LT(hechas.size(), 60u);
+  const size_t n = hechas.size();
+  EXPECT_EQ(salida, "brenilla-lote: 60 filas: " + std::to_string(n) + (n == 1 ? " hecha" : " hechas") +
+                        ", 0 saltadas (ya hechas), 0 fallidas\ninterrumpido: " + std::to_string(60 - n) +
+                        " filas sin hacer\nresultados: salida/lote.jsonl\n");
+  for (const auto& [nombre, _] : hechas) EXPECT_TRUE(LeerPngFichero(dir / ("salida/" + nombre)).valido) << nombre;
+  EXPECT_EQ(Registros(dir / "salida/.lote/filas"), n);
+  // No child is left running in the working folders.
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl");
+  ASSERT_EQ(lineas.size(), 60u);
+  size_t sinHacer = 0;
+  for (const std::string& l : lineas) sinHacer += l.find("\"estado\":\"sin_hacer\"") != std::string::npos;
+  EXPECT_EQ(sinHacer, 60 - n);
+}
+
+// ---------------------------------------------------------------- progress
+
+TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
+  const std::string cat = CatalogoDe(6);
+  int maestro = -1;
+  const std::string exe = dir / "bin/brenilla-lote";
+  const pid_t pid = forkpty(&maestro, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
+    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", nullptr);
+    _exit(127);
+  }
+  std::string pantalla;
+  char buf[4096];
+  for (;;) {
+    pollfd p{maestro, POLLIN, 0};
+    if (poll(&p, 1, 120000) <= 0) break;
+    const ssize_t n = read(maestro, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the child side is closed
+    pantalla.append(buf, static_cast<size_t>(n));
+  }
+  close(maestro);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+
+  // Redrawn in place: every state starts with a carriage return; the first
+  // has no rate yet, the last is the whole count and ends the line.
+  EXPECT_EQ(pantalla.rfind("\r0/6 · 0,0 portadas/s · quedan --:-- · 0 fallidas", 0), 0u) << pantalla;
+  const size_t ultima = pantalla.rfind("\r6/6 · ");
+  ASSERT_NE(ultima, std::string::npos) << pantalla;
+  const size_t fin = pantalla.find("\r\n", ultima);  // the terminal turns the line feed into CR LF
+  ASSERT_NE(fin, std::string::npos);
+  EXPECT_NE(pantalla.substr(ultima, fin - ultima).find(" portadas/s · quedan 0:00 · 0 fallidas"), std::string::npos)
+      << pantalla.substr(ultima, fin - ultima);
+  // Every redraw is one count, never going back (two rows ending at once
+  // may skip one).
+  std::vector<int> cuentas;
+  for (size_t i = 0; (i = pantalla.find('\r', i)) != std::string::npos; ++i)
+    if (pantalla.compare(i + 1, 1, "\n") != 0 && pantalla.find("/6 · ", i) == i + 2)
+      cuentas.push_back(pantalla[i + 1] - '0');
+  ASSERT_GE(cuentas.size(), 3u) << pantalla;
+  EXPECT_EQ(cuentas.front(), 0);
+  EXPECT_EQ(cuentas.back(), 6);
+  EXPECT_TRUE(std::is_sorted(cuentas.begin(), cuentas.end())) << pantalla;
+  EXPECT_GT(std::count_if(cuentas.begin(), cuentas.end(), [](int n) { return n > 0 && n < 6; }), 0) << pantalla;
+  EXPECT_NE(pantalla.find("brenilla-lote: 6 filas: 6 hechas, 0 saltadas (ya hechas), 0 fallidas\r\n"),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------- parts
+
+TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
+  std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
+  for (int i = 1; i <= 10; ++i)
+    t += "Libro " + std::to_string(i) + (i % 4 == 0 ? " LARGO" : "") + ",s,a,e,V," + (i == 5 ? "nada.png" : "foto.png") + "\n";
+  const std::string cat = Catalogo("cat.csv", t);
+  const Corrida entera = Lote({cat, "entera", "--fuentes", "fuentes", "--hoja", "entera.png"});
+  EXPECT_EQ(entera.estado, 1);
+  std::string unidas;
+  for (int k = 0; k < 3; ++k) {
+    const Corrida p = Lote({cat, "partes", "--fuentes", "fuentes", "--parte", std::to_string(k) + "/3"});
+    EXPECT_EQ(p.estado, k == 2 ? 1 : 0) << k;  // row 5 is in part 2
+  }
+  // Until every part is there the merge says which is missing.
+  fs::rename(dir / "partes/lote.parte-1-de-3.jsonl", dir / "aparte.jsonl");
+  const Corrida incompleta = Lote({"--unir", "partes"});
+  EXPECT_EQ(incompleta.estado, 1);
+  EXPECT_EQ(incompleta.errores, "brenilla-lote: falta la parte 1 de 3\n");
+  fs::rename(dir / "aparte.jsonl", dir / "partes/lote.parte-1-de-3.jsonl");
+
+  const Corrida u = Lote({"--unir", "partes", "--hoja", "partes.png"});
+  EXPECT_EQ(u.estado, 1);
+  EXPECT_EQ(u.errores, "");
+  const std::string resumen = "brenilla-lote: 10 filas: 9 hechas, 0 saltadas (ya hechas), 1 fallida\n"
+                              "fila 5: open nada.png: no such file or directory\n"
+                              "2 portadas con el título fuera de la banda\n";
+  EXPECT_EQ(entera.salida, resumen + "resultados: entera/lote.jsonl\nhoja: entera.png\n");
+  EXPECT_EQ(u.salida, resumen + "resultados: partes/lote.jsonl\nhoja: partes.png\n");
+  EXPECT_TRUE(LeerBytes(dir / "partes/lote.jsonl") == LeerBytes(dir / "entera/lote.jsonl"));
+  for (const auto& [nombre, _] : Portadas(dir / "entera"))
+    EXPECT_TRUE(LeerBytes(dir / ("partes/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
+  EXPECT_EQ(Portadas(dir / "partes").size(), 9u);
+  EXPECT_TRUE(LeerBytes(dir / "partes.png") == LeerBytes(dir / "entera.png"));
+}
+
+// ---------------------------------------------------------------- the sheet
+
+TEST_F(Banco, HojaDeContactosConMarcoRojoParaLosAvisos) {
+  std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
+  for (int i = 1; i <= 85; ++i)
+    t += "Libro " + std::to_string(i) + (i == 2 ? " LARGO" : "") + ",s,a,e,N," + (i == 3 ? "nada.png" : "foto.png") + "\n";
+  const std::string cat = Catalogo("cat.csv", t);
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"});
+  EXPECT_EQ(c.estado, 1);
+  // 85 rows: two sheets, 80 and 5 tiles.
+  EXPECT_NE(c.salida.find("\nhoja: hoja-1.png\nhoja: hoja-2.png\n"), std::string::npos) << c.salida;
+  const PngLeido a = LeerPngFichero(dir / "hoja-1.png"), b = LeerPngFichero(dir / "hoja-2.png");
+  ASSERT_TRUE(a.valido && b.valido);
+  // Tiles of 155 × 219 thumbnails with a 4-pixel frame, 183 × 279 apart from
+  // a 20-pixel margin: 10 across, 8 down.
+  EXPECT_EQ(a.ancho, 20u + 10 * 183);
+  EXPECT_EQ(a.alto, 20u + 8 * 279);
+  EXPECT_EQ(b.ancho, 20u + 5 * 183);
+  EXPECT_EQ(b.alto, 20u + 279);
+  const Color rojo{220, 0, 0, 255}, fondo{235, 235, 235, 255}, vacio{190, 190, 190, 255};
+  // Tile 1 unframed, tile 2 framed in red, tile 3 (no cover) grey.
+  EXPECT_EQ(a.En(20 + 1, 20 + 1), fondo);
+  EXPECT_EQ(a.En(20 + 183 + 1, 20 + 1), rojo);
+  EXPECT_EQ(a.En(20 + 2 * 183 + 4 + 70, 20 + 4 + 100), vacio);
+  // A thumbnail is the cover shrunk 16 times: its black top bar (rows 0-19
+  // of the cover, x from 60) is the first thumbnail row; the white page
+  // below it.
+  const PngLeido portada = LeerPngFichero(dir / "salida/0001.png");
+  ASSERT_TRUE(portada.valido);
+  const uint32_t x0 = 20 + 4, y0 = 20 + 4;
+  auto Media = [&](uint32_t tx, uint32_t ty) {
+    uint32_t s[3] = {0, 0, 0};
+    for (uint32_t y = ty * 16; y < ty * 16 + 16; ++y)
+      for (uint32_t x = tx * 16; x < tx * 16 + 16; ++x) {
+        const Color c = portada.En(x, y);
+        s[0] += c.r, s[1] += c.g, s[2] += c.b;
+      }
+    return Color{static_cast<uint8_t>((s[0] + 128) / 256), static_cast<uint8_t>((s[1] + 128) / 256),
+                 static_cast<uint8_t>((s[2] + 128) / 256), 255};
+  };
+  for (uint32_t ty : {0u, 1u, 5u, 20u, 100u, 218u})
+    for (uint32_t tx : {0u, 3u, 4u, 77u, 154u}) EXPECT_EQ(a.En(x0 + tx, y0 + ty), Media(tx, ty)) << tx << "," << ty;
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The catalogue reader, the inputs' digest and the sheets' names, in process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "apoyo/carpeta.h"
+#include "lote/catalogo.h"
+#include "lote/hoja.h"
+#include "lote/huella.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCabecera = "titulo,subtitulo,autor,editorial,color,imagen\n";
+
+struct CasoFilas {
+  const char* nombre;
+  std::string catalogo;
+  std::vector<std::array<std::string, 2>> filas;  // titulo and subtitulo of each row
+};
+
+TEST(Catalogo, FilasComoLasEscribeRfc4180) {
+  const CasoFilas casos[] = {
+      {"byte-order mark", std::string("\xEF\xBB\xBF") + kCabecera + "A,B,c,d,N,f\n", {{"A", "B"}}},
+      {"blank lines are not rows", std::string(kCabecera) + "\nA,B,c,d,N,f\n\n\nC,D,c,d,N,f\n", {{"A", "B"}, {"C", "D"}}},
+      {"CR LF", "titulo,subtitulo,autor,editorial,color,imagen\r\nA,B,c,d,N,f\r\n", {{"A", "B"}}},
+      {"no line feed at the end", std::string(kCabecera) + "A,B,c,d,N,f", {{"A", "B"}}},
+      {"blanks kept", std::string(kCabecera) + " A , B ,c,d,N,f\n", {{" A ", " B "}}},
+      {"quoted comma, quote and line feed", std::string(kCabecera) + "\"A, \"\"a\"\"\",\"B\r\nb\",c,d,N,f\n",
+       {{"A, \"a\"", "B\r\nb"}}},
+      {"empty fields", std::string(kCabecera) + ",,c,d,N,f\n", {{"", ""}}},
+      {"columns in another order", "subtitulo,imagen,titulo,color,editorial,autor\nB,f,A,N,d,c\n", {{"A", "B"}}},
+  };
+  for (const CasoFilas& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    Resultado<Catalogo> c = LeerCatalogo(k.catalogo);
+    ASSERT_TRUE(c) << c.fallo().texto;
+    ASSERT_EQ(c->filas.size(), k.filas.size());
+    for (size_t i = 0; i < k.filas.size(); ++i) {
+      EXPECT_EQ(c->filas[i].numero, static_cast<int>(i + 1));
+      EXPECT_FALSE(c->filas[i].fallo);
+      EXPECT_EQ(c->filas[i][Columna::titulo], k.filas[i][0]);
+      EXPECT_EQ(c->filas[i][Columna::subtitulo], k.filas[i][1]);
+    }
+  }
+}
+
+TEST(Catalogo, UnaRespuestaEsUnaLinea) {
+  bool cambiado = false;
+  EXPECT_EQ(ComoRespuesta("a\r\nb\nc\rd", &cambiado), "a  b c d");
+  EXPECT_TRUE(cambiado);
+  EXPECT_EQ(ComoRespuesta("sin saltos", &cambiado), "sin saltos");
+  EXPECT_FALSE(cambiado);
+}
+
+TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
+  CarpetaTemporal t;
+  PonerFuentes(t.ruta());
+  EscribirFichero(t / "foto.png", std::string("imagen"));
+  fs::create_directory(t / "fotos");
+  EscribirFichero(t / "fotos/a.png", std::string("a"));
+  const std::array<std::string, 5> respuestas = {"T", "S", "A", "E", "N"};
+  HuellasFicheros cache;
+  auto De = [&](const std::array<std::string, 5>& r, const std::string& imagen) {
+    HuellasFicheros nueva;  // a fresh cache, so that changed files are read again
+    Resultado<std::string> h = HuellaFila(r, t / "fuentes", t / imagen, nueva);
+    EXPECT_TRUE(h) << h.fallo().texto;
+    return h ? *h : std::string();
+  };
+  const std::string base = De(respuestas, "foto.png");
+  EXPECT_EQ(De(respuestas, "foto.png"), base);
+  // Each answer, and where one answer ends and the next begins.
+  for (size_t i = 0; i < 5; ++i) {
+    std::array<std::string, 5> r = respuestas;
+    r[i] += "x";
+    EXPECT_NE(De(r, "foto.png"), base) << i;
+  }
+  EXPECT_NE(De({"TS", "", "A", "E", "N"}, "foto.png"), base);
+  // Each font, the picture, a folder's entries and their names.
+  for (const char* fuente : kFuentes) {
+    const std::vector<uint8_t> antes = LeerBytes(t / ("fuentes/" + std::string(fuente)));
+    std::vector<uint8_t> otra = antes;
+    otra.back() ^= 1;
+    EscribirFichero(t / ("fuentes/" + std::string(fuente)), otra);
+    EXPECT_NE(De(respuestas, "foto.png"), base) << fuente;
+    EscribirFichero(t / ("fuentes/" + std::string(fuente)), antes);
+  }
+  EXPECT_EQ(De(respuestas, "foto.png"), base);
+  const std::string carpeta = De(respuestas, "fotos");
+  EXPECT_NE(carpeta, base);
+  fs::rename(t / "fotos/a.png", t / "fotos/b.png");
+  EXPECT_NE(De(respuestas, "fotos"), carpeta);
+  // What cannot be read is the row's failure, with its path.
+  Resultado<std::string> falta = HuellaFila(respuestas, t / "fuentes", t / "nada.png", cache);
+  ASSERT_FALSE(falta);
+  EXPECT_EQ(falta.fallo().texto, "open " + (t / "nada.png") + ": no such file or directory");
+  fs::remove(t / "fuentes/Sketch.ttf");
+  Resultado<std::string> sinFuente = HuellaFila(respuestas, t / "fuentes", t / "foto.png", cache);
+  ASSERT_FALSE(sinFuente);
+  EXPECT_EQ(sinFuente.fallo().texto, "open " + (t / "fuentes/Sketch.ttf") + ": no such file or directory");
+}
+
+TEST(Hoja, NombresDeLasHojas) {
+  EXPECT_EQ(RutasHojas("hoja.png", 0), std::vector<std::string>{"hoja.png"});
+  EXPECT_EQ(RutasHojas("a/hoja.png", 80), std::vector<std::string>{"a/hoja.png"});
+  EXPECT_EQ(RutasHojas("a/hoja.png", 81), (std::vector<std::string>{"a/hoja-1.png", "a/hoja-2.png"}));
+  EXPECT_EQ(RutasHojas("a.b/hoja", 161), (std::vector<std::string>{"a.b/hoja-1", "a.b/hoja-2", "a.b/hoja-3"}));
+}
+
+}  // namespace

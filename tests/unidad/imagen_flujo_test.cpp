@@ -1,0 +1,495 @@
+// Pictures drawn as they are decoded, against the same files decoded whole
+// and then drawn: for every PNG colour type, depth and interlace and every
+// JPEG sampling, colour space and coding, at sizes smaller than the room,
+// equal to it and larger (one side, both sides), placed so that the page cuts
+// them on no side, on every side, or around their centre, the page comes out
+// the same byte for byte. Failures in the part the page does not show (a
+// checksum, damaged data, a cut file) fail the picture exactly as they fail
+// a whole decode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <jpeglib.h>
+#include <string>
+#include <vector>
+
+#include "apoyo/carpeta.h"
+#include "apoyo/fabrica_imagen.h"
+#include "lienzo/cargar_imagen.h"
+
+namespace {
+
+uint32_t Azar(uint32_t& s) {
+  s = s * 1664525u + 1013904223u;
+  return s >> 8;
+}
+
+// A small page of varied colours and opacities, so that every compositing
+// path shows.
+constexpr int kPaginaAncho = 61, kPaginaAlto = 47;
+
+Lienzo Pagina() {
+  Lienzo l = std::move(*NuevoLienzo(kPaginaAncho, kPaginaAlto));
+  for (int y = 0; y < kPaginaAlto; ++y)
+    for (int x = 0; x < kPaginaAncho; ++x) {
+      uint8_t* p = l.pixel(x, y);
+      p[0] = static_cast<uint8_t>(x * 7 + y);
+      p[1] = static_cast<uint8_t>(y * 13);
+      p[2] = static_cast<uint8_t>(x * y);
+      p[3] = (x + y) % 5 == 0 ? static_cast<uint8_t>(x * 3) : 255;
+    }
+  return l;
+}
+
+std::vector<uint8_t> Bytes(const Lienzo& l) {
+  return std::vector<uint8_t>(l.pixeles.datos(), l.pixeles.datos() + l.pixeles.bytes());
+}
+
+// The room the page gives a picture placed at (9, 7) with its top-left
+// corner: 52 × 40 pixels.
+constexpr int kSalaAncho = kPaginaAncho - 9, kSalaAlto = kPaginaAlto - 7;
+
+struct Medida {
+  int ancho, alto;
+};
+// Smaller than the room, equal to it, wider, taller, larger both ways (by
+// several JPEG block rows, so that rows are skipped below and above), one
+// pixel.
+constexpr Medida kMedidas[] = {{30, 20},  {kSalaAncho, kSalaAlto}, {70, kSalaAlto}, {kSalaAncho, 55},
+                               {90, 120}, {1, 1}};
+
+struct Colocacion {
+  int x, y;
+  double ax, ay;
+};
+// The corner inside the page (as the program places it), outside it on the
+// top and the left, and the picture centred on a point of the page.
+constexpr Colocacion kColocaciones[] = {{9, 7, 0, 0}, {-17, -29, 0, 0}, {30, 23, 0.5, 0.5}};
+
+// Draws `bytes` both ways at every placement; the pages must be equal.
+void CompararEnCadaColocacion(const std::vector<uint8_t>& bytes, const std::string& caso) {
+  for (const Colocacion& c : kColocaciones) {
+    SCOPED_TRACE(caso + " at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") anchor (" +
+                 std::to_string(c.ax) + ", " + std::to_string(c.ay) + ")");
+    Lienzo entera = Pagina();
+    const Resultado<Imagen> img = DecodificarImagen(bytes.data(), bytes.size());
+    ASSERT_TRUE(img) << img.fallo().texto;
+    DibujarImagenAnclada(entera, *img, c.x, c.y, c.ax, c.ay);
+
+    Lienzo flujo = Pagina();
+    const Resultado<void> r = DibujarImagenCodificada(flujo, bytes.data(), bytes.size(), c.x, c.y, c.ax, c.ay);
+    ASSERT_TRUE(r) << r.fallo().texto;
+    const std::vector<uint8_t> a = Bytes(entera), b = Bytes(flujo);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(a[i], b[i]) << "page pixel (" << (i / 4) % kPaginaAncho << ", " << (i / 4) / kPaginaAncho
+                            << ") channel " << i % 4;
+  }
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct CasoPng {
+  int tipoColor, bits;
+  bool adam7, trns;
+  friend void PrintTo(const CasoPng& c, std::ostream* os) {
+    *os << "tipo" << c.tipoColor << "_" << c.bits << "bits" << (c.trns ? "_tRNS" : "") << (c.adam7 ? "_Adam7" : "");
+  }
+};
+
+// Random samples; opacities are often 255 or 0 so that opaque rows, clear
+// pixels and translucent ones all occur; a tRNS key is the first pixel's
+// value.
+std::vector<uint8_t> PngDe(const CasoPng& c, Medida m) {
+  PngPrueba p;
+  p.ancho = static_cast<uint32_t>(m.ancho);
+  p.alto = static_cast<uint32_t>(m.alto);
+  p.tipoColor = c.tipoColor;
+  p.bits = c.bits;
+  p.adam7 = c.adam7;
+  uint32_t s = static_cast<uint32_t>(c.tipoColor * 1000 + c.bits * 10 + m.ancho);
+  const uint32_t maximo = (1u << c.bits) - 1;
+  const int canales = CanalesPng(c.tipoColor);
+  const size_t entradas = c.tipoColor == 3 ? std::min<size_t>(size_t{1} << c.bits, 200) : 0;
+  for (size_t i = 0; i < entradas; ++i)
+    p.paleta.push_back({static_cast<uint8_t>(Azar(s)), static_cast<uint8_t>(Azar(s)), static_cast<uint8_t>(Azar(s))});
+  if (c.trns && c.tipoColor == 3)
+    for (size_t i = 0; i < entradas / 2 + 1; ++i) p.alfaPaleta.push_back(static_cast<uint8_t>(Azar(s)));
+  const bool conAlfa = c.tipoColor == 4 || c.tipoColor == 6;
+  // Whole rows of opaque pixels now and then, for the rows that can be copied.
+  for (uint32_t y = 0; y < p.alto; ++y) {
+    const bool filaOpaca = y % 3 == 1;
+    for (uint32_t x = 0; x < p.ancho; ++x)
+      for (int k = 0; k < canales; ++k) {
+        uint32_t v = c.tipoColor == 3 ? Azar(s) % static_cast<uint32_t>(entradas) : Azar(s) & maximo;
+        if (conAlfa && k == canales - 1) {
+          const uint32_t r = Azar(s) % 4;
+          v = filaOpaca || r == 0 ? maximo : r == 1 ? 0 : v;
+        }
+        p.muestras.push_back(static_cast<uint16_t>(v));
+      }
+  }
+  if (c.trns && (c.tipoColor == 0 || c.tipoColor == 2)) {
+    std::array<uint16_t, 3> clave{};
+    for (int k = 0; k < canales; ++k) clave[static_cast<size_t>(k)] = p.muestras[static_cast<size_t>(k)];
+    p.clave = clave;
+  }
+  return HacerPngPrueba(p);
+}
+
+class FlujoPng : public ::testing::TestWithParam<CasoPng> {};
+
+TEST_P(FlujoPng, LaMismaPaginaQueDecodificadaEntera) {
+  for (const Medida& m : kMedidas)
+    CompararEnCadaColocacion(PngDe(GetParam(), m), std::to_string(m.ancho) + " × " + std::to_string(m.alto));
+}
+
+std::vector<CasoPng> CasosPng() {
+  std::vector<CasoPng> v;
+  const std::pair<int, int> tipos[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                                       {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+  for (bool adam7 : {false, true}) {
+    for (auto [t, b] : tipos) v.push_back({t, b, adam7, false});
+    for (auto [t, b] : {std::pair{0, 8}, std::pair{0, 16}, std::pair{2, 8}, std::pair{2, 16}, std::pair{3, 4},
+                        std::pair{3, 8}})
+      v.push_back({t, b, adam7, true});
+  }
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(CadaTipo, FlujoPng, ::testing::ValuesIn(CasosPng()),
+                         [](const ::testing::TestParamInfo<CasoPng>& i) {
+                           const CasoPng& c = i.param;
+                           return "Tipo" + std::to_string(c.tipoColor) + "_" + std::to_string(c.bits) + "bits" +
+                                  (c.trns ? "_tRNS" : "") + (c.adam7 ? "_Adam7" : "");
+                         });
+
+// ---------------------------------------------------------------- JPEG
+
+struct CasoJpeg {
+  const char* nombre;
+  int componentes, entrada, guardado;
+  int h, v;  // sampling factors of the first component
+  bool progresivo = false, aritmetico = false;
+  int reinicio = 0;
+  friend void PrintTo(const CasoJpeg& c, std::ostream* os) { *os << c.nombre; }
+};
+
+// Smooth gradients and noise, as a photograph has, so that every block and
+// chroma sample differs from its neighbours.
+std::vector<uint8_t> JpegDe(const CasoJpeg& c, Medida m) {
+  JpegPrueba j;
+  j.ancho = m.ancho;
+  j.alto = m.alto;
+  j.componentes = c.componentes;
+  j.entrada = c.entrada;
+  j.guardado = c.guardado;
+  j.hLuma = c.h;
+  j.vLuma = c.v;
+  j.progresivo = c.progresivo;
+  j.aritmetico = c.aritmetico;
+  j.reinicio = c.reinicio;
+  j.calidad = 90;
+  if (c.guardado == JCS_RGB) j.adobe = true;
+  uint32_t s = 11;
+  for (int y = 0; y < m.alto; ++y)
+    for (int x = 0; x < m.ancho; ++x)
+      for (int k = 0; k < c.componentes; ++k)
+        j.muestras.push_back(static_cast<uint8_t>((x * (k + 2) + y * (4 - k) + static_cast<int>(Azar(s) % 40)) & 255));
+  return HacerJpegPrueba(j);
+}
+
+class FlujoJpeg : public ::testing::TestWithParam<CasoJpeg> {};
+
+TEST_P(FlujoJpeg, LaMismaPaginaQueDecodificadaEntera) {
+  for (const Medida& m : kMedidas)
+    CompararEnCadaColocacion(JpegDe(GetParam(), m), std::to_string(m.ancho) + " × " + std::to_string(m.alto));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CadaMuestreo, FlujoJpeg,
+    ::testing::Values(CasoJpeg{"Gris", 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1},
+                      CasoJpeg{"YCbCr444", 3, JCS_RGB, JCS_YCbCr, 1, 1},
+                      CasoJpeg{"YCbCr422", 3, JCS_RGB, JCS_YCbCr, 2, 1},
+                      CasoJpeg{"YCbCr420", 3, JCS_RGB, JCS_YCbCr, 2, 2},
+                      CasoJpeg{"YCbCr440", 3, JCS_RGB, JCS_YCbCr, 1, 2},
+                      CasoJpeg{"YCbCr411", 3, JCS_RGB, JCS_YCbCr, 4, 1},
+                      CasoJpeg{"YCbCr410", 3, JCS_RGB, JCS_YCbCr, 4, 2},
+                      CasoJpeg{"Rgb", 3, JCS_RGB, JCS_RGB, 1, 1},
+                      CasoJpeg{"Cmyk", 4, JCS_CMYK, JCS_CMYK, 1, 1},
+                      CasoJpeg{"Ycck", 4, JCS_CMYK, JCS_YCCK, 1, 1},
+                      CasoJpeg{"Ycck420", 4, JCS_CMYK, JCS_YCCK, 2, 2},
+                      CasoJpeg{"ProgresivoGris", 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, true},
+                      CasoJpeg{"Progresivo420", 3, JCS_RGB, JCS_YCbCr, 2, 2, true},
+                      CasoJpeg{"Progresivo422", 3, JCS_RGB, JCS_YCbCr, 2, 1, true},
+                      CasoJpeg{"Aritmetico420", 3, JCS_RGB, JCS_YCbCr, 2, 2, false, true},
+                      CasoJpeg{"Reinicios420", 3, JCS_RGB, JCS_YCbCr, 2, 2, false, false, 1}),
+    [](const ::testing::TestParamInfo<CasoJpeg>& i) { return std::string(i.param.nombre); });
+
+// ---------------------------------------------------------------- the report
+
+// A 30 × 20 picture, opaque but for one pixel (tx, ty) of opacity `alfa`
+// (or the tRNS key of an RGB one), as PNG of colour type `tipo` at `bits`.
+std::vector<uint8_t> ConUnPixel(int tipo, int bits, bool adam7, int tx, int ty, uint16_t alfa) {
+  PngPrueba p;
+  p.ancho = 30;
+  p.alto = 20;
+  p.tipoColor = tipo;
+  p.bits = bits;
+  p.adam7 = adam7;
+  const uint16_t maximo = static_cast<uint16_t>((1u << bits) - 1);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const bool el = x == tx && y == ty;
+      p.muestras.insert(p.muestras.end(), {static_cast<uint16_t>(el ? 7 : 100), 50, 60});
+      if (tipo == 6) p.muestras.push_back(el ? alfa : maximo);
+    }
+  if (tipo == 2) p.clave = std::array<uint16_t, 3>{7, 50, 60};
+  return HacerPngPrueba(p);
+}
+
+struct CasoInforme {
+  const char* nombre;
+  std::vector<uint8_t> (*hacer)();
+  int x, y;
+  InformeImagen esperado;
+  friend void PrintTo(const CasoInforme& c, std::ostream* os) { *os << c.nombre; }
+};
+
+class Informe : public ::testing::TestWithParam<CasoInforme> {};
+
+TEST_P(Informe, TamanoSitioYTranslucidez) {
+  const CasoInforme& c = GetParam();
+  const std::vector<uint8_t> b = c.hacer();
+  Lienzo l = Pagina();
+  InformeImagen i;
+  ASSERT_TRUE(DibujarImagenCodificada(l, b.data(), b.size(), c.x, c.y, 0, 0, {}, &i));
+  const InformeImagen& e = c.esperado;
+  EXPECT_EQ(i.ancho, e.ancho);
+  EXPECT_EQ(i.alto, e.alto);
+  EXPECT_STREQ(i.formato, e.formato);
+  EXPECT_EQ(i.x0, e.x0);
+  EXPECT_EQ(i.y0, e.y0);
+  EXPECT_EQ(i.vx0, e.vx0);
+  EXPECT_EQ(i.vy0, e.vy0);
+  EXPECT_EQ(i.vx1, e.vx1);
+  EXPECT_EQ(i.vy1, e.vy1);
+  EXPECT_EQ(i.translucido, e.translucido);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Informe,
+    ::testing::Values(
+        CasoInforme{"RgbaConUnPixelTranslucido", [] { return ConUnPixel(6, 8, false, 12, 9, 128); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, true}},
+        CasoInforme{"RgbaTransparenteFueraDeLaPagina", [] { return ConUnPixel(6, 8, false, 3, 2, 0); }, -17, -12,
+                    {30, 20, "PNG", -17, -12, 0, 0, 13, 8, false}},
+        CasoInforme{"FueraDeLaPagina", [] { return ConUnPixel(6, 8, false, 3, 2, 0); }, -17, -29,
+                    {30, 20, "PNG", -17, -29, 0, 0, 0, 0, false}},
+        CasoInforme{"RgbaTranslucidoCortadoPorLaPagina", [] { return ConUnPixel(6, 8, false, 2, 15, 0); }, -17, 30,
+                    {30, 20, "PNG", -17, 30, 0, 30, 13, 47, false}},
+        CasoInforme{"RgbaTranslucidoEnLaParteVista", [] { return ConUnPixel(6, 8, false, 20, 15, 0); }, -17, 30,
+                    {30, 20, "PNG", -17, 30, 0, 30, 13, 47, true}},
+        CasoInforme{"Rgba16CasiOpaco", [] { return ConUnPixel(6, 16, false, 29, 19, 65534); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, true}},
+        CasoInforme{"Rgba16Opaco", [] { return ConUnPixel(6, 16, false, 29, 19, 65535); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, false}},
+        CasoInforme{"Adam7TranslucidoEnElUltimoPase", [] { return ConUnPixel(6, 8, true, 5, 7, 200); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, true}},
+        CasoInforme{"RgbConClaveTrns", [] { return ConUnPixel(2, 8, false, 4, 4, 0); }, 9, 7,
+                    {30, 20, "PNG", 9, 7, 9, 7, 39, 27, true}},
+        CasoInforme{"Jpeg",
+                    [] {
+                      JpegPrueba j;
+                      j.ancho = 70;
+                      j.alto = 55;
+                      j.muestras = Repetir({10, 20, 30}, 70 * 55);
+                      return HacerJpegPrueba(j);
+                    },
+                    9, 7, {70, 55, "JPEG", 9, 7, 9, 7, 61, 47, false}}),
+    [](const ::testing::TestParamInfo<CasoInforme>& i) { return std::string(i.param.nombre); });
+
+// ---------------------------------------------------------------- failures
+
+// A tall narrow picture: on the program's page (corner at (200, 1320)) its
+// rows from 2188 down are never shown.
+constexpr int kAlto = 4000, kAncho = 64;
+
+std::vector<uint8_t> PngAlta(bool adam7) {
+  PngPrueba p;
+  p.ancho = kAncho;
+  p.alto = kAlto;
+  p.tipoColor = 2;
+  p.adam7 = adam7;
+  uint32_t s = 5;
+  for (size_t i = 0; i < size_t{kAncho} * kAlto * 3; ++i) p.muestras.push_back(static_cast<uint16_t>(Azar(s) & 255));
+  return HacerPngPrueba(p);
+}
+
+std::vector<uint8_t> JpegAlta(bool progresivo) {
+  JpegPrueba j;
+  j.ancho = kAncho;
+  j.alto = kAlto;
+  j.calidad = 90;
+  j.hLuma = j.vLuma = 2;
+  j.progresivo = progresivo;
+  uint32_t s = 9;
+  for (size_t i = 0; i < size_t{kAncho} * kAlto * 3; ++i) j.muestras.push_back(static_cast<uint8_t>(Azar(s) & 255));
+  return HacerJpegPrueba(j);
+}
+
+uint32_t LargoChunk(const std::vector<uint8_t>& png, size_t o) {
+  return uint32_t{png[o]} << 24 | uint32_t{png[o + 1]} << 16 | uint32_t{png[o + 2]} << 8 | png[o + 3];
+}
+
+// Where the chunk at `o` ends, its CRC included.
+size_t FinDeChunk(const std::vector<uint8_t>& png, size_t o) { return o + 12 + LargoChunk(png, o); }
+
+// The offset of the last chunk of type `tipo` (its length field).
+size_t UltimoChunk(const std::vector<uint8_t>& png, const std::string& tipo) {
+  size_t ultimo = 0;
+  for (size_t o = 8; o + 8 <= png.size(); o += 12 + LargoChunk(png, o))
+    if (std::memcmp(&png[o + 4], tipo.data(), 4) == 0) ultimo = o;
+  return ultimo;
+}
+
+// The CRC of the chunk at `o` recomputed after its data changed: the chunk
+// moved to the front of a copy made of the signature and it alone, mended,
+// and put back.
+std::vector<uint8_t> ArreglarCrcEn(std::vector<uint8_t> png, size_t o) {
+  std::vector<uint8_t> solo(png.begin(), png.begin() + 8);
+  solo.insert(solo.end(), png.begin() + static_cast<long>(o), png.begin() + static_cast<long>(FinDeChunk(png, o)));
+  const std::string tipo(reinterpret_cast<const char*>(&png[o + 4]), 4);
+  solo = ArreglarCrc(solo, tipo);
+  std::copy(solo.begin() + 8, solo.end(), png.begin() + static_cast<long>(o));
+  return png;
+}
+
+// The offset of the last start-of-scan marker.
+size_t UltimoEscaneo(const std::vector<uint8_t>& b) {
+  size_t u = 0;
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xDA) u = i;
+  return u;
+}
+
+struct CasoOculto {
+  const char* nombre;
+  std::vector<uint8_t> (*hacer)();
+  std::string texto;  // the failure's whole text; empty: any "png: invalid format: " text, as a whole decode gives
+  friend void PrintTo(const CasoOculto& c, std::ostream* os) { *os << c.nombre; }
+};
+
+class FalloOculto : public ::testing::TestWithParam<CasoOculto> {};
+
+// On the program's page, through the file, as the picture step loads it.
+TEST_P(FalloOculto, FallaComoDecodificadaEntera) {
+  const CasoOculto& c = GetParam();
+  const std::vector<uint8_t> bytes = c.hacer();
+  const Resultado<Imagen> entera = DecodificarImagen(bytes.data(), bytes.size());
+  ASSERT_FALSE(entera);
+  if (c.texto.empty()) {
+    EXPECT_EQ(entera.fallo().texto.rfind("png: invalid format: ", 0), 0u) << entera.fallo().texto;
+  } else {
+    EXPECT_EQ(entera.fallo().texto, c.texto);
+  }
+  CarpetaTemporal t;
+  EscribirFichero(t / "imagen.png", bytes);
+  Lienzo pagina = std::move(*NuevoLienzo(2480, 3508));
+  const Resultado<void> r = CargarDibujarImagen(pagina, t / "imagen.png", 200, 1320, 0, 0);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.fallo().texto, entera.fallo().texto);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalloOculto,
+    ::testing::Values(
+        CasoOculto{"PngCrcMaloEnElUltimoIdat",
+                   [] {
+                     std::vector<uint8_t> b = PngAlta(false);
+                     b[FinDeChunk(b, UltimoChunk(b, "IDAT")) - 1] ^= 1;
+                     return b;
+                   },
+                   "png: invalid format: IDAT: CRC error"},
+        CasoOculto{"PngAdam7CrcMaloEnElUltimoIdat",
+                   [] {
+                     std::vector<uint8_t> b = PngAlta(true);
+                     b[FinDeChunk(b, UltimoChunk(b, "IDAT")) - 1] ^= 1;
+                     return b;
+                   },
+                   "png: invalid format: IDAT: CRC error"},
+        CasoOculto{"PngCrcMaloEnIend",
+                   [] {
+                     std::vector<uint8_t> b = PngAlta(false);
+                     b[b.size() - 1] ^= 1;
+                     return b;
+                   },
+                   "png: invalid format: IEND: CRC error"},
+        CasoOculto{"PngDatosDanadosEnElUltimoIdat",
+                   [] {
+                     std::vector<uint8_t> b = PngAlta(false);
+                     const size_t o = UltimoChunk(b, "IDAT");
+                     for (size_t i = 0; i < 16; ++i) b[o + 8 + i] = 0xFF;
+                     return ArreglarCrcEn(b, o);
+                   },
+                   ""},
+        CasoOculto{"PngCortadoEnElUltimoIdat",
+                   [] {
+                     std::vector<uint8_t> b = PngAlta(false);
+                     b.resize(UltimoChunk(b, "IDAT") + 20);
+                     return b;
+                   },
+                   "unexpected EOF"},
+        CasoOculto{"PngSinIend",
+                   [] {
+                     std::vector<uint8_t> b = PngAlta(false);
+                     b.resize(b.size() - 12);
+                     return b;
+                   },
+                   "unexpected EOF"},
+        // An end of image among the last rows' entropy-coded data.
+        CasoOculto{"JpegDatosDanadosEnLasUltimasFilas",
+                   [] {
+                     std::vector<uint8_t> b = JpegAlta(false);
+                     b[b.size() - 300] = 0xFF;
+                     b[b.size() - 299] = 0xD9;
+                     return b;
+                   },
+                   "invalid JPEG format: Corrupt JPEG data: premature end of data segment"},
+        CasoOculto{"JpegCortadoEnLasUltimasFilas",
+                   [] {
+                     std::vector<uint8_t> b = JpegAlta(false);
+                     b.resize(b.size() - 300);
+                     return b;
+                   },
+                   "unexpected EOF"},
+        CasoOculto{"JpegSinFinDeImagen",
+                   [] {
+                     std::vector<uint8_t> b = JpegAlta(false);
+                     b.resize(b.size() - 2);
+                     return b;
+                   },
+                   "unexpected EOF"},
+        CasoOculto{"JpegProgresivoDanadoEnElUltimoEscaneo",
+                   [] {
+                     std::vector<uint8_t> b = JpegAlta(true);
+                     const size_t u = UltimoEscaneo(b);
+                     const size_t m = u + (b.size() - u) * 9 / 10;
+                     b[m] = 0xFF;
+                     b[m + 1] = 0xD9;
+                     return b;
+                   },
+                   "invalid JPEG format: Corrupt JPEG data: premature end of data segment"},
+        CasoOculto{"JpegProgresivoCortadoEnElUltimoEscaneo",
+                   [] {
+                     std::vector<uint8_t> b = JpegAlta(true);
+                     b.resize(b.size() - 100);
+                     return b;
+                   },
+                   "unexpected EOF"}),
+    [](const ::testing::TestParamInfo<CasoOculto>& i) { return std::string(i.param.nombre); });
+
+}  // namespace
