@@ -124,9 +124,12 @@ cp "$raiz/ejemplo/imagenes/montanas.png" foto.png 2>/dev/null || cp "$raiz/docs/
 } >catalogo.csv
 
 export BRENILLA_LOTE="$build/brenilla-lote"
-jid="$(sbatch --parsable --array=0-3 --cpus-per-task=2 -o 'tarea-%a.out' \
+# No job may ask for more CPUs than the node has (a 2-CPU machine): it would
+# wait for ever.
+porTarea=$((cpus < 2 ? cpus : 2))
+jid="$(sbatch --parsable --array=0-3 --cpus-per-task="$porTarea" -o 'tarea-%a.out' \
   "$raiz/scripts/lote-slurm.sbatch" catalogo.csv slurm --fuentes fuentes)"
-jidUnir="$(sbatch --parsable --dependency="afterany:$jid" -o unir.out \
+jidUnir="$(sbatch --parsable --dependency="afterany:$jid" --cpus-per-task="$porTarea" -o unir.out \
   "$raiz/scripts/lote-slurm.sbatch" --unir slurm --hoja slurm/hoja.png)"
 
 # Meanwhile, the same catalogue on this machine.
