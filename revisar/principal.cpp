@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   }
 
   const Respuestas5 respuestas = LeerRespuestas(STDIN_FILENO);
-  Resultado<Revision> r = Revisar(respuestas);
+  Resultado<Revision> r = Revisar(respuestas, hayVista);
   if (!r) {
     Escribir(STDERR_FILENO, r.fallo().texto + "\n");
     return 2;

@@ -843,7 +843,8 @@ struct Pintura {
   Lienzo fondo;                                // the page under the texts: white, the band, the picture
 };
 
-Resultado<Pintura> Pintar(const Respuestas5& r, const std::string& fichImagen, InformePortada& informe) {
+Resultado<Pintura> Pintar(const Respuestas5& r, const std::string& fichImagen, InformePortada& informe,
+                          bool paginaEntera) {
   Pintura p;
   PintarFondo();
   const RespuestasPortada respuestas{r.titulo, r.subtitulo, r.autor, r.editorial};
@@ -859,10 +860,19 @@ Resultado<Pintura> Pintar(const Respuestas5& r, const std::string& fichImagen, I
       if (paso == Paso::imagen && !res) PintarFondo();
     }
     if (paso == Paso::imagen) {
-      Resultado<Lienzo> copia = NuevoLienzo(pagAncho, pagAlto);
-      if (!copia) return copia.fallo();
-      p.fondo = std::move(*copia);
-      std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
+      // The page under the texts, kept for the contrast check. The texts'
+      // reports do not depend on the pixels they are drawn over, so without a
+      // whole cover to show they go onto a fresh page, untouched but where
+      // they land, and the painted one is kept as it is instead of copied.
+      Resultado<Lienzo> nueva = NuevoLienzo(pagAncho, pagAlto);
+      if (!nueva) return nueva.fallo();
+      if (paginaEntera) {
+        p.fondo = std::move(*nueva);
+        std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
+      } else {
+        p.fondo = std::move(brenilla);
+        brenilla = std::move(*nueva);
+      }
     }
   }
   return p;
@@ -960,7 +970,7 @@ void Ordenar(Revision& rev) {
 
 }  // namespace
 
-Resultado<Revision> Revisar(const Respuestas5& r) {
+Resultado<Revision> Revisar(const Respuestas5& r, bool paginaEntera) {
   Revision rev;
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return pagina.fallo();
@@ -970,7 +980,7 @@ Resultado<Revision> Revisar(const Respuestas5& r) {
 
   RevisarRespuestas(r, h);
   const Eleccion eleccion = RevisarEleccion(h);
-  Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, rev.informe);
+  Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, rev.informe, paginaEntera);
   if (!pintura) return pintura.fallo();
   const Pintura& p = *pintura;
   if (p.hecho.at(Paso::imagen)) rev.imagenPintada = eleccion.fichImagen;

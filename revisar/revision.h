@@ -58,8 +58,10 @@ struct Revision {
 
 // Reviews a cover made in the current working folder with `r`. Leaves the
 // painted page in `brenilla` and the theme colour in `colorTema`; writes
-// nothing. Fails only when the page cannot be had.
-Resultado<Revision> Revisar(const Respuestas5& r);
+// nothing. Fails only when the page cannot be had. With `paginaEntera` false
+// (no preview wanted) the findings are the same, but the texts and bars are
+// drawn on a page of their own, so `brenilla` then holds no whole cover.
+Resultado<Revision> Revisar(const Respuestas5& r, bool paginaEntera = true);
 
 // The report as text: one line a finding, "N. gravedad: mensaje".
 std::string InformeTexto(const Revision& r);

@@ -404,6 +404,12 @@ TEST_P(Revision, DaLosHallazgosEsperados) {
   EXPECT_EQ(j.estado, c.estado) << t.salida;
   EXPECT_EQ(Clases(hallazgos), c.clases) << t.salida;
   if (c.comprobar) c.comprobar(hallazgos);
+  // With a preview to draw the review paints the whole cover; without one it
+  // keeps the page under the texts instead of copying it: the same findings.
+  CarpetaTemporal fuera;
+  const Ejecucion v = Correr(carpeta.ruta(), c.respuestas, {"--json", "--vista", fuera / "v.png"});
+  EXPECT_EQ(v.estado, j.estado);
+  EXPECT_EQ(v.salida, j.salida);
   // Nothing is written in the working folder.
   std::set<std::string> despues;
   for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta())) despues.insert(e.path().string());
