@@ -103,11 +103,14 @@ int AbrirEnSuSitio(const std::string& ruta) {
 
 }  // namespace
 
+bool SeReemplazaEntero(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
+}
+
 Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta) {
   struct stat st;
   const bool hay = ::lstat(ruta.c_str(), &st) == 0;
-  const bool reemplazable = hay ? S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()
-                                : errno == ENOENT && !ruta.empty() && ruta.back() != '/';
+  const bool reemplazable = hay ? SeReemplazaEntero(st) : errno == ENOENT && !ruta.empty() && ruta.back() != '/';
   if (!reemplazable) {
     const int fd = AbrirEnSuSitio(ruta);
     if (fd < 0) return FalloSistema("open", ruta, errno);

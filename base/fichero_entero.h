@@ -27,6 +27,10 @@
 
 #include "base/fallo.h"
 
+// True when a file whose lstat(2) is `st` is replaced whole rather than
+// written in place: a regular file of one link owned by the process's user.
+bool SeReemplazaEntero(const struct stat& st);
+
 class FicheroEntero {
  public:
   // Makes the temporary, or opens the file in place. "open RUTA: reason" on

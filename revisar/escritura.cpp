@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fichero_entero.h"
 #include "revisar/revision.h"
 
 namespace {
@@ -42,8 +43,7 @@ std::optional<Fallo> FalloAlEscribirPortada() {
     if (errno != ENOENT) return fallo(errno);
     return fallo(Acceso(".", W_OK | X_OK));  // the temporary, in the folder
   }
-  const bool reemplazable = S_ISREG(l.st_mode) && l.st_nlink == 1 && l.st_uid == ::geteuid();
-  if (reemplazable) return fallo(Acceso(kPortada, R_OK | W_OK));
+  if (SeReemplazaEntero(l)) return fallo(Acceso(kPortada, R_OK | W_OK));
   // In place, links followed.
   struct stat d;
   if (::stat(kPortada, &d) != 0) {
