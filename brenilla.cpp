@@ -235,11 +235,25 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   // edge bars.
   const RespuestasPortada respuestas{std::move(inTitulo), std::move(inSubtitulo), std::move(inAutor),
                                      std::move(inEditorial)};
-  for (Paso paso : pasosPortada)
-    if (Resultado<void> r = DarPaso(paso, *fichImagen, respuestas); !r) return r.fallo();
+  // The picture is drawn on a thread of its own: once the part of it the
+  // page shows is drawn the other steps go on, while the rest of its file is
+  // still read and checked. A picture that fails anywhere still ends the run
+  // with its own failure, before any later step's, and with no cover made.
+  ImagenEnCurso imagen;
+  for (Paso paso : pasosPortada) {
+    if (paso == Paso::imagen) {
+      if (Resultado<void> r = imagen.Empezar(brenilla, *fichImagen, imagenX, imagenY, 0, 0); !r) return r.fallo();
+      continue;
+    }
+    if (Resultado<void> r = DarPaso(paso, *fichImagen, respuestas); !r) {
+      if (Resultado<void> ri = imagen.Esperar(); !ri) return ri.fallo();
+      return r.fallo();
+    }
+  }
 
-  // 10. The file.
-  if (Resultado<void> r = GuardarPng("brenilla.png", brenilla); !r) return r.fallo();
+  // 10. The file, kept only once the whole picture has loaded.
+  if (Resultado<void> r = GuardarPng("brenilla.png", brenilla, 0, [&] { return imagen.Esperar(); }); !r)
+    return r.fallo();
   return true;
 }
 

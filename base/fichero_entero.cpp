@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -107,11 +108,14 @@ bool SeReemplazaEntero(const struct stat& st) {
   return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
 }
 
-Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta) {
+Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta,
+                                              const std::function<Resultado<void>()>& antesEnSuSitio) {
   struct stat st;
   const bool hay = ::lstat(ruta.c_str(), &st) == 0;
   const bool reemplazable = hay ? SeReemplazaEntero(st) : errno == ENOENT && !ruta.empty() && ruta.back() != '/';
   if (!reemplazable) {
+    if (antesEnSuSitio)
+      if (Resultado<void> r = antesEnSuSitio(); !r) return r.fallo();
     const int fd = AbrirEnSuSitio(ruta);
     if (fd < 0) return FalloSistema("open", ruta, errno);
     return FicheroEntero(ruta, "", fd);
@@ -147,6 +151,8 @@ Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta) {
     // A folder that will not take the temporary: the file itself is written
     // in place, as it may be.
     if (viejo.fd >= 0 && (err == EACCES || err == EPERM)) {
+      if (antesEnSuSitio)
+        if (Resultado<void> r = antesEnSuSitio(); !r) return r.fallo();
       if (::ftruncate(viejo.fd, 0) != 0) return FalloSistema("open", ruta, errno);
       return FicheroEntero(ruta, "", std::exchange(viejo.fd, -1));
     }

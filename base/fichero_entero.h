@@ -21,6 +21,7 @@
 // One file at a time per process: the signal handlers know one temporary.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -35,8 +36,11 @@ class FicheroEntero {
  public:
   // Makes the temporary, or opens the file in place. "open RUTA: reason" on
   // failure (the reasons of opening RUTA itself, even when it was the
-  // temporary that could not be made).
-  static Resultado<FicheroEntero> Abrir(const std::string& ruta);
+  // temporary that could not be made). With `antesEnSuSitio`, the file is
+  // opened in place, and so cut, only once that has said yes; its failure is
+  // then Abrir's, and nothing is touched.
+  static Resultado<FicheroEntero> Abrir(const std::string& ruta,
+                                        const std::function<Resultado<void>()>& antesEnSuSitio = {});
 
   FicheroEntero(FicheroEntero&& otro) noexcept;
   FicheroEntero& operator=(FicheroEntero&&) = delete;

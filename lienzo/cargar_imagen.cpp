@@ -1,8 +1,14 @@
 #include "lienzo/cargar_imagen.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +107,133 @@ class EnNada final : public DestinoFilas {
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------- on a thread
+
+struct ImagenEnCurso::Estado {
+  Lienzo* lienzo;
+  std::string ruta;
+  int x, y;
+  double ax, ay;
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool visto = false;  // the page's part is drawn
+  bool hecho = false;  // the decoding has ended: resultado (or excepcion) is set
+  Resultado<void> resultado;
+  std::exception_ptr excepcion;
+
+  bool conHilo = false;
+  pthread_t hilo{};
+
+  void Avisar() {
+    std::lock_guard<std::mutex> lk(mu);
+    visto = true;
+    cv.notify_all();
+  }
+  void Trabajar();
+  static void* Arrancar(void* estado) {
+    static_cast<Estado*>(estado)->Trabajar();
+    return nullptr;
+  }
+};
+
+namespace {
+
+// The page's drawing, which stops, and tells, once the window is all drawn:
+// from then on the page is the caller's again.
+class DibujoAvisado final : public DestinoFilas {
+ public:
+  DibujoAvisado(Lienzo& lienzo, int x, int y, double ax, double ay, void (*avisar)(void*), void* quien)
+      : dibujo_(lienzo, x, y, ax, ay), avisar_(avisar), quien_(quien) {}
+  bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override {
+    return dibujo_.Empezar(ancho, alto, tipo, ventana);
+  }
+  void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override {
+    if (!visto_) dibujo_.Fila(j, i, paso, n, muestras);
+  }
+  void Visto() override {
+    if (visto_) return;
+    visto_ = true;
+    avisar_(quien_);
+  }
+
+ private:
+  DibujoEnPagina dibujo_;
+  void (*avisar_)(void*);
+  void* quien_;
+  bool visto_ = false;
+};
+
+// A thread's stack: the decoders keep little on it (libjpeg and libpng
+// allocate what they need).
+constexpr size_t kPilaImagen = size_t{1} << 20;
+
+}  // namespace
+
+void ImagenEnCurso::Estado::Trabajar() {
+  Resultado<void> r;
+  std::exception_ptr fuera;
+  try {
+    DibujoAvisado d(*lienzo, x, y, ax, ay, [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
+    r = CargarEn(ruta, d, nullptr);
+  } catch (...) {
+    fuera = std::current_exception();
+  }
+  std::lock_guard<std::mutex> lk(mu);
+  resultado = std::move(r);
+  excepcion = fuera;
+  hecho = true;
+  cv.notify_all();
+}
+
+ImagenEnCurso::ImagenEnCurso() = default;
+
+ImagenEnCurso::~ImagenEnCurso() {
+  if (e_ && e_->conHilo) pthread_join(e_->hilo, nullptr);
+}
+
+Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay) {
+  e_ = std::make_unique<Estado>();
+  e_->lienzo = &lienzo;
+  e_->ruta = ruta;
+  e_->x = x;
+  e_->y = y;
+  e_->ax = ax;
+  e_->ay = ay;
+  // The thread takes no signal: one that ends the process is handled on the
+  // caller's thread.
+  pthread_attr_t atributos;
+  if (pthread_attr_init(&atributos) == 0) {
+    const long minimo = sysconf(_SC_THREAD_STACK_MIN);
+    pthread_attr_setstacksize(&atributos, std::max(kPilaImagen, minimo > 0 ? static_cast<size_t>(minimo) : 0));
+    sigset_t todas, antes;
+    sigfillset(&todas);
+    pthread_sigmask(SIG_SETMASK, &todas, &antes);
+    e_->conHilo = pthread_create(&e_->hilo, &atributos, &Estado::Arrancar, e_.get()) == 0;
+    pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+    pthread_attr_destroy(&atributos);
+  }
+  if (!e_->conHilo) {
+    e_->Trabajar();
+    return Esperar();
+  }
+  std::unique_lock<std::mutex> lk(e_->mu);
+  e_->cv.wait(lk, [&] { return e_->visto || e_->hecho; });
+  if (!e_->hecho) return {};
+  lk.unlock();
+  return Esperar();
+}
+
+Resultado<void> ImagenEnCurso::Esperar() {
+  if (!e_) return {};
+  if (e_->conHilo) {
+    pthread_join(e_->hilo, nullptr);
+    e_->conHilo = false;
+  }
+  if (e_->excepcion) std::rethrow_exception(e_->excepcion);
+  return e_->resultado;
+}
 
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
                                     InformeImagen* informe) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/fallo.h"
@@ -26,6 +27,32 @@
 // is known, the rest once the header is read.
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
                                     InformeImagen* informe = nullptr);
+// CargarDibujarImagen on a thread of its own, so that the caller can go on
+// with the page while the part of the file the page does not show is still
+// read and checked: Empezar returns once every pixel of the picture the page
+// shows is drawn, Esperar gives the whole outcome. Without a thread to be had,
+// Empezar does all the work itself.
+class ImagenEnCurso {
+ public:
+  ImagenEnCurso();
+  ImagenEnCurso(const ImagenEnCurso&) = delete;
+  ImagenEnCurso& operator=(const ImagenEnCurso&) = delete;
+  // Waits for the thread, if it still runs.
+  ~ImagenEnCurso();
+
+  // Starts the picture (once). Its failure when it has failed already; then,
+  // or when it is ok, it is done and Esperar says the same. Once it returns,
+  // the thread touches the page no more. `lienzo` must outlive the work.
+  Resultado<void> Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay);
+  // The picture's outcome, as CargarDibujarImagen's, once the whole file is
+  // read (waits for it); any number of times. Ok when nothing was started.
+  Resultado<void> Esperar();
+
+ private:
+  struct Estado;
+  std::unique_ptr<Estado> e_;
+};
+
 // The same for a PNG or JPEG held in memory, within `limites`.
 Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
                                         double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr);

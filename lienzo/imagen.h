@@ -129,6 +129,11 @@ class DestinoFilas {
   // Empezar: the first in column i, each next one `paso` columns further on.
   // A destination takes what falls in its window from any row it is given.
   virtual void Fila(int j, int i, int paso, int n, const uint8_t* muestras) = 0;
+  // Every pixel of the window has been given (at most once a decoding, and
+  // not always: a decoder that has nothing left to read after the window just
+  // ends). What comes after is only read and checked: rows outside the window
+  // may still be given, and the decoding may still fail.
+  virtual void Visto() {}
 
  protected:
   ~DestinoFilas() = default;

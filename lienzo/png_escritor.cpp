@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <libdeflate.h>
 #include <new>
+#include <optional>
 #include <span>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -143,15 +144,27 @@ Resultado<void> Codificar(const Lienzo& l, Destino& d, int hilos) {
 
 }  // namespace
 
-Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hilos) {
+Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hilos,
+                           const std::function<Resultado<void>()>& conforme) {
+  // `conforme` asked once; a writer's failure gives way to its.
+  std::optional<Resultado<void>> dicho;
+  auto preguntar = [&]() -> Resultado<void> {
+    if (!dicho) dicho = conforme ? conforme() : Resultado<void>();
+    return *dicho;
+  };
+  auto fallar = [&](Resultado<void> propio) -> Resultado<void> {
+    if (Resultado<void> r = preguntar(); !r) return r;
+    return propio;
+  };
   try {
-    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
-    if (!f) return f.fallo();
+    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta, conforme ? std::function<Resultado<void>()>(preguntar) : nullptr);
+    if (!f) return fallar(f.fallo());
     DestinoFichero d(f->fd(), ruta);
-    if (Resultado<void> r = Codificar(lienzo, d, hilos); !r) return r;
+    if (Resultado<void> r = Codificar(lienzo, d, hilos); !r) return fallar(r);
+    if (Resultado<void> r = preguntar(); !r) return r;
     return f->Terminar();
   } catch (const std::bad_alloc&) {
-    return FalloSistema("write", ruta, ENOMEM);
+    return fallar(FalloSistema("write", ruta, ENOMEM));
   }
 }
 

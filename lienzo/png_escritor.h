@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,13 @@
 // allocate memory" when not even one thread's memory can be had. `hilos`: the
 // threads that filter and compress (the caller's among them); 0 means one for
 // each CPU the process may run on; fewer when memory runs short.
-Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hilos = 0);
+//
+// With `conforme`, the file is kept only if that says yes: it is asked once,
+// before anything at the path is changed for good (before a file written in
+// place is cut, else before the new file takes the path), and as soon as the
+// writer fails; its failure comes first, the older file then left as it was.
+Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hilos = 0,
+                           const std::function<Resultado<void>()>& conforme = {});
 
 // The same file, made in memory (empty if the encoder fails, which only a
 // lack of memory can cause).

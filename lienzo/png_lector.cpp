@@ -158,13 +158,21 @@ void LeerPngC(LecturaPng* l) {
   }
   // Every row is inflated and unfiltered, the ones the destination does not
   // want too, so that damage anywhere in the data is found.
+  // The window is all given once the last row it holds has come, in the
+  // last pass that has any pixel (rows beyond the picture never come).
   const int ancho = static_cast<int>(l->ancho), alto = static_cast<int>(l->alto);
+  const int finVentana = ventana.vacia() ? 0 : std::min(ventana.j1, alto);
+  if (finVentana == 0) l->destino->Visto();
   if (!adam7) {
     for (int y = 0; y < alto; ++y) {
       png_read_row(png, fila, nullptr);
       l->destino->Fila(y, 0, 1, ancho, fila);
+      if (y + 1 == finVentana) l->destino->Visto();
     }
   } else {
+    int ultimoPase = 0;
+    for (int pase = 0; pase < 7; ++pase)
+      if (PNG_PASS_COLS(l->ancho, pase) != 0 && PNG_PASS_ROWS(l->alto, pase) != 0) ultimoPase = pase;
     // libpng passes over the passes that hold no pixel.
     for (int pase = 0; pase < 7; ++pase) {
       const int columnas = static_cast<int>(PNG_PASS_COLS(l->ancho, pase));
@@ -172,8 +180,12 @@ void LeerPngC(LecturaPng* l) {
       if (columnas == 0 || filas == 0) continue;
       for (int r = 0; r < filas; ++r) {
         png_read_row(png, fila, nullptr);
-        l->destino->Fila(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pase)), static_cast<int>(PNG_PASS_START_COL(pase)),
-                         1 << PNG_PASS_COL_SHIFT(pase), columnas, fila);
+        const int y = static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pase));
+        l->destino->Fila(y, static_cast<int>(PNG_PASS_START_COL(pase)), 1 << PNG_PASS_COL_SHIFT(pase), columnas, fila);
+        // The pass's next row, if any, lies below the window.
+        if (pase == ultimoPase && finVentana > 0 && y < finVentana &&
+            static_cast<int>(PNG_ROW_FROM_PASS_ROW(r + 1, pase)) >= finVentana)
+          l->destino->Visto();
       }
     }
   }

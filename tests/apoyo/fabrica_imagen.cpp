@@ -9,6 +9,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "apoyo/azar.h"
 #include "apoyo/png.h"
 #include "base/bytes.h"
 
@@ -294,4 +295,46 @@ std::vector<uint8_t> HacerJpegPrueba(const JpegPrueba& j) {
   std::free(destino);
   if (j.transformada) PonerTransformada(salida, *j.transformada);
   return salida;
+}
+
+namespace {
+
+uint32_t LargoChunk(const std::vector<uint8_t>& png, size_t o) {
+  return uint32_t{png[o]} << 24 | uint32_t{png[o + 1]} << 16 | uint32_t{png[o + 2]} << 8 | png[o + 3];
+}
+
+}  // namespace
+
+size_t FinDeChunk(const std::vector<uint8_t>& png, size_t o) { return o + 12 + LargoChunk(png, o); }
+
+size_t UltimoChunk(const std::vector<uint8_t>& png, const std::string& tipo) {
+  size_t ultimo = 0;
+  for (size_t o = 8; o + 8 <= png.size(); o += 12 + LargoChunk(png, o))
+    if (std::memcmp(&png[o + 4], tipo.data(), 4) == 0) ultimo = o;
+  return ultimo;
+}
+
+std::vector<uint8_t> PngAlta(bool adam7) {
+  PngPrueba p;
+  p.ancho = kAltaAncho;
+  p.alto = kAltaAlto;
+  p.tipoColor = 2;
+  p.adam7 = adam7;
+  uint32_t s = 5;
+  for (size_t i = 0; i < size_t{kAltaAncho} * kAltaAlto * 3; ++i)
+    p.muestras.push_back(static_cast<uint16_t>(Azar(s) & 255));
+  return HacerPngPrueba(p);
+}
+
+std::vector<uint8_t> JpegAlta(bool progresivo) {
+  JpegPrueba j;
+  j.ancho = kAltaAncho;
+  j.alto = kAltaAlto;
+  j.calidad = 90;
+  j.hLuma = j.vLuma = 2;
+  j.progresivo = progresivo;
+  uint32_t s = 9;
+  for (size_t i = 0; i < size_t{kAltaAncho} * kAltaAlto * 3; ++i)
+    j.muestras.push_back(static_cast<uint8_t>(Azar(s) & 255));
+  return HacerJpegPrueba(j);
 }

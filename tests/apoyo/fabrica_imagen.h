@@ -48,6 +48,11 @@ std::vector<uint8_t> RomperCrc(std::vector<uint8_t> png, const std::string& tipo
 // its data was changed).
 std::vector<uint8_t> ArreglarCrc(std::vector<uint8_t> png, const std::string& tipo);
 
+// The offset of the last chunk of type `tipo` (its length field), or 0.
+size_t UltimoChunk(const std::vector<uint8_t>& png, const std::string& tipo);
+// Where the chunk at `o` ends, its CRC included.
+size_t FinDeChunk(const std::vector<uint8_t>& png, size_t o);
+
 // Pictures that lie about their size: the same file with a header that claims
 // ancho × alto pixels (its CRC right), and a 2 × 2 red one that claims w × h.
 std::vector<uint8_t> CambiarTamanoPng(std::vector<uint8_t> png, uint32_t ancho, uint32_t alto);
@@ -87,3 +92,10 @@ std::vector<uint8_t> ConMedidas(std::vector<uint8_t> jpeg, uint16_t ancho, uint1
 
 // Flat samples: `n` pixels of the same tuple.
 std::vector<uint8_t> Repetir(const std::vector<uint8_t>& tupla, size_t n);
+
+// A tall narrow picture of noise, kAltaAncho × kAltaAlto, RGB (the JPEG at
+// quality 90, 4:2:0): on the program's page, corner at (200, 1320), its rows
+// from 2188 down are never shown.
+inline constexpr int kAltaAncho = 64, kAltaAlto = 4000;
+std::vector<uint8_t> PngAlta(bool adam7);
+std::vector<uint8_t> JpegAlta(bool progresivo);

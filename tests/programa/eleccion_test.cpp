@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <jpeglib.h>
 #include <map>
 #include <optional>
@@ -81,6 +82,9 @@ TEST_P(FalloImagen, SeInformaDondeTocaYNoSeEscribePortada) {
   }
   const std::vector<uint8_t> viejo = LeerBytes(t / "brenilla.png");
   EXPECT_EQ(std::string(viejo.begin(), viejo.end()), kViejo);
+  // Nor is a temporary left beside it.
+  for (const auto& e : std::filesystem::directory_iterator(t.carpeta.ruta()))
+    EXPECT_NE(e.path().filename().string().rfind(".brenilla.png.", 0), 0u) << e.path();
 }
 
 std::vector<uint8_t> PngCortado() {
@@ -96,6 +100,13 @@ std::vector<uint8_t> JpegGris(int lado, uint8_t valor) {
   j.entrada = j.guardado = JCS_GRAYSCALE;
   j.muestras = Repetir({valor}, static_cast<size_t>(lado) * lado);
   return HacerJpegPrueba(j);
+}
+
+// A picture whose rows from the page's foot down hold a damaged checksum.
+std::vector<uint8_t> PngAltaConCrcMalo() {
+  std::vector<uint8_t> b = PngAlta(false);
+  b[FinDeChunk(b, UltimoChunk(b, "IDAT")) - 1] ^= 1;
+  return b;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +199,42 @@ INSTANTIATE_TEST_SUITE_P(
                     t.Poner("imagen.png", {0xFF, 0xD8, 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0x3F, 0, 0xFF, 0xD9});
                   },
                   false, false, "invalid JPEG format: ", true},
+        // Failures in the rows below the page: the page's part is drawn and
+        // the other steps have gone on when they are found, but the run
+        // fails the same, before any later step's failure, with no cover.
+        CasoFallo{"PngConCrcMaloDebajoDeLaPagina", [](const Trabajo& t) { t.Poner("imagen.png", PngAltaConCrcMalo()); },
+                  false, false, "png: invalid format: IDAT: CRC error"},
+        CasoFallo{"JpegDanadoDebajoDeLaPagina",
+                  [](const Trabajo& t) {
+                    std::vector<uint8_t> b = JpegAlta(false);
+                    b[b.size() - 300] = 0xFF;
+                    b[b.size() - 299] = 0xD9;
+                    t.Poner("imagen.png", b);
+                  },
+                  false, false, "invalid JPEG format: Corrupt JPEG data: premature end of data segment"},
+        CasoFallo{"JpegCortadoDebajoDeLaPagina",
+                  [](const Trabajo& t) {
+                    std::vector<uint8_t> b = JpegAlta(false);
+                    b.resize(b.size() - 300);
+                    t.Poner("imagen.png", b);
+                  },
+                  false, false, "unexpected EOF"},
+        CasoFallo{"FalloDebajoDeLaPaginaYFuenteRota",
+                  [](const Trabajo& t) {
+                    t.Poner("imagen.png", PngAltaConCrcMalo());
+                    t.Poner("fuentes/Roboto.ttf", std::vector<uint8_t>(100, 7));
+                    t.Poner("fuentes/Bebas.ttf", std::vector<uint8_t>{});
+                  },
+                  false, false, "png: invalid format: IDAT: CRC error"},
+        // Written in place, through a link: what it points at stays too.
+        CasoFallo{"FalloDebajoDeLaPaginaConLaPortadaEnlazada",
+                  [](const Trabajo& t) {
+                    t.Poner("imagen.png", PngAltaConCrcMalo());
+                    t.Poner("otra.png", std::vector<uint8_t>(kViejo.begin(), kViejo.end()));
+                    std::remove((t / "brenilla.png").c_str());
+                    t.Enlace("otra.png", "brenilla.png");
+                  },
+                  false, false, "png: invalid format: IDAT: CRC error"},
         CasoFallo{"PngDemasiadoGrande", [](const Trabajo& t) { t.Poner("imagen.png", PngQueDice(40000, 40000)); },
                   false, false, "png: unsupported feature: picture too large (40000 × 40000)"},
         CasoFallo{"PngDemasiadosPixeles",

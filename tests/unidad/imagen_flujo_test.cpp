@@ -18,7 +18,10 @@
 
 #include "apoyo/carpeta.h"
 #include "apoyo/fabrica_imagen.h"
+#include "base/fichero.h"
 #include "lienzo/cargar_imagen.h"
+#include "lienzo/jpeg_lector.h"
+#include "lienzo/png_lector.h"
 
 namespace {
 
@@ -69,8 +72,51 @@ struct Colocacion {
 // top and the left, and the picture centred on a point of the page.
 constexpr Colocacion kColocaciones[] = {{9, 7, 0, 0}, {-17, -29, 0, 0}, {30, 23, 0.5, 0.5}};
 
-// Draws `bytes` both ways at every placement; the pages must be equal.
-void CompararEnCadaColocacion(const std::vector<uint8_t>& bytes, const std::string& caso) {
+// The page drawn as a decoder draws it, and the page as it was when the
+// decoder said that every pixel of the window had been given.
+class DibujoVigilado final : public DestinoFilas {
+ public:
+  DibujoVigilado(Lienzo& lienzo, const Colocacion& c) : lienzo_(lienzo), dibujo_(lienzo, c.x, c.y, c.ax, c.ay) {}
+  bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override {
+    const bool ok = dibujo_.Empezar(ancho, alto, tipo, ventana);
+    alto_ = alto;
+    ventana_ = *ventana;
+    return ok;
+  }
+  void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override { dibujo_.Fila(j, i, paso, n, muestras); }
+  void Visto() override {
+    ++vistos;
+    alVer = Bytes(lienzo_);
+  }
+  // Rows of the picture below the part the page shows.
+  bool FilasDebajo() const { return !ventana_.vacia() && ventana_.j1 < alto_; }
+
+  int vistos = 0;
+  std::vector<uint8_t> alVer;
+
+ private:
+  Lienzo& lienzo_;
+  DibujoEnPagina dibujo_;
+  int alto_ = 0;
+  Ventana ventana_;
+};
+
+void ExpectMismaPagina(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    ASSERT_EQ(a[i], b[i]) << "page pixel (" << (i / 4) % kPaginaAncho << ", " << (i / 4) / kPaginaAncho
+                          << ") channel " << i % 4;
+}
+
+// Draws `bytes` both ways at every placement; the pages must be equal. The
+// decoder says once that the window is all given, with every pixel of it on
+// the page by then; when rows follow below it, it says so before reading
+// them, unless (`avisa` false: a progressive JPEG) the whole file was read
+// before the first row. Drawn on a thread of its own, the picture gives the
+// same page.
+void CompararEnCadaColocacion(const std::vector<uint8_t>& bytes, const std::string& caso, bool avisa = true) {
+  CarpetaTemporal t;
+  EscribirFichero(t / "imagen", bytes);
   for (const Colocacion& c : kColocaciones) {
     SCOPED_TRACE(caso + " at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") anchor (" +
                  std::to_string(c.ax) + ", " + std::to_string(c.ay) + ")");
@@ -82,11 +128,27 @@ void CompararEnCadaColocacion(const std::vector<uint8_t>& bytes, const std::stri
     Lienzo flujo = Pagina();
     const Resultado<void> r = DibujarImagenCodificada(flujo, bytes.data(), bytes.size(), c.x, c.y, c.ax, c.ay);
     ASSERT_TRUE(r) << r.fallo().texto;
-    const std::vector<uint8_t> a = Bytes(entera), b = Bytes(flujo);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-      ASSERT_EQ(a[i], b[i]) << "page pixel (" << (i / 4) % kPaginaAncho << ", " << (i / 4) / kPaginaAncho
-                            << ") channel " << i % 4;
+    const std::vector<uint8_t> a = Bytes(entera);
+    ExpectMismaPagina(a, Bytes(flujo));
+
+    Lienzo vigilada = Pagina();
+    DibujoVigilado v(vigilada, c);
+    FlujoBytes fb(bytes.data(), bytes.size());
+    const Resultado<void> rv = bytes[0] == 0x89 ? LeerPng(fb, {}, v) : LeerJpeg(fb, {}, v);
+    ASSERT_TRUE(rv) << rv.fallo().texto;
+    EXPECT_LE(v.vistos, 1);
+    if (v.FilasDebajo()) {
+      EXPECT_EQ(v.vistos, avisa ? 1 : 0);
+    }
+    if (v.vistos == 1) ExpectMismaPagina(a, v.alVer);
+
+    Lienzo enCurso = Pagina();
+    ImagenEnCurso curso;
+    const Resultado<void> empezada = curso.Empezar(enCurso, t / "imagen", c.x, c.y, c.ax, c.ay);
+    ASSERT_TRUE(empezada) << empezada.fallo().texto;
+    const Resultado<void> acabada = curso.Esperar();
+    ASSERT_TRUE(acabada) << acabada.fallo().texto;
+    ExpectMismaPagina(a, Bytes(enCurso));
   }
 }
 
@@ -206,7 +268,8 @@ class FlujoJpeg : public ::testing::TestWithParam<CasoJpeg> {};
 
 TEST_P(FlujoJpeg, LaMismaPaginaQueDecodificadaEntera) {
   for (const Medida& m : kMedidas)
-    CompararEnCadaColocacion(JpegDe(GetParam(), m), std::to_string(m.ancho) + " × " + std::to_string(m.alto));
+    CompararEnCadaColocacion(JpegDe(GetParam(), m), std::to_string(m.ancho) + " × " + std::to_string(m.alto),
+                             !GetParam().progresivo);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,48 +377,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- failures
 
-// A tall narrow picture: on the program's page (corner at (200, 1320)) its
-// rows from 2188 down are never shown.
-constexpr int kAlto = 4000, kAncho = 64;
-
-std::vector<uint8_t> PngAlta(bool adam7) {
-  PngPrueba p;
-  p.ancho = kAncho;
-  p.alto = kAlto;
-  p.tipoColor = 2;
-  p.adam7 = adam7;
-  uint32_t s = 5;
-  for (size_t i = 0; i < size_t{kAncho} * kAlto * 3; ++i) p.muestras.push_back(static_cast<uint16_t>(Azar(s) & 255));
-  return HacerPngPrueba(p);
-}
-
-std::vector<uint8_t> JpegAlta(bool progresivo) {
-  JpegPrueba j;
-  j.ancho = kAncho;
-  j.alto = kAlto;
-  j.calidad = 90;
-  j.hLuma = j.vLuma = 2;
-  j.progresivo = progresivo;
-  uint32_t s = 9;
-  for (size_t i = 0; i < size_t{kAncho} * kAlto * 3; ++i) j.muestras.push_back(static_cast<uint8_t>(Azar(s) & 255));
-  return HacerJpegPrueba(j);
-}
-
-uint32_t LargoChunk(const std::vector<uint8_t>& png, size_t o) {
-  return uint32_t{png[o]} << 24 | uint32_t{png[o + 1]} << 16 | uint32_t{png[o + 2]} << 8 | png[o + 3];
-}
-
-// Where the chunk at `o` ends, its CRC included.
-size_t FinDeChunk(const std::vector<uint8_t>& png, size_t o) { return o + 12 + LargoChunk(png, o); }
-
-// The offset of the last chunk of type `tipo` (its length field).
-size_t UltimoChunk(const std::vector<uint8_t>& png, const std::string& tipo) {
-  size_t ultimo = 0;
-  for (size_t o = 8; o + 8 <= png.size(); o += 12 + LargoChunk(png, o))
-    if (std::memcmp(&png[o + 4], tipo.data(), 4) == 0) ultimo = o;
-  return ultimo;
-}
-
 // The CRC of the chunk at `o` recomputed after its data changed: the chunk
 // moved to the front of a copy made of the signature and it alone, mended,
 // and put back.
@@ -402,6 +423,18 @@ TEST_P(FalloOculto, FallaComoDecodificadaEntera) {
   const Resultado<void> r = CargarDibujarImagen(pagina, t / "imagen.png", 200, 1320, 0, 0);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.fallo().texto, entera.fallo().texto);
+
+  // On a thread of its own: the failure may come after the page's part is
+  // drawn, but it comes, the same.
+  ImagenEnCurso curso;
+  const Resultado<void> empezada = curso.Empezar(pagina, t / "imagen.png", 200, 1320, 0, 0);
+  const Resultado<void> acabada = curso.Esperar();
+  ASSERT_FALSE(acabada);
+  EXPECT_EQ(acabada.fallo().texto, entera.fallo().texto);
+  if (!empezada) {
+    EXPECT_EQ(empezada.fallo().texto, entera.fallo().texto);
+  }
+  EXPECT_EQ(curso.Esperar().fallo().texto, entera.fallo().texto);  // asked again
 }
 
 INSTANTIATE_TEST_SUITE_P(

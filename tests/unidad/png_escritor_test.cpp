@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "apoyo/azar.h"
+#include "apoyo/carpeta.h"
 #include "apoyo/png.h"
 #include "lienzo/lienzo.h"
 #include "base/cpu.h"
@@ -643,5 +649,108 @@ TEST(FlujoAMano, ElUltimoByteLlenoNoDejaRelleno) {
   mas.push_back(0);
   EXPECT_FALSE(RecorrerDeflate(mas.data(), mas.size(), 8).has_value());
 }
+
+// ---------------------------------------------------------------- the say-so
+
+// GuardarPng with a say-so that may refuse: the say-so is asked once; when
+// it refuses, its failure is the writer's, whatever the writer met, and
+// nothing at the path (or behind a link) is changed, no temporary left; a
+// file written in place is still whole when the say-so is asked.
+struct CasoConforme {
+  const char* nombre;
+  void (*preparar)(const CarpetaTemporal&);
+  bool dice;                // the say-so's answer
+  const char* fallo;        // GuardarPng's failure; nullptr when written
+  const char* donde;        // the file that holds the older content, or the new one
+  bool sinRoot = false;
+  friend void PrintTo(const CasoConforme& c, std::ostream* os) { *os << c.nombre; }
+};
+
+const std::string kAntes = "older";
+constexpr const char* kNo = "the picture failed";
+
+std::set<std::string> Nombres(const CarpetaTemporal& c) {
+  std::set<std::string> s;
+  for (const auto& e : std::filesystem::directory_iterator(c.ruta())) s.insert(e.path().filename().string());
+  return s;
+}
+
+class Conforme : public ::testing::TestWithParam<CasoConforme> {};
+
+TEST_P(Conforme, SeLePreguntaUnaVezYSuNoDejaTodoComoEstaba) {
+  const CasoConforme& c = GetParam();
+  if (c.sinRoot && geteuid() == 0) GTEST_SKIP() << "root writes anyway";
+  CarpetaTemporal t;
+  c.preparar(t);
+  const std::set<std::string> antes = Nombres(t);
+  Lienzo l = PaginaAleatoria(40, 30, true, 7);
+  int preguntas = 0;
+  std::string alPreguntar;
+  char aqui[4096];
+  ASSERT_NE(getcwd(aqui, sizeof aqui), nullptr);
+  ASSERT_EQ(chdir(t.ruta().c_str()), 0);
+  const Resultado<void> r = GuardarPng("brenilla.png", l, 2, [&]() -> Resultado<void> {
+    ++preguntas;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(t / c.donde, ec)) {
+      const std::vector<uint8_t> b = LeerBytes(t / c.donde);
+      alPreguntar.assign(b.begin(), b.end());
+    }
+    if (!c.dice) return Fallo{kNo};
+    return {};
+  });
+  ASSERT_EQ(chdir(aqui), 0);
+  EXPECT_EQ(preguntas, 1);
+  if (c.fallo) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.fallo().texto, c.fallo);
+  } else {
+    ASSERT_TRUE(r) << r.fallo().texto;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(t / c.donde, ec)) return;  // a device, a folder
+  const std::vector<uint8_t> b = LeerBytes(t / c.donde);
+  if (r) {
+    EXPECT_EQ(b, CodificarPng(l, 1));
+  } else {
+    EXPECT_EQ(std::string(b.begin(), b.end()), kAntes);
+    EXPECT_EQ(alPreguntar, kAntes);
+    EXPECT_EQ(Nombres(t), antes);
+  }
+}
+
+void Vieja(const CarpetaTemporal& t) { EscribirFichero(t / "brenilla.png", kAntes); }
+void Enlazada(const CarpetaTemporal& t) {
+  EscribirFichero(t / "otra.png", kAntes);
+  std::filesystem::create_symlink("otra.png", t / "brenilla.png");
+}
+void ALleno(const CarpetaTemporal& t) { std::filesystem::create_symlink("/dev/full", t / "brenilla.png"); }
+void EnCarpetaCerrada(const CarpetaTemporal& t) {
+  Vieja(t);
+  chmod(t.ruta().c_str(), 0555);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Conforme,
+    ::testing::Values(CasoConforme{"NuevaSi", [](const CarpetaTemporal&) {}, true, nullptr, "brenilla.png"},
+                      CasoConforme{"NuevaNo", [](const CarpetaTemporal&) {}, false, kNo, "brenilla.png"},
+                      CasoConforme{"ViejaSi", Vieja, true, nullptr, "brenilla.png"},
+                      CasoConforme{"ViejaNo", Vieja, false, kNo, "brenilla.png"},
+                      CasoConforme{"EnlazadaSi", Enlazada, true, nullptr, "otra.png"},
+                      CasoConforme{"EnlazadaNo", Enlazada, false, kNo, "otra.png"},
+                      // A folder that takes no temporary: the older file is written in place.
+                      CasoConforme{"EnSuSitioNo", EnCarpetaCerrada, false, kNo, "brenilla.png", true},
+                      CasoConforme{"EnSuSitioSi", EnCarpetaCerrada, true, nullptr, "brenilla.png", true},
+                      // The writer fails too: the say-so's failure comes first.
+                      CasoConforme{"SinSitioNo", ALleno, false, kNo, "brenilla.png"},
+                      CasoConforme{"SinSitioSi", ALleno, true, "write brenilla.png: no space left on device",
+                                   "brenilla.png"},
+                      CasoConforme{"CarpetaNo",
+                                   [](const CarpetaTemporal& t) { std::filesystem::create_directory(t / "brenilla.png"); },
+                                   false, kNo, "brenilla.png"},
+                      CasoConforme{"CarpetaSi",
+                                   [](const CarpetaTemporal& t) { std::filesystem::create_directory(t / "brenilla.png"); },
+                                   true, "open brenilla.png: is a directory", "brenilla.png"}),
+    [](const ::testing::TestParamInfo<CasoConforme>& i) { return std::string(i.param.nombre); });
 
 }  // namespace
