@@ -8,6 +8,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ Resultado<void> Leer(Formato formato, FlujoBytes& flujo, const LimitesImagen& li
 }
 
 // Opens `ruta` and decodes it onto `destino` (see CargarDibujarImagen).
-Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, InformeImagen* informe) {
+Resultado<void> AbrirYDecodificar(const std::string& ruta, DestinoFilas& destino, InformeImagen* informe) {
   Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   if (d.fd < 0) return FalloSistema("open", ruta, errno);
 
@@ -71,6 +72,16 @@ Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, Informe
   d.fd = -1;
   FlujoBytes flujo(bytes.data(), bytes.size());
   return Leer(formato, flujo, {}, destino);
+}
+
+// The same, with the memory of our own buffers (the file's pieces) short
+// told as "read RUTA: cannot allocate memory"; the decoders word their own.
+Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, InformeImagen* informe) {
+  try {
+    return AbrirYDecodificar(ruta, destino, informe);
+  } catch (const std::bad_alloc&) {
+    return FalloSistema("read", ruta, ENOMEM);
+  }
 }
 
 // The rows kept whole, in an Imagen made when the size is known.
@@ -166,8 +177,9 @@ class DibujoAvisado final : public DestinoFilas {
 };
 
 // A thread's stack: the decoders keep little on it (libjpeg and libpng
-// allocate what they need).
-constexpr size_t kPilaImagen = size_t{1} << 20;
+// allocate what they need). The encoder's helpers take stacks of the same
+// size, so that this one, once joined, is theirs to reuse.
+constexpr size_t kPilaImagen = size_t{256} << 10;
 
 }  // namespace
 
@@ -194,9 +206,14 @@ ImagenEnCurso::~ImagenEnCurso() {
 }
 
 Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay) {
-  e_ = std::make_unique<Estado>();
+  try {
+    e_ = std::make_unique<Estado>();
+    e_->ruta = ruta;
+  } catch (const std::bad_alloc&) {
+    e_.reset();
+    return FalloSistema("read", ruta, ENOMEM);
+  }
   e_->lienzo = &lienzo;
-  e_->ruta = ruta;
   e_->x = x;
   e_->y = y;
   e_->ax = ax;

@@ -129,10 +129,12 @@ class DestinoFilas {
   // Empezar: the first in column i, each next one `paso` columns further on.
   // A destination takes what falls in its window from any row it is given.
   virtual void Fila(int j, int i, int paso, int n, const uint8_t* muestras) = 0;
-  // Every pixel of the window has been given (at most once a decoding, and
-  // not always: a decoder that has nothing left to read after the window just
-  // ends). What comes after is only read and checked: rows outside the window
-  // may still be given, and the decoding may still fail.
+  // Every pixel of the window has been given and rows below it are still
+  // to be read (at most once a decoding; never when nothing below is left to
+  // read but the file's end, nor for a progressive JPEG, whose scans all
+  // come before its first row). What comes after is only read and checked:
+  // rows outside the window may still be given, and the decoding may still
+  // fail.
   virtual void Visto() {}
 
  protected:

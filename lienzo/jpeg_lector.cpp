@@ -257,9 +257,10 @@ void LeerJpegC(LecturaJpeg* l) {
     for (JDIMENSION k = 0; k < leidas; ++k)
       l->destino->Fila(static_cast<int>(primera + k), static_cast<int>(x), 1, static_cast<int>(d.output_width), filas[k]);
   }
-  // A file read whole already (a progressive one, whose scans all came
-  // before the first row) has nothing left to check but cheap skips.
-  if (!jpeg_input_complete(&d)) l->destino->Visto();
+  // Rows below still to be read are read after the window is reported; a
+  // file read whole already (a progressive one, whose scans all came before
+  // the first row) has nothing left to check but cheap skips.
+  if (d.output_scanline < d.output_height && !jpeg_input_complete(&d)) l->destino->Visto();
   // The rows below are skipped but for the last, which is read: skipping to
   // the end would leave their entropy-coded data unread, and damage there
   // must fail the picture as it would anywhere else.

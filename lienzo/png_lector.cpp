@@ -159,15 +159,17 @@ void LeerPngC(LecturaPng* l) {
   // Every row is inflated and unfiltered, the ones the destination does not
   // want too, so that damage anywhere in the data is found.
   // The window is all given once the last row it holds has come, in the
-  // last pass that has any pixel (rows beyond the picture never come).
+  // last pass that has any pixel. It is reported only when rows below it
+  // are still to be read: at once when no row is wanted.
   const int ancho = static_cast<int>(l->ancho), alto = static_cast<int>(l->alto);
   const int finVentana = ventana.vacia() ? 0 : std::min(ventana.j1, alto);
+  const bool avisar = finVentana < alto;
   if (finVentana == 0) l->destino->Visto();
   if (!adam7) {
     for (int y = 0; y < alto; ++y) {
       png_read_row(png, fila, nullptr);
       l->destino->Fila(y, 0, 1, ancho, fila);
-      if (y + 1 == finVentana) l->destino->Visto();
+      if (avisar && y + 1 == finVentana) l->destino->Visto();
     }
   } else {
     int ultimoPase = 0;
@@ -183,7 +185,7 @@ void LeerPngC(LecturaPng* l) {
         const int y = static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pase));
         l->destino->Fila(y, static_cast<int>(PNG_PASS_START_COL(pase)), 1 << PNG_PASS_COL_SHIFT(pase), columnas, fila);
         // The pass's next row, if any, lies below the window.
-        if (pase == ultimoPase && finVentana > 0 && y < finVentana &&
+        if (avisar && pase == ultimoPase && finVentana > 0 && y < finVentana &&
             static_cast<int>(PNG_ROW_FROM_PASS_ROW(r + 1, pase)) >= finVentana)
           l->destino->Visto();
       }

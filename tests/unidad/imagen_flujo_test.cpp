@@ -88,8 +88,9 @@ class DibujoVigilado final : public DestinoFilas {
     ++vistos;
     alVer = Bytes(lienzo_);
   }
-  // Rows of the picture below the part the page shows.
-  bool FilasDebajo() const { return !ventana_.vacia() && ventana_.j1 < alto_; }
+  // Rows of the picture still to be read after the part the page shows:
+  // below it, or all of them when the page shows none.
+  bool QuedanFilas() const { return ventana_.vacia() || ventana_.j1 < alto_; }
 
   int vistos = 0;
   std::vector<uint8_t> alVer;
@@ -108,12 +109,12 @@ void ExpectMismaPagina(const std::vector<uint8_t>& a, const std::vector<uint8_t>
                           << ") channel " << i % 4;
 }
 
-// Draws `bytes` both ways at every placement; the pages must be equal. The
-// decoder says once that the window is all given, with every pixel of it on
-// the page by then; when rows follow below it, it says so before reading
-// them, unless (`avisa` false: a progressive JPEG) the whole file was read
-// before the first row. Drawn on a thread of its own, the picture gives the
-// same page.
+// Draws `bytes` both ways at every placement; the pages must be equal. When
+// rows are still to be read after the window, the decoder says once that
+// the window is all given, with every pixel of it on the page by then,
+// unless (`avisa` false: a progressive JPEG) the whole file was read before
+// the first row; else it says nothing. Drawn on a thread of its own, the
+// picture gives the same page.
 void CompararEnCadaColocacion(const std::vector<uint8_t>& bytes, const std::string& caso, bool avisa = true) {
   CarpetaTemporal t;
   EscribirFichero(t / "imagen", bytes);
@@ -136,10 +137,7 @@ void CompararEnCadaColocacion(const std::vector<uint8_t>& bytes, const std::stri
     FlujoBytes fb(bytes.data(), bytes.size());
     const Resultado<void> rv = bytes[0] == 0x89 ? LeerPng(fb, {}, v) : LeerJpeg(fb, {}, v);
     ASSERT_TRUE(rv) << rv.fallo().texto;
-    EXPECT_LE(v.vistos, 1);
-    if (v.FilasDebajo()) {
-      EXPECT_EQ(v.vistos, avisa ? 1 : 0);
-    }
+    EXPECT_EQ(v.vistos, v.QuedanFilas() && avisa ? 1 : 0);
     if (v.vistos == 1) ExpectMismaPagina(a, v.alVer);
 
     Lienzo enCurso = Pagina();
