@@ -158,9 +158,8 @@ void LeerPngC(LecturaPng* l) {
   }
   // Every row is inflated and unfiltered, the ones the destination does not
   // want too, so that damage anywhere in the data is found.
-  // The window is all given once the last row it holds has come, in the
-  // last pass that has any pixel. It is reported only when rows below it
-  // are still to be read: at once when no row is wanted.
+  // The window is reported once the last row it holds has come, only when
+  // rows below it are still to be read: at once when no row is wanted.
   const int ancho = static_cast<int>(l->ancho), alto = static_cast<int>(l->alto);
   const int finVentana = ventana.vacia() ? 0 : std::min(ventana.j1, alto);
   const bool avisar = finVentana < alto;
@@ -180,13 +179,15 @@ void LeerPngC(LecturaPng* l) {
       const int columnas = static_cast<int>(PNG_PASS_COLS(l->ancho, pase));
       const int filas = static_cast<int>(PNG_PASS_ROWS(l->alto, pase));
       if (columnas == 0 || filas == 0) continue;
+      // In the last pass, the window is all given once the pass's next row,
+      // if any, lies below it (before its first row, when that one does).
+      const bool ultimo = avisar && pase == ultimoPase && finVentana > 0;
+      if (ultimo && static_cast<int>(PNG_ROW_FROM_PASS_ROW(0, pase)) >= finVentana) l->destino->Visto();
       for (int r = 0; r < filas; ++r) {
         png_read_row(png, fila, nullptr);
         const int y = static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pase));
         l->destino->Fila(y, static_cast<int>(PNG_PASS_START_COL(pase)), 1 << PNG_PASS_COL_SHIFT(pase), columnas, fila);
-        // The pass's next row, if any, lies below the window.
-        if (avisar && pase == ultimoPase && finVentana > 0 && y < finVentana &&
-            static_cast<int>(PNG_ROW_FROM_PASS_ROW(r + 1, pase)) >= finVentana)
+        if (ultimo && y < finVentana && static_cast<int>(PNG_ROW_FROM_PASS_ROW(r + 1, pase)) >= finVentana)
           l->destino->Visto();
       }
     }

@@ -69,8 +69,9 @@ struct Colocacion {
   double ax, ay;
 };
 // The corner inside the page (as the program places it), outside it on the
-// top and the left, and the picture centred on a point of the page.
-constexpr Colocacion kColocaciones[] = {{9, 7, 0, 0}, {-17, -29, 0, 0}, {30, 23, 0.5, 0.5}};
+// top and the left, the picture centred on a point of the page, and only its
+// first row on the page (in its last row).
+constexpr Colocacion kColocaciones[] = {{9, 7, 0, 0}, {-17, -29, 0, 0}, {30, 23, 0.5, 0.5}, {9, kPaginaAlto - 1, 0, 0}};
 
 // The page drawn as a decoder draws it, and the page as it was when the
 // decoder said that every pixel of the window had been given.
