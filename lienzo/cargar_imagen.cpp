@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -130,9 +129,8 @@ struct ImagenEnCurso::Estado {
   std::mutex mu;
   std::condition_variable cv;
   bool visto = false;  // the page's part is drawn
-  bool hecho = false;  // the decoding has ended: resultado (or excepcion) is set
+  bool hecho = false;  // the decoding has ended: resultado is set
   Resultado<void> resultado;
-  std::exception_ptr excepcion;
 
   bool conHilo = false;
   pthread_t hilo{};
@@ -184,17 +182,10 @@ constexpr size_t kPilaImagen = size_t{256} << 10;
 }  // namespace
 
 void ImagenEnCurso::Estado::Trabajar() {
-  Resultado<void> r;
-  std::exception_ptr fuera;
-  try {
-    DibujoAvisado d(*lienzo, x, y, ax, ay, [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
-    r = CargarEn(ruta, d, nullptr);
-  } catch (...) {
-    fuera = std::current_exception();
-  }
+  DibujoAvisado d(*lienzo, x, y, ax, ay, [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
+  Resultado<void> r = CargarEn(ruta, d, nullptr);
   std::lock_guard<std::mutex> lk(mu);
   resultado = std::move(r);
-  excepcion = fuera;
   hecho = true;
   cv.notify_all();
 }
@@ -248,7 +239,6 @@ Resultado<void> ImagenEnCurso::Esperar() {
     pthread_join(e_->hilo, nullptr);
     e_->conHilo = false;
   }
-  if (e_->excepcion) std::rethrow_exception(e_->excepcion);
   return e_->resultado;
 }
 

@@ -157,7 +157,7 @@ Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hi
     return propio;
   };
   try {
-    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta, conforme ? std::function<Resultado<void>()>(preguntar) : nullptr);
+    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta, preguntar);
     if (!f) return fallar(f.fallo());
     DestinoFichero d(f->fd(), ruta);
     if (Resultado<void> r = Codificar(lienzo, d, hilos); !r) return fallar(r);

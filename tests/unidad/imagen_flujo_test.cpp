@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apoyo/azar.h"
 #include "apoyo/carpeta.h"
 #include "apoyo/fabrica_imagen.h"
 #include "base/fichero.h"
@@ -24,11 +25,6 @@
 #include "lienzo/png_lector.h"
 
 namespace {
-
-uint32_t Azar(uint32_t& s) {
-  s = s * 1664525u + 1013904223u;
-  return s >> 8;
-}
 
 // A small page of varied colours and opacities, so that every compositing
 // path shows.
