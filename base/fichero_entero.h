@@ -48,7 +48,6 @@ class FicheroEntero {
   ~FicheroEntero();
 
   int fd() const { return fd_; }
-  bool EnSuSitio() const { return temporal_.empty(); }
 
   // The content is complete: flushes the temporary to the disk and renames
   // it over the path, or closes the file in place. "write RUTA: reason" on

@@ -1,9 +1,7 @@
 #include "lienzo/cargar_imagen.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -18,6 +16,7 @@
 #include "base/bytes.h"
 #include "base/errores.h"
 #include "base/fichero.h"
+#include "base/hilo.h"
 #include "lienzo/jpeg_lector.h"
 #include "lienzo/png_lector.h"
 
@@ -174,11 +173,6 @@ class DibujoAvisado final : public DestinoFilas {
   bool visto_ = false;
 };
 
-// A thread's stack: the decoders keep little on it (libjpeg and libpng
-// allocate what they need). The encoder's helpers take stacks of the same
-// size, so that this one, once joined, is theirs to reuse.
-constexpr size_t kPilaImagen = size_t{256} << 10;
-
 }  // namespace
 
 void ImagenEnCurso::Estado::Trabajar() {
@@ -209,19 +203,7 @@ Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, 
   e_->y = y;
   e_->ax = ax;
   e_->ay = ay;
-  // The thread takes no signal: one that ends the process is handled on the
-  // caller's thread.
-  pthread_attr_t atributos;
-  if (pthread_attr_init(&atributos) == 0) {
-    const long minimo = sysconf(_SC_THREAD_STACK_MIN);
-    pthread_attr_setstacksize(&atributos, std::max(kPilaImagen, minimo > 0 ? static_cast<size_t>(minimo) : 0));
-    sigset_t todas, antes;
-    sigfillset(&todas);
-    pthread_sigmask(SIG_SETMASK, &todas, &antes);
-    e_->conHilo = pthread_create(&e_->hilo, &atributos, &Estado::Arrancar, e_.get()) == 0;
-    pthread_sigmask(SIG_SETMASK, &antes, nullptr);
-    pthread_attr_destroy(&atributos);
-  }
+  e_->conHilo = ArrancarHilo(&e_->hilo, &Estado::Arrancar, e_.get());
   if (!e_->conHilo) {
     e_->Trabajar();
     return Esperar();

@@ -1,12 +1,11 @@
 #include "lienzo/png_taller.h"
 
 #include <algorithm>
-#include <csignal>
 #include <libdeflate.h>
 #include <new>
-#include <unistd.h>
 
 #include "base/cpu.h"
+#include "base/hilo.h"
 #include "lienzo/png_filtro.h"
 #include "lienzo/union_deflate.h"
 
@@ -24,10 +23,6 @@ constexpr int kNivel = 6;
 // threads a cover gains little, and the memory would keep growing with the
 // machine.
 constexpr int kMaxHilos = 16;
-// A helper's stack. Its deepest call (the compressor) needs a few KB; the
-// rest is room for the sanitizers' larger frames. std::jthread cannot be
-// given a stack size, hence POSIX threads.
-constexpr size_t kPilaAyudante = size_t{256} << 10;
 
 }  // namespace
 
@@ -87,11 +82,9 @@ TallerPng::TallerPng(const Lienzo& l, int hilos)
       break;
     }
   }
-  // Two bands a thread and the one being written; set before the helpers
-  // read it. (Should fewer of them start, the window stays as it is.)
-  ventana_ = static_cast<int>(salidas_.size());
+  // The window, two bands a thread and the one being written, is as many
+  // bands as there are buffers (should fewer helpers start, it stays so).
   ArrancarAyudantes(static_cast<int>(herramientas_.size()) - 1);
-  hilos_ = 1 + static_cast<int>(ayudantes_.size());
 }
 
 TallerPng::~TallerPng() {
@@ -103,25 +96,14 @@ TallerPng::~TallerPng() {
   for (Ayudante& a : ayudantes_) pthread_join(a.hilo, nullptr);
 }
 
-// The helpers take no signal: one that ends the process is handled on the
-// caller's thread.
 void TallerPng::ArrancarAyudantes(int cuantos) {
-  pthread_attr_t atributos;
-  if (pthread_attr_init(&atributos) != 0) return;
-  const long minimo = sysconf(_SC_THREAD_STACK_MIN);
-  pthread_attr_setstacksize(&atributos, std::max(kPilaAyudante, minimo > 0 ? static_cast<size_t>(minimo) : 0));
-  sigset_t todas, antes;
-  sigfillset(&todas);
-  pthread_sigmask(SIG_SETMASK, &todas, &antes);
   for (int i = 0; i < cuantos; ++i) {
     ayudantes_.push_back(Ayudante{this, herramientas_[static_cast<size_t>(i) + 1].get(), {}});
-    if (pthread_create(&ayudantes_.back().hilo, &atributos, &TallerPng::Arrancar, &ayudantes_.back()) != 0) {
+    if (!ArrancarHilo(&ayudantes_.back().hilo, &TallerPng::Arrancar, &ayudantes_.back())) {
       ayudantes_.pop_back();
       break;
     }
   }
-  pthread_sigmask(SIG_SETMASK, &antes, nullptr);
-  pthread_attr_destroy(&atributos);
 }
 
 void* TallerPng::Arrancar(void* ayudante) {

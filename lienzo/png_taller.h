@@ -64,7 +64,7 @@ class TallerPng {
   TallerPng(const TallerPng&) = delete;
   TallerPng& operator=(const TallerPng&) = delete;
 
-  int Hilos() const { return hilos_; }
+  int Hilos() const { return 1 + static_cast<int>(ayudantes_.size()); }
   int Bandas() const { return bandas_; }
 
   // Shares the analysis of the rows with the helpers and waits for all of it:
@@ -90,7 +90,11 @@ class TallerPng {
   void ArrancarAyudantes(int cuantos);
   void Trabajar(Herramientas& h);
   int AnalizarTrozos();
-  bool PuedeEmpezar() const { return !parar_ && siguiente_ < bandas_ && siguiente_ < liberadas_ + ventana_; }
+  // At most as many bands made or being made that the writer has not
+  // finished with as there are buffers for them.
+  bool PuedeEmpezar() const {
+    return !parar_ && siguiente_ < bandas_ && siguiente_ < liberadas_ + static_cast<int>(salidas_.size());
+  }
   void Hacer(Herramientas& h, std::unique_lock<std::mutex>& lk);
   bool HacerBanda(int k, Herramientas& h, BandaPng& b);
 
@@ -102,8 +106,6 @@ class TallerPng {
   std::vector<std::unique_ptr<Herramientas>> herramientas_;  // [0]: the caller's
   std::vector<std::unique_ptr<uint8_t[]>> salidas_;          // band k goes to k % size
   std::vector<Ayudante> ayudantes_;
-  int hilos_ = 1;
-  int ventana_ = 1;  // bands made or being made that the writer has not finished with
 
   // The analysis: pieces of a band's rows, taken in turn.
   std::vector<uint8_t> repetidas_;  // per row: the same pixels as the row above

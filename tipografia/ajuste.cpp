@@ -209,16 +209,15 @@ void DibujarTextoAjustado(Lienzo& lienzo, std::string_view texto, double x, doub
   auto cerrar = [&] {
     if (informe && n > 0 && n <= kLineasInforme) informe->ultima = informe->lineas.back();
   };
-  if (n <= guardadas) {
-    ColocarBloque(lineas, lienzo.altoLinea, x, y, ax, ay, ancho, espaciado, linea);
-    cerrar();
-    return;
-  }
   double yy = b.arriba;
   auto dibujar = [&](std::string_view l) {
     linea(l, b.x0, yy);
     yy += b.paso;
   };
-  Partir(texto, ancho, medida, dibujar);
+  if (n <= guardadas) {
+    for (std::string_view l : lineas) dibujar(l);
+  } else {
+    Partir(texto, ancho, medida, dibujar);
+  }
   cerrar();
 }

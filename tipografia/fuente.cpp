@@ -166,9 +166,8 @@ const MedidaGlifo& MedirGlifoPrimeraVez(const Fuente& f, uint32_t glifo) {
 
 CajaPagina CajaEnPagina(const MedidaGlifo& m, int64_t xq, int64_t yq) {
   const int64_t baseline = yq >> 6;
-  auto entero = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-  return {entero(PisoPixel(xq + m.x0)), entero(baseline - TechoPixel(m.y1)), entero(TechoPixel(xq + m.x1)),
-          entero(baseline - PisoPixel(m.y0))};
+  return {Saturar(PisoPixel(xq + m.x0)), Saturar(baseline - TechoPixel(m.y1)), Saturar(TechoPixel(xq + m.x1)),
+          Saturar(baseline - PisoPixel(m.y0))};
 }
 
 bool DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, int64_t yq) {
