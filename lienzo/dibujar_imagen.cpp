@@ -222,6 +222,9 @@ bool DibujoEnPagina::Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana
   if (informe_) informe_->vx0 = x0_ + i0, informe_->vx1 = x0_ + i1, informe_->vy0 = y0_ + j0, informe_->vy1 = y0_ + j1;
   tipo_ = tipo;
   dibujar_ = DibujoPara(tipo);
+  // One pixel at a time (an interlaced pass's spaced pixels), the wide kernel
+  // would only set itself up and fence the stores for each.
+  dibujarUno_ = tipo == Muestra::rgb8 ? CopiarRgbPalabras : dibujar_;
   bpp_ = static_cast<size_t>(CanalesDe(tipo) * BytesPorMuestra(tipo));
   conAlfa_ = tipo == Muestra::grisAlfa8 || tipo == Muestra::rgba8 || tipo == Muestra::grisAlfa16 || tipo == Muestra::rgba16;
   return true;
@@ -247,7 +250,7 @@ void DibujoEnPagina::Fila(int j, int i, int paso, int n, const uint8_t* muestras
     dibujar_(d, s, cuantos);
     return;
   }
-  for (size_t k = 0; k < cuantos; ++k, d += 4 * static_cast<size_t>(paso), s += bpp_) dibujar_(d, s, 1);
+  for (size_t k = 0; k < cuantos; ++k, d += 4 * static_cast<size_t>(paso), s += bpp_) dibujarUno_(d, s, 1);
 }
 
 void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n) { CopiarRgb(pagina, rgb, n); }

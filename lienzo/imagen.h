@@ -173,7 +173,8 @@ class DibujoEnPagina final : public DestinoFilas {
   long long x0_ = 0, y0_ = 0;  // the picture's corner on the page
   Ventana ventana_;            // the part on the page, in picture coordinates
   Muestra tipo_ = Muestra::rgb8;
-  void (*dibujar_)(uint8_t*, const uint8_t*, size_t) = nullptr;
+  void (*dibujar_)(uint8_t*, const uint8_t*, size_t) = nullptr;     // a row's pixels
+  void (*dibujarUno_)(uint8_t*, const uint8_t*, size_t) = nullptr;  // one pixel
   size_t bpp_ = 0;
   bool conAlfa_ = false;
 };
