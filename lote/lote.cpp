@@ -42,15 +42,6 @@ constexpr const char* kUso =
     "[--hoja FICHERO.png]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
 
-void Escribir(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // ---------------------------------------------------------------- options
 
 struct Opciones {
@@ -127,7 +118,7 @@ Resultado<Opciones> LeerOpciones(int argc, char** argv) {
 
 // Writes `texto` at `ruta` whole or not at all: a temporary file beside it,
 // renamed over it; with `aDisco`, flushed to disk before the rename.
-Resultado<void> EscribirEntero(const std::string& ruta, std::string_view texto, bool aDisco = false) {
+Resultado<void> EscribirFichero(const std::string& ruta, std::string_view texto, bool aDisco = false) {
   const std::string temporal = ruta + ".tmp";
   Descriptor f{::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
   if (f.fd < 0) return FalloSistema("open", temporal, errno);
@@ -334,7 +325,7 @@ Resultado<void> Lote::Montar(Encargo& e) {
   if (::symlink(e.imagen.c_str(), enlace.c_str()) != 0) return FalloSistema("symlink", enlace, errno);
   std::string respuestas;
   for (const std::string& r : e.respuestas) respuestas += r + "\n";
-  return EscribirEntero(e.trabajo + "/respuestas.txt", respuestas);
+  return EscribirFichero(e.trabajo + "/respuestas.txt", respuestas);
 }
 
 void Lote::Empezar(Ranura& r) {
@@ -367,8 +358,8 @@ void Lote::Acabar(Encargo& e, const std::string& fallo) {
     ++hechos_;
     // The record that lets a later run skip this row, written once the
     // cover is in place.
-    if (Resultado<void> w = EscribirEntero(filas_ + "/" + r.fichero + ".json", ALinea(r) + "\n"); !w)
-      Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
+    if (Resultado<void> w = EscribirFichero(filas_ + "/" + r.fichero + ".json", ALinea(r) + "\n"); !w)
+      EscribirEntero(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
   } else if (gInterrumpido) {
     r.estado = std::string(kSinHacer);
   } else {
@@ -449,7 +440,7 @@ void Lote::Progreso(bool ultimo) {
   if (n < anchoProgreso_) s.append(anchoProgreso_ - n, ' ');
   anchoProgreso_ = n;
   if (ultimo) s += "\n";
-  Escribir(STDERR_FILENO, s);
+  EscribirEntero(STDERR_FILENO, s);
 }
 
 // Blocks the signals the run waits for (they are taken with sigtimedwait,
@@ -477,18 +468,18 @@ int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados
   std::string lineas;
   for (const RegistroFila& r : registros) lineas += ALinea(r) + "\n";
   int estado = EstadoSalida(registros);
-  if (Resultado<void> w = EscribirEntero(resultados, lineas, true); !w) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
+  if (Resultado<void> w = EscribirFichero(resultados, lineas, true); !w) {
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
     estado = 1;
   }
-  Escribir(STDOUT_FILENO, Resumen(registros, resultados));
+  EscribirEntero(STDOUT_FILENO, Resumen(registros, resultados));
   if (hoja.empty()) return estado;
   Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
   if (!h) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + h.fallo().texto + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + h.fallo().texto + "\n");
     return 1;
   }
-  for (const std::string& ruta : *h) Escribir(STDOUT_FILENO, "hoja: " + ruta + "\n");
+  for (const std::string& ruta : *h) EscribirEntero(STDOUT_FILENO, "hoja: " + ruta + "\n");
   return estado;
 }
 
@@ -499,7 +490,7 @@ Resultado<void> Lote::Disponer() {
   revisar_ = BuscarPrograma("brenilla-revisar");
   if (brenilla_.empty()) return Fallo{"no se encuentra el programa brenilla"};
   if (revisar_.empty())
-    Escribir(STDERR_FILENO, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
 
   filas_ = op_.salida + "/.lote/filas";
   // Each part works in a folder of its own: parts that share SALIDA never
@@ -578,7 +569,7 @@ void Lote::Bucle(std::vector<Ranura>& ranuras, const sigset_t& senales) {
 
 int Lote::Correr() {
   if (Resultado<void> d = Disponer(); !d) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + d.fallo().texto + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + d.fallo().texto + "\n");
     return 2;
   }
   const std::vector<int> cpus = CpusPermitidas();
@@ -629,19 +620,21 @@ int UnirPartes(const Opciones& op) {
     }
   }
   if (ec) {
-    Escribir(STDERR_FILENO, "brenilla-lote: open " + op.salida + ": " + RazonSistema(ec.value()) + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: open " + op.salida + ": " + RazonSistema(ec.value()) + "\n");
     return 2;
   }
   if (partes.size() != 1) {
-    Escribir(STDERR_FILENO, partes.empty() ? "brenilla-lote: no hay partes que unir en " + op.salida + "\n"
-                                           : "brenilla-lote: partes de repartos distintos en " + op.salida + "\n");
+    EscribirEntero(STDERR_FILENO,
+                   partes.empty() ? "brenilla-lote: no hay partes que unir en " + op.salida + "\n"
+                                  : "brenilla-lote: partes de repartos distintos en " + op.salida + "\n");
     return 2;
   }
   int estado = 0;
   const auto& [n, ks] = *partes.begin();
   for (int k = 0; k < n; ++k) {
     if (!ks.count(k)) {
-      Escribir(STDERR_FILENO, "brenilla-lote: falta la parte " + std::to_string(k) + " de " + std::to_string(n) + "\n");
+      EscribirEntero(STDERR_FILENO,
+                     "brenilla-lote: falta la parte " + std::to_string(k) + " de " + std::to_string(n) + "\n");
       estado = 1;
     }
   }
@@ -653,7 +646,7 @@ int UnirPartes(const Opciones& op) {
     for (size_t nl; (nl = texto.find('\n', inicio)) != std::string::npos; inicio = nl + 1) {
       Resultado<RegistroFila> r = DeLinea(std::string_view(texto).substr(inicio, nl - inicio));
       if (!r) {
-        Escribir(STDERR_FILENO, "brenilla-lote: " + f + ": " + r.fallo().texto + "\n");
+        EscribirEntero(STDERR_FILENO, "brenilla-lote: " + f + ": " + r.fallo().texto + "\n");
         return 2;
       }
       registros.push_back(std::move(*r));
@@ -668,31 +661,32 @@ int UnirPartes(const Opciones& op) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-      Escribir(STDOUT_FILENO, kUso);
+      EscribirEntero(STDOUT_FILENO, kUso);
       return 0;
     }
   }
   Resultado<Opciones> op = LeerOpciones(argc, argv);
   if (!op) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + op.fallo().texto + "\n" + kUso);
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + op.fallo().texto + "\n" + kUso);
     return 64;
   }
   if (op->unir) return UnirPartes(*op);
 
   Resultado<std::vector<uint8_t>> bytes = LeerFichero(op->catalogo);
   if (!bytes) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + bytes.fallo().texto + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + bytes.fallo().texto + "\n");
     return 2;
   }
   Resultado<Catalogo> cat =
       LeerCatalogo(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!cat) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + op->catalogo + ": " + cat.fallo().texto + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + op->catalogo + ": " + cat.fallo().texto + "\n");
     return 2;
   }
   if (!cat->hayFuentes && op->fuentes.empty()) {
-    Escribir(STDERR_FILENO,
-             std::string("brenilla-lote: el catálogo no tiene columna fuentes: hace falta --fuentes CARPETA\n") + kUso);
+    EscribirEntero(STDERR_FILENO,
+                   "brenilla-lote: el catálogo no tiene columna fuentes: hace falta --fuentes CARPETA\n" +
+                       std::string(kUso));
     return 64;
   }
   Lote lote(std::move(*op), std::move(*cat));
