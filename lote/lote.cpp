@@ -122,12 +122,7 @@ Resultado<void> EscribirFichero(const std::string& ruta, std::string_view texto,
   const std::string temporal = ruta + ".tmp";
   Descriptor f{::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
   if (f.fd < 0) return FalloSistema("open", temporal, errno);
-  for (std::string_view resto = texto; !resto.empty();) {
-    const ssize_t n = ::write(f.fd, resto.data(), resto.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FalloSistema("write", temporal, errno);
-    resto.remove_prefix(static_cast<size_t>(n));
-  }
+  if (!EscribirEntero(f.fd, texto)) return FalloSistema("write", temporal, errno);
   if (aDisco && ::fsync(f.fd) != 0) return FalloSistema("write", temporal, errno);
   if (::rename(temporal.c_str(), ruta.c_str()) != 0) return FalloSistema("write", ruta, errno);
   return {};
