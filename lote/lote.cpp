@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/fichero.h"
 #include "lote/catalogo.h"
 #include "lote/hijos.h"
@@ -136,14 +137,13 @@ std::string LeerTexto(const std::string& ruta) {
 // A cover is whole when it starts with the PNG signature and ends with the
 // IEND chunk.
 bool PortadaEntera(const std::string& ruta) {
-  static constexpr uint8_t kFirma[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   static constexpr uint8_t kFin[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
   Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat st;
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 20) return false;
   uint8_t a[8], b[12];
   return ::pread(f.fd, a, 8, 0) == 8 && ::pread(f.fd, b, 12, st.st_size - 12) == 12 &&
-         std::memcmp(a, kFirma, 8) == 0 && std::memcmp(b, kFin, 12) == 0;
+         std::memcmp(a, kFirmaPng, 8) == 0 && std::memcmp(b, kFin, 12) == 0;
 }
 
 // The last line of a file (without its line feed).
