@@ -83,7 +83,6 @@ Resultado<Catalogo> LeerCatalogo(std::string_view bytes) {
     if (!vista[i]) return Fallo{"falta la columna " + std::string(kColumnas[i]) + " en la cabecera"};
 
   Catalogo c;
-  c.haySalida = vista[static_cast<size_t>(Columna::salida)];
   c.hayFuentes = vista[static_cast<size_t>(Columna::fuentes)];
   for (size_t r = 1; r < registros->size(); ++r) {
     std::vector<std::string>& campos = (*registros)[r];
