@@ -10,21 +10,18 @@ namespace {
 struct Lectura {
   std::vector<std::vector<std::string>> registros;
   std::vector<std::string> actual;
-  bool enRegistro = false;
 };
 
 void AlCampo(void* datos, size_t n, void* p) {
   Lectura& l = *static_cast<Lectura*>(p);
   l.actual.emplace_back(static_cast<const char*>(datos), n);
-  l.enRegistro = true;
 }
 
 void AlFinDeRegistro(int, void* p) {
   Lectura& l = *static_cast<Lectura*>(p);
   // A blank line gives no field: it is not a row.
-  if (l.enRegistro) l.registros.push_back(std::move(l.actual));
+  if (!l.actual.empty()) l.registros.push_back(std::move(l.actual));
   l.actual.clear();
-  l.enRegistro = false;
 }
 
 // Blanks are data: no trimming around unquoted fields.
