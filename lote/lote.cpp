@@ -200,6 +200,9 @@ class Lote {
   std::string NombrePorDefecto(int fila) const;
   // The row's cover name, or its failure.
   Resultado<std::string> Nombre(const FilaCatalogo& f);
+  // The cover name the row's record carries: the row's own, or the default
+  // one when the row cannot be used or its name is not valid.
+  std::string Fichero(const FilaCatalogo& f);
   // Prepares the row: either a finished record (failed, skipped) or a job.
   std::optional<Encargo> Preparar(const FilaCatalogo& f, RegistroFila& r);
   Resultado<void> Montar(Encargo& e);
@@ -240,16 +243,21 @@ Resultado<std::string> Lote::Nombre(const FilaCatalogo& f) {
   return n;
 }
 
+std::string Lote::Fichero(const FilaCatalogo& f) {
+  if (f.fallo) return NombrePorDefecto(f.numero);
+  Resultado<std::string> n = Nombre(f);
+  return n ? *n : NombrePorDefecto(f.numero);
+}
+
 std::optional<Encargo> Lote::Preparar(const FilaCatalogo& f, RegistroFila& r) {
   r.fila = f.numero;
   r.estado = std::string(kFallida);
-  Resultado<std::string> nombre = f.fallo ? Resultado<std::string>(NombrePorDefecto(f.numero)) : Nombre(f);
-  r.fichero = nombre ? *nombre : NombrePorDefecto(f.numero);
+  r.fichero = Fichero(f);
   if (f.fallo) {
     r.fallo = *f.fallo;
     return std::nullopt;
   }
-  if (!nombre) {
+  if (Resultado<std::string> nombre = Nombre(f); !nombre) {
     r.fallo = nombre.fallo().texto;
     return std::nullopt;
   }
@@ -581,8 +589,7 @@ int Lote::Correr() {
   for (const FilaCatalogo* f : pendientes_) {  // rows never reached
     RegistroFila reg;
     reg.fila = f->numero;
-    Resultado<std::string> n = f->fallo ? Resultado<std::string>(NombrePorDefecto(f->numero)) : Nombre(*f);
-    reg.fichero = n ? *n : NombrePorDefecto(f->numero);
+    reg.fichero = Fichero(*f);
     reg.estado = std::string(kSinHacer);
     registros_.push_back(std::move(reg));
   }
