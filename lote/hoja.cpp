@@ -9,12 +9,13 @@
 #include <cstring>
 #include <thread>
 
+#include "brenilla.h"
 #include "lienzo/lienzo.h"
 #include "lienzo/png_escritor.h"
 
 namespace {
 
-constexpr int kAnchoMini = 2480 / kReduccionHoja, kAltoMini = 3508 / kReduccionHoja;
+constexpr int kAnchoMini = pagAncho / kReduccionHoja, kAltoMini = pagAlto / kReduccionHoja;
 constexpr int kMargen = 20, kMarco = 4, kEscalaCifra = 4, kAltoRotulo = 6 * kEscalaCifra + 8;
 constexpr int kPasoX = kAnchoMini + 2 * kMarco + kMargen;
 constexpr int kPasoY = kAltoMini + 2 * kMarco + kAltoRotulo + kMargen;
