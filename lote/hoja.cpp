@@ -6,7 +6,6 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "brenilla.h"
