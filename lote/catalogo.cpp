@@ -10,21 +10,18 @@ namespace {
 struct Lectura {
   std::vector<std::vector<std::string>> registros;
   std::vector<std::string> actual;
-  bool enRegistro = false;
 };
 
 void AlCampo(void* datos, size_t n, void* p) {
   Lectura& l = *static_cast<Lectura*>(p);
   l.actual.emplace_back(static_cast<const char*>(datos), n);
-  l.enRegistro = true;
 }
 
 void AlFinDeRegistro(int, void* p) {
   Lectura& l = *static_cast<Lectura*>(p);
   // A blank line gives no field: it is not a row.
-  if (l.enRegistro) l.registros.push_back(std::move(l.actual));
+  if (!l.actual.empty()) l.registros.push_back(std::move(l.actual));
   l.actual.clear();
-  l.enRegistro = false;
 }
 
 // Blanks are data: no trimming around unquoted fields.
@@ -83,7 +80,6 @@ Resultado<Catalogo> LeerCatalogo(std::string_view bytes) {
     if (!vista[i]) return Fallo{"falta la columna " + std::string(kColumnas[i]) + " en la cabecera"};
 
   Catalogo c;
-  c.haySalida = vista[static_cast<size_t>(Columna::salida)];
   c.hayFuentes = vista[static_cast<size_t>(Columna::fuentes)];
   for (size_t r = 1; r < registros->size(); ++r) {
     std::vector<std::string>& campos = (*registros)[r];

@@ -27,7 +27,7 @@ struct FilaCatalogo {
 };
 
 struct Catalogo {
-  bool haySalida = false, hayFuentes = false;
+  bool hayFuentes = false;
   std::vector<FilaCatalogo> filas;
 };
 

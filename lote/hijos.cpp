@@ -15,8 +15,6 @@
 #include <utility>
 #include <unistd.h>
 
-#include "base/fichero.h"
-
 namespace {
 
 // `carpeta` + "/" + `nombre`, built by appending (string concatenation here

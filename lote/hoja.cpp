@@ -6,15 +6,15 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
+#include "brenilla.h"
 #include "lienzo/lienzo.h"
 #include "lienzo/png_escritor.h"
 
 namespace {
 
-constexpr int kAnchoMini = 2480 / kReduccionHoja, kAltoMini = 3508 / kReduccionHoja;
+constexpr int kAnchoMini = pagAncho / kReduccionHoja, kAltoMini = pagAlto / kReduccionHoja;
 constexpr int kMargen = 20, kMarco = 4, kEscalaCifra = 4, kAltoRotulo = 6 * kEscalaCifra + 8;
 constexpr int kPasoX = kAnchoMini + 2 * kMarco + kMargen;
 constexpr int kPasoY = kAltoMini + 2 * kMarco + kAltoRotulo + kMargen;
@@ -53,22 +53,22 @@ struct CierrePng {
 };
 
 // Reads the cover at `ruta` row by row and paints it shrunk into `hoja` at
-// (x0, y0), each thumbnail pixel the mean of a 16 × 16 block. False when it
-// cannot be read (the tile then stays grey).
-bool Miniatura(const std::string& ruta, Lienzo& hoja, int x0, int y0) {
+// (x0, y0), each thumbnail pixel the mean of a 16 × 16 block. A cover that
+// cannot be read leaves the tile grey.
+void Miniatura(const std::string& ruta, Lienzo& hoja, int x0, int y0) {
   CierrePng c;
   c.f = std::fopen(ruta.c_str(), "rbe");
-  if (!c.f) return false;
+  if (!c.f) return;
   c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!c.png) return false;
+  if (!c.png) return;
   c.info = png_create_info_struct(c.png);
-  if (!c.info) return false;
+  if (!c.info) return;
   std::vector<uint8_t> fila;
   std::vector<uint32_t> suma;
-  if (setjmp(png_jmpbuf(c.png))) return false;
+  if (setjmp(png_jmpbuf(c.png))) return;
   png_init_io(c.png, c.f);
   png_read_info(c.png, c.info);
-  if (png_get_interlace_type(c.png, c.info) != PNG_INTERLACE_NONE) return false;
+  if (png_get_interlace_type(c.png, c.info) != PNG_INTERLACE_NONE) return;
   png_set_expand(c.png);
   png_set_strip_16(c.png);
   png_set_gray_to_rgb(c.png);
@@ -91,7 +91,6 @@ bool Miniatura(const std::string& ruta, Lienzo& hoja, int x0, int y0) {
     }
     std::fill(suma.begin(), suma.end(), 0);
   }
-  return true;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/fichero.h"
 #include "lote/catalogo.h"
 #include "lote/hijos.h"
@@ -41,15 +42,6 @@ constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
     "[--hoja FICHERO.png]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
-
-void Escribir(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // ---------------------------------------------------------------- options
 
@@ -127,16 +119,11 @@ Resultado<Opciones> LeerOpciones(int argc, char** argv) {
 
 // Writes `texto` at `ruta` whole or not at all: a temporary file beside it,
 // renamed over it; with `aDisco`, flushed to disk before the rename.
-Resultado<void> EscribirEntero(const std::string& ruta, std::string_view texto, bool aDisco = false) {
+Resultado<void> EscribirFichero(const std::string& ruta, std::string_view texto, bool aDisco = false) {
   const std::string temporal = ruta + ".tmp";
   Descriptor f{::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
   if (f.fd < 0) return FalloSistema("open", temporal, errno);
-  for (std::string_view resto = texto; !resto.empty();) {
-    const ssize_t n = ::write(f.fd, resto.data(), resto.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FalloSistema("write", temporal, errno);
-    resto.remove_prefix(static_cast<size_t>(n));
-  }
+  if (!EscribirEntero(f.fd, texto)) return FalloSistema("write", temporal, errno);
   if (aDisco && ::fsync(f.fd) != 0) return FalloSistema("write", temporal, errno);
   if (::rename(temporal.c_str(), ruta.c_str()) != 0) return FalloSistema("write", ruta, errno);
   return {};
@@ -150,14 +137,13 @@ std::string LeerTexto(const std::string& ruta) {
 // A cover is whole when it starts with the PNG signature and ends with the
 // IEND chunk.
 bool PortadaEntera(const std::string& ruta) {
-  static constexpr uint8_t kFirma[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   static constexpr uint8_t kFin[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
   Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat st;
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 20) return false;
   uint8_t a[8], b[12];
   return ::pread(f.fd, a, 8, 0) == 8 && ::pread(f.fd, b, 12, st.st_size - 12) == 12 &&
-         std::memcmp(a, kFirma, 8) == 0 && std::memcmp(b, kFin, 12) == 0;
+         std::memcmp(a, kFirmaPng, 8) == 0 && std::memcmp(b, kFin, 12) == 0;
 }
 
 // The last line of a file (without its line feed).
@@ -214,6 +200,9 @@ class Lote {
   std::string NombrePorDefecto(int fila) const;
   // The row's cover name, or its failure.
   Resultado<std::string> Nombre(const FilaCatalogo& f);
+  // The cover name the row's record carries: the row's own, or the default
+  // one when the row cannot be used or its name is not valid.
+  std::string Fichero(const FilaCatalogo& f);
   // Prepares the row: either a finished record (failed, skipped) or a job.
   std::optional<Encargo> Preparar(const FilaCatalogo& f, RegistroFila& r);
   Resultado<void> Montar(Encargo& e);
@@ -254,16 +243,21 @@ Resultado<std::string> Lote::Nombre(const FilaCatalogo& f) {
   return n;
 }
 
+std::string Lote::Fichero(const FilaCatalogo& f) {
+  if (f.fallo) return NombrePorDefecto(f.numero);
+  Resultado<std::string> n = Nombre(f);
+  return n ? *n : NombrePorDefecto(f.numero);
+}
+
 std::optional<Encargo> Lote::Preparar(const FilaCatalogo& f, RegistroFila& r) {
   r.fila = f.numero;
   r.estado = std::string(kFallida);
-  Resultado<std::string> nombre = f.fallo ? Resultado<std::string>(NombrePorDefecto(f.numero)) : Nombre(f);
-  r.fichero = nombre ? *nombre : NombrePorDefecto(f.numero);
+  r.fichero = Fichero(f);
   if (f.fallo) {
     r.fallo = *f.fallo;
     return std::nullopt;
   }
-  if (!nombre) {
+  if (Resultado<std::string> nombre = Nombre(f); !nombre) {
     r.fallo = nombre.fallo().texto;
     return std::nullopt;
   }
@@ -334,7 +328,7 @@ Resultado<void> Lote::Montar(Encargo& e) {
   if (::symlink(e.imagen.c_str(), enlace.c_str()) != 0) return FalloSistema("symlink", enlace, errno);
   std::string respuestas;
   for (const std::string& r : e.respuestas) respuestas += r + "\n";
-  return EscribirEntero(e.trabajo + "/respuestas.txt", respuestas);
+  return EscribirFichero(e.trabajo + "/respuestas.txt", respuestas);
 }
 
 void Lote::Empezar(Ranura& r) {
@@ -367,8 +361,8 @@ void Lote::Acabar(Encargo& e, const std::string& fallo) {
     ++hechos_;
     // The record that lets a later run skip this row, written once the
     // cover is in place.
-    if (Resultado<void> w = EscribirEntero(filas_ + "/" + r.fichero + ".json", ALinea(r) + "\n"); !w)
-      Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
+    if (Resultado<void> w = EscribirFichero(filas_ + "/" + r.fichero + ".json", ALinea(r) + "\n"); !w)
+      EscribirEntero(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
   } else if (gInterrumpido) {
     r.estado = std::string(kSinHacer);
   } else {
@@ -449,7 +443,7 @@ void Lote::Progreso(bool ultimo) {
   if (n < anchoProgreso_) s.append(anchoProgreso_ - n, ' ');
   anchoProgreso_ = n;
   if (ultimo) s += "\n";
-  Escribir(STDERR_FILENO, s);
+  EscribirEntero(STDERR_FILENO, s);
 }
 
 // Blocks the signals the run waits for (they are taken with sigtimedwait,
@@ -477,18 +471,18 @@ int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados
   std::string lineas;
   for (const RegistroFila& r : registros) lineas += ALinea(r) + "\n";
   int estado = EstadoSalida(registros);
-  if (Resultado<void> w = EscribirEntero(resultados, lineas, true); !w) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
+  if (Resultado<void> w = EscribirFichero(resultados, lineas, true); !w) {
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + w.fallo().texto + "\n");
     estado = 1;
   }
-  Escribir(STDOUT_FILENO, Resumen(registros, resultados));
+  EscribirEntero(STDOUT_FILENO, Resumen(registros, resultados));
   if (hoja.empty()) return estado;
   Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
   if (!h) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + h.fallo().texto + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + h.fallo().texto + "\n");
     return 1;
   }
-  for (const std::string& ruta : *h) Escribir(STDOUT_FILENO, "hoja: " + ruta + "\n");
+  for (const std::string& ruta : *h) EscribirEntero(STDOUT_FILENO, "hoja: " + ruta + "\n");
   return estado;
 }
 
@@ -499,7 +493,7 @@ Resultado<void> Lote::Disponer() {
   revisar_ = BuscarPrograma("brenilla-revisar");
   if (brenilla_.empty()) return Fallo{"no se encuentra el programa brenilla"};
   if (revisar_.empty())
-    Escribir(STDERR_FILENO, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
 
   filas_ = op_.salida + "/.lote/filas";
   // Each part works in a folder of its own: parts that share SALIDA never
@@ -578,7 +572,7 @@ void Lote::Bucle(std::vector<Ranura>& ranuras, const sigset_t& senales) {
 
 int Lote::Correr() {
   if (Resultado<void> d = Disponer(); !d) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + d.fallo().texto + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + d.fallo().texto + "\n");
     return 2;
   }
   const std::vector<int> cpus = CpusPermitidas();
@@ -595,8 +589,7 @@ int Lote::Correr() {
   for (const FilaCatalogo* f : pendientes_) {  // rows never reached
     RegistroFila reg;
     reg.fila = f->numero;
-    Resultado<std::string> n = f->fallo ? Resultado<std::string>(NombrePorDefecto(f->numero)) : Nombre(*f);
-    reg.fichero = n ? *n : NombrePorDefecto(f->numero);
+    reg.fichero = Fichero(*f);
     reg.estado = std::string(kSinHacer);
     registros_.push_back(std::move(reg));
   }
@@ -629,19 +622,21 @@ int UnirPartes(const Opciones& op) {
     }
   }
   if (ec) {
-    Escribir(STDERR_FILENO, "brenilla-lote: open " + op.salida + ": " + RazonSistema(ec.value()) + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: open " + op.salida + ": " + RazonSistema(ec.value()) + "\n");
     return 2;
   }
   if (partes.size() != 1) {
-    Escribir(STDERR_FILENO, partes.empty() ? "brenilla-lote: no hay partes que unir en " + op.salida + "\n"
-                                           : "brenilla-lote: partes de repartos distintos en " + op.salida + "\n");
+    EscribirEntero(STDERR_FILENO,
+                   partes.empty() ? "brenilla-lote: no hay partes que unir en " + op.salida + "\n"
+                                  : "brenilla-lote: partes de repartos distintos en " + op.salida + "\n");
     return 2;
   }
   int estado = 0;
   const auto& [n, ks] = *partes.begin();
   for (int k = 0; k < n; ++k) {
     if (!ks.count(k)) {
-      Escribir(STDERR_FILENO, "brenilla-lote: falta la parte " + std::to_string(k) + " de " + std::to_string(n) + "\n");
+      EscribirEntero(STDERR_FILENO,
+                     "brenilla-lote: falta la parte " + std::to_string(k) + " de " + std::to_string(n) + "\n");
       estado = 1;
     }
   }
@@ -653,7 +648,7 @@ int UnirPartes(const Opciones& op) {
     for (size_t nl; (nl = texto.find('\n', inicio)) != std::string::npos; inicio = nl + 1) {
       Resultado<RegistroFila> r = DeLinea(std::string_view(texto).substr(inicio, nl - inicio));
       if (!r) {
-        Escribir(STDERR_FILENO, "brenilla-lote: " + f + ": " + r.fallo().texto + "\n");
+        EscribirEntero(STDERR_FILENO, "brenilla-lote: " + f + ": " + r.fallo().texto + "\n");
         return 2;
       }
       registros.push_back(std::move(*r));
@@ -668,31 +663,32 @@ int UnirPartes(const Opciones& op) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-      Escribir(STDOUT_FILENO, kUso);
+      EscribirEntero(STDOUT_FILENO, kUso);
       return 0;
     }
   }
   Resultado<Opciones> op = LeerOpciones(argc, argv);
   if (!op) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + op.fallo().texto + "\n" + kUso);
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + op.fallo().texto + "\n" + kUso);
     return 64;
   }
   if (op->unir) return UnirPartes(*op);
 
   Resultado<std::vector<uint8_t>> bytes = LeerFichero(op->catalogo);
   if (!bytes) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + bytes.fallo().texto + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + bytes.fallo().texto + "\n");
     return 2;
   }
   Resultado<Catalogo> cat =
       LeerCatalogo(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!cat) {
-    Escribir(STDERR_FILENO, "brenilla-lote: " + op->catalogo + ": " + cat.fallo().texto + "\n");
+    EscribirEntero(STDERR_FILENO, "brenilla-lote: " + op->catalogo + ": " + cat.fallo().texto + "\n");
     return 2;
   }
   if (!cat->hayFuentes && op->fuentes.empty()) {
-    Escribir(STDERR_FILENO,
-             std::string("brenilla-lote: el catálogo no tiene columna fuentes: hace falta --fuentes CARPETA\n") + kUso);
+    EscribirEntero(STDERR_FILENO,
+                   "brenilla-lote: el catálogo no tiene columna fuentes: hace falta --fuentes CARPETA\n" +
+                       std::string(kUso));
     return 64;
   }
   Lote lote(std::move(*op), std::move(*cat));
