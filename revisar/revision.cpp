@@ -225,8 +225,7 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
 // ---------------------------------------------------------------- picture choice
 
 struct Eleccion {
-  std::string fichImagen;    // the picture painted; empty when none can be
-  bool carpeta = false;      // chosen at random from "./imagenes"
+  std::string fichImagen;  // the picture painted; empty when none can be
 };
 
 // A FIFO (links followed): opening it to read waits for a writer, so the
@@ -258,7 +257,6 @@ Eleccion RevisarEleccion(Hallazgos& h) {
     e.fichImagen = "./imagen.png";
     return e;
   }
-  e.carpeta = true;
   Resultado<std::vector<std::string>> lista = ListarImagenes();
   if (!lista) {
     Hallazgo& f = h.Anadir(Gravedad::error, "carpeta_imagenes_falla", "sin imagen que dibujar",
