@@ -981,7 +981,6 @@ Resultado<Revision> Revisar(const Respuestas5& r, bool paginaEntera) {
   Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, rev.informe, paginaEntera);
   if (!pintura) return pintura.fallo();
   const Pintura& p = *pintura;
-  if (p.hecho.at(Paso::imagen)) rev.imagenPintada = eleccion.fichImagen;
   RevisarFallos(p, eleccion.fichImagen, h);
 
   // The layout, from the steps' reports.
