@@ -703,7 +703,8 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
 
 const char* FondoDe(const Caja& tinta, const InformePortada& inf) {
   const Caja visible{inf.imagen.vx0, inf.imagen.vy0, inf.imagen.vx1, inf.imagen.vy1};
-  if (inf.hayImagen && !Interseccion(tinta, visible).vacia()) return "la imagen";
+  // A picture that failed or was not drawn left its visible box empty.
+  if (!Interseccion(tinta, visible).vacia()) return "la imagen";
   const Caja enBanda = Interseccion(tinta, kBanda);
   if (enBanda.vacia()) return "la página blanca";
   if (tinta.y0 >= kBanda.y0 && tinta.y1 <= kBanda.y1) return "la banda";
