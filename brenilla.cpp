@@ -144,7 +144,6 @@ Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, I
   // memory of a few of its rows, not of the whole picture. The report is
   // given only for a picture that loaded.
   InformeImagen dicho;
-  if (informe) dicho.formato = informe->formato;
   if (Resultado<void> r = CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr); !r)
     return r;
   if (informe) *informe = dicho;
