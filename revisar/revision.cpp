@@ -187,7 +187,7 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
     std::vector<int> malos;
     for (size_t i = 0; i < x.texto->size();) {
       const PuntoCodigo p = LeerPunto(*x.texto, i);
-      if (p.valor == 0xFFFD && p.largo == 1) malos.push_back(static_cast<int>(i));
+      if (p.invalido()) malos.push_back(static_cast<int>(i));
       i += p.largo;
     }
     if (malos.empty()) continue;

@@ -24,7 +24,7 @@ std::string Cita(std::string_view s, size_t maximo) {
     const PuntoCodigo p = LeerPunto(s, i);
     const unsigned char c = static_cast<unsigned char>(s[i]);
     char b[8];
-    if (p.valor == 0xFFFD && p.largo == 1) {
+    if (p.invalido()) {
       std::snprintf(b, sizeof b, "\\x%02X", c);
       r += b;
     } else if (c == '\r') {

@@ -22,7 +22,7 @@ std::string CadenaJson(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const PuntoCodigo p = LeerPunto(s, i);
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (p.valor == 0xFFFD && p.largo == 1) {
+    if (p.invalido()) {
       r += "\xEF\xBF\xBD";
     } else if (c == '"' || c == '\\') {
       r += '\\';
