@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <tuple>
 #include <sys/stat.h>
@@ -146,8 +145,9 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
   }
 
   // The colour letter.
-  static const char* const kLetras[] = {"N", "R", "V", "A", "M"};
-  const bool reconocido = std::any_of(std::begin(kLetras), std::end(kLetras), [&](const char* l) { return r.color == l; });
+  static const std::map<std::string, const char*> kNombres = {
+      {"N", "negra"}, {"R", "roja"}, {"V", "verde"}, {"A", "azul"}, {"M", "amarilla"}};
+  const bool reconocido = kNombres.count(r.color) != 0;
   const Color c = ElegirColorTema(r.color);
   const Valor rgb(std::vector<Valor>{int{c.r}, int{c.g}, int{c.b}});
   if (!reconocido) {
@@ -160,8 +160,6 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
     f.campos.emplace_back("respuesta", r.color);
     f.campos.emplace_back("color", rgb);
   } else {
-    static const std::map<std::string, const char*> kNombres = {
-        {"N", "negra"}, {"R", "roja"}, {"V", "verde"}, {"A", "azul"}, {"M", "amarilla"}};
     Hallazgo& f = h.Anadir(Gravedad::nota, "color", "con el color elegido",
                            std::string("la portada será ") + kNombres.at(r.color) + " (" + std::to_string(c.r) + ", " +
                                std::to_string(c.g) + ", " + std::to_string(c.b) + ")");
