@@ -121,20 +121,20 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
   struct {
     const std::string* texto;
     const char* clave;
-    const char* nombre;
-    const char* efecto;
+    const char* del;     // "del título"
+    const char* efecto;  // what the carriage return does to it
   } respuestas[] = {
-      {&r.titulo, "titulo", "el título", "del título (no se ve: cuenta como blanco)"},
-      {&r.subtitulo, "subtitulo", "el subtítulo", "del subtítulo (no se ve: cuenta como blanco)"},
-      {&r.autor, "autor", "el autor", "del autor (se dibuja como un carácter más)"},
-      {&r.editorial, "editorial", "la editorial", "de la editorial (se dibuja como un carácter más)"},
-      {&r.color, "color", "el color", "del color (ya no es una letra sola)"},
+      {&r.titulo, kTitulo.clave, kTitulo.del, "no se ve: cuenta como blanco"},
+      {&r.subtitulo, kSubtitulo.clave, kSubtitulo.del, "no se ve: cuenta como blanco"},
+      {&r.autor, kAutor.clave, kAutor.del, "se dibuja como un carácter más"},
+      {&r.editorial, kEditorial.clave, kEditorial.del, "se dibuja como un carácter más"},
+      {&r.color, "color", "del color", "ya no es una letra sola"},
   };
   std::vector<std::string> partes;
   std::vector<Valor> claves;
   for (const auto& x : respuestas)
     if (!x.texto->empty() && x.texto->back() == '\r') {
-      partes.push_back(x.efecto);
+      partes.push_back(std::string(x.del) + " (" + x.efecto + ")");
       claves.emplace_back(x.clave);
     }
   if (!partes.empty()) {
@@ -175,12 +175,9 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
                  Hallazgos& h) {
   const struct {
     const std::string* texto;
-    const char* clave;
-    const char* nombre;
-  } respuestas[] = {{&r.titulo, "titulo", "el título"},
-                    {&r.subtitulo, "subtitulo", "el subtítulo"},
-                    {&r.autor, "autor", "el autor"},
-                    {&r.editorial, "editorial", "la editorial"}};
+    const Texto* de;
+  } respuestas[] = {
+      {&r.titulo, &kTitulo}, {&r.subtitulo, &kSubtitulo}, {&r.autor, &kAutor}, {&r.editorial, &kEditorial}};
   for (const auto& x : respuestas) {
     std::vector<int> malos;
     for (size_t i = 0; i < x.texto->size();) {
@@ -192,7 +189,7 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
     // How the font draws them: its U+FFFD, or its missing-glyph box.
     bool caja = false, reemplazo = false;
     Hallazgo f0;
-    auto it = dibujadas.find(x.clave);
+    auto it = dibujadas.find(x.de->clave);
     if (it != dibujadas.end())
       for (const InformeLinea* l : it->second)
         for (const CaracterAusente& c : l->ausentes) {
@@ -208,11 +205,11 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
     if (malos.size() > 8) pos.push_back("…");
     Hallazgo& f = h.Anadir(
         Gravedad::aviso, "utf8_invalido", "con texto que no es UTF-8",
-        std::string(x.nombre) + " tiene " + std::to_string(malos.size()) +
+        std::string(x.de->nombre) + " tiene " + std::to_string(malos.size()) +
             (malos.size() == 1 ? " byte que no es UTF-8 válido (el byte " : " bytes que no son UTF-8 válido (bytes ") +
             Enumerar(pos) + "): se dibuja" + (malos.size() == 1 ? " " : "n ") + como +
             "; guarde las respuestas en UTF-8");
-    f.campos.emplace_back("respuesta", x.clave);
+    f.campos.emplace_back("respuesta", x.de->clave);
     f.campos.emplace_back("bytes", Lista(malos));
     f.campos.emplace_back("dibujo", caja && !reemplazo ? "caja" : reemplazo && !caja ? "U+FFFD" : "ambos");
     f.marcas = std::move(f0.marcas);
