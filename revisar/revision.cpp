@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -639,14 +640,21 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
 // ---------------------------------------------------------------- glyphs
 
 void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, Hallazgos& h) {
-  std::map<char32_t, int> veces;
+  // Each character: how many times, and its bytes as the text has them
+  // (empty for a control character, which the message names instead).
+  std::map<char32_t, std::pair<int, std::string>> veces;
   std::vector<int> donde;
   Hallazgo f0;
   for (size_t i = 0; i < n; ++i) {
     bool aqui = false;
-    for (const CaracterAusente& a : lineas[i]->ausentes) {
+    const InformeLinea& l = *lineas[i];
+    for (const CaracterAusente& a : l.ausentes) {
       if (!a.sinGlifo || a.invalido) continue;
-      ++veces[a.punto];
+      auto [it, nuevo] = veces.try_emplace(a.punto);
+      const char32_t c = a.punto;
+      if (nuevo && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
+        it->second.second = l.texto.substr(a.byte, LeerPunto(l.texto, a.byte).largo);
+      ++it->second.first;
       aqui = true;
       if (a.x0 < a.x1 && f0.marcas.size() < 1000) f0.marcas.push_back({Marca::glifo, {a.x0, a.y0, a.x1, a.y1}});
     }
@@ -655,24 +663,8 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
   if (veces.empty()) return;
   std::vector<std::string> partes;
   std::vector<Valor> caracteres;
-  for (auto [c, k] : veces) {
-    std::string visto;
-    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
-      char b[5] = {};
-      // Encode back for the message.
-      if (c < 0x80) {
-        b[0] = static_cast<char>(c);
-      } else if (c < 0x800) {
-        b[0] = static_cast<char>(0xC0 | (c >> 6)), b[1] = static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        b[0] = static_cast<char>(0xE0 | (c >> 12)), b[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-        b[2] = static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        b[0] = static_cast<char>(0xF0 | (c >> 18)), b[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-        b[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F)), b[3] = static_cast<char>(0x80 | (c & 0x3F));
-      }
-      visto = b;
-    }
+  for (const auto& [c, kv] : veces) {
+    const auto& [k, visto] = kv;
     partes.push_back((visto.empty() ? std::string("el carácter de control ") : "«" + visto + "» ") + "(" + NombrePunto(c) + ")" +
                      (k > 1 ? " ×" + std::to_string(k) : ""));
     caracteres.push_back(Valor::Objeto({{"punto", NombrePunto(c)}, {"caracter", visto}, {"veces", k}}));
@@ -681,7 +673,7 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
   if (n > 1) donde_ = ", en " + Lineas(donde);
   Hallazgo& f = h.Anadir(Gravedad::aviso, "glifo_ausente", "con caracteres que la fuente no tiene",
                          std::string(t.fuente) + " no tiene " + Enumerar(partes) + " " + t.del + donde_ +
-                             ": se dibuja" + (caracteres.size() == 1 && veces.begin()->second == 1 ? "" : "n") +
+                             ": se dibuja" + (caracteres.size() == 1 && veces.begin()->second.first == 1 ? "" : "n") +
                              " como la caja de glifo ausente; use una fuente que los tenga o cambie el texto");
   f.campos.emplace_back("respuesta", t.clave);
   f.campos.emplace_back("fuente", t.fuente);
