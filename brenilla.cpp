@@ -144,7 +144,6 @@ Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, I
   // memory of a few of its rows, not of the whole picture. The report is
   // given only for a picture that loaded.
   InformeImagen dicho;
-  if (informe) dicho.formato = informe->formato;
   if (Resultado<void> r = CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr); !r)
     return r;
   if (informe) *informe = dicho;
@@ -197,12 +196,9 @@ void PintarFondo() {
 Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const RespuestasPortada& respuestas,
                         InformePortada* informe) {
   switch (paso) {
-    case Paso::imagen: {
+    case Paso::imagen:
       // The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
-      Resultado<void> r = LeerIncluirImagen(fichImagen, imagenX, imagenY, informe ? &informe->imagen : nullptr);
-      if (informe) informe->hayImagen = r.ok();
-      return r;
-    }
+      return LeerIncluirImagen(fichImagen, imagenX, imagenY, informe ? &informe->imagen : nullptr);
     // The title in the band and the subtitle above it.
     case Paso::titulo:
       return PonerTextoTitulo(respuestas.titulo, 150, 135, informe ? &informe->titulo : nullptr);

@@ -125,7 +125,6 @@ struct RespuestasPortada {
 
 // What painting a cover did, step by step.
 struct InformePortada {
-  bool hayImagen = false;  // the picture step drew a picture
   InformeImagen imagen;
   InformeBloque titulo, resumen;
   InformeLinea editorial, autor;

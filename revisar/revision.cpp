@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,20 +122,20 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
   struct {
     const std::string* texto;
     const char* clave;
-    const char* nombre;
-    const char* efecto;
+    const char* del;     // "del título"
+    const char* efecto;  // what the carriage return does to it
   } respuestas[] = {
-      {&r.titulo, "titulo", "el título", "del título (no se ve: cuenta como blanco)"},
-      {&r.subtitulo, "subtitulo", "el subtítulo", "del subtítulo (no se ve: cuenta como blanco)"},
-      {&r.autor, "autor", "el autor", "del autor (se dibuja como un carácter más)"},
-      {&r.editorial, "editorial", "la editorial", "de la editorial (se dibuja como un carácter más)"},
-      {&r.color, "color", "el color", "del color (ya no es una letra sola)"},
+      {&r.titulo, kTitulo.clave, kTitulo.del, "no se ve: cuenta como blanco"},
+      {&r.subtitulo, kSubtitulo.clave, kSubtitulo.del, "no se ve: cuenta como blanco"},
+      {&r.autor, kAutor.clave, kAutor.del, "se dibuja como un carácter más"},
+      {&r.editorial, kEditorial.clave, kEditorial.del, "se dibuja como un carácter más"},
+      {&r.color, "color", "del color", "ya no es una letra sola"},
   };
   std::vector<std::string> partes;
   std::vector<Valor> claves;
   for (const auto& x : respuestas)
     if (!x.texto->empty() && x.texto->back() == '\r') {
-      partes.push_back(x.efecto);
+      partes.push_back(std::string(x.del) + " (" + x.efecto + ")");
       claves.emplace_back(x.clave);
     }
   if (!partes.empty()) {
@@ -146,8 +146,9 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
   }
 
   // The colour letter.
-  static const char* const kLetras[] = {"N", "R", "V", "A", "M"};
-  const bool reconocido = std::any_of(std::begin(kLetras), std::end(kLetras), [&](const char* l) { return r.color == l; });
+  static const std::map<std::string, const char*> kNombres = {
+      {"N", "negra"}, {"R", "roja"}, {"V", "verde"}, {"A", "azul"}, {"M", "amarilla"}};
+  const bool reconocido = kNombres.count(r.color) != 0;
   const Color c = ElegirColorTema(r.color);
   const Valor rgb(std::vector<Valor>{int{c.r}, int{c.g}, int{c.b}});
   if (!reconocido) {
@@ -160,8 +161,6 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
     f.campos.emplace_back("respuesta", r.color);
     f.campos.emplace_back("color", rgb);
   } else {
-    static const std::map<std::string, const char*> kNombres = {
-        {"N", "negra"}, {"R", "roja"}, {"V", "verde"}, {"A", "azul"}, {"M", "amarilla"}};
     Hallazgo& f = h.Anadir(Gravedad::nota, "color", "con el color elegido",
                            std::string("la portada será ") + kNombres.at(r.color) + " (" + std::to_string(c.r) + ", " +
                                std::to_string(c.g) + ", " + std::to_string(c.b) + ")");
@@ -177,24 +176,21 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
                  Hallazgos& h) {
   const struct {
     const std::string* texto;
-    const char* clave;
-    const char* nombre;
-  } respuestas[] = {{&r.titulo, "titulo", "el título"},
-                    {&r.subtitulo, "subtitulo", "el subtítulo"},
-                    {&r.autor, "autor", "el autor"},
-                    {&r.editorial, "editorial", "la editorial"}};
+    const Texto* de;
+  } respuestas[] = {
+      {&r.titulo, &kTitulo}, {&r.subtitulo, &kSubtitulo}, {&r.autor, &kAutor}, {&r.editorial, &kEditorial}};
   for (const auto& x : respuestas) {
     std::vector<int> malos;
     for (size_t i = 0; i < x.texto->size();) {
       const PuntoCodigo p = LeerPunto(*x.texto, i);
-      if (p.valor == 0xFFFD && p.largo == 1) malos.push_back(static_cast<int>(i));
+      if (p.invalido()) malos.push_back(static_cast<int>(i));
       i += p.largo;
     }
     if (malos.empty()) continue;
     // How the font draws them: its U+FFFD, or its missing-glyph box.
     bool caja = false, reemplazo = false;
     Hallazgo f0;
-    auto it = dibujadas.find(x.clave);
+    auto it = dibujadas.find(x.de->clave);
     if (it != dibujadas.end())
       for (const InformeLinea* l : it->second)
         for (const CaracterAusente& c : l->ausentes) {
@@ -210,11 +206,11 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
     if (malos.size() > 8) pos.push_back("…");
     Hallazgo& f = h.Anadir(
         Gravedad::aviso, "utf8_invalido", "con texto que no es UTF-8",
-        std::string(x.nombre) + " tiene " + std::to_string(malos.size()) +
+        std::string(x.de->nombre) + " tiene " + std::to_string(malos.size()) +
             (malos.size() == 1 ? " byte que no es UTF-8 válido (el byte " : " bytes que no son UTF-8 válido (bytes ") +
             Enumerar(pos) + "): se dibuja" + (malos.size() == 1 ? " " : "n ") + como +
             "; guarde las respuestas en UTF-8");
-    f.campos.emplace_back("respuesta", x.clave);
+    f.campos.emplace_back("respuesta", x.de->clave);
     f.campos.emplace_back("bytes", Lista(malos));
     f.campos.emplace_back("dibujo", caja && !reemplazo ? "caja" : reemplazo && !caja ? "U+FFFD" : "ambos");
     f.marcas = std::move(f0.marcas);
@@ -225,8 +221,7 @@ void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<c
 // ---------------------------------------------------------------- picture choice
 
 struct Eleccion {
-  std::string fichImagen;    // the picture painted; empty when none can be
-  bool carpeta = false;      // chosen at random from "./imagenes"
+  std::string fichImagen;  // the picture painted; empty when none can be
 };
 
 // A FIFO (links followed): opening it to read waits for a writer, so the
@@ -258,7 +253,6 @@ Eleccion RevisarEleccion(Hallazgos& h) {
     e.fichImagen = "./imagen.png";
     return e;
   }
-  e.carpeta = true;
   Resultado<std::vector<std::string>> lista = ListarImagenes();
   if (!lista) {
     Hallazgo& f = h.Anadir(Gravedad::error, "carpeta_imagenes_falla", "sin imagen que dibujar",
@@ -646,14 +640,21 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
 // ---------------------------------------------------------------- glyphs
 
 void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, Hallazgos& h) {
-  std::map<char32_t, int> veces;
+  // Each character: how many times, and its bytes as the text has them
+  // (empty for a control character, which the message names instead).
+  std::map<char32_t, std::pair<int, std::string>> veces;
   std::vector<int> donde;
   Hallazgo f0;
   for (size_t i = 0; i < n; ++i) {
     bool aqui = false;
-    for (const CaracterAusente& a : lineas[i]->ausentes) {
+    const InformeLinea& l = *lineas[i];
+    for (const CaracterAusente& a : l.ausentes) {
       if (!a.sinGlifo || a.invalido) continue;
-      ++veces[a.punto];
+      auto [it, nuevo] = veces.try_emplace(a.punto);
+      const char32_t c = a.punto;
+      if (nuevo && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
+        it->second.second = l.texto.substr(a.byte, LeerPunto(l.texto, a.byte).largo);
+      ++it->second.first;
       aqui = true;
       if (a.x0 < a.x1 && f0.marcas.size() < 1000) f0.marcas.push_back({Marca::glifo, {a.x0, a.y0, a.x1, a.y1}});
     }
@@ -662,24 +663,8 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
   if (veces.empty()) return;
   std::vector<std::string> partes;
   std::vector<Valor> caracteres;
-  for (auto [c, k] : veces) {
-    std::string visto;
-    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
-      char b[5] = {};
-      // Encode back for the message.
-      if (c < 0x80) {
-        b[0] = static_cast<char>(c);
-      } else if (c < 0x800) {
-        b[0] = static_cast<char>(0xC0 | (c >> 6)), b[1] = static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        b[0] = static_cast<char>(0xE0 | (c >> 12)), b[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-        b[2] = static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        b[0] = static_cast<char>(0xF0 | (c >> 18)), b[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-        b[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F)), b[3] = static_cast<char>(0x80 | (c & 0x3F));
-      }
-      visto = b;
-    }
+  for (const auto& [c, kv] : veces) {
+    const auto& [k, visto] = kv;
     partes.push_back((visto.empty() ? std::string("el carácter de control ") : "«" + visto + "» ") + "(" + NombrePunto(c) + ")" +
                      (k > 1 ? " ×" + std::to_string(k) : ""));
     caracteres.push_back(Valor::Objeto({{"punto", NombrePunto(c)}, {"caracter", visto}, {"veces", k}}));
@@ -688,7 +673,7 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
   if (n > 1) donde_ = ", en " + Lineas(donde);
   Hallazgo& f = h.Anadir(Gravedad::aviso, "glifo_ausente", "con caracteres que la fuente no tiene",
                          std::string(t.fuente) + " no tiene " + Enumerar(partes) + " " + t.del + donde_ +
-                             ": se dibuja" + (caracteres.size() == 1 && veces.begin()->second == 1 ? "" : "n") +
+                             ": se dibuja" + (caracteres.size() == 1 && veces.begin()->second.first == 1 ? "" : "n") +
                              " como la caja de glifo ausente; use una fuente que los tenga o cambie el texto");
   f.campos.emplace_back("respuesta", t.clave);
   f.campos.emplace_back("fuente", t.fuente);
@@ -705,7 +690,8 @@ void RevisarGlifos(const InformeLinea* const* lineas, size_t n, const Texto& t, 
 
 const char* FondoDe(const Caja& tinta, const InformePortada& inf) {
   const Caja visible{inf.imagen.vx0, inf.imagen.vy0, inf.imagen.vx1, inf.imagen.vy1};
-  if (inf.hayImagen && !Interseccion(tinta, visible).vacia()) return "la imagen";
+  // A picture that failed or was not drawn left its visible box empty.
+  if (!Interseccion(tinta, visible).vacia()) return "la imagen";
   const Caja enBanda = Interseccion(tinta, kBanda);
   if (enBanda.vacia()) return "la página blanca";
   if (tinta.y0 >= kBanda.y0 && tinta.y1 <= kBanda.y1) return "la banda";
@@ -983,7 +969,6 @@ Resultado<Revision> Revisar(const Respuestas5& r, bool paginaEntera) {
   Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, rev.informe, paginaEntera);
   if (!pintura) return pintura.fallo();
   const Pintura& p = *pintura;
-  if (p.hecho.at(Paso::imagen)) rev.imagenPintada = eleccion.fichImagen;
   RevisarFallos(p, eleccion.fichImagen, h);
 
   // The layout, from the steps' reports.

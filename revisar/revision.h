@@ -53,7 +53,6 @@ struct Revision {
   std::vector<Hallazgo> hallazgos;  // errors first, then warnings, then notes; numbered
   int estado = 0;                   // 0 notes only, 1 warnings, 2 the cover would not be made
   InformePortada informe;           // what the steps drew
-  std::string imagenPintada;        // the picture painted on the page, or empty
 };
 
 // Reviews a cover made in the current working folder with `r`. Leaves the

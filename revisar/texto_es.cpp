@@ -3,17 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "revisar/valor.h"
 #include "tipografia/utf8.h"
 
 std::string Decimal(double v, int decimales) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.*f", decimales, v);
-  std::string t = b;
-  if (t.find('.') != std::string::npos) {
-    while (t.back() == '0') t.pop_back();
-    if (t.back() == '.') t.pop_back();
-  }
-  if (t == "-0") t = "0";
+  std::string t = DecimalConPunto(v, decimales);
   for (char& c : t)
     if (c == '.') c = ',';
   return t;
@@ -30,7 +24,7 @@ std::string Cita(std::string_view s, size_t maximo) {
     const PuntoCodigo p = LeerPunto(s, i);
     const unsigned char c = static_cast<unsigned char>(s[i]);
     char b[8];
-    if (p.valor == 0xFFFD && p.largo == 1) {
+    if (p.invalido()) {
       std::snprintf(b, sizeof b, "\\x%02X", c);
       r += b;
     } else if (c == '\r') {

@@ -5,12 +5,24 @@
 
 #include "tipografia/utf8.h"
 
+std::string DecimalConPunto(double v, int decimales) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimales, v);
+  std::string t = b;
+  if (t.find('.') != std::string::npos) {
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+  }
+  if (t == "-0") t = "0";
+  return t;
+}
+
 std::string CadenaJson(std::string_view s) {
   std::string r = "\"";
   for (size_t i = 0; i < s.size();) {
     const PuntoCodigo p = LeerPunto(s, i);
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (p.valor == 0xFFFD && p.largo == 1) {
+    if (p.invalido()) {
       r += "\xEF\xBF\xBD";
     } else if (c == '"' || c == '\\') {
       r += '\\';
@@ -52,12 +64,7 @@ void EscribirJson(std::string& salida, const Valor& v) {
         salida += b;
         return;
       }
-      std::snprintf(b, sizeof b, "%.4f", v.d);
-      std::string t = b;
-      while (!t.empty() && t.back() == '0') t.pop_back();
-      if (!t.empty() && t.back() == '.') t.pop_back();
-      if (t == "-0") t = "0";
-      salida += t;
+      salida += DecimalConPunto(v.d, 4);
       return;
     }
     case Valor::texto:

@@ -45,5 +45,9 @@ struct Valor {
 // infinity as null.
 void EscribirJson(std::string& salida, const Valor& v);
 
+// `v` with `decimales` decimals at most and a point: no trailing zeros, no
+// bare point, -0 as 0 (2.50 → "2.5", 3.0 → "3").
+std::string DecimalConPunto(double v, int decimales);
+
 // A JSON string literal for `s`, as above.
 std::string CadenaJson(std::string_view s);

@@ -55,7 +55,7 @@ void Anotar(InformeLinea& informe, const MedidaGlifo& m, uint32_t glifo, const P
     }
     informe.hayTinta = true;
   }
-  const bool invalido = c.valor == 0xFFFD && c.largo == 1;
+  const bool invalido = c.invalido();
   if (glifo != 0 && !invalido) return;
   CaracterAusente a{c.valor, byte, invalido, glifo == 0, 0, 0, 0, 0};
   if (!m.vacio) a.x0 = caja.x0, a.y0 = caja.y0, a.x1 = caja.x1, a.y1 = caja.y1;

@@ -7,6 +7,9 @@
 struct PuntoCodigo {
   char32_t valor;  // the code point, or U+FFFD for a byte that begins no valid sequence
   size_t largo;    // bytes taken from the text: 1 to 4
+
+  // A byte that begins no valid sequence (a U+FFFD written in the text takes 3).
+  bool invalido() const { return valor == 0xFFFD && largo == 1; }
 };
 
 // The code point that begins at byte `i` of `s` (i < s.size()). A byte that

@@ -98,7 +98,7 @@ struct Pagina {
 bool Utf8Valido(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const PuntoCodigo p = LeerPunto(s, i);
-    if (p.valor == 0xFFFD && p.largo == 1) return false;
+    if (p.invalido()) return false;
     i += p.largo;
   }
   return true;
