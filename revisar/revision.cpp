@@ -153,7 +153,7 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
   const Valor rgb(std::vector<Valor>{int{c.r}, int{c.g}, int{c.b}});
   if (!reconocido) {
     std::string porque = "no es N, R, V, A ni M";
-    if (r.color.size() == 2 && r.color[1] == '\r' && std::strchr("NRVAM", r.color[0]))
+    if (r.color.size() == 2 && r.color[1] == '\r' && kNombres.count(r.color.substr(0, 1)) != 0)
       porque = "no es «" + r.color.substr(0, 1) + "» por el retorno de carro del final";
     Hallazgo& f = h.Anadir(Gravedad::aviso, "color_no_reconocido", "con un color que no es una de las cinco letras",
                            "la respuesta del color " + Cita(r.color) + " " + porque +

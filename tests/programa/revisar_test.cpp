@@ -248,6 +248,16 @@ std::vector<Caso> Casos() {
            EXPECT_TRUE(g.at("respuesta") == "editorial" || g.at("respuesta") == "autor");
          }
        }},
+      // A zero byte is no letter, whatever follows it.
+      {"ColorCeroConRetornoDeCarro", nullptr, std::string("Un título\nSub\nAna\nFaro\n\0\r\n", 27), 1,
+       {"retorno_carro", "color_no_reconocido", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
+        "imagen_pequena", "contraste", "impresion"},
+       [](const json& j) {
+         const json c = DeClase(j, "color_no_reconocido")[0];
+         EXPECT_EQ(c.at("respuesta"), std::string("\0\r", 2));
+         EXPECT_NE(c.at("mensaje").get<std::string>().find("«\\x00\\r» no es N, R, V, A ni M:"), std::string::npos)
+             << c.at("mensaje");
+       }},
       {"BytesQueNoSonUtf8", nullptr, Respuestas("Ti\xC3tulo", "Sub", "Ana", "Edit\xFF\xFEx", "A"), 1,
        {"utf8_invalido", "utf8_invalido", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
         "imagen_pequena", "contraste", "impresion"},
