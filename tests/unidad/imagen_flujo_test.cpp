@@ -489,9 +489,12 @@ TEST_P(DanoDebajoDeLaPagina, FallaSoloLoRotoComoFichero) {
   Lienzo enCurso = std::move(*NuevoLienzo(2480, 3508));
   const Resultado<void> empezada = curso.Empezar(enCurso, t / "rota", 200, 1320, 0, 0);
   const Resultado<void> acabada = curso.Esperar();
+  // Checked for that page, nothing drawn: the same outcome.
+  const Resultado<void> comprobada = ComprobarImagen(t / "rota", 2480, 3508, 200, 1320, 0, 0);
   if (c.texto.empty()) {
     ASSERT_TRUE(r) << r.fallo().texto;
     ASSERT_TRUE(acabada) << acabada.fallo().texto;
+    ASSERT_TRUE(comprobada) << comprobada.fallo().texto;
     EXPECT_TRUE(Bytes(pagina) == Bytes(sana));
     EXPECT_TRUE(Bytes(enCurso) == Bytes(sana));
     return;
@@ -500,6 +503,8 @@ TEST_P(DanoDebajoDeLaPagina, FallaSoloLoRotoComoFichero) {
   EXPECT_EQ(r.fallo().texto, c.texto);
   ASSERT_FALSE(acabada);
   EXPECT_EQ(acabada.fallo().texto, c.texto);
+  ASSERT_FALSE(comprobada);
+  EXPECT_EQ(comprobada.fallo().texto, c.texto);
   if (!empezada) {
     EXPECT_EQ(empezada.fallo().texto, c.texto);
   }
@@ -649,5 +654,20 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  JpegSanaProgresiva, "unexpected EOF"}),
     [](const ::testing::TestParamInfo<CasoDano>& i) { return std::string(i.param.nombre); });
+
+// Without a page every row is decoded: damage that no page shows still fails.
+TEST(ComprobarImagen, SinPaginaDecodificaCadaFila) {
+  std::vector<uint8_t> b = PngAlta(false);
+  const size_t o = UltimoChunk(b, "IDAT");
+  for (size_t i = 0; i < 16; ++i) b[o + 8 + i] = 0xFF;
+  CarpetaTemporal t;
+  EscribirFichero(t / "imagen", ArreglarCrcEn(b, o));
+  const Resultado<void> r = ComprobarImagen(t / "imagen");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.fallo().texto.rfind("png: invalid format: ", 0), 0u) << r.fallo().texto;
+  EXPECT_TRUE(ComprobarImagen(t / "imagen", 2480, 3508, 200, 1320, 0, 0));
+  EscribirFichero(t / "sana", PngAlta(false));
+  EXPECT_TRUE(ComprobarImagen(t / "sana"));
+}
 
 }  // namespace
