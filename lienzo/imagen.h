@@ -132,9 +132,9 @@ bool SituarEnPagina(int ancho, int alto, int paginaAncho, int paginaAlto, int x,
 class DestinoFilas {
  public:
   // The picture's size and sample layout, once its header is read, before any
-  // row. Sets the part of the picture wanted (a decoder may skip converting
-  // the rest, though it still reads it all); false when there is no memory to
-  // take the picture.
+  // row. Sets the part of the picture wanted (a decoder may skip decoding
+  // the rest, which it still checks as a file); false when there is no
+  // memory to take the picture.
   virtual bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) = 0;
   // `n` pixels of row j, samples packed in `muestras` in the layout given to
   // Empezar: the first in column i, each next one `paso` columns further on.
