@@ -10,6 +10,7 @@
 
 #include "portada/portada.h"
 #include "lienzo/lienzo.h"
+#include "lienzo/cifras.h"
 #include "lienzo/png_escritor.h"
 
 namespace {
@@ -21,26 +22,6 @@ constexpr int kPasoY = kAltoMini + 2 * kMarco + kAltoRotulo + kMargen;
 
 constexpr Color kFondo{235, 235, 235, 255}, kVacio{190, 190, 190, 255}, kRojo{220, 0, 0, 255},
     kTinta{0, 0, 0, 255};
-
-// The ten digits, 3 × 5 cells, one row of three bits a line from the top.
-constexpr uint8_t kCifras[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
-
-void Rotulo(Lienzo& hoja, int numero, int centroX, int y) {
-  const std::string s = std::to_string(numero);
-  const int ancho = static_cast<int>(s.size()) * 4 * kEscalaCifra - kEscalaCifra;
-  int x = centroX - ancho / 2;
-  for (char c : s) {
-    const uint8_t* cifra = kCifras[c - '0'];
-    for (int f = 0; f < 5; ++f)
-      for (int b = 0; b < 3; ++b)
-        if (cifra[f] & (4 >> b))
-          RellenarRectangulo(hoja, kTinta, x + b * kEscalaCifra, y + f * kEscalaCifra, kEscalaCifra, kEscalaCifra);
-    x += 4 * kEscalaCifra;
-  }
-}
 
 struct CierrePng {
   png_structp png = nullptr;
@@ -130,7 +111,8 @@ Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& 
       if (ConAvisos(registros[i]))
         RellenarRectangulo(*hoja, kRojo, x, y, kAnchoMini + 2 * kMarco, kAltoMini + 2 * kMarco);
       RellenarRectangulo(*hoja, kVacio, x + kMarco, y + kMarco, kAnchoMini, kAltoMini);
-      Rotulo(*hoja, registros[i].fila, x + kMarco + kAnchoMini / 2, y + 2 * kMarco + kAltoMini + 6);
+      DibujarCifras(*hoja, std::to_string(registros[i].fila), x + kMarco + kAnchoMini / 2, y + 2 * kMarco + kAltoMini + 6,
+                    kEscalaCifra, kTinta);
       if (registros[i].estado == kHecha || registros[i].estado == kSaltada)
         covers.push_back({i, {x + kMarco, y + kMarco}});
     }

@@ -13,18 +13,6 @@
 #include "revisar/texto_es.h"
 #include "tipografia/utf8.h"
 
-const char* NombreGravedad(Gravedad g) {
-  switch (g) {
-    case Gravedad::error:
-      return "error";
-    case Gravedad::aviso:
-      return "aviso";
-    case Gravedad::nota:
-      return "nota";
-  }
-  return "nota";
-}
-
 Caja Interseccion(const Caja& a, const Caja& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }

@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "portada/portada.h"
+#include "revisar/clases.h"
 #include "revisar/valor.h"
 
-enum class Gravedad { error, aviso, nota };
-const char* NombreGravedad(Gravedad g);  // "error", "aviso", "nota"
 
 struct Caja {
   long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;

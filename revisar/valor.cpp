@@ -5,18 +5,6 @@
 
 #include "tipografia/utf8.h"
 
-std::string DecimalConPunto(double v, int decimales) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.*f", decimales, v);
-  std::string t = b;
-  if (t.find('.') != std::string::npos) {
-    while (t.back() == '0') t.pop_back();
-    if (t.back() == '.') t.pop_back();
-  }
-  if (t == "-0") t = "0";
-  return t;
-}
-
 std::string CadenaJson(std::string_view s) {
   std::string r = "\"";
   for (size_t i = 0; i < s.size();) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/numero.h"
+
 // A JSON value: a whole number, a real number, a text, a truth value, a list
 // or an object (its fields in order).
 struct Valor {
@@ -44,10 +46,6 @@ struct Valor {
 // with up to 4 decimals (below 0.01 with 6 significant digits); a NaN or an
 // infinity as null.
 void EscribirJson(std::string& salida, const Valor& v);
-
-// `v` with `decimales` decimals at most and a point: no trailing zeros, no
-// bare point, -0 as 0 (2.50 → "2.5", 3.0 → "3").
-std::string DecimalConPunto(double v, int decimales);
 
 // A JSON string literal for `s`, as above.
 std::string CadenaJson(std::string_view s);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lienzo/cifras.h"
 #include "lienzo/png_escritor.h"
 #include "tipografia/texto.h"
 
@@ -64,26 +65,6 @@ void Etiqueta(Lienzo& l, bool hayFuente, const std::string& texto, int derecha, 
   Rellenar(l, {x - 3, y - 13, x + static_cast<long long>(w) + 3, y + 4}, Color{255, 255, 255, 220});
   l.color = color;
   DibujarTextoAnclado(l, texto, x, y, 0, 0);
-}
-
-// The ten digits as 3 × 5 bitmaps, rows from the top, bit 2 the left column:
-// the numbers when none of the cover's fonts loads.
-constexpr uint8_t kDigitos[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
-                                     {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
-                                     {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
-
-// `numero` in those digits, each pixel a 2 × 2 square, centred on (cx, cy).
-void DigitosSinFuente(Lienzo& l, const std::string& numero, long long cx, long long cy, Color color) {
-  const long long ancho = static_cast<long long>(numero.size()) * 8 - 2;
-  long long x = cx - ancho / 2;
-  const long long y = cy - 5;
-  for (char c : numero) {
-    const uint8_t* d = kDigitos[c - '0'];
-    for (int fila = 0; fila < 5; ++fila)
-      for (int col = 0; col < 3; ++col)
-        if (d[fila] & (4 >> col)) Rellenar(l, {x + 2 * col, y + 2 * fila, x + 2 * col + 2, y + 2 * fila + 2}, color);
-    x += 8;
-  }
 }
 
 }  // namespace
@@ -173,7 +154,8 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
       l.color = Color{255, 255, 255, 255};
       DibujarTextoAnclado(l, numero, static_cast<double>(c.x0 + c.x1) / 2, static_cast<double>(c.y0 + 16), 0.5, 0);
     } else {
-      DigitosSinFuente(l, numero, (c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2, Color{255, 255, 255, 255});
+      DibujarCifras(l, numero, static_cast<int>((c.x0 + c.x1) / 2), static_cast<int>((c.y0 + c.y1) / 2 - 5), 2,
+                    Color{255, 255, 255, 255});
     }
   }
   return v;
