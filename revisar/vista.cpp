@@ -127,7 +127,7 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
       }
     }
 
-  if (r.estado == 2) Marco(l, {0, 0, vistaAncho, vistaAlto}, 5, kRojo);
+  if (r.estado == kRevisionSinPortada) Marco(l, {0, 0, vistaAncho, vistaAlto}, 5, kRojo);
 
   // The numbers, each on a badge, moved down out of the way of those already put.
   if (hayFuente) hayFuente = CargarFuente(l, fuente, 15).ok();
