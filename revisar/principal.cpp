@@ -49,6 +49,19 @@ int Falla(EstadoRevision estado, const std::string& que) {
   return estado;
 }
 
+// The word of the option getopt_long has just given: the one before its
+// separate argument, if it took one.
+std::string PalabraDeOpcion(char** argv) {
+  const bool separado = ::optarg && ::optind >= 2 && ::optarg == argv[::optind - 1];
+  return argv[::optind - (separado ? 2 : 1)];
+}
+
+// "--vista" or "--vista=F" for "vista", not "--vis".
+bool NombreEntero(const std::string& palabra, const char* nombre) {
+  const std::string n = std::string("--") + nombre;
+  return palabra.compare(0, palabra.find('='), n) == 0;
+}
+
 struct Opciones {
   bool json = false;
   std::optional<std::string> vista, carpeta;
@@ -63,7 +76,10 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
                                   {"version", no_argument, nullptr, kVersion},
                                   {nullptr, 0, nullptr, 0}};
   ::opterr = 0;
-  for (int c; (c = ::getopt_long(argc, argv, ":h", largas, nullptr)) != -1;) {
+  int cual = -1;
+  for (int c; (c = ::getopt_long(argc, argv, ":h", largas, &cual)) != -1; cual = -1) {
+    // Long options by their whole names only, as they have always been taken.
+    if (cual >= 0 && !NombreEntero(PalabraDeOpcion(argv), largas[cual].name)) c = '?';
     switch (c) {
       case 'h':
         Escribir(STDOUT_FILENO, Ayuda());
@@ -80,10 +96,12 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
         break;
       case ':':
         return Falla(kRevisionMalUso, "a --vista le falta el fichero");
-      default:  // an unknown option, long or short
-        return Falla(kRevisionMalUso, "opción desconocida: " +
-                                          (::optopt ? std::string("-") + static_cast<char>(::optopt)
-                                                    : std::string(argv[::optind - 1])));
+      default: {  // an unknown option, long or short
+        const std::string palabra = PalabraDeOpcion(argv);
+        return Falla(kRevisionMalUso, "opción desconocida: " + (palabra.rfind("--", 0) == 0 || ::optopt == 0
+                                                                    ? palabra
+                                                                    : std::string("-") + static_cast<char>(::optopt)));
+      }
     }
   }
   for (int i = ::optind; i < argc; ++i) {
