@@ -116,6 +116,8 @@ class Corrida {
       const rlimit r{valor, valor};
       if (valor && setrlimit(recurso, &r) != 0) _exit(123);
     }
+    const rlimit sinCore{0, 0};  // SIGQUIT and SIGXCPU leave no core file in the folder
+    setrlimit(RLIMIT_CORE, &sinCore);
     if (a.comoNadie && (setgroups(0, nullptr) || setgid(kNadie) || setuid(kNadie))) _exit(125);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
     if (a.intIgnorada) signal(SIGINT, SIG_IGN);
@@ -290,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
     Senales, Interrumpida,
     ::testing::Values(CasoSenal{"IntAlCrearElTemporal", SIGINT, 0}, CasoSenal{"IntAUnTercio", SIGINT, 1.0 / 3},
                       CasoSenal{"TermADosTercios", SIGTERM, 2.0 / 3}, CasoSenal{"TermAlCrearElTemporal", SIGTERM, 0},
-                      CasoSenal{"HupALaMitad", SIGHUP, 0.5}, CasoSenal{"KillALaMitad", SIGKILL, 0.5}),
+                      CasoSenal{"HupALaMitad", SIGHUP, 0.5}, CasoSenal{"KillALaMitad", SIGKILL, 0.5},
+                      CasoSenal{"QuitALaMitad", SIGQUIT, 0.5}, CasoSenal{"Usr1ALaMitad", SIGUSR1, 0.5},
+                      CasoSenal{"AlrmALaMitad", SIGALRM, 0.5}, CasoSenal{"XcpuALaMitad", SIGXCPU, 0.5}),
     [](const ::testing::TestParamInfo<CasoSenal>& i) { return std::string(i.param.nombre); });
 
 // A run started with SIGINT ignored (as a shell starts a job in the
