@@ -53,6 +53,9 @@ int main() {
     Decir(STDERR_FILENO, hecho.fallo().texto);
     return kEstadoFallo;
   }
-  if (*hecho) Decir(STDOUT_FILENO, kLineaFinal);
+  // No picture to draw: the reason is on standard output, where it has
+  // always been, and no cover is made.
+  if (!*hecho) return kEstadoFallo;
+  Decir(STDOUT_FILENO, kLineaFinal);
   return kEstadoHecha;
 }

@@ -33,10 +33,10 @@ void FalloDeCarpeta(const Fallo& fallo, Hallazgos& h) {
                          "no hay " + std::string(NombreEnRuta(kImagenFija)) +
                              " y la carpeta de imágenes no se puede usar: " + Cita(fallo.texto, 400) +
                              "; brenilla lo escribe en la salida estándar y acaba con estado " +
-                             std::to_string(kEstadoHecha) + " sin hacer la portada; ponga la imagen como " +
+                             std::to_string(kEstadoFallo) + " sin hacer la portada; ponga la imagen como " +
                              NombreEnRuta(kImagenFija) + " o imágenes en " + NombreEnRuta(kCarpetaImagenes) + "/");
   f.campos["texto"] = fallo.texto;
-  f.campos["estado"] = kEstadoHecha;
+  f.campos["estado"] = kEstadoFallo;
   Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 40);
 }
 
@@ -83,7 +83,7 @@ Eleccion RevisarEleccion(Hallazgos& h) {
   }
   Resultado<std::vector<std::string>> lista = ListarImagenes();
   if (!lista) {
-    FalloDeCarpeta(lista.fallo(), h);
+    FalloDeCarpeta(FalloSinImagen(lista.fallo()), h);
     return e;
   }
   Json fallan = Json::array();

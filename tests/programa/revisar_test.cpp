@@ -458,19 +458,25 @@ std::vector<CasoFallo> CasosFallo() {
        "png: invalid format: ...", 1, "imagen_no_carga"},
       {"ImagenIlegible", [](CarpetaTemporal& c) { chmod((c / "imagen.png").c_str(), 0); },
        "open ./imagen.png: permission denied", 1, "imagen_no_carga", true},
-      {"SinImagenNiCarpeta", quitarImagen, "open ./imagenes: no such file or directory", 0, "carpeta_imagenes_falla"},
+      {"SinImagenNiCarpeta", quitarImagen, "open ./imagenes: no such file or directory", 1, "carpeta_imagenes_falla"},
+      {"EnlaceRotoSinCarpeta",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_symlink("no-esta.png", c / "imagen.png");
+       },
+       "open ./imagen.png: no such file or directory", 1, "carpeta_imagenes_falla"},
       {"ImagenesEsFichero",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
          EscribirFichero(c / "imagenes", std::string("x"));
        },
-       "readdirent ./imagenes: not a directory", 0, "carpeta_imagenes_falla"},
+       "readdirent ./imagenes: not a directory", 1, "carpeta_imagenes_falla"},
       {"ImagenesVacia",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
          fs::create_directory(c / "imagenes");
        },
-       "readdirent ./imagenes: empty folder", 0, "carpeta_imagenes_falla"},
+       "readdirent ./imagenes: empty folder", 1, "carpeta_imagenes_falla"},
       {"ImagenesSinBusqueda",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
@@ -478,7 +484,7 @@ std::vector<CasoFallo> CasosFallo() {
          EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
          chmod((c / "imagenes").c_str(), 0644);
        },
-       "lstat ./imagenes/a.png: permission denied", 0, "carpeta_imagenes_falla", true},
+       "lstat ./imagenes/a.png: permission denied", 1, "carpeta_imagenes_falla", true},
       {"ImagenesTodasRotas",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
@@ -493,7 +499,7 @@ std::vector<CasoFallo> CasosFallo() {
          EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
          chmod((c / "imagenes").c_str(), 0);
        },
-       "open ./imagenes: permission denied", 0, "carpeta_imagenes_falla", true},
+       "open ./imagenes: permission denied", 1, "carpeta_imagenes_falla", true},
       {"EnlaceColganteEnImagenes",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
@@ -573,9 +579,11 @@ TEST_P(FalloDeBrenilla, SeCitaConSuTextoYEstado) {
   // brenilla, run there, says the same and ends the same way.
   const Ejecucion b = Correr(carpeta.ruta(), entrada, {}, RutaPrograma(), nadie);
   EXPECT_EQ(b.estado, c.estadoBrenilla);
-  if (c.estadoBrenilla == 1) {
+  if (c.clase != std::string("carpeta_imagenes_falla")) {
     EXPECT_EQ(b.errores, texto + "\n");
   } else {
+    // The folder's failures are told on standard output.
+    EXPECT_EQ(b.errores, "");
     EXPECT_TRUE(b.salida.size() >= texto.size() + 1 &&
                 b.salida.compare(b.salida.size() - texto.size() - 1, std::string::npos, texto + "\n") == 0)
         << b.salida;
