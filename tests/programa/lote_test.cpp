@@ -145,14 +145,20 @@ class Banco : public ::testing::Test {
     return Existe(t / "brenilla.png") ? LeerBytes(t / "brenilla.png") : std::vector<uint8_t>{};
   }
 
-  // The results file's lines, each with its digest replaced by "H" (the
-  // digests are checked on their own).
-  static std::vector<std::string> Lineas(const std::string& ruta, std::vector<std::string>* huellas = nullptr) {
+  // The results file's lines, each with its digest replaced by "H" and
+  // without how its child ended (the digests and the children's ends are
+  // checked on their own: `finales` gets each line's
+  // ',"salida":{...},"segundos":S', empty when no child ran).
+  static std::vector<std::string> Lineas(const std::string& ruta, std::vector<std::string>* huellas = nullptr,
+                                         std::vector<std::string>* finales = nullptr) {
     const std::vector<uint8_t> b = LeerBytes(ruta);
     std::string t(b.begin(), b.end());
     std::vector<std::string> r;
     for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) {
       std::string l = t.substr(i, nl - i);
+      const size_t salida = l.find(",\"salida\":");
+      if (finales) finales->push_back(salida == std::string::npos ? "" : l.substr(salida, l.size() - 1 - salida));
+      if (salida != std::string::npos) l.erase(salida, l.size() - 1 - salida);
       const size_t h = l.find("\"huella\":\"");
       if (h != std::string::npos && l[h + 10] != '"') {
         const size_t fin = l.find('"', h + 10);
@@ -218,8 +224,8 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
       R"([{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}])";
   const std::string nota =
       R"([{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}])";
-  std::vector<std::string> huellas;
-  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl", &huellas);
+  std::vector<std::string> huellas, finales;
+  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl", &huellas, &finales);
   const std::vector<std::string> esperadas = {
       R"({"fila":1,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":["subtitulo"],"revision":[],"huella":"H"})",
       R"({"fila":2,"fichero":"sin_sub.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
@@ -232,6 +238,21 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
       R"({"fila":9,"fichero":"0009.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
   };
   EXPECT_EQ(lineas, esperadas);
+  // How each row's child ended: a status and its seconds for every row that
+  // ran one, nothing for those that failed before.
+  ASSERT_EQ(finales.size(), 9u);
+  for (size_t i = 0; i < finales.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    if (i == 5 || i == 7) {
+      EXPECT_EQ(finales[i], "");
+      continue;
+    }
+    const std::string estado = i == 6 ? R"(,"salida":{"estado":1},"segundos":)" : R"(,"salida":{"estado":0},"segundos":)";
+    ASSERT_EQ(finales[i].rfind(estado, 0), 0u) << finales[i];
+    const double segundos = std::stod(finales[i].substr(estado.size()));
+    EXPECT_GT(segundos, 0);
+    EXPECT_LT(segundos, 120);
+  }
   // Every row that could be read has a digest of its own.
   std::set<std::string> distintas;
   for (const std::string& h : huellas) {
@@ -361,6 +382,157 @@ TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
   EXPECT_EQ(c.errores, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
   for (const std::string& l : Lineas(dir / "sin/lote.jsonl")) EXPECT_NE(l.find(R"("revision":[])"), std::string::npos) << l;
   EXPECT_TRUE(LeerBytes(dir / "sin/0001.png") == LeerBytes(dir / "rota/0001.png"));
+}
+
+// ---------------------------------------------------------------- children
+
+// Replaces the program with a script.
+void PonerPrograma(const std::string& ruta, const std::string& guion) {
+  fs::remove(ruta);
+  EscribirFichero(ruta, guion);
+  ::chmod(ruta.c_str(), 0755);
+}
+
+TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
+  struct Caso {
+    const char* nombre;
+    std::string guion, fallo, salida;
+  };
+  const std::string programa = dir / "bin/brenilla";
+  const Caso casos[] = {
+      {"ends by a signal", "#!/bin/sh\nkill -KILL $$\n", "brenilla terminó por la señal 9", R"({"senal":9})"},
+      // A program that ends with 127 is no program that could not start.
+      {"status 127, nothing said", "#!/bin/sh\nexit 127\n", "brenilla terminó con el estado 127", R"({"estado":127})"},
+      {"says why", "#!/bin/sh\necho 'primera' >&2\necho 'la razón' >&2\nexit 1\n", "la razón", R"({"estado":1})"},
+      {"cannot start", "#!/no/hay/interprete\n", "no se pudo ejecutar " + programa + ": no such file or directory",
+       R"({"estado":127})"},
+      {"no closing line", "#!/bin/sh\necho 'otra cosa'\n", "otra cosa", R"({"estado":0})"},
+  };
+  const std::string cat = CatalogoDe(1);
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    PonerPrograma(programa, k.guion);
+    fs::remove_all(dir / "salida");
+    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 1) << c.errores;
+    EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\nfila 1: " + k.fallo +
+                            "\nresultados: salida/lote.jsonl\n");
+    std::vector<std::string> finales;
+    Lineas(dir / "salida/lote.jsonl", nullptr, &finales);
+    ASSERT_EQ(finales.size(), 1u);
+    EXPECT_EQ(finales[0].rfind(",\"salida\":" + k.salida + ",\"segundos\":", 0), 0u) << finales[0];
+    EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+  }
+}
+
+// Starts the tool in `dir` on its own, output to /dev/null but standard
+// output to `salida` when given, with SIGHUP ignored when `sinHup`.
+pid_t Arrancar(const std::string& dir, const std::vector<std::string>& args, int salida = -1, bool sinHup = false) {
+  std::vector<std::string> a{dir + "/bin/brenilla-lote"};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nulo = open("/dev/null", O_RDWR);
+    dup2(nulo, 0);
+    dup2(salida >= 0 ? salida : nulo, 1);
+    dup2(nulo, 2);
+    if (sinHup) signal(SIGHUP, SIG_IGN);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to `limite` for `pid`; its wait status, or -1 when still running.
+int EsperarHasta(pid_t pid, std::chrono::seconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  int st = 0;
+  while (waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > fin) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return st;
+}
+
+// How many of the working folders hold the file `marca`.
+size_t Marcadas(const std::string& trabajo, const std::string& marca) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(trabajo, ec)) n += fs::exists(e.path() / marca);
+  return n;
+}
+
+TEST_F(Banco, UnCtrlCBastaAunqueLosHijosNoQuieranParar) {
+  // Children that ignore SIGTERM, as their whole group does: after the grace
+  // period they are killed, without a second Ctrl-C.
+  PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ntrap '' TERM\n: > empezada\nwhile :; do sleep 0.1; done\n");
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(5), "salida", "--fuentes", "fuentes", "-j", "2"}, out[1]);
+  close(out[1]);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Marcadas(dir / "salida/.lote/trabajo/todo", "empezada") < 2 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(Marcadas(dir / "salida/.lote/trabajo/todo", "empezada"), 2u);
+  const auto antes = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  const int st = EsperarHasta(pid, std::chrono::seconds(30));
+  if (st == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(out[0]);
+    FAIL() << "still running 30 s after one SIGINT";
+  }
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - antes).count();
+  EXPECT_GE(segundos, 1.5);  // the grace period first
+  EXPECT_LT(segundos, 15);
+  std::string salida, nada;
+  Drenar(out[0], -1, salida, nada);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_EQ(salida, "brenilla-lote: 5 filas: 0 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+                    "interrumpido: 5 filas sin hacer\nresultados: salida/lote.jsonl\n");
+  // The killed rows say so.
+  std::vector<std::string> finales;
+  Lineas(dir / "salida/lote.jsonl", nullptr, &finales);
+  ASSERT_EQ(finales.size(), 5u);
+  EXPECT_EQ(std::count_if(finales.begin(), finales.end(),
+                          [](const std::string& f) { return f.rfind(R"(,"salida":{"senal":9})", 0) == 0; }),
+            2);
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+}
+
+std::map<std::string, std::pair<ino_t, int64_t>> Portadas(const std::string& carpeta);
+
+TEST_F(Banco, ConNohupSighupNoLoPara) {
+  // Each child notes its ignored signals and takes a while, so that SIGHUP
+  // comes in the middle of the run.
+  const std::string nota = dir / "ignoradas.txt";
+  PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ngrep SigIgn /proc/$$/status >> '" + nota +
+                                          "'\n: > empezada\nsleep 0.5\nexec '" + RutaPrograma() + "' \"$@\"\n");
+  const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(4), "salida", "--fuentes", "fuentes", "-j", "1"}, -1, true);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Marcadas(dir / "salida/.lote/trabajo/todo", "empezada") < 1 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(pid, SIGHUP);
+  const int st = EsperarHasta(pid, std::chrono::seconds(120));
+  ASSERT_NE(st, -1);
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_EQ(Portadas(dir / "salida").size(), 4u);
+  // Ignored it stays, for the children too.
+  const std::vector<uint8_t> b = LeerBytes(nota);
+  const std::string t(b.begin(), b.end());
+  size_t lineas = 0;
+  for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1, ++lineas) {
+    const unsigned long mascara = std::stoul(t.substr(i + t.substr(i).find(':') + 1, nl), nullptr, 16);
+    EXPECT_TRUE(mascara & 1) << t.substr(i, nl - i);  // bit 0: SIGHUP
+  }
+  EXPECT_EQ(lineas, 4u);
 }
 
 // ---------------------------------------------------------------- refusals
@@ -687,7 +859,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
                               "2 portadas con el título fuera de la banda\n";
   EXPECT_EQ(entera.salida, resumen + "resultados: entera/lote.jsonl\nhoja: entera.png\n");
   EXPECT_EQ(u.salida, resumen + "resultados: partes/lote.jsonl\nhoja: partes.png\n");
-  EXPECT_TRUE(LeerBytes(dir / "partes/lote.jsonl") == LeerBytes(dir / "entera/lote.jsonl"));
+  EXPECT_EQ(Lineas(dir / "partes/lote.jsonl"), Lineas(dir / "entera/lote.jsonl"));
   for (const auto& [nombre, _] : Portadas(dir / "entera"))
     EXPECT_TRUE(LeerBytes(dir / ("partes/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
   EXPECT_EQ(Portadas(dir / "partes").size(), 9u);
