@@ -12,6 +12,8 @@
 // (running the children), lote/desenlace (what a child's end means),
 // lote/resultados (the results file and the merge of parts), lote/resumen
 // (the summary), lote/hoja (the contact sheets).
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -89,9 +91,17 @@ Resultado<Catalogo> AbrirCatalogo(const std::string& ruta) {
   return cat;
 }
 
+// Descriptors 0, 1 and 2 open, on /dev/null where they were closed: the
+// files the run opens must never take their numbers.
+void AbrirLosTres() {
+  for (int fd = 0; fd < 3; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0) return;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  AbrirLosTres();
   Resultado<Opciones> op = LeerOpciones(argc, argv);
   if (!op) {
     Avisar(op.fallo().texto);

@@ -75,7 +75,10 @@ class Banco : public ::testing::Test {
   // Runs the tool in `dir` with `args`.
   Corrida Lote(const std::vector<std::string>& args) { return Correr(dir / "bin/brenilla-lote", args, dir.ruta()); }
 
-  static Corrida Correr(const std::string& programa, const std::vector<std::string>& args, const std::string& cwd) {
+  // With `cerradas`, the tool starts with those of descriptors 0, 1 and 2
+  // closed (bit k for descriptor k); what it would print there is lost.
+  static Corrida Correr(const std::string& programa, const std::vector<std::string>& args, const std::string& cwd,
+                        int cerradas = 0) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
     std::vector<std::string> a{programa};
@@ -89,6 +92,8 @@ class Banco : public ::testing::Test {
       dup2(err[1], 2);
       const int nulo = open("/dev/null", O_RDONLY);
       dup2(nulo, 0);
+      for (int k = 0; k < 3; ++k)
+        if (cerradas & (1 << k)) close(k);
       if (chdir(cwd.c_str()) != 0) _exit(126);
       execv(argv[0], argv.data());
       _exit(127);
@@ -533,6 +538,22 @@ TEST_F(Banco, ConNohupSighupNoLoPara) {
     EXPECT_TRUE(mascara & 1) << t.substr(i, nl - i);  // bit 0: SIGHUP
   }
   EXPECT_EQ(lineas, 4u);
+}
+
+TEST_F(Banco, SinEntradaNiSalidaEstandarLasPortadasSonLasMismas) {
+  // Started with descriptors closed, the files the tool opens take their
+  // numbers: each child must still read its own answers.
+  const std::string cat = CatalogoDe(2);
+  for (int cerradas : {1, 7}) {
+    SCOPED_TRACE(cerradas);
+    fs::remove_all(dir / "salida");
+    const Corrida c = Correr(dir / "bin/brenilla-lote", {cat, "salida", "--fuentes", "fuentes"}, dir.ruta(), cerradas);
+    EXPECT_EQ(c.estado, 0);
+    for (int fila : {1, 2})
+      EXPECT_TRUE(LeerBytes(dir / ("salida/" + Cuatro(fila) + ".png")) ==
+                  AMano(LineasRespuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
+          << fila;
+  }
 }
 
 // ---------------------------------------------------------------- refusals
