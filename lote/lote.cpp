@@ -24,6 +24,7 @@
 #include "base/fichero.h"
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
+#include "lote/cerrojo.h"
 #include "lote/fila.h"
 #include "lote/opciones.h"
 #include "lote/resultados.h"
@@ -43,13 +44,21 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
   c.filas = op.salida + "/.lote/filas";
   // Each part works in a folder of its own: parts that share SALIDA never
   // remove each other's.
-  c.trabajo = op.salida + "/.lote/trabajo/" +
-              (op.hayParte ? "parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) : "todo");
+  const std::string parte =
+      op.hayParte ? "parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) : "todo";
+  c.trabajo = op.salida + "/.lote/trabajo/" + parte;
   for (const std::string& d : {c.salida, c.filas, c.trabajo}) {
     std::error_code ec;
     fs::create_directories(d, ec);
     if (ec) return Fallo{"mkdir " + d + ": " + RazonSistema(ec.value())};
   }
+  // Held until the process ends: a second run of this part waits for none
+  // of it, and is refused.
+  const std::string donde =
+      op.hayParte ? "la parte " + std::to_string(op.parteK) + "/" + std::to_string(op.parteN) + " de " + op.salida
+                  : op.salida;
+  if (Resultado<int> cerrojo = TomarCerrojo(op.salida + "/.lote/cerrojo-" + parte, donde); !cerrojo)
+    return cerrojo.fallo();
   return c;
 }
 

@@ -556,6 +556,47 @@ TEST_F(Banco, SinEntradaNiSalidaEstandarLasPortadasSonLasMismas) {
   }
 }
 
+TEST_F(Banco, DosCorridasDeLaMismaParteNoSePisan) {
+  // Row 2's child holds on until told (10 s at most), so that a second run
+  // comes while the first one is in the middle of it.
+  PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ncase \"$PWD\" in */0002)\n  : > empezada; n=0\n"
+                                      "  while [ ! -e '" + (dir / "seguir") + "' ] && [ $n -lt 200 ]; do sleep 0.05; "
+                                      "n=$((n+1)); done;;\nesac\nexec '" + RutaPrograma() + "' \"$@\"\n");
+  const std::string cat = CatalogoDe(4);
+  const pid_t primera = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Marcadas(dir / "salida/.lote/trabajo/parte-0-de-2", "empezada") < 1 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(Marcadas(dir / "salida/.lote/trabajo/parte-0-de-2", "empezada"), 1u);
+
+  // The same part again is refused before it touches anything; another part
+  // runs beside it.
+  const Corrida otra = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  EXPECT_EQ(otra.estado, 2);
+  EXPECT_EQ(otra.errores, "brenilla-lote: otra ejecución (proceso " + std::to_string(primera) +
+                              ") trabaja ya en la parte 0/2 de salida\n");
+  EXPECT_EQ(otra.salida, "");
+  const Corrida vecina = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "1/2"});
+  EXPECT_EQ(vecina.estado, 0) << vecina.errores;
+
+  EscribirFichero(dir / "seguir", std::string());
+  const int st = EsperarHasta(primera, std::chrono::seconds(120));
+  ASSERT_NE(st, -1);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  for (int fila : {1, 2, 3, 4})
+    EXPECT_TRUE(LeerBytes(dir / ("salida/" + Cuatro(fila) + ".png")) ==
+                AMano(LineasRespuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
+        << fila;
+  std::vector<std::string> lineas = Lineas(dir / "salida/lote.parte-0-de-2.jsonl");
+  ASSERT_EQ(lineas.size(), 2u);
+  for (const std::string& l : lineas) EXPECT_NE(l.find(R"("estado":"hecha")"), std::string::npos) << l;
+  // Once it has ended, the part is free again.
+  const Corrida despues = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  EXPECT_EQ(despues.estado, 0) << despues.errores;
+  EXPECT_EQ(despues.salida.rfind("brenilla-lote: 2 filas: 0 hechas, 2 saltadas", 0), 0u) << despues.salida;
+}
+
 // ---------------------------------------------------------------- refusals
 
 struct CasoCabecera {
