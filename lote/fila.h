@@ -51,6 +51,8 @@ class PreparadorFilas {
   std::optional<Encargo> Preparar(const FilaCatalogo& f, RegistroFila& r);
 
   const Carpetas& carpetas() const { return c_; }
+  // Every row's cover name, and the first row with it.
+  const std::map<std::string, int>& nombres() const { return nombres_; }
 
  private:
   std::string NombrePorDefecto(int fila) const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 
 #include "base/cpu.h"
 #include "base/fichero.h"
@@ -104,6 +105,20 @@ std::vector<std::string> RutasHojas(const std::string& ruta, size_t n) {
   for (size_t i = 1; i <= hojas; ++i)
     rutas.push_back(ruta.substr(0, punto) + "-" + std::to_string(i) + ruta.substr(punto));
   return rutas;
+}
+
+std::optional<Fallo> HojaSobrePortada(const std::string& ruta, size_t n, const std::string& salida,
+                                      const std::map<std::string, int>& portadas) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path carpeta = fs::weakly_canonical(fs::absolute(salida, ec), ec);
+  for (const std::string& r : RutasHojas(ruta, n)) {
+    const fs::path donde = fs::weakly_canonical(fs::absolute(r, ec), ec);
+    const auto it = portadas.find(donde.filename().string());
+    if (it != portadas.end() && donde.parent_path() == carpeta)
+      return Fallo{"--hoja: " + r + " es el nombre de la portada de la fila " + std::to_string(it->second)};
+  }
+  return std::nullopt;
 }
 
 Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& registros,

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "lote/catalogo.h"
 #include "lote/cerrojo.h"
 #include "lote/fila.h"
+#include "lote/hoja.h"
 #include "lote/opciones.h"
 #include "lote/resultados.h"
 #include "lote/tanda.h"
@@ -100,6 +102,17 @@ Resultado<Catalogo> AbrirCatalogo(const std::string& ruta) {
   return cat;
 }
 
+// Refuses, before any cover, a sheet that would take a cover's place.
+bool HojaAparte(const Opciones& op, const Catalogo& cat) {
+  if (op.hoja.empty()) return true;
+  const PreparadorFilas nombres(cat, Carpetas{}, false);
+  size_t filas = 0;
+  for (const FilaCatalogo& f : cat.filas) filas += f.numero % op.parteN == op.parteK;
+  const std::optional<Fallo> f = HojaSobrePortada(op.hoja, filas, op.salida, nombres.nombres());
+  if (f) Avisar(f->texto);
+  return !f;
+}
+
 // Descriptors 0, 1 and 2 open, on /dev/null where they were closed: the
 // files the run opens must never take their numbers.
 void AbrirLosTres() {
@@ -134,5 +147,6 @@ int main(int argc, char** argv) {
     EscribirEntero(STDERR_FILENO, kUso);
     return kLoteMalUso;
   }
+  if (!HojaAparte(*op, *cat)) return kLoteNoEmpieza;
   return Correr(*op, *cat);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -107,6 +108,14 @@ int UnirPartes(const Opciones& op) {
       return kLoteNoEmpieza;
     }
     registros.insert(registros.end(), std::make_move_iterator(r->begin()), std::make_move_iterator(r->end()));
+  }
+  if (!op.hoja.empty()) {
+    std::map<std::string, int> portadas;
+    for (const RegistroFila& r : registros) portadas.emplace(r.fichero, r.fila);
+    if (std::optional<Fallo> f = HojaSobrePortada(op.hoja, registros.size(), op.salida, portadas)) {
+      Avisar(f->texto);
+      return kLoteNoEmpieza;
+    }
   }
   const int hilos = op.hilos > 0 ? op.hilos : CpusDisponibles();
   return std::max(estado, Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos));

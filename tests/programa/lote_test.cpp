@@ -973,3 +973,44 @@ TEST_F(Banco, HojaDeContactosConMarcoRojoParaLosAvisos) {
 }
 
 }  // namespace
+
+TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
+  // Rows 1 and 2 named, the rest by their number; 85 rows make two sheets.
+  std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  for (int i = 1; i <= 85; ++i)
+    t += "Libro " + std::to_string(i) + ",s,a,e,N,foto.png," + (i == 1 ? "hoja" : i == 2 ? "hoja-2.png" : "") + "\n";
+  const std::string cat = Catalogo("cat.csv", t);
+  fs::create_directories(dir / "salida");
+  fs::create_directory_symlink("salida", dir / "enlace");
+  struct Caso {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Caso casos[] = {
+      {{"--hoja", "salida/hoja.png"}, "--hoja: salida/hoja-2.png es el nombre de la portada de la fila 2"},
+      {{"--hoja", "./salida//0007.png", "--parte", "1/9"}, "--hoja: ./salida//0007.png es el nombre de la portada de la fila 7"},
+      {{"--hoja", "enlace/0012.png", "--parte", "0/12"}, "--hoja: enlace/0012.png es el nombre de la portada de la fila 12"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.args[1]);
+    std::vector<std::string> args{cat, "salida", "--fuentes", "fuentes", "-j", "4"};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    const Corrida c = Lote(args);
+    EXPECT_EQ(c.estado, 2);
+    EXPECT_EQ(c.errores, "brenilla-lote: " + k.error + "\n");
+    EXPECT_EQ(c.salida, "");
+    EXPECT_TRUE(fs::is_empty(dir / "salida"));
+  }
+}
+
+TEST_F(Banco, AlUnirUnaHojaQueSeriaUnaPortadaSeRechaza) {
+  const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,s,a,e,N,foto.png,hoja\nDos,s,a,e,N,foto.png,\n");
+  ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/1"}).estado, 0);
+  const std::vector<uint8_t> portada = LeerBytes(dir / "salida/hoja.png");
+  const Corrida u = Lote({"--unir", "salida", "--hoja", "salida/hoja.png"});
+  EXPECT_EQ(u.estado, 2);
+  EXPECT_EQ(u.errores, "brenilla-lote: --hoja: salida/hoja.png es el nombre de la portada de la fila 1\n");
+  EXPECT_TRUE(LeerBytes(dir / "salida/hoja.png") == portada);
+  EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+}
