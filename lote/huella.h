@@ -3,7 +3,6 @@
 // picture's bytes (or, for a folder of pictures, each entry's name and bytes).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,20 +10,7 @@
 #include <tuple>
 
 #include "base/fallo.h"
-#include "brenilla.h"
-
-// The file name at the end of a path.
-consteval const char* NombreEnRuta(const char* ruta) {
-  const char* nombre = ruta;
-  for (const char* p = ruta; *p; ++p)
-    if (*p == '/') nombre = p + 1;
-  return nombre;
-}
-
-// The three fonts of a working folder, the ones the program opens, in the
-// order they are digested.
-inline constexpr std::array<const char*, 3> kFuentes = {NombreEnRuta(fuenteTitulo), NombreEnRuta(fuenteEditorial),
-                                                         NombreEnRuta(fuenteAutor)};
+#include "portada/contrato.h"
 
 // The digests of files already read in this run, keyed by what stat(2) says
 // of them (device, inode, size, modification time), so that fonts and
@@ -39,9 +25,9 @@ class HuellasFicheros {
   std::map<std::tuple<uint64_t, uint64_t, int64_t, int64_t, int64_t>, std::string> hechas_;
 };
 
-// The digest of one row's inputs, in hex. `fuentes` is the folder with the
+// The digest of one row's inputs, in hex (the answers in dialogue order). `fuentes` is the folder with the
 // three fonts, `imagen` the picture file or folder, both as paths to open.
 // Failures are those of reading the inputs: "open RUTA: reason" for a font or
 // picture that is missing or cannot be opened, "read RUTA: reason".
-Resultado<std::string> HuellaFila(const std::array<std::string, 5>& respuestas, const std::string& fuentes,
+Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
                                   const std::string& imagen, HuellasFicheros& cache);
