@@ -23,6 +23,7 @@
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/jpeg_lector.h"
 #include "lienzo/png_lector.h"
+#include "lienzo/recorrido_jpeg.h"
 
 namespace {
 
@@ -654,6 +655,34 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  JpegSanaProgresiva, "unexpected EOF"}),
     [](const ::testing::TestParamInfo<CasoDano>& i) { return std::string(i.param.nombre); });
+
+// A flat region coded with tables made for the picture is a run of zero
+// bits (no change of DC, end of block), so long runs of zero bytes: in
+// such a scan they are content, not a gap, wherever they lie.
+TEST(ZonaLisa, SusCerosNoSonUnHueco) {
+  JpegPrueba j;
+  j.ancho = kAltaAncho;
+  j.alto = kAltaAlto;
+  j.hLuma = j.vLuma = 2;
+  j.optimizar = true;
+  uint32_t s = 3;
+  for (int y = 0; y < kAltaAlto; ++y)
+    for (int x = 0; x < kAltaAncho * 3; ++x)
+      j.muestras.push_back(static_cast<uint8_t>(y < 100 ? Azar(s) & 255 : 128));
+  const std::vector<uint8_t> b = HacerJpegPrueba(j);
+  const std::vector<uint8_t> ceros(RecorridoJpeg::kCeros, 0);
+  ASSERT_NE(std::search(b.begin(), b.end(), ceros.begin(), ceros.end()), b.end());
+  const Resultado<Imagen> entera = DecodificarImagen(b.data(), b.size());
+  ASSERT_TRUE(entera) << entera.fallo().texto;
+  Lienzo a = std::move(*NuevoLienzo(2480, 3508)), c = std::move(*NuevoLienzo(2480, 3508));
+  DibujarImagenAnclada(a, *entera, 200, 1320, 0, 0);
+  ASSERT_TRUE(DibujarImagenCodificada(c, b.data(), b.size(), 200, 1320, 0, 0));
+  EXPECT_TRUE(Bytes(a) == Bytes(c));
+  // The same file with the standard tables has no such run.
+  j.optimizar = false;
+  const std::vector<uint8_t> e = HacerJpegPrueba(j);
+  EXPECT_EQ(std::search(e.begin(), e.end(), ceros.begin(), ceros.end()), e.end());
+}
 
 // Without a page every row is decoded: damage that no page shows still fails.
 TEST(ComprobarImagen, SinPaginaDecodificaCadaFila) {
