@@ -682,6 +682,12 @@ TEST(ZonaLisa, SusCerosNoSonUnHueco) {
   j.optimizar = false;
   const std::vector<uint8_t> e = HacerJpegPrueba(j);
   EXPECT_EQ(std::search(e.begin(), e.end(), ceros.begin(), ceros.end()), e.end());
+  // Nor with arithmetic coding, which draws the same.
+  j.aritmetico = true;
+  const std::vector<uint8_t> ar = HacerJpegPrueba(j);
+  EXPECT_EQ(std::search(ar.begin(), ar.end(), ceros.begin(), ceros.end()), ar.end());
+  Lienzo d = std::move(*NuevoLienzo(2480, 3508));
+  ASSERT_TRUE(DibujarImagenCodificada(d, ar.data(), ar.size(), 200, 1320, 0, 0));
 }
 
 // Without a page every row is decoded: damage that no page shows still fails.
