@@ -1,5 +1,6 @@
 #include "lienzo/cargar_imagen.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -94,7 +95,7 @@ class EnImagen final : public DestinoFilas {
     if (!r) return false;
     imagen = std::move(*r);
     bpp_ = static_cast<size_t>(CanalesDe(tipo) * BytesPorMuestra(tipo));
-    *ventana = Ventana{0, ancho, 0, alto};
+    *ventana = Ventana{0, std::min(ancho, 1), 0, alto};
     return true;
   }
   void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override {
@@ -109,15 +110,16 @@ class EnImagen final : public DestinoFilas {
   size_t bpp_ = 0;
 };
 
-// The rows a page would show (all of them without a page) are wanted, as
-// a page's drawing wants them, and nothing is kept.
+// The rows a page would show are wanted, as a page's drawing wants them;
+// without a page every row, of which one column is enough (a JPEG converts
+// no more than the blocks that hold it). Nothing is kept.
 class EnNada final : public DestinoFilas {
  public:
   EnNada() = default;
   EnNada(int paginaAncho, int paginaAlto, int x, int y, double ax, double ay)
       : conPagina_(true), paginaAncho_(paginaAncho), paginaAlto_(paginaAlto), x_(x), y_(y), ax_(ax), ay_(ay) {}
   bool Empezar(int ancho, int alto, Muestra, Ventana* ventana) override {
-    *ventana = Ventana{0, ancho, 0, alto};
+    *ventana = Ventana{0, std::min(ancho, 1), 0, alto};
     SitioEnPagina s;
     if (conPagina_) *ventana = SituarEnPagina(ancho, alto, paginaAncho_, paginaAlto_, x_, y_, ax_, ay_, &s) ? s.ventana : Ventana{};
     return true;
