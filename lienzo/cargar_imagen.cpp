@@ -95,7 +95,7 @@ class EnImagen final : public DestinoFilas {
     if (!r) return false;
     imagen = std::move(*r);
     bpp_ = static_cast<size_t>(CanalesDe(tipo) * BytesPorMuestra(tipo));
-    *ventana = Ventana{0, std::min(ancho, 1), 0, alto};
+    *ventana = Ventana{0, ancho, 0, alto};
     return true;
   }
   void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override {
