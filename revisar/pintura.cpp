@@ -1,25 +1,36 @@
 #include "revisar/pintura.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "base/fallo.h"
 #include "revisar/escritura.h"
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
 
 namespace {
 
-// The page under the texts, kept for the contrast check.
+// The page under the texts, kept for the contrast check. Without the whole
+// page the texts and bars go onto a surface that holds no pixels: their
+// reports are the same, and the review costs one page, as the cover does.
 Resultado<void> GuardarFondo(Pintura& p, bool paginaEntera) {
+  if (!paginaEntera) {
+    p.fondo = std::move(brenilla);
+    brenilla = LienzoSinPixeles(pagAncho, pagAlto);
+    return {};
+  }
   Resultado<Lienzo> nueva = NuevoLienzo(pagAncho, pagAlto);
   if (!nueva) return nueva.fallo();
-  if (paginaEntera) {
-    p.fondo = std::move(*nueva);
-    std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
-  } else {
-    p.fondo = std::move(brenilla);
-    brenilla = std::move(*nueva);
-  }
+  p.fondo = std::move(*nueva);
+  std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
   return {};
+}
+
+// A step that failed for want of memory: a font or picture read that could
+// not be had ("read RUTA: cannot allocate memory").
+bool SinMemoria(const Fallo& f) {
+  static const std::string kRazon = ": " + RazonSistema(ENOMEM);
+  return f.texto.ends_with(kRazon);
 }
 
 const std::string kAcabaConFallo =
@@ -76,6 +87,8 @@ Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, In
       p.hecho[paso] = false;
     } else {
       Resultado<void> res = DarPaso(paso, fichImagen, r, &informe);
+      // This process's own shortage says nothing of brenilla's run.
+      if (!res && SinMemoria(res.fallo())) return Fallo{"sin memoria para la revisión: " + res.fallo().texto};
       p.hecho[paso] = res.ok();
       if (!res) p.fallos.emplace_back(paso, res.fallo());
       // A picture that fails may have drawn its first rows; it comes first,

@@ -18,9 +18,10 @@ struct Pintura {
 
 // Paints every step with `fichImagen` (none when empty) into `brenilla`,
 // reporting into `informe`. The texts' reports do not depend on the pixels
-// they are drawn over, so with `paginaEntera` false they go onto a fresh
-// page and the one under them is kept as it is instead of copied. Fails only
-// when a page cannot be had.
+// they are drawn over, so with `paginaEntera` false they go onto a surface
+// that holds no pixels and the page under them is kept as it is instead of
+// copied. Fails when a page cannot be had, or when a step fails for want of
+// this process's own memory (which says nothing of brenilla's).
 Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, InformePortada& informe,
                           bool paginaEntera);
 

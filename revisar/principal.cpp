@@ -4,8 +4,10 @@
 #include <csignal>
 #include <filesystem>
 #include <getopt.h>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "base/fichero.h"
@@ -134,9 +136,7 @@ std::optional<int> EntrarEnCarpeta(Opciones& op) {
   return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Principal(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Opciones op;
   if (std::optional<int> fin = LeerOpciones(argc, argv, op)) return *fin;
@@ -150,4 +150,19 @@ int main(int argc, char** argv) {
   if (op.vista)
     if (Resultado<void> v = EscribirVista(*r, brenilla, *op.vista); !v) return Falla(kRevisionVistaFalla, v.fallo().texto);
   return r->estado;
+}
+
+}  // namespace
+
+// Memory short outside what a step reports as its own failure (the findings,
+// the report's text): one line and the status of a page that cannot be had,
+// never an abort. The line is written as it stands: nothing more can be had.
+int main(int argc, char** argv) {
+  try {
+    return Principal(argc, argv);
+  } catch (const std::bad_alloc&) {
+    static constexpr char kSinMemoria[] = "brenilla-revisar: sin memoria para la revisión: cannot allocate memory\n";
+    EscribirEntero(STDERR_FILENO, std::string_view(kSinMemoria, sizeof kSinMemoria - 1));
+    return kRevisionSinPortada;
+  }
 }
