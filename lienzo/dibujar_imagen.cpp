@@ -223,9 +223,15 @@ bool SituarEnPagina(int ancho, int alto, int paginaAncho, int paginaAlto, int x,
 bool DibujoEnPagina::Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) {
   if (informe_) *informe_ = InformeImagen{ancho, alto, informe_->formato, x_, y_, 0, 0, 0, 0, false};
   *ventana = ventana_ = Ventana{};
-  if (ancho <= 0 || alto <= 0 || !lienzo_.pixeles.datos()) return true;
+  if (ancho <= 0 || alto <= 0) return true;
   SitioEnPagina s;
   if (!SituarEnPagina(ancho, alto, lienzo_.ancho, lienzo_.alto, x_, y_, ax_, ay_, &s)) return true;
+  // A surface without pixels draws nothing, but the picture is checked as a
+  // page of its size would check it.
+  if (!lienzo_.pixeles.datos()) {
+    *ventana = s.ventana;
+    return true;
+  }
   x0_ = s.x0;
   y0_ = s.y0;
   if (informe_) informe_->x0 = x0_, informe_->y0 = y0_;

@@ -490,12 +490,16 @@ TEST_P(DanoDebajoDeLaPagina, FallaSoloLoRotoComoFichero) {
   Lienzo enCurso = std::move(*NuevoLienzo(2480, 3508));
   const Resultado<void> empezada = curso.Empezar(enCurso, t / "rota", 200, 1320, 0, 0);
   const Resultado<void> acabada = curso.Esperar();
-  // Checked for that page, nothing drawn: the same outcome.
+  // Checked for that page, nothing drawn, or drawn on a surface of its
+  // size without pixels: the same outcome.
   const Resultado<void> comprobada = ComprobarImagen(t / "rota", 2480, 3508, 200, 1320, 0, 0);
+  Lienzo sinPixeles = LienzoSinPixeles(2480, 3508);
+  const Resultado<void> enNada = CargarDibujarImagen(sinPixeles, t / "rota", 200, 1320, 0, 0);
   if (c.texto.empty()) {
     ASSERT_TRUE(r) << r.fallo().texto;
     ASSERT_TRUE(acabada) << acabada.fallo().texto;
     ASSERT_TRUE(comprobada) << comprobada.fallo().texto;
+    ASSERT_TRUE(enNada) << enNada.fallo().texto;
     EXPECT_TRUE(Bytes(pagina) == Bytes(sana));
     EXPECT_TRUE(Bytes(enCurso) == Bytes(sana));
     return;
@@ -506,6 +510,8 @@ TEST_P(DanoDebajoDeLaPagina, FallaSoloLoRotoComoFichero) {
   EXPECT_EQ(acabada.fallo().texto, c.texto);
   ASSERT_FALSE(comprobada);
   EXPECT_EQ(comprobada.fallo().texto, c.texto);
+  ASSERT_FALSE(enNada);
+  EXPECT_EQ(enNada.fallo().texto, c.texto);
   if (!empezada) {
     EXPECT_EQ(empezada.fallo().texto, c.texto);
   }
