@@ -27,6 +27,8 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"imagenes_fallan", A, "con entradas de imagenes/ que fallan", E},
     {"imagen_fifo", A, "con una imagen que es una FIFO", E},
     {"portada_no_se_escribe", E, "sin poder escribir brenilla.png", E},
+    {"portada_fifo", E, "con brenilla.png que es una FIFO", E},
+    {"fuente_fifo", E, "con una fuente que es una FIFO", E},
     // The answers.
     {"retorno_carro", A, "con respuestas en líneas CR LF", A},
     {"color_no_reconocido", A, "con un color que no es una de las cinco letras", A},

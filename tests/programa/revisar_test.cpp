@@ -539,6 +539,10 @@ std::vector<CasoFallo> CasosFallo() {
        "truetype: unsupported TrueType feature: kern version: 1", 1, "fuente_no_carga"},
       {"PortadaEsCarpeta", [](CarpetaTemporal& c) { fs::create_directory(c / "brenilla.png"); },
        "open brenilla.png: is a directory", 1, "portada_no_se_escribe"},
+      // It opens, and the write fails.
+      {"PortadaEnlazadaAlDispositivoLleno",
+       [](CarpetaTemporal& c) { fs::create_symlink("/dev/full", c / "brenilla.png"); },
+       "write brenilla.png: no space left on device", 1, "portada_no_se_escribe"},
       {"CarpetaSinEscritura", [](CarpetaTemporal& c) { chmod(c.ruta().c_str(), 0555); },
        "open brenilla.png: permission denied", 1, "portada_no_se_escribe", true},
   };
@@ -557,7 +561,7 @@ TEST_P(FalloDeBrenilla, SeCitaConSuTextoYEstado) {
   const Ejecucion t = Correr(carpeta.ruta(), entrada, {}, kRevisar, nadie);
   const json hallazgos = Forma(j, t);
   EXPECT_EQ(j.estado, 2) << t.salida;
-  EXPECT_FALSE(Existe(carpeta / "brenilla.png") && !fs::is_directory(carpeta / "brenilla.png"));
+  EXPECT_FALSE(fs::is_regular_file(carpeta / "brenilla.png"));
 
   // The first error is brenilla's failure, quoted as it stands.
   const json* primero = nullptr;
@@ -592,6 +596,45 @@ TEST_P(FalloDeBrenilla, SeCitaConSuTextoYEstado) {
 
 INSTANTIATE_TEST_SUITE_P(Casos, FalloDeBrenilla, testing::ValuesIn(CasosFallo()),
                          [](const testing::TestParamInfo<CasoFallo>& i) { return std::string(i.param.nombre); });
+
+// What brenilla would wait on for ever: the review opens none of it, tells
+// it as an error with no exit status of brenilla's, and still checks the rest.
+TEST(Revision, LasFifoSeDicenSinAbrirlas) {
+  struct Caso {
+    const char* nombre;
+    const char* ruta;  // made a FIFO (a link to one where `enlace`)
+    bool enlace;
+    const char* clase;
+    const char* campo;
+    const char* valor;
+  };
+  const Caso casos[] = {
+      {"PortadaFifo", "brenilla.png", false, "portada_fifo", "ruta", "brenilla.png"},
+      {"PortadaEnlazadaAFifo", "brenilla.png", true, "portada_fifo", "ruta", "brenilla.png"},
+      {"FuenteDelTituloFifo", "fuentes/Roboto.ttf", false, "fuente_fifo", "fuente", "./fuentes/Roboto.ttf"},
+      {"FuenteDelAutorFifo", "fuentes/Bebas.ttf", true, "fuente_fifo", "fuente", "./fuentes/Bebas.ttf"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    CarpetaPortada carpeta;
+    fs::remove(carpeta / c.ruta);
+    const std::string fifo = c.enlace ? carpeta / "tubo" : carpeta / c.ruta;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    if (c.enlace) fs::create_symlink(fifo, carpeta / c.ruta);
+    const Ejecucion j = Correr(carpeta.ruta(), kCorto, {"--json"});
+    const json hallazgos = Forma(j, Correr(carpeta.ruta(), kCorto, {}));
+    EXPECT_EQ(j.estado, 2);
+    const std::vector<json> f = DeClase(hallazgos, c.clase);
+    ASSERT_EQ(f.size(), 1u) << j.salida;
+    EXPECT_EQ(f[0].at("gravedad"), "error");
+    EXPECT_EQ(f[0].at(c.campo), c.valor);
+    EXPECT_FALSE(f[0].contains("estado"));
+    EXPECT_EQ(f[0].at("primero"), true);
+    EXPECT_NE(f[0].at("mensaje").get<std::string>().find("es una FIFO"), std::string::npos);
+    // The picture is still looked at.
+    EXPECT_EQ(DeClase(hallazgos, "imagen").size(), 1u);
+  }
+}
 
 // Two fonts missing: both are told, each with its text, the first as brenilla's.
 TEST(Revision, CadaFuenteQueFallaSeDice) {
