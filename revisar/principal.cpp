@@ -2,7 +2,6 @@
 // of these answers in this working folder.
 #include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <getopt.h>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "base/fichero.h"
 #include "base/lineas.h"
+#include "revisar/destino.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
 
@@ -121,16 +121,13 @@ std::optional<int> EntrarEnCarpeta(Opciones& op) {
   }
   if (op.carpeta && ::chdir(op.carpeta->c_str()) != 0)
     return Falla(kRevisionMalUso, "no se puede entrar en la carpeta " + *op.carpeta + ": " + RazonSistema(errno));
-  // The preview never takes the cover's place.
-  if (op.vista) {
-    namespace fs = std::filesystem;
-    const fs::path v(*op.vista);
-    std::error_code e1, e2;
-    const fs::path carpetaVista = fs::canonical(v.parent_path(), e1), aqui = fs::canonical(".", e2);
-    if (!e1 && !e2 && carpetaVista == aqui && v.filename() == kFicheroPortada)
-      return Falla(kRevisionMalUso,
-                   std::string("la vista no puede ser el ") + kFicheroPortada + " de la carpeta de trabajo");
-  }
+  // The preview never takes the place of what brenilla reads or writes.
+  if (op.vista)
+    if (std::optional<std::string> encima = VistaEncima(*op.vista)) {
+      const bool carpeta = encima->rfind("la carpeta ", 0) == 0;
+      return Falla(kRevisionMalUso, "la vista no puede " + std::string(carpeta ? "ir en " : "ser ") + *encima +
+                                        " de la carpeta de trabajo");
+    }
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -708,6 +709,93 @@ TEST(Revision, UsoYCarpeta) {
 }
 
 // ---------------------------------------------------------------- the preview
+
+// The preview never goes over what brenilla reads or writes in the working
+// folder, however it is reached; it is refused as bad usage and nothing there
+// changes.
+TEST(Vista, NuncaPisaLaCarpetaDeTrabajo) {
+  struct Caso {
+    const char* nombre;
+    // Lays out the preview's path in `fuera` (or in the working folder `c`) and gives it.
+    std::function<std::string(const CarpetaTemporal& c, const CarpetaTemporal& fuera)> preparar;
+    const char* mensaje;
+  };
+  const std::string portada = "brenilla-revisar: la vista no puede ser el brenilla.png de la carpeta de trabajo\n";
+  const std::string imagen = "brenilla-revisar: la vista no puede ser la imagen ./imagen.png de la carpeta de trabajo\n";
+  const Caso casos[] = {
+      {"EnlaceALaPortada",
+       [](const CarpetaTemporal& c, const CarpetaTemporal& f) {
+         fs::create_symlink(c / "brenilla.png", f / "v.png");
+         return f / "v.png";
+       },
+       portada.c_str()},
+      {"EnlaceDuroALaPortada",
+       [](const CarpetaTemporal& c, const CarpetaTemporal&) {
+         fs::create_hard_link(c / "brenilla.png", c / "otra.png");
+         return c / "otra.png";
+       },
+       portada.c_str()},
+      {"EnlaceDentroDeLaCarpeta",
+       [](const CarpetaTemporal& c, const CarpetaTemporal&) {
+         fs::create_symlink("brenilla.png", c / "v.png");
+         return c / "v.png";
+       },
+       portada.c_str()},
+      // No cover yet: the link would make it.
+      {"EnlaceALaPortadaQueNoHay",
+       [](const CarpetaTemporal& c, const CarpetaTemporal& f) {
+         fs::remove(c / "brenilla.png");
+         fs::create_symlink(c / "brenilla.png", f / "v.png");
+         return f / "v.png";
+       },
+       portada.c_str()},
+      {"LaImagen", [](const CarpetaTemporal& c, const CarpetaTemporal&) { return c / "imagen.png"; }, imagen.c_str()},
+      {"EnlaceALaImagen",
+       [](const CarpetaTemporal& c, const CarpetaTemporal& f) {
+         fs::create_symlink(c / "imagen.png", f / "v.png");
+         return f / "v.png";
+       },
+       imagen.c_str()},
+      {"UnaEntradaDeImagenes",
+       [](const CarpetaTemporal& c, const CarpetaTemporal&) {
+         fs::create_directory(c / "imagenes");
+         EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
+         return c / "imagenes/a.png";
+       },
+       "brenilla-revisar: la vista no puede ser la imagen ./imagenes/a.png de la carpeta de trabajo\n"},
+      {"NuevaEnImagenes",
+       [](const CarpetaTemporal& c, const CarpetaTemporal&) {
+         fs::create_directory(c / "imagenes");
+         return c / "imagenes/vista.png";
+       },
+       "brenilla-revisar: la vista no puede ir en la carpeta ./imagenes de la carpeta de trabajo\n"},
+      {"UnaFuente", [](const CarpetaTemporal& c, const CarpetaTemporal&) { return c / "fuentes/Bebas.ttf"; },
+       "brenilla-revisar: la vista no puede ser la fuente ./fuentes/Bebas.ttf de la carpeta de trabajo\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    CarpetaPortada carpeta;
+    CarpetaTemporal fuera;
+    EscribirFichero(carpeta / "brenilla.png", std::string("an older cover"));
+    const std::string vista = c.preparar(carpeta, fuera);
+    std::map<std::string, std::vector<uint8_t>> antes;
+    for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta()))
+      if (fs::is_regular_file(e.symlink_status())) antes[e.path().string()] = LeerBytes(e.path().string());
+    const Ejecucion r = Correr("/", kCorto, {"--vista", vista, carpeta.ruta()});
+    EXPECT_EQ(r.estado, 64);
+    EXPECT_EQ(r.errores.substr(0, r.errores.find('\n') + 1), c.mensaje);
+    EXPECT_EQ(r.salida, "");
+    std::map<std::string, std::vector<uint8_t>> despues;
+    for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta()))
+      if (fs::is_regular_file(e.symlink_status())) despues[e.path().string()] = LeerBytes(e.path().string());
+    EXPECT_EQ(antes, despues);
+  }
+  // A preview beside the folder's files is written.
+  CarpetaPortada carpeta;
+  const Ejecucion r = Correr("/", kCorto, {"--vista", carpeta / "vista.png", carpeta.ruta()});
+  EXPECT_EQ(r.errores, "");
+  EXPECT_TRUE(fs::is_regular_file(carpeta / "vista.png"));
+}
 
 // The mean of the 4 × 4 block of the cover behind preview pixel (x, y).
 Color Bloque(const PngLeido& portada, uint32_t x, uint32_t y) {
