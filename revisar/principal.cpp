@@ -143,8 +143,16 @@ int main(int argc, char** argv) {
   const Respuestas respuestas = LeerRespuestas(leer);
   Resultado<Revision> r = Revisar(respuestas, op.vista.has_value());
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);
-  Escribir(STDOUT_FILENO, op.json ? InformeJson(*r) : InformeTexto(*r));
+  // A report that is lost is told, and the run ends with a status of its own
+  // (the preview is still written).
+  std::optional<Fallo> informe;
+  if (!EscribirEntero(STDOUT_FILENO, op.json ? InformeJson(*r) : InformeTexto(*r)))
+    informe = FalloSistema("write", "standard output", errno);
   if (op.vista)
-    if (Resultado<void> v = EscribirVista(*r, brenilla, *op.vista); !v) return Falla(kRevisionVistaFalla, v.fallo().texto);
+    if (Resultado<void> v = EscribirVista(*r, brenilla, *op.vista); !v) {
+      if (informe) Falla(kRevisionSalidaFalla, informe->texto);
+      return Falla(kRevisionVistaFalla, v.fallo().texto);
+    }
+  if (informe) return Falla(kRevisionSalidaFalla, informe->texto);
   return r->estado;
 }

@@ -708,6 +708,35 @@ TEST(Revision, UsoYCarpeta) {
   EXPECT_EQ(Correr("/", kCorto, {carpeta.ruta()}).salida, Correr(carpeta.ruta(), kCorto, {}).salida);
 }
 
+// A report that cannot be written is told on standard error, with a status
+// of its own, whatever the findings; the preview asked for is still made.
+TEST(Revision, UnInformePerdidoSeDiceConSuEstado) {
+  CarpetaPortada carpeta;
+  CarpetaTemporal fuera;
+  struct Caso {
+    const char* nombre;
+    bool lleno;  // standard output on the full device, else a pipe whose reader is gone
+    const char* error;
+  };
+  for (const Caso& c : {Caso{"DispositivoLleno", true, "brenilla-revisar: write standard output: no space left on device\n"},
+                        Caso{"TuboSinLector", false, "brenilla-revisar: write standard output: broken pipe\n"}}) {
+    SCOPED_TRACE(c.nombre);
+    for (const bool json : {false, true}) {
+      const std::string vista = fuera / (std::string(c.nombre) + (json ? "j.png" : ".png"));
+      OpcionesEjecucion op;
+      op.programa = kRevisar;
+      op.argumentos = {"--vista", vista};
+      if (json) op.argumentos.push_back("--json");
+      if (c.lleno) op.salidaHacia = "/dev/full";
+      op.cerrarSalida = !c.lleno;
+      const Ejecucion e = Ejecutar(carpeta.ruta(), kCorto, op);
+      EXPECT_EQ(e.estado, 74);
+      EXPECT_EQ(e.errores, c.error);
+      EXPECT_TRUE(fs::is_regular_file(vista));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the preview
 
 // The preview never goes over what brenilla reads or writes in the working
