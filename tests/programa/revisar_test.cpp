@@ -911,6 +911,54 @@ TEST(Vista, MarcaLosGlifosAusentesYLoQueSaleDeLaBanda) {
   EXPECT_GE(naranja, static_cast<size_t>(2 * (x1 - x0) + 2 * (y1 - y0)));
 }
 
+// A font whose missing-glyph glyph has no outline: the character is a blank
+// gap on the cover, and the review says so, where it is and how wide.
+TEST(Revision, UnGlifoAusenteSinTrazoEsUnHuecoEnBlanco) {
+  CarpetaPortada carpeta;
+  fs::copy_file(Fixtura("roboto_glifo_ausente_vacio.ttf"), carpeta / "fuentes/Roboto.ttf",
+                fs::copy_options::overwrite_existing);
+  const std::string entrada = LineasRespuestas("¡Hola!", "Sub", "Ana", "Faro", "A");
+  CarpetaTemporal fuera;
+  const Ejecucion j = Correr(carpeta.ruta(), entrada, {"--json", "--vista", fuera / "v.png"});
+  const json h = Forma(j, Correr(carpeta.ruta(), entrada, {}));
+  EXPECT_EQ(j.estado, 1);
+  const std::vector<json> g = DeClase(h, "glifo_ausente");
+  ASSERT_EQ(g.size(), 1u) << j.salida;
+  EXPECT_EQ(g[0].at("caracteres"), json::parse(R"([{"punto": "U+00A1", "caracter": "¡", "veces": 1}])"));
+  // 908 of 2048 units at the title's size.
+  const int blanco = g[0].at("blanco").get<int>();
+  EXPECT_EQ(blanco, static_cast<int>(std::lround(908.0 * tamTitulo / 2048)));
+  const std::string mensaje = g[0].at("mensaje").get<std::string>();
+  EXPECT_NE(mensaje.find("como un hueco en blanco de " + std::to_string(blanco) + " px"), std::string::npos) << mensaje;
+  EXPECT_EQ(mensaje.find("caja"), std::string::npos) << mensaje;
+  ASSERT_EQ(g[0].at("cajas").size(), 1u);
+  const json caja = g[0].at("cajas")[0];
+  const int x0 = caja[0], y0 = caja[1], x1 = caja[2], y1 = caja[3];
+  EXPECT_NEAR(x1 - x0, blanco, 1);
+  EXPECT_GT(y1 - y0, 0);
+  // brenilla leaves that gap the band's colour, and draws ink right after it.
+  const Ejecucion b = Correr(carpeta.ruta(), entrada, {}, RutaPrograma());
+  ASSERT_EQ(b.estado, 0) << b.errores;
+  const PngLeido portada = LeerPngFichero(carpeta / "brenilla.png");
+  ASSERT_TRUE(portada.valido);
+  const Color banda = portada.En(static_cast<uint32_t>(x0), static_cast<uint32_t>(y0));
+  size_t distintos = 0, tinta = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) distintos += !(portada.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == banda);
+    for (int x = x1; x < x1 + 3 * blanco; ++x) tinta += !(portada.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == banda);
+  }
+  EXPECT_EQ(distintos, 0u);
+  EXPECT_GT(tinta, 100u);
+  // The preview marks the gap.
+  const PngLeido v = LeerPngFichero(fuera / "v.png");
+  ASSERT_TRUE(v.valido);
+  size_t naranja = 0;
+  for (int y = y0 / 4 - 2; y < (y1 + 3) / 4 + 2; ++y)
+    for (int x = x0 / 4 - 2; x < (x1 + 3) / 4 + 2; ++x)
+      naranja += v.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == (Color{255, 130, 0, 255});
+  EXPECT_GT(naranja, 0u);
+}
+
 // No font loads: the cover would not be made, so the preview is framed in red,
 // and the numbers are drawn in the preview's own digits.
 TEST(Vista, SinFuentesLosNumerosSeVenIgual) {
