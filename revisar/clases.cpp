@@ -34,6 +34,7 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"color_no_reconocido", A, "con un color que no es una de las cinco letras", A},
     {"color", N, "con el color elegido", N},
     {"utf8_invalido", A, "con texto que no es UTF-8", A},
+    {"acento_separado", A, "con acentos aparte de sus letras", A},
     // The title and the subtitle.
     {"titulo_vacio", N, "sin título", N},
     {"subtitulo_vacio", N, "sin subtítulo", N},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "revisar/acentos.h"
 #include "revisar/comprobar.h"
 #include "revisar/eleccion.h"
 #include "revisar/pintura.h"
@@ -36,6 +37,7 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera) {
   colorTema = ElegirColorTema(r.color);
   Hallazgos h;
   RevisarRespuestas(r, h);
+  RevisarAcentos(r, h);
   const Eleccion eleccion = RevisarEleccion(h);
   InformePortada informe;
   Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, informe, paginaEntera);

@@ -269,6 +269,18 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(u[1].at("dibujo"), "caja");
          EXPECT_TRUE(DeClase(j, "glifo_ausente").empty());
        }},
+      // Decomposed text, as copied from a PDF: each accent told, with the letter it makes.
+      {"AcentosAparte", nullptr, LineasRespuestas("Marti\xCC\x81", "Sub", "Jose\xCC\x81", "Faro", "A"), 1,
+       {"acento_separado", "acento_separado"},
+       [](const json& j) {
+         const std::vector<json> a = DeClase(j, "acento_separado");
+         EXPECT_EQ(a[0].at("respuesta"), "titulo");
+         EXPECT_EQ(a[0].at("secuencias"),
+                   json::parse(R"([{"base": "i", "marca": "U+0301", "compuesta": "í", "veces": 1}])"));
+         EXPECT_EQ(a[1].at("respuesta"), "autor");
+         // The fonts have the mark: nothing is missing, it is drawn apart.
+         EXPECT_TRUE(DeClase(j, "glifo_ausente").empty());
+       }},
       {"RobotoSinEnie",
        [](CarpetaTemporal& c) {
          fs::copy_file(Fixtura("roboto_sin_enie.ttf"), c / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
