@@ -58,6 +58,7 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"carpeta_imagenes", N, "con la imagen elegida al azar", N},
     {"imagen", N, "con imagen", N},
     {"imagen_cortada", A, "con la imagen cortada", A},
+    {"imagen_girada", A, "con una foto que sale girada", A},
     {"imagen_bajo_barra", A, "con la imagen bajo la barra inferior", A},
     {"pie_sobre_imagen", N, "con el pie sobre la imagen", N},
     {"imagen_pequena", N, "con una imagen pequeña", N},

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "revisar/exif.h"
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
 
@@ -105,4 +106,35 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
     f.campos["translucida"] = true;
     Anclar(f, visible.x0 + 20, visible.y0 + 60);
   }
+}
+
+void RevisarOrientacion(const InformeImagen& im, const std::string& ruta, int orientacion, Hallazgos& h) {
+  if (orientacion < 2 || orientacion > 8) return;
+  const GiroExif g = GiroDe(orientacion);
+  std::string sale, arreglo;
+  if (g.grados == 0) {
+    sale = "en espejo (la izquierda a la derecha)";
+    arreglo = "volteada de izquierda a derecha";
+  } else {
+    sale = g.grados == 180 ? "cabeza abajo" : "tumbada";
+    sale += g.espejo ? " y en espejo" : "";
+    arreglo = std::string(g.espejo ? "volteada de izquierda a derecha y " : "") + "girada " +
+              std::to_string(g.grados == 270 ? 90 : g.grados) + "°" +
+              (g.grados == 180 ? std::string() : g.grados == 90 ? " en el sentido de las agujas del reloj"
+                                                                 : " en sentido contrario a las agujas del reloj");
+  }
+  const bool vuelta = g.grados == 90 || g.grados == 270;
+  Hallazgo& f = h.Anadir(
+      "imagen_girada",
+      "la imagen " + Cita(ruta, 200) + " lleva la etiqueta Exif de orientación " + std::to_string(orientacion) +
+          ": brenilla la dibuja tal como está guardada (" + Medidas(static_cast<long long>(im.ancho), static_cast<long long>(im.alto)) +
+          "), sin mirar la etiqueta, y sale " + sale + "; se vería bien " + arreglo +
+          (vuelta ? " (" + Medidas(static_cast<long long>(im.alto), static_cast<long long>(im.ancho)) + ")" : std::string()) +
+          ": guárdela así y sin la etiqueta (exiftran -ai FICHERO, o convert FICHERO -auto-orient FICHERO)");
+  f.campos["ruta"] = ruta;
+  f.campos["orientacion"] = orientacion;
+  f.campos["giro"] = g.grados;
+  f.campos["espejo"] = g.espejo;
+  const Caja visible = VisibleDe(im);
+  Anclar(f, visible.x0 + 20, visible.y0 + 100);
 }

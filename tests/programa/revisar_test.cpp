@@ -269,6 +269,25 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(u[1].at("dibujo"), "caja");
          EXPECT_TRUE(DeClase(j, "glifo_ausente").empty());
        }},
+      // A phone photo held sideways: drawn as stored, told how it turns.
+      {"FotoConOrientacion6",
+       [](CarpetaTemporal& c) {
+         JpegPrueba p;
+         p.ancho = 40, p.alto = 30;
+         p.muestras = std::vector<uint8_t>(40 * 30 * 3, 128);
+         p.marcadores.push_back({0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+                                        0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0}});
+         EscribirFichero(c / "imagen.png", HacerJpegPrueba(p));
+       },
+       kCorto, 1, {"imagen_girada"},
+       [](const json& j) {
+         const json g = DeClase(j, "imagen_girada")[0];
+         EXPECT_EQ(g.at("orientacion"), 6);
+         EXPECT_EQ(g.at("giro"), 90);
+         EXPECT_EQ(g.at("espejo"), false);
+         EXPECT_EQ(g.at("ruta"), "./imagen.png");
+         EXPECT_EQ(DeClase(j, "imagen")[0].at("ancho"), 40);  // as stored
+       }},
       // Decomposed text, as copied from a PDF: each accent told, with the letter it makes.
       {"AcentosAparte", nullptr, LineasRespuestas("Marti\xCC\x81", "Sub", "Jose\xCC\x81", "Faro", "A"), 1,
        {"acento_separado", "acento_separado"},
