@@ -1,6 +1,8 @@
 #include "revisar/imagen.h"
 
+#include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "revisar/exif.h"
 #include "revisar/lugares.h"
@@ -12,6 +14,27 @@ std::string Medidas(long long ancho, long long alto) { return std::to_string(anc
 const std::string kHueco = Medidas(anchoHuecoImagen, altoHuecoImagen);
 
 Caja VisibleDe(const InformeImagen& im) { return {im.vx0, im.vy0, im.vx1, im.vy1}; }
+
+// The tallest picture the bottom bar does not cover.
+constexpr long long kAltoSinBarra = kBarraAbajo.y0 - imagenY;
+
+// The tallest picture that the foot's drawn texts (their ink, links and all)
+// do not reach either; kAltoSinBarra when they stand below it or are not drawn.
+long long AltoSinPie(const InformePortada& inf, bool hayEditorial, bool hayAutor) {
+  long long alto = kAltoSinBarra;
+  for (auto [l, hay] : {std::pair{&inf.editorial, hayEditorial}, std::pair{&inf.autor, hayAutor}})
+    if (hay && l->hayTinta) alto = std::min<long long>(alto, TintaDe(*l).y0 - imagenY);
+  return std::max<long long>(alto, 0);
+}
+
+// The size to aim for: clear of the bottom bar and, when the foot reaches
+// higher, of the foot too.
+std::string TamanoLibre(long long sinPie) {
+  std::string s = Medidas(anchoHuecoImagen, kAltoSinBarra) + " para que la barra inferior no la tape";
+  if (sinPie < kAltoSinBarra)
+    s += " (o " + Medidas(anchoHuecoImagen, sinPie) + " para que tampoco quede bajo la editorial y el autor)";
+  return s;
+}
 
 void NotaImagen(const InformeImagen& im, const std::string& ruta, Hallazgos& h) {
   Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " +
@@ -26,7 +49,7 @@ void NotaImagen(const InformeImagen& im, const std::string& ruta, Hallazgos& h) 
   f.campos["y"] = im.y0;
 }
 
-void AvisoCortada(const InformeImagen& im, long long w, long long hh, Hallazgos& h) {
+void AvisoCortada(const InformeImagen& im, long long w, long long hh, long long sinPie, Hallazgos& h) {
   const Caja visible = VisibleDe(im);
   const long long columnas = im.ancho - w, filas = im.alto - hh;
   const double total = static_cast<double>(im.ancho) * im.alto;
@@ -37,8 +60,10 @@ void AvisoCortada(const InformeImagen& im, long long w, long long hh, Hallazgos&
   Hallazgo& f = h.Anadir("imagen_cortada", "la imagen de " + Medidas(im.ancho, im.alto) + " no cabe en su hueco de " +
                                                kHueco + ": el borde de la página corta " + Enumerar(partes) +
                                                "; se pierde el " + Decimal(oculto) + " % de la imagen; redúzcala a " +
-                                               kHueco + " como mucho");
+                                               TamanoLibre(sinPie) + " como mucho");
   f.campos["columnas"] = columnas;
+  f.campos["alto_sin_barra"] = kAltoSinBarra;
+  f.campos["alto_sin_pie"] = sinPie;
   f.campos["filas"] = filas;
   f.campos["oculto"] = oculto;
   if (columnas) Rojo(f, {pagAncho - 16, visible.y0, pagAncho, visible.y1});
@@ -46,13 +71,16 @@ void AvisoCortada(const InformeImagen& im, long long w, long long hh, Hallazgos&
   Anclar(f, columnas ? pagAncho - 70 : visible.x1 - 70, filas ? pagAlto - 90 : visible.y1 - 90);
 }
 
-void AvisoBajoBarra(const InformeImagen& im, Hallazgos& h) {
+void AvisoBajoBarra(const InformeImagen& im, long long sinPie, Hallazgos& h) {
   const Caja bajoBarra = Interseccion(VisibleDe(im), kBarraAbajo);
   if (bajoBarra.vacia()) return;
   const long long f0 = bajoBarra.y0 - im.y0, f1 = bajoBarra.y1 - 1 - im.y0;
   Hallazgo& f = h.Anadir("imagen_bajo_barra", "la barra inferior tapa las filas " + Filas(f0, f1) +
-                                                  " de la imagen (" + ColumnasDe(bajoBarra) + " de la página)");
+                                                  " de la imagen (" + ColumnasDe(bajoBarra) + " de la página); " +
+                                                  "recórtela o redúzcala a " + TamanoLibre(sinPie) + " como mucho");
   f.campos["filas"] = bajoBarra.y1 - bajoBarra.y0;
+  f.campos["alto_sin_barra"] = kAltoSinBarra;
+  f.campos["alto_sin_pie"] = sinPie;
   f.campos["columnas"] = bajoBarra.x1 - bajoBarra.x0;
   Rojo(f, bajoBarra);
   Anclar(f, bajoBarra.x0 + 300, bajoBarra.y0 - 50);
@@ -81,7 +109,9 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, Hallazgos& 
                                                Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su hueco: queda blanco " +
                                                Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
                                                Px(static_cast<double>(pagAlto - visible.y1)) +
-                                               " debajo; use una imagen de unos " + kHueco);
+                                               " debajo; use una imagen de unos " +
+                                               Medidas(anchoHuecoImagen, kAltoSinBarra) +
+                                               " (la barra inferior no la tapa)");
   f.campos["ocupa"] = ocupa;
   f.campos["blanco_derecha"] = pagAncho - visible.x1;
   f.campos["blanco_abajo"] = pagAlto - visible.y1;
@@ -96,8 +126,9 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
   const Caja visible = VisibleDe(im);
   NotaImagen(im, ruta, h);
   const long long w = visible.vacia() ? 0 : visible.x1 - visible.x0, hh = visible.vacia() ? 0 : visible.y1 - visible.y0;
-  if (im.ancho - w > 0 || im.alto - hh > 0) AvisoCortada(im, w, hh, h);
-  AvisoBajoBarra(im, h);
+  const long long sinPie = AltoSinPie(inf, hayEditorial, hayAutor);
+  if (im.ancho - w > 0 || im.alto - hh > 0) AvisoCortada(im, w, hh, sinPie, h);
+  AvisoBajoBarra(im, sinPie, h);
   NotaPieEncima(inf, hayEditorial, hayAutor, h);
   NotaPequena(im, w, hh, h);
   if (im.translucido) {

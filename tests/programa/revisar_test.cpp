@@ -942,6 +942,39 @@ TEST(Vista, MarcaLosGlifosAusentesYLoQueSaleDeLaBanda) {
   EXPECT_GE(naranja, static_cast<size_t>(2 * (x1 - x0) + 2 * (y1 - y0)));
 }
 
+// The size advice leads somewhere: a picture of the size it gives is neither
+// cut nor under the bar, and of the smaller size it gives, clear of the foot.
+TEST(Revision, ElTamanoAconsejadoNoDaMasAvisos) {
+  const std::string entrada = LineasRespuestas("Un título", "Sub", "Ana Gil", "Faro", "A");
+  CarpetaPortada carpeta;
+  EscribirFichero(carpeta / "imagen.png", PngDe(3000, 2600));
+  const json antes = Forma(Correr(carpeta.ruta(), entrada, {"--json"}), Correr(carpeta.ruta(), entrada, {}));
+  const json cortada = DeClase(antes, "imagen_cortada").at(0);
+  const json barra = DeClase(antes, "imagen_bajo_barra").at(0);
+  const int sinBarra = cortada.at("alto_sin_barra"), sinPie = cortada.at("alto_sin_pie");
+  EXPECT_EQ(sinBarra, pagAlto - altoBarra - imagenY);
+  EXPECT_LT(sinPie, sinBarra);
+  EXPECT_EQ(barra.at("alto_sin_pie"), sinPie);
+  const std::string consejo = "redúzcala a 2280 × " + std::to_string(sinBarra) +
+                              " para que la barra inferior no la tape (o 2280 × " + std::to_string(sinPie) +
+                              " para que tampoco quede bajo la editorial y el autor) como mucho";
+  EXPECT_NE(cortada.at("mensaje").get<std::string>().find(consejo), std::string::npos) << cortada.at("mensaje");
+
+  EscribirFichero(carpeta / "imagen.png", PngDe(2280, static_cast<uint32_t>(sinBarra)));
+  const json libre = Forma(Correr(carpeta.ruta(), entrada, {"--json"}), Correr(carpeta.ruta(), entrada, {}));
+  EXPECT_TRUE(DeClase(libre, "imagen_cortada").empty());
+  EXPECT_TRUE(DeClase(libre, "imagen_bajo_barra").empty());
+  EXPECT_FALSE(DeClase(libre, "pie_sobre_imagen").empty());  // the foot is still over it
+
+  EscribirFichero(carpeta / "imagen.png", PngDe(2280, static_cast<uint32_t>(sinPie)));
+  const Ejecucion j = Correr(carpeta.ruta(), entrada, {"--json"});
+  const json sinNada = Forma(j, Correr(carpeta.ruta(), entrada, {}));
+  for (const char* clase : {"imagen_cortada", "imagen_bajo_barra", "pie_sobre_imagen", "editorial_contraste_bajo",
+                            "autor_contraste_bajo", "imagen_pequena"})
+    EXPECT_TRUE(DeClase(sinNada, clase).empty()) << clase;
+  EXPECT_EQ(j.estado, 0) << j.salida;
+}
+
 // A font whose missing-glyph glyph has no outline: the character is a blank
 // gap on the cover, and the review says so, where it is and how wide.
 TEST(Revision, UnGlifoAusenteSinTrazoEsUnHuecoEnBlanco) {
