@@ -59,8 +59,9 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"imagen", N, "con imagen", N},
     {"imagen_cortada", A, "con la imagen cortada", A},
     {"imagen_girada", A, "con una foto que sale girada", A},
-    {"imagen_bajo_barra", A, "con la imagen bajo la barra inferior", A},
+    {"imagen_bajo_barra", N, "con la imagen bajo la barra inferior", N},
     {"pie_sobre_imagen", N, "con el pie sobre la imagen", N},
+    {"imagen_diminuta", A, "con una imagen diminuta", A},
     {"imagen_pequena", N, "con una imagen pequeña", N},
     {"imagen_translucida", N, "con una imagen con transparencias", N},
     // Glyphs, contrast, print.

@@ -15,6 +15,10 @@ const std::string kHueco = Medidas(anchoHuecoImagen, altoHuecoImagen);
 
 Caja VisibleDe(const InformeImagen& im) { return {im.vx0, im.vy0, im.vx1, im.vy1}; }
 
+// Below these percentages of its room a picture is small (a note), or a
+// postage stamp (a warning).
+constexpr double kOcupaPequena = 25, kOcupaDiminuta = 5;
+
 // The tallest picture the bottom bar does not cover.
 constexpr long long kAltoSinBarra = kBarraAbajo.y0 - imagenY;
 
@@ -104,8 +108,10 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, Hallazgos& 
   const Caja visible = VisibleDe(im);
   const double hueco = static_cast<double>(anchoHuecoImagen) * altoHuecoImagen;
   const double ocupa = 100.0 * static_cast<double>(w) * static_cast<double>(hh) / hueco;
-  if (ocupa >= 25) return;
-  Hallazgo& f = h.Anadir("imagen_pequena", "la imagen de " + Medidas(im.ancho, im.alto) + " ocupa el " +
+  if (ocupa >= kOcupaPequena) return;
+  // A postage stamp on the page weighs more than the bar over a picture's
+  // last rows.
+  Hallazgo& f = h.Anadir(ocupa < kOcupaDiminuta ? "imagen_diminuta" : "imagen_pequena", "la imagen de " + Medidas(im.ancho, im.alto) + " ocupa el " +
                                                Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su hueco: queda blanco " +
                                                Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
                                                Px(static_cast<double>(pagAlto - visible.y1)) +

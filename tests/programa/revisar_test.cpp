@@ -147,7 +147,7 @@ double Medida(const std::string& s, double tamano) {
 
 struct Caso {
   const char* nombre;
-  std::function<void(CarpetaTemporal&)> preparar;  // after the fonts and a 2 × 2 white imagen.png
+  std::function<void(CarpetaTemporal&)> preparar;  // after the fonts and a 1200 × 1100 white imagen.png
   std::string respuestas;
   int estado;
   std::vector<std::string> clases;  // the kinds of its errors and warnings, in the report's order
@@ -180,7 +180,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(p.at("autor_inicio").get<double>(), 1652);
          const json im = DeClase(j, "imagen")[0];
          EXPECT_EQ(im.at("formato"), "PNG");
-         EXPECT_EQ(im.at("ancho"), 2);
+         EXPECT_EQ(im.at("ancho"), 1200);
          EXPECT_EQ(im.at("x"), 200);
          EXPECT_EQ(im.at("y"), 1320);
          // White at opacity 230 over the blue band: (236, 239, 245) against (60, 92, 153).
@@ -279,7 +279,7 @@ std::vector<Caso> Casos() {
                                         0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0}});
          EscribirFichero(c / "imagen.png", HacerJpegPrueba(p));
        },
-       kCorto, 1, {"imagen_girada"},
+       kCorto, 1, {"imagen_diminuta", "imagen_girada"},
        [](const json& j) {
          const json g = DeClase(j, "imagen_girada")[0];
          EXPECT_EQ(g.at("orientacion"), 6);
@@ -324,7 +324,7 @@ std::vector<Caso> Casos() {
          ASSERT_EQ(symlink("no-esta.png", (c / "imagenes/perdida.png").c_str()), 0);
        },
        kCorto, 1,
-       {"imagenes_fallan"},
+       {"imagenes_fallan", "imagen_diminuta"},
        [](const json& j) {
          const json f = DeClase(j, "imagenes_fallan")[0];
          EXPECT_EQ(f.at("fallan"), 2);
@@ -353,7 +353,7 @@ std::vector<Caso> Casos() {
        }},
       {"Imagen3000x2600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(3000, 2600)); }, kCorto,
        1,
-       {"imagen_cortada", "imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo"},
+       {"imagen_cortada", "editorial_contraste_bajo", "autor_contraste_bajo"},
        [](const json& j) {
          const json f = DeClase(j, "imagen_cortada")[0];
          // The foot in blue over the picture's (90, 120, 160).
@@ -367,18 +367,29 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(b.at("columnas"), 2220);  // columns 200 to 2419
          EXPECT_EQ(DeClase(j, "pie_sobre_imagen")[0].at("textos"), json({"editorial", "autor"}));
        }},
-      {"Imagen1x1", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1, 1)); }, kCorto, 0,
-       {},
+      // A postage stamp weighs more than the bar over a picture's last rows.
+      {"Imagen1x1", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1, 1)); }, kCorto, 1,
+       {"imagen_diminuta"},
        [](const json& j) {
-         const json f = DeClase(j, "imagen_pequena")[0];
+         const json f = DeClase(j, "imagen_diminuta")[0];
          EXPECT_EQ(f.at("blanco_derecha"), 2279);
          EXPECT_EQ(f.at("blanco_abajo"), 2187);
          EXPECT_NEAR(f.at("ocupa").get<double>(), 100.0 / (2280.0 * 2188), 1e-6);
+         EXPECT_EQ(f.at("gravedad"), "aviso");
+       }},
+      // Small but no stamp (5 % to 25 % of the room): a note.
+      {"Imagen600x400", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(600, 400)); }, kCorto, 1,
+       {"imagen_diminuta"}, nullptr},
+      {"Imagen1000x600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1000, 600)); }, kCorto, 0,
+       {},
+       [](const json& j) {
+         EXPECT_EQ(DeClase(j, "imagen_pequena")[0].at("gravedad"), "nota");
+         EXPECT_TRUE(DeClase(j, "imagen_diminuta").empty());
        }},
       {"ImagenTranslucida",
        [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(2280, 2188, Color{255, 0, 0, 128})); }, kCorto,
        1,
-       {"imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo"},
+       {"editorial_contraste_bajo", "autor_contraste_bajo"},
        [](const json& j) {
          // Blue (60, 92, 153) over half-transparent red on white: (255, 127, 127).
          const json k = DeClase(j, "autor_contraste_bajo")[0];
