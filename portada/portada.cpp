@@ -35,12 +35,7 @@ namespace {
 
 // Writes `texto` and one line feed on `fd`, whole. A failed write (a closed
 // pipe, a full device) is ignored.
-void Decir(int fd, std::string_view texto) {
-  std::string linea;
-  linea.reserve(texto.size() + 1);
-  linea.append(texto).push_back('\n');
-  EscribirEntero(fd, linea);
-}
+void Decir(int fd, std::string_view texto) { EscribirLinea(fd, texto); }
 
 // Closes a folder stream (and its descriptor) when it goes.
 struct Carpeta {
