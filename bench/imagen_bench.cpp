@@ -29,7 +29,7 @@
 #include "apoyo/fabrica_imagen.h"
 #include "bench/comun.h"
 #include "bench/foto.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "lienzo/imagen.h"
 
 namespace {

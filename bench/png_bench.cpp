@@ -34,7 +34,7 @@
 #include <unistd.h>
 
 #include "bench/comun.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "base/cpu.h"
 #include "base/fichero_entero.h"
 #include "lienzo/png_escritor.h"

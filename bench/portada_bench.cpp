@@ -17,7 +17,7 @@
 
 #include "bench/comun.h"
 #include "bench/foto.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "lienzo/png_filtro.h"
 
 namespace fs = std::filesystem;

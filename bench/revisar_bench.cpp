@@ -10,7 +10,7 @@
 
 #include "bench/comun.h"
 #include "bench/foto.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Respuestas5 kRespuestas{"El \xC3\xBAltimo invierno de los relojeros del norte",
+const Respuestas kRespuestas{"El \xC3\xBAltimo invierno de los relojeros del norte",
                               "Una novela sobre el tiempo, la memoria y las m\xC3\xA1quinas que nunca olvidan",
                               "Marta Ortega Ruiz", "Ediciones del Faro Azul", "A"};
 

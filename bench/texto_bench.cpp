@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/comun.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "lienzo/png_escritor.h"
 #include "tipografia/texto.h"
 

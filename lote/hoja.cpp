@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "lienzo/lienzo.h"
 #include "lienzo/png_escritor.h"
 

@@ -11,20 +11,7 @@
 #include <tuple>
 
 #include "base/fallo.h"
-#include "brenilla.h"
-
-// The file name at the end of a path.
-consteval const char* NombreEnRuta(const char* ruta) {
-  const char* nombre = ruta;
-  for (const char* p = ruta; *p; ++p)
-    if (*p == '/') nombre = p + 1;
-  return nombre;
-}
-
-// The three fonts of a working folder, the ones the program opens, in the
-// order they are digested.
-inline constexpr std::array<const char*, 3> kFuentes = {NombreEnRuta(fuenteTitulo), NombreEnRuta(fuenteEditorial),
-                                                         NombreEnRuta(fuenteAutor)};
+#include "portada/contrato.h"
 
 // The digests of files already read in this run, keyed by what stat(2) says
 // of them (device, inode, size, modification time), so that fonts and

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/fichero.h"
+#include "base/lineas.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
       return MalUso("la vista no puede ser el brenilla.png de la carpeta de trabajo");
   }
 
-  const Respuestas5 respuestas = LeerRespuestas(STDIN_FILENO);
+  LectorLineas leer(STDIN_FILENO);
+  const Respuestas respuestas = LeerRespuestas(leer);
   Resultado<Revision> r = Revisar(respuestas, hayVista);
   if (!r) {
     Escribir(STDERR_FILENO, r.fallo().texto + "\n");

@@ -29,17 +29,6 @@ Caja Interseccion(const Caja& a, const Caja& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-Respuestas5 LeerRespuestas(int fd) {
-  LectorLineas leer(fd);
-  Respuestas5 r;
-  r.titulo = leer.Linea();
-  r.subtitulo = leer.Linea();
-  r.autor = leer.Linea();
-  r.editorial = leer.Linea();
-  r.color = leer.Linea();
-  return r;
-}
-
 namespace {
 
 // ---------------------------------------------------------------- places
@@ -117,7 +106,7 @@ std::string Lineas(const std::vector<int>& v) {
 
 // ---------------------------------------------------------------- answers
 
-void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
+void RevisarRespuestas(const Respuestas& r, Hallazgos& h) {
   // Carriage returns left by CR LF line ends.
   struct {
     const std::string* texto;
@@ -172,7 +161,7 @@ void RevisarRespuestas(const Respuestas5& r, Hallazgos& h) {
 
 // Bytes that are not UTF-8 in the four texts, and how each drawn text shows
 // them (its lines as the steps reported them, none when its font failed).
-void RevisarUtf8(const Respuestas5& r, const std::map<std::string, std::vector<const InformeLinea*>>& dibujadas,
+void RevisarUtf8(const Respuestas& r, const std::map<std::string, std::vector<const InformeLinea*>>& dibujadas,
                  Hallazgos& h) {
   const struct {
     const std::string* texto;
@@ -829,16 +818,15 @@ struct Pintura {
   Lienzo fondo;                                // the page under the texts: white, the band, the picture
 };
 
-Resultado<Pintura> Pintar(const Respuestas5& r, const std::string& fichImagen, InformePortada& informe,
+Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, InformePortada& informe,
                           bool paginaEntera) {
   Pintura p;
   PintarFondo();
-  const RespuestasPortada respuestas{r.titulo, r.subtitulo, r.autor, r.editorial};
   for (Paso paso : pasosPortada) {
     if (paso == Paso::imagen && fichImagen.empty()) {
       p.hecho[paso] = false;
     } else {
-      Resultado<void> res = DarPaso(paso, fichImagen, respuestas, &informe);
+      Resultado<void> res = DarPaso(paso, fichImagen, r, &informe);
       p.hecho[paso] = res.ok();
       if (!res) p.fallos.emplace_back(paso, res.fallo());
       // A picture that fails may have drawn its first rows; it comes first,
@@ -956,7 +944,7 @@ void Ordenar(Revision& rev) {
 
 }  // namespace
 
-Resultado<Revision> Revisar(const Respuestas5& r, bool paginaEntera) {
+Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera) {
   Revision rev;
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return pagina.fallo();

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "revisar/valor.h"
 
 enum class Gravedad { error, aviso, nota };
@@ -43,12 +43,6 @@ struct Hallazgo {
   long long anclaX = 0, anclaY = 0;
 };
 
-// The five answers, exactly as brenilla reads them.
-struct Respuestas5 {
-  std::string titulo, subtitulo, autor, editorial, color;
-};
-Respuestas5 LeerRespuestas(int fd);
-
 struct Revision {
   std::vector<Hallazgo> hallazgos;  // errors first, then warnings, then notes; numbered
   int estado = 0;                   // 0 notes only, 1 warnings, 2 the cover would not be made
@@ -60,7 +54,7 @@ struct Revision {
 // nothing. Fails only when the page cannot be had. With `paginaEntera` false
 // (no preview wanted) the findings are the same, but the texts and bars are
 // drawn on a page of their own, so `brenilla` then holds no whole cover.
-Resultado<Revision> Revisar(const Respuestas5& r, bool paginaEntera = true);
+Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera = true);
 
 // The report as text: one line a finding, "N. gravedad: mensaje".
 std::string InformeTexto(const Revision& r);

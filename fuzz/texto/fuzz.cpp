@@ -137,7 +137,7 @@ void EntrarEnCarpeta() {
 
 void Revisar(std::string_view texto) {
   EntrarEnCarpeta();
-  Respuestas5 r;
+  Respuestas r;
   std::string* campos[] = {&r.titulo, &r.subtitulo, &r.autor, &r.editorial, &r.color};
   size_t desde = 0;
   for (std::string* c : campos) {

@@ -91,7 +91,7 @@ Ejecucion CarpetaDeTrabajo::Correr(const std::string& entrada, const OpcionesEje
 
 PngLeido CarpetaDeTrabajo::Portada() const { return LeerPngFichero(carpeta / "brenilla.png"); }
 
-std::string Respuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
+std::string LineasRespuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
                        const std::string& editorial, const std::string& color) {
   return titulo + "\n" + subtitulo + "\n" + autor + "\n" + editorial + "\n" + color + "\n";
 }

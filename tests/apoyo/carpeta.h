@@ -48,7 +48,7 @@ class CarpetaPortada : public CarpetaTemporal {
 };
 
 // Five answer lines, each ended by a line feed.
-std::string Respuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
+std::string LineasRespuestas(const std::string& titulo, const std::string& subtitulo, const std::string& autor,
                        const std::string& editorial, const std::string& color);
 
 // The tests' working folder for runs of the program: the three fonts in

@@ -11,7 +11,8 @@
 #include "apoyo/carpeta.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
-#include "brenilla.h"
+#include "base/lineas.h"
+#include "portada/portada.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using Trabajo = CarpetaDeTrabajo;
 
 TEST(Dialogo, UnaEjecucionCompletaEscribeLasPreguntasYElCierre) {
   Trabajo t;
-  const Ejecucion e = t.Correr(Respuestas("Un titulo", "Un subtitulo", "Autora", "Editorial", "R"));
+  const Ejecucion e = t.Correr(LineasRespuestas("Un titulo", "Un subtitulo", "Autora", "Editorial", "R"));
   EXPECT_EQ(e.estado, 0);
   EXPECT_EQ(e.salida, kPreguntas + kCierre);
   EXPECT_EQ(e.errores, "");
@@ -103,7 +104,7 @@ TEST(Dialogo, UnaSalidaQueNoSePuedeEscribirNoDetieneLaEjecucion) {
     } else {
       op.salidaHacia = "/dev/full";
     }
-    const Ejecucion e = t.Correr(Respuestas("t", "s", "a", "e", "V"), op);
+    const Ejecucion e = t.Correr(LineasRespuestas("t", "s", "a", "e", "V"), op);
     EXPECT_EQ(e.senal, 0) << tuberia;
     EXPECT_EQ(e.estado, 0) << tuberia;
     EXPECT_EQ(e.errores, "") << tuberia;
@@ -121,7 +122,7 @@ TEST(Dialogo, LosArgumentosSeIgnoran) {
   chmod(script.c_str(), 0755);
   OpcionesEjecucion op;
   op.programa = script.c_str();
-  const Ejecucion e = t.Correr(Respuestas("t", "s", "a", "e", "N"), op);
+  const Ejecucion e = t.Correr(LineasRespuestas("t", "s", "a", "e", "N"), op);
   EXPECT_EQ(e.estado, 0);
   EXPECT_EQ(e.salida, kPreguntas + kCierre);
   EXPECT_EQ(t.Portada().En(5, 600), colorNegro);

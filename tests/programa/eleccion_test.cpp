@@ -16,7 +16,7 @@
 #include "apoyo/fabrica_imagen.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Trabajo : CarpetaDeTrabajo {
   }
   void Enlace(const std::string& destino, const std::string& nombre) const { Enlazar(destino, nombre); }
   Ejecucion Correr(const OpcionesEjecucion& op = {}) const {
-    return CarpetaDeTrabajo::Correr(Respuestas("", "", "", "", "A"), op);
+    return CarpetaDeTrabajo::Correr(LineasRespuestas("", "", "", "", "A"), op);
   }
 };
 

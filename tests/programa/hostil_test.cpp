@@ -28,7 +28,7 @@
 #include "apoyo/fixturas.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ struct CasoHostil {
   friend void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nombre; }
 };
 
-std::string RespuestasComunes() { return Respuestas("Un titulo", "Un subtitulo", "Autora", "AI", "A"); }
+std::string RespuestasComunes() { return LineasRespuestas("Un titulo", "Un subtitulo", "Autora", "AI", "A"); }
 
 // An answer of `n` bytes of words and single blanks, some accented.
 std::string Texto(size_t n) {
@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Poner16(f.b, f.Inicio("loca") + 2 * kGlifoV, 0xFFFF);
                      t.Poner("fuentes/Sketch.ttf", f.b);
                    },
-                   [] { return Respuestas("", "", "", "AVI", "A"); }, "", ASeSalta},
+                   [] { return LineasRespuestas("", "", "", "AVI", "A"); }, "", ASeSalta},
         CasoHostil{"CompuestoQueSeContieneASiMismo",
                    [](const Trabajo& t) { t.Poner("fuentes/Sketch.ttf", Fuente().Glifos({{kGlifoA, Compuesto(kGlifoA)}}).b); },
                    nullptr, "", ASeSalta},
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
         // nearly all of them off the page; the publisher is one line that
         // runs off the page's right edge.
         CasoHostil{"TituloDe50MB", [](const Trabajo&) {},
-                   [] { return Respuestas(Texto(size_t{50} << 20), "", "", "", "A"); }, "",
+                   [] { return LineasRespuestas(Texto(size_t{50} << 20), "", "", "", "A"); }, "",
                    [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 150, 200, 2330, 1120, colorAzul)); }},
         // 25 million combining acute accents (U+0301) of zero advance, stacked
         // on one spot of the title's one line.
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string acentos;
                      acentos.reserve(size_t{50} << 20);
                      while (acentos.size() < (size_t{50} << 20)) acentos += "\xCC\x81";
-                     return Respuestas(acentos, "", "", "", "A");
+                     return LineasRespuestas(acentos, "", "", "", "A");
                    },
                    "", [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 0, 200, 2480, 1120, colorAzul)); }},
         // A font whose I is 30 em wide: each I of a 50 MB title stands on a
@@ -460,11 +460,11 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string ies;
                      ies.reserve(size_t{50} << 20);
                      while (ies.size() < (size_t{50} << 20)) ies += "I ";
-                     return Respuestas(ies, "", "", "", "A");
+                     return LineasRespuestas(ies, "", "", "", "A");
                    },
                    "", [](const PngLeido& p) { EXPECT_TRUE(HayTexto(p, 150, 200, 2330, 1120, colorAzul)); }},
         CasoHostil{"EditorialDe50MB", [](const Trabajo&) {},
-                   [] { return Respuestas("", "", "", Texto(size_t{50} << 20), "A"); }, "",
+                   [] { return LineasRespuestas("", "", "", Texto(size_t{50} << 20), "A"); }, "",
                    [](const PngLeido& p) {
                      EXPECT_TRUE(HayTexto(p, 140, 3300, 2480, 3400, colorBlanco));
                      EXPECT_TRUE(HayTexto(p, 2300, 3300, 2480, 3400, colorBlanco));

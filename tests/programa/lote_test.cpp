@@ -201,7 +201,7 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
       "Extra,sub,Autor,Ed,A,foto.png,,,de más\r\n"
       "\"Comillas \"\"dobles\"\"\",\" con blancos \",Autor,Ed,x,foto.png,,\r\n");
   std::string falloFuente;
-  AMano(Respuestas("Fuente rota", "sub", "Autor", "Ed", "A"), "rotas", "foto.png", &falloFuente);
+  AMano(LineasRespuestas("Fuente rota", "sub", "Autor", "Ed", "A"), "rotas", "foto.png", &falloFuente);
   ASSERT_FALSE(falloFuente.empty());
 
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "3"});
@@ -245,12 +245,12 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   // Each cover is what the program makes by hand from the same answers (a
   // line break in a field becomes a blank).
   const std::map<std::string, std::pair<std::string, std::string>> aMano = {
-      {"0001.png", {Respuestas("Uno, dos", "línea uno línea dos", "Ana Gil", "Ed, S.A.", "N"), "foto.png"}},
-      {"sin_sub.png", {Respuestas("Sin subtítulo", "", "Autor", "Ed", "R"), "foto.png"}},
-      {"0003.png", {Respuestas("Un título LARGO", "sub", "Autor", "Ed", "V"), "fotos/una.png"}},
-      {"amarillo.png", {Respuestas("Amarillo LARGO", "sub", "Autor", "Ed", "M"), "foto.png"}},
-      {"0005.png", {Respuestas("Azul NOTA", "sub", "Autor", "Ed", "A"), "foto.png"}},
-      {"0009.png", {Respuestas("Comillas \"dobles\"", " con blancos ", "Autor", "Ed", "x"), "foto.png"}},
+      {"0001.png", {LineasRespuestas("Uno, dos", "línea uno línea dos", "Ana Gil", "Ed, S.A.", "N"), "foto.png"}},
+      {"sin_sub.png", {LineasRespuestas("Sin subtítulo", "", "Autor", "Ed", "R"), "foto.png"}},
+      {"0003.png", {LineasRespuestas("Un título LARGO", "sub", "Autor", "Ed", "V"), "fotos/una.png"}},
+      {"amarillo.png", {LineasRespuestas("Amarillo LARGO", "sub", "Autor", "Ed", "M"), "foto.png"}},
+      {"0005.png", {LineasRespuestas("Azul NOTA", "sub", "Autor", "Ed", "A"), "foto.png"}},
+      {"0009.png", {LineasRespuestas("Comillas \"dobles\"", " con blancos ", "Autor", "Ed", "x"), "foto.png"}},
   };
   for (const auto& [nombre, entrada] : aMano) {
     const std::vector<uint8_t> esperada = AMano(entrada.first, "fuentes", entrada.second);
@@ -283,7 +283,7 @@ TEST_F(Banco, MilFilasDelMismoLibro) {
   // Two covers checked against the program by hand, both ends of the range.
   for (int fila : {ConSanitizadores() ? 20 : 1, 1000}) {
     EXPECT_TRUE(LeerBytes(dir / ("salida/" + Cuatro(fila) + ".png")) ==
-                AMano(Respuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
+                AMano(LineasRespuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
         << fila;
   }
 }

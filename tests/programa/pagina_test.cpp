@@ -7,14 +7,14 @@
 #include "apoyo/carpeta.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 
 namespace {
 
 struct Trabajo : CarpetaDeTrabajo {
   Ejecucion Correr(const std::string& color, const OpcionesEjecucion& op = {}) const {
     // Empty texts: nothing but the page, the band, the picture and the bars.
-    return CarpetaDeTrabajo::Correr(Respuestas("", "", "", "", color), op);
+    return CarpetaDeTrabajo::Correr(LineasRespuestas("", "", "", "", color), op);
   }
 };
 

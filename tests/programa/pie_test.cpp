@@ -16,7 +16,7 @@
 #include "apoyo/fixturas.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "lienzo/componer.h"
 
 namespace {
@@ -37,7 +37,7 @@ struct Pie : CarpetaDeTrabajo {
   }
   Ejecucion Correr(const std::string& autor, const std::string& editorial, const std::string& color,
                    const OpcionesEjecucion& op = {}) {
-    return CarpetaDeTrabajo::Correr(Respuestas("", "", autor, editorial, color), op);
+    return CarpetaDeTrabajo::Correr(LineasRespuestas("", "", autor, editorial, color), op);
   }
   PngLeido Portada(const std::string& autor, const std::string& editorial, const std::string& color) {
     const Ejecucion e = Correr(autor, editorial, color);

@@ -33,7 +33,7 @@
 #include "apoyo/carpeta.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ off_t TamanoTemporal(const std::string& carpeta) {
 // How one run is started. Standard input is a file of answers; both outputs
 // go to files outside the working folder.
 struct Arranque {
-  std::string respuestas = Respuestas("", "", "", "", "V");
+  std::string respuestas = LineasRespuestas("", "", "", "", "V");
   rlim_t limiteMemoria = 0, limiteFichero = 0, limitePila = 0;  // 0: unchanged
   bool unaCpu = false;          // pinned to one CPU of the test's mask
   bool comoNadie = false;       // as the user nobody (the test runs as root)
@@ -194,7 +194,7 @@ const std::vector<uint8_t>& PngDeRuido() {
 const std::vector<uint8_t>& PortadaAnterior() {
   static const std::vector<uint8_t> bytes = [] {
     CarpetaPortada c;
-    const Fin f = Correr(c.ruta(), Arranque{.respuestas = Respuestas("Antes", "", "", "", "A")});
+    const Fin f = Correr(c.ruta(), Arranque{.respuestas = LineasRespuestas("Antes", "", "", "", "A")});
     if (f.estado != 0) throw std::runtime_error("the older cover could not be made: " + f.errores);
     return LeerBytes(c / "brenilla.png");
   }();
@@ -530,7 +530,7 @@ TEST(Concurrentes, QuedaUnaPortadaEnteraDeUnaDeEllas) {
   const char* colores[] = {"N", "R", "V", "A", "M"};
   std::vector<std::string> respuestas;
   for (int i = 0; i < kRuns; ++i)
-    respuestas.push_back(Respuestas("Libro " + std::to_string(i), "", "", "", colores[i % 5]));
+    respuestas.push_back(LineasRespuestas("Libro " + std::to_string(i), "", "", "", colores[i % 5]));
   std::vector<std::vector<uint8_t>> esperadas;
   for (const std::string& r : respuestas) {
     CarpetaPortada c;

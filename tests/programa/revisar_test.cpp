@@ -19,7 +19,7 @@
 #include "apoyo/fixturas.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
 
@@ -151,7 +151,7 @@ struct Caso {
   friend void PrintTo(const Caso& c, std::ostream* os) { *os << c.nombre; }
 };
 
-const std::string kCorto = Respuestas("Un título", "Sub", "Ana Gil", "Faro", "A");
+const std::string kCorto = LineasRespuestas("Un título", "Sub", "Ana Gil", "Faro", "A");
 
 std::vector<Caso> Casos() {
   const std::string diezLineas = [] {
@@ -185,7 +185,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(k.at("texto"), "titulo");
          EXPECT_NEAR(k.at("contraste").get<double>(), Wcag({236, 239, 245, 255}, {60, 92, 153, 255}), 1e-4);
        }},
-      {"PortadaAmarilla", nullptr, Respuestas("Un título", "Sub", "Ana Gil", "Faro", "M"), 1,
+      {"PortadaAmarilla", nullptr, LineasRespuestas("Un título", "Sub", "Ana Gil", "Faro", "M"), 1,
        {"titulo_contraste_bajo", "editorial_contraste_bajo", "color", "titulo_lineas", "subtitulo_lineas",
         "pie_lineas", "imagen", "imagen_pequena", "contraste", "impresion"},
        [](const json& j) {
@@ -198,7 +198,7 @@ std::vector<Caso> Casos() {
          EXPECT_LT(DeClase(j, "editorial_contraste_bajo")[0].at("contraste").get<double>(), 1.5);
          EXPECT_TRUE(DeClase(j, "autor_contraste_bajo").empty());
        }},
-      {"TituloDeDiezLineas", nullptr, Respuestas(diezLineas, "Sub", "Ana", "Faro", "A"), 1,
+      {"TituloDeDiezLineas", nullptr, LineasRespuestas(diezLineas, "Sub", "Ana", "Faro", "A"), 1,
        {"titulo_fuera_banda", "titulo_contraste_bajo", "texto_cerca_borde", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas",
         "imagen", "imagen_pequena", "contraste", "impresion"},
        [](const json& j) {
@@ -216,7 +216,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(k.at("contraste").get<double>(), 1);
          EXPECT_EQ(k.at("fondo"), "la página blanca");
        }},
-      {"PalabraDe3000px", nullptr, Respuestas(palabra, "Sub", "Ana", "Faro", "A"), 1,
+      {"PalabraDe3000px", nullptr, LineasRespuestas(palabra, "Sub", "Ana", "Faro", "A"), 1,
        {"titulo_linea_ancha", "texto_cerca_borde", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas",
         "imagen", "imagen_pequena", "contraste", "impresion"},
        [palabra](const json& j) {
@@ -258,7 +258,7 @@ std::vector<Caso> Casos() {
          EXPECT_NE(c.at("mensaje").get<std::string>().find("«\\x00\\r» no es N, R, V, A ni M:"), std::string::npos)
              << c.at("mensaje");
        }},
-      {"BytesQueNoSonUtf8", nullptr, Respuestas("Ti\xC3tulo", "Sub", "Ana", "Edit\xFF\xFEx", "A"), 1,
+      {"BytesQueNoSonUtf8", nullptr, LineasRespuestas("Ti\xC3tulo", "Sub", "Ana", "Edit\xFF\xFEx", "A"), 1,
        {"utf8_invalido", "utf8_invalido", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
         "imagen_pequena", "contraste", "impresion"},
        [](const json& j) {
@@ -276,7 +276,7 @@ std::vector<Caso> Casos() {
        [](CarpetaTemporal& c) {
          fs::copy_file(Fixtura("roboto_sin_enie.ttf"), c / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
        },
-       Respuestas("Mañana, niño", "Año", "Ana", "Faro", "A"), 1,
+       LineasRespuestas("Mañana, niño", "Año", "Ana", "Faro", "A"), 1,
        {"glifo_ausente", "glifo_ausente", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
         "imagen_pequena", "contraste", "impresion"},
        [](const json& j) {
@@ -363,7 +363,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(k.at("fondo"), "la imagen");
        }},
       {"LineasVacias", nullptr,
-       Respuestas(std::string(70, ' ') + "hola", std::string(" WWWWWWWWWWWWWWWWWW    "), "Ana", "Faro", "A"), 1,
+       LineasRespuestas(std::string(70, ' ') + "hola", std::string(" WWWWWWWWWWWWWWWWWW    "), "Ana", "Faro", "A"), 1,
        {"titulo_linea_vacia", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen", "imagen_pequena",
         "contraste", "impresion"},
        [](const json& j) {
@@ -374,7 +374,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(DeClase(j, "subtitulo_lineas")[0].at("n_lineas"), 1);
        }},
       {"SubtituloLargoYPieQueChoca", nullptr,
-       Respuestas("T",
+       LineasRespuestas("T",
                   "Uno dos tres cuatro cinco seis siete ocho nueve diez once doce trece catorce quince dieciséis "
                   "diecisiete dieciocho diecinueve veinte veintiuno veintidós veintitrés veinticuatro veinticinco "
                   "veintiséis veintisiete veintiocho veintinueve treinta",
@@ -616,7 +616,7 @@ TEST(Revision, TituloDeMuchasLineas) {
   CarpetaPortada carpeta;
   std::string titulo;
   for (int i = 0; i < 20000; ++i) titulo += "WWWWWWWWWW ";
-  const std::string entrada = Respuestas(titulo, "Sub", "Ana", "Faro", "A");
+  const std::string entrada = LineasRespuestas(titulo, "Sub", "Ana", "Faro", "A");
   const json j = Forma(Correr(carpeta.ruta(), entrada, {"--json"}), Correr(carpeta.ruta(), entrada, {}));
   const json l = DeClase(j, "titulo_lineas").at(0);
   EXPECT_EQ(l.at("n_lineas"), 20000);
@@ -679,7 +679,7 @@ TEST(Vista, EsLaPortadaReducidaConLosHallazgosEncima) {
   CarpetaPortada carpeta;
   EscribirFichero(carpeta / "imagen.png", PngDe(3000, 2600));
   const std::string palabra(34, 'A');
-  const std::string entrada = Respuestas(palabra, "Sub", "Ana", "Faro", "A");
+  const std::string entrada = LineasRespuestas(palabra, "Sub", "Ana", "Faro", "A");
   CarpetaTemporal fuera;
   const std::string vista = fuera / "vista.png";
   const Ejecucion r = Correr(carpeta.ruta(), entrada, {"--vista", vista});
@@ -725,7 +725,7 @@ TEST(Vista, MarcaLosGlifosAusentesYLoQueSaleDeLaBanda) {
   for (int i = 0; i < 9; ++i) titulo += "WWWWWWWWWW ";
   titulo += "ñ";
   CarpetaTemporal fuera;
-  const Ejecucion j = Correr(carpeta.ruta(), Respuestas(titulo, "", "", "", "A"), {"--json", "--vista", fuera / "v.png"});
+  const Ejecucion j = Correr(carpeta.ruta(), LineasRespuestas(titulo, "", "", "", "A"), {"--json", "--vista", fuera / "v.png"});
   ASSERT_EQ(j.estado, 1);
   const json h = json::parse(j.salida);
   const json g = DeClase(h, "glifo_ausente").at(0);

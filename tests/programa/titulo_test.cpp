@@ -15,7 +15,7 @@
 #include "apoyo/fixturas.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
-#include "brenilla.h"
+#include "portada/portada.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
 
@@ -264,7 +264,7 @@ TEST(Portada, LaBarraSuperiorCubreElResumen) {
   Trabajo t;
   EscribirFichero(t.carpeta / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 255)));
   // Three subtitle lines: the first baseline on row 26, its "H" from row −26.
-  const Ejecucion e = Ejecutar(t.carpeta.ruta(), Respuestas("", Palabras(72, 3), "", "", "R"));
+  const Ejecucion e = Ejecutar(t.carpeta.ruta(), LineasRespuestas("", Palabras(72, 3), "", "", "R"));
   ASSERT_EQ(e.estado, 0) << e.errores;
   const PngLeido p = t.Portada();
   ASSERT_TRUE(p.valido) << p.error;
@@ -285,7 +285,7 @@ TEST(Portada, UnTituloLargoSaleDeLaBandaSobreLaImagen) {
   std::vector<uint8_t> rgba;
   for (int i = 0; i < 2080 * 200; ++i) rgba.insert(rgba.end(), {rojizo.r, rojizo.g, rojizo.b, 255});
   EscribirFichero(t.carpeta / "imagen.png", HacerPng(2080, 200, rgba));
-  const Ejecucion e = Ejecutar(t.carpeta.ruta(), Respuestas(Palabras(135, 10), "", "", "", "V"));
+  const Ejecucion e = Ejecutar(t.carpeta.ruta(), LineasRespuestas(Palabras(135, 10), "", "", "", "V"));
   ASSERT_EQ(e.estado, 0) << e.errores;
   const PngLeido p = t.Portada();
   ASSERT_TRUE(p.valido) << p.error;
@@ -326,7 +326,7 @@ TEST_P(FuenteDelTitulo, TerminaConEstado1) {
   } else {
     EscribirFichero(t.carpeta / "fuentes/Roboto.ttf", std::string("no es una fuente, solo texto"));
   }
-  const Ejecucion e = Ejecutar(t.carpeta.ruta(), Respuestas("", "", "", "", "A"));
+  const Ejecucion e = Ejecutar(t.carpeta.ruta(), LineasRespuestas("", "", "", "", "A"));
   EXPECT_EQ(e.estado, 1);
   if (GetParam().quitar) {
     EXPECT_EQ(e.errores, "open ./fuentes/Roboto.ttf: no such file or directory\n");

@@ -1,21 +1,19 @@
-// brenilla: composes the front cover of a book as one PNG.
-//
-// The program asks five questions (title, subtitle, author, publisher, colour
-// letter), then paints a 2480 × 3508 page and writes it as "brenilla.png" in
-// the working directory. This header shows the program's own parts so that
-// tests and benchmarks can run them in process.
+// The cover's composition: its geometry and palette, the picture choice, the
+// steps that paint the page, and ComponerPagina, which paints it and writes
+// "brenilla.png". The programs run it in the working folder (portada/contrato.h
+// says what that folder holds); tests and benchmarks run it in process.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "base/fallo.h"
 #include "lienzo/cargar_imagen.h"
-#include "lienzo/imagen.h"
+#include "lienzo/color.h"
 #include "lienzo/lienzo.h"
+#include "portada/contrato.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
 
@@ -26,11 +24,18 @@ inline constexpr int AltoAreaTitulo = 920;  // the title band runs from row 200 
 inline constexpr int arribaBanda = 200;     // the band's first row
 inline constexpr int imagenX = 200, imagenY = AltoAreaTitulo + 400;  // the picture's top-left corner
 inline constexpr int margenBarra = 60, altoBarra = 20;  // the edge bars: 60 columns in from each side, 20 rows
-
-// The fonts of the text steps, in the working folder.
-inline constexpr const char* fuenteTitulo = "./fuentes/Roboto.ttf";  // title and subtitle
-inline constexpr const char* fuenteEditorial = "./fuentes/Sketch.ttf";
-inline constexpr const char* fuenteAutor = "./fuentes/Bebas.ttf";
+inline constexpr int abajoBanda = arribaBanda + AltoAreaTitulo;  // the first row below the band
+// The room the picture has on the page: from its corner to the page's edges.
+inline constexpr int anchoHuecoImagen = pagAncho - imagenX, altoHuecoImagen = pagAlto - imagenY;
+// The texts: the two wrapped blocks 150 px in from each edge, the title
+// centred in the band and the subtitle on row 80; the foot's two baselines.
+inline constexpr int margenBloque = 150;
+inline constexpr int tamTitulo = 135, tamResumen = 72, tamEditorial = 100, tamAutor = 72;
+inline constexpr double centroTituloY = AltoAreaTitulo * 0.5 + arribaBanda, centroResumenY = 80;
+inline constexpr double interlineado = 1.5;  // baselines 1.5 line heights apart
+inline constexpr int editorialX = 140, autorX = pagAncho / 3 * 2, basePie = pagAlto - 130;
+// The page is A4 at 300 pixels per inch.
+inline constexpr int pppPagina = 300, anchoMm = 210, altoMm = 297;
 
 // The palette: straight RGBA, opacity 255 = opaque.
 inline constexpr Color colorBlanco{255, 255, 255, 255};
@@ -47,25 +52,6 @@ extern Lienzo brenilla;
 // The theme colour: the band, the bars, the publisher and (but on a yellow
 // cover) the author. Set once by the dialogue.
 extern Color colorTema;
-
-// The line reader over standard input (`leer`). It reads in blocks of up to
-// 4096 bytes; what one read fetches beyond the end of a line stays for the
-// next line. The end of input is not remembered: every call reads again, so a
-// terminal can still give lines after its end-of-input key.
-class LectorLineas {
- public:
-  explicit LectorLineas(int fd) : fd_(fd) {}
-
-  // Bytes up to the first line feed (removed), the end of input or a read
-  // failure, whichever comes first; of any length. Nothing else is removed:
-  // a carriage return before the line feed stays.
-  std::string Linea();
-
- private:
-  int fd_;
-  char buf_[4096];
-  size_t inicio_ = 0, fin_ = 0;
-};
 
 // The theme colour for the colour answer, compared byte for byte as a whole:
 // "N", "R", "V", "A", "M" name a colour; anything else gives (60, 92, 153, 255).
@@ -118,11 +104,6 @@ Resultado<std::vector<std::string>> ListarImagenes();
 // reported there once it has loaded (CargarDibujarImagen).
 Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe = nullptr);
 
-// The four answers the composition paints.
-struct RespuestasPortada {
-  std::string titulo, subtitulo, autor, editorial;
-};
-
 // What painting a cover did, step by step.
 struct InformePortada {
   InformeImagen imagen;
@@ -143,7 +124,7 @@ void PintarFondo();
 // the texts with its font, or the two edge bars. A picture or font that cannot
 // be loaded gives its Fallo, with nothing drawn but a picture's rows decoded
 // before its failure. With `informe`, what the step drew is reported there.
-Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const RespuestasPortada& respuestas,
+Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
                         InformePortada* informe = nullptr);
 
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
@@ -153,7 +134,3 @@ Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuest
 // before it ends the run with status 1.
 Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
                                std::string inEditorial);
-
-// The whole run: page, banner, questions, composition, closing line. Gives the
-// exit status.
-int Principal();
