@@ -49,6 +49,16 @@ inline constexpr Color colorTextoResumen{0, 0, 0, 230};
 
 // The page surface, created at start-up, alive for the whole run.
 extern Lienzo brenilla;
+// Where the cover's top-left corner lies on `brenilla`, in whole pixels:
+// (0, 0) on the cover's own page. A larger page (the printer's, with room to
+// trim around the cover) sets it further in: every step then draws that far
+// in, the cover's own size kept (its texts wrapped and centred on the
+// pagAncho × pagAlto page), while the white page and the band fill the whole
+// surface's width.
+struct OrigenPortada {
+  int x = 0, y = 0;
+};
+extern OrigenPortada origenPortada;
 // The theme colour: the band, the bars, the publisher and (but on a yellow
 // cover) the author. Set once by the dialogue.
 extern Color colorTema;
