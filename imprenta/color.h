@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,28 @@ struct PerfilCmyk {
 // with CMYK data.
 Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta);
 
-// Converts every pixel of the surface in place from sRGB to the profile's
-// CMYK: the four channels of each pixel then hold C, M, Y, K (0 no ink, 255
-// full), the alpha dropped. On `hilos` threads (0: one for each CPU); the
-// result does not depend on their number. Fails as "icc RUTA: ..." when
-// LittleCMS cannot make the transform.
-Resultado<void> ConvertirACmyk(Lienzo& lienzo, const PerfilCmyk& perfil, Intento intento, int hilos = 0);
+// The conversion from sRGB to a CMYK profile with one intent (black-point
+// compensation asked for). Its transform is built on a thread of its own as
+// soon as it is made (a few tens of milliseconds), while the page is painted.
+class ConversionCmyk {
+ public:
+  ConversionCmyk(PerfilCmyk perfil, Intento intento);
+  ~ConversionCmyk();  // waits for the builder
+  ConversionCmyk(const ConversionCmyk&) = delete;
+  ConversionCmyk& operator=(const ConversionCmyk&) = delete;
+
+  const PerfilCmyk& perfil() const { return perfil_; }
+
+  // Converts every pixel of the surface in place: the four channels of each
+  // pixel then hold C, M, Y, K (0 no ink, 255 full), the alpha dropped; every
+  // pixel as LittleCMS's transform gives it (a run of equal pixels, or a row
+  // equal to the one above, is converted once). On `hilos` threads (0: one
+  // for each CPU); the result does not depend on their number. Fails as "icc
+  // RUTA: ..." when LittleCMS cannot make the transform. Once.
+  Resultado<void> Convertir(Lienzo& lienzo, int hilos = 0);
+
+ private:
+  struct Estado;
+  PerfilCmyk perfil_;
+  std::unique_ptr<Estado> e_;
+};

@@ -16,17 +16,19 @@
 #include "base/fallo.h"
 #include "lienzo/lienzo.h"
 
-// The zlib stream, in the pieces it was made in (the header in the first,
-// the Adler-32 at the end of the last), to be written one after the other.
+// The zlib stream, whole.
 struct FlujoImagen {
-  std::vector<std::vector<uint8_t>> trozos;
-  size_t bytes = 0;  // all the pieces together
-  int colores = 0;   // samples a pixel: 3 or 4
+  std::vector<uint8_t> bytes;
+  int colores = 0;  // samples a pixel: 3 or 4
 };
 
 // The surface's rows with `colores` bytes a pixel: 3 takes R, G, B of each
 // pixel (the alpha left out), 4 the four samples as they stand (CMYK samples
 // kept in a surface's four channels). `hilos` as for GuardarPng (0: one for
 // each CPU). Fails only for a lack of memory, as "write RUTA: cannot allocate
-// memory" with `ruta`.
-Resultado<FlujoImagen> ComprimirRaster(const Lienzo& lienzo, int colores, int hilos, const std::string& ruta);
+// memory" with `ruta`. With `soltar`, the memory of the rows already
+// compressed goes back to the system as the compressed data grows, so that
+// the two are not held whole at once: the surface's pixels are then spent
+// (zeros, or what they were), to be freed.
+Resultado<FlujoImagen> ComprimirRaster(Lienzo& lienzo, int colores, int hilos, const std::string& ruta,
+                                       bool soltar = false);

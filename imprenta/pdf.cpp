@@ -143,15 +143,13 @@ std::string Contenido(const GeometriaPdf& g, bool marcas, bool cmyk) {
   return c;
 }
 
-// The image XObject; its data the pieces of `flujo`, written as they stand.
-Objeto Imagen(QPDF& q, std::shared_ptr<FlujoImagen> flujo, int ancho, int alto, const Objeto& espacio) {
+// The image XObject; its data `flujo`'s, written as it stands.
+Objeto Imagen(QPDF& q, FlujoImagen& flujo, int ancho, int alto, const Objeto& espacio) {
   Objeto img = q.newStream();
-  const int colores = flujo->colores;
-  img.replaceStreamData(
-      [flujo](Pipeline* p) {
-        for (std::vector<uint8_t>& t : flujo->trozos) p->write(t.data(), t.size());
-        p->finish();
-      },
+  const int colores = flujo.colores;
+  // qpdf's buffer over the stream's own bytes, not a copy: `flujo` outlives
+  // the document.
+  img.replaceStreamData(std::make_shared<Buffer>(flujo.bytes.data(), flujo.bytes.size()),
       Nombre("/FlateDecode"),
       Objeto::newDictionary({{"/Predictor", Objeto::newInteger(15)},
                              {"/Colors", Objeto::newInteger(colores)},
@@ -198,13 +196,14 @@ void PonerMetadatos(QPDF& q, const Metadatos& m) {
 }
 
 // The whole document, its image data in `flujo`.
-void Armar(QPDF& q, std::shared_ptr<FlujoImagen> flujo, const DocumentoPdf& doc) {
+void Armar(QPDF& q, FlujoImagen& flujo, const DocumentoPdf& doc) {
   q.emptyPDF();
-  const bool cmyk = doc.perfil != nullptr;
+  const PerfilCmyk* icc = doc.cmyk ? &doc.cmyk->perfil() : nullptr;
+  const bool cmyk = icc != nullptr;
   const GeometriaPdf g = Geometria(doc.marcas);
-  Objeto perfil = cmyk ? FlujoIcc(q, doc.perfil->bytes, 4) : FlujoIcc(q, PerfilSrgb(), 3);
+  Objeto perfil = cmyk ? FlujoIcc(q, icc->bytes, 4) : FlujoIcc(q, PerfilSrgb(), 3);
   Objeto espacio = cmyk ? Nombre("/DeviceCMYK") : Objeto::newArray(std::vector<Objeto>{Nombre("/ICCBased"), perfil});
-  Objeto img = Imagen(q, std::move(flujo), anchoRaster, altoRaster, espacio);
+  Objeto img = Imagen(q, flujo, anchoRaster, altoRaster, espacio);
 
   Objeto pagina = q.makeIndirectObject(Objeto::newDictionary({
       {"/Type", Nombre("/Page")},
@@ -217,7 +216,7 @@ void Armar(QPDF& q, std::shared_ptr<FlujoImagen> flujo, const DocumentoPdf& doc)
   QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(pagina), false);
 
   const std::string condicion =
-      !cmyk ? "sRGB IEC61966-2.1" : (doc.perfil->descripcion.empty() ? "Custom" : doc.perfil->descripcion);
+      !cmyk ? "sRGB IEC61966-2.1" : (icc->descripcion.empty() ? "Custom" : icc->descripcion);
   q.getRoot().replaceKey("/OutputIntents", Objeto::newArray(std::vector<Objeto>{IntentoSalida(q, perfil, condicion)}));
 
   const std::string version = BRENILLA_VERSION;
@@ -245,17 +244,16 @@ void Escribir(QPDF& q, int fd) {
 Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const DocumentoPdf& doc, int hilos,
                            const std::function<Resultado<void>()>& conforme) {
   try {
-    if (doc.perfil)
-      if (Resultado<void> r = ConvertirACmyk(pagina, *doc.perfil, doc.intento, hilos); !r) return r;
-    Resultado<FlujoImagen> flujo = ComprimirRaster(pagina, doc.perfil ? 4 : 3, hilos, ruta);
+    if (doc.cmyk)
+      if (Resultado<void> r = doc.cmyk->Convertir(pagina, hilos); !r) return r;
+    Resultado<FlujoImagen> flujo = ComprimirRaster(pagina, doc.cmyk ? 4 : 3, hilos, ruta, true);
     if (!flujo) return flujo.fallo();
     pagina.pixeles = Pixeles();
     if (conforme)
       if (Resultado<void> r = conforme(); !r) return r;
-    auto datos = std::make_shared<FlujoImagen>(std::move(*flujo));
-    QPDF q;
+    QPDF q;  // goes before the image data it points to
     q.setSuppressWarnings(true);
-    Armar(q, datos, doc);
+    Armar(q, *flujo, doc);
     Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
     if (!f) return f.fallo();
     try {

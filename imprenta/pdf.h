@@ -21,8 +21,7 @@
 
 struct DocumentoPdf {
   std::string titulo;                  // the title answer as bytes (shown as TextoValido gives it)
-  const PerfilCmyk* perfil = nullptr;  // the printer's profile; null: RGB tagged sRGB
-  Intento intento = Intento::relativo;
+  ConversionCmyk* cmyk = nullptr;      // to the printer's profile; null: RGB tagged sRGB
   bool marcas = false;                 // crop marks, the media box grown for them
   std::time_t fecha = 0;               // the creation date
 };

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 
 #include "base/fichero.h"
 #include "base/lineas.h"
@@ -100,14 +101,15 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
 
 // The dialogue, the page and the file, as brenilla's run.
 int Correr(const Opciones& op) {
-  std::optional<PerfilCmyk> perfil;
+  // The profile first: a wrong one stops the run before any question.
+  std::optional<ConversionCmyk> cmyk;
   if (op.perfil) {
     Resultado<PerfilCmyk> p = LeerPerfilCmyk(*op.perfil);
     if (!p) {
       Decir(STDERR_FILENO, p.fallo().texto);
       return kEstadoFallo;
     }
-    perfil = std::move(*p);
+    cmyk.emplace(std::move(*p), op.intento.value_or(Intento::relativo));
   }
   Resultado<Lienzo> pagina = NuevoLienzo(anchoRaster, altoRaster);
   if (!pagina) {
@@ -125,8 +127,7 @@ int Correr(const Opciones& op) {
   ImagenEnCurso imagen;
   Resultado<bool> pintada = PintarPaginaImprenta(r, imagen);
   if (pintada && *pintada) {
-    const DocumentoPdf doc{r.titulo, perfil ? &*perfil : nullptr, op.intento.value_or(Intento::relativo), op.marcas,
-                           std::time(nullptr)};
+    const DocumentoPdf doc{r.titulo, cmyk ? &*cmyk : nullptr, op.marcas, std::time(nullptr)};
     if (Resultado<void> g = GuardarPdf(kFicheroPdf, brenilla, doc, 0, [&] { return imagen.Esperar(); }); !g)
       pintada = g.fallo();
   }
