@@ -144,12 +144,16 @@ std::vector<uint8_t> PerfilSrgb() {
 Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta) {
   Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
   if (!bytes) return bytes.fallo();
-  Perfil p(bytes->empty() ? nullptr : cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size())));
+  return ComprobarPerfilCmyk(std::move(*bytes), ruta);
+}
+
+Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std::string& ruta) {
+  Perfil p(bytes.empty() ? nullptr : cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
   if (!p) return FalloIcc(ruta, "not an ICC profile");
   const uint32_t clase = cmsGetDeviceClass(p.get()), espacio = cmsGetColorSpace(p.get());
   if (clase != cmsSigOutputClass || espacio != cmsSigCmykData)
     return FalloIcc(ruta, "not a CMYK output profile (class '" + Firma(clase) + "', colour space '" + Firma(espacio) + "')");
-  PerfilCmyk perfil{ruta, std::move(*bytes), {}};
+  PerfilCmyk perfil{ruta, std::move(bytes), {}};
   char texto[256] = {};
   if (cmsGetProfileInfoASCII(p.get(), cmsInfoDescription, "en", "US", texto, sizeof texto) > 0)
     perfil.descripcion = texto;

@@ -41,6 +41,8 @@ struct PerfilCmyk {
 // 'mntr', colour space 'RGB ')" when it is not of the output ('prtr') class
 // with CMYK data.
 Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta);
+// The same checks of a profile's bytes, read from `ruta`.
+Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std::string& ruta);
 
 // The conversion from sRGB to a CMYK profile with one intent (black-point
 // compensation asked for). Its transform is built on a thread of its own as

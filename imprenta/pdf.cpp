@@ -29,16 +29,15 @@ using Objeto = QPDFObjectHandle;
 
 // ---------------------------------------------------------------- the file
 
-// A write that failed, carried out of qpdf's writer.
-struct ErrorEscritura {
-  int err;
-};
-
 // qpdf's output, gathered into blocks and written to the file descriptor.
+// The first write that fails is kept, and everything after it dropped: the
+// writer carries on to its end (it also writes from destructors, which must
+// not throw), and the failure is read once it has.
 class SalidaFichero final : public Pipeline {
  public:
   explicit SalidaFichero(int fd) : Pipeline("pdf", nullptr), fd_(fd) { bloque_.reserve(kBloque); }
   void write(unsigned char const* datos, size_t n) override {
+    if (error_ != 0) return;
     if (bloque_.size() + n > kBloque) Vaciar();
     if (n >= kBloque)
       Escribir(datos, n);
@@ -46,6 +45,7 @@ class SalidaFichero final : public Pipeline {
       bloque_.insert(bloque_.end(), datos, datos + n);
   }
   void finish() override { Vaciar(); }
+  int error() const { return error_; }
 
  private:
   static constexpr size_t kBloque = size_t{64} << 10;
@@ -54,15 +54,19 @@ class SalidaFichero final : public Pipeline {
     bloque_.clear();
   }
   void Escribir(const unsigned char* p, size_t n) {
-    while (n > 0) {
+    while (n > 0 && error_ == 0) {
       const ssize_t k = ::write(fd_, p, n);
       if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) throw ErrorEscritura{k < 0 ? errno : EIO};
+      if (k <= 0) {
+        error_ = k < 0 ? errno : EIO;
+        return;
+      }
       p += k;
       n -= static_cast<size_t>(k);
     }
   }
   int fd_;
+  int error_ = 0;
   std::vector<unsigned char> bloque_;
 };
 
@@ -227,8 +231,9 @@ void Armar(QPDF& q, FlujoImagen& flujo, const DocumentoPdf& doc) {
 }
 
 // Writes the document on `fd`: qpdf's objects as they are, no stream filtered
-// again (the image's data is already compressed), PDF 1.6.
-void Escribir(QPDF& q, int fd) {
+// again (the image's data is already compressed), PDF 1.6. Gives the errno of
+// the first write that failed, 0 when all went.
+int Escribir(QPDF& q, int fd) {
   SalidaFichero salida(fd);
   QPDFWriter w(q);
   w.setOutputPipeline(&salida);
@@ -237,6 +242,7 @@ void Escribir(QPDF& q, int fd) {
   w.setObjectStreamMode(qpdf_o_disable);
   w.setMinimumPDFVersion("1.6");
   w.write();
+  return salida.error();
 }
 
 }  // namespace
@@ -256,11 +262,7 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     Armar(q, *flujo, doc);
     Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
     if (!f) return f.fallo();
-    try {
-      Escribir(q, f->fd());
-    } catch (const ErrorEscritura& e) {
-      return FalloSistema("write", ruta, e.err);
-    }
+    if (const int err = Escribir(q, f->fd()); err != 0) return FalloSistema("write", ruta, err);
     return f->Terminar();
   } catch (const std::bad_alloc&) {
     return FalloSistema("write", ruta, ENOMEM);
