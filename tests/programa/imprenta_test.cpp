@@ -55,9 +55,10 @@ Orden Correr(const std::string& orden) {
 
 bool Hay(const std::string& herramienta) { return Correr("command -v " + herramienta).estado == 0; }
 
-#define REQUIERE(herramienta)                                                     \
-  if (!Hay(herramienta))                                                          \
-  GTEST_SKIP() << herramienta << " is not installed (scripts/setup --pruebas)"
+// scripts/setup --pruebas installs every tool these tests read the PDF with:
+// one that is missing is a failure, never a test left out.
+#define REQUIERE(herramienta) \
+  ASSERT_TRUE(Hay(herramienta)) << herramienta << " is not installed (scripts/setup --pruebas)"
 
 std::string Comillas(const std::string& s) { return "'" + s + "'"; }
 
@@ -321,6 +322,37 @@ struct PdfLeido {
   }
 };
 
+// The numbers the boxes and the raster's placement are written with: whole
+// millimetres to five decimals of a point, the raster 0.24 pt a pixel with
+// its corner 36 pixels out from the trim's.
+TEST(Imprenta, CajasConSusCifrasExactas) {
+  struct Caso {
+    std::vector<std::string> argumentos;
+    const char *media, *sangrado, *corte, *colocacion;
+  };
+  const Caso casos[] = {
+      {{}, "[ 0 0 612.28346 858.89764 ]", "[ 0 0 612.28346 858.89764 ]", "[ 8.50394 8.50394 603.77953 850.3937 ]",
+       "612.48 0 0 859.2 -0.13606 -0.1663 cm\n/Im0 Do\n"},
+      {{"--marcas"}, "[ 0 0 668.97638 915.59055 ]", "[ 28.34646 28.34646 640.62992 887.24409 ]",
+       "[ 36.85039 36.85039 632.12598 878.74016 ]", "612.48 0 0 859.2 28.21039 28.18016 cm\n/Im0 Do\n"},
+  };
+  for (const Caso& c : casos) {
+    Taller t;
+    ASSERT_EQ(t.Imprenta(LineasRespuestas("", "", "", "", "N"), c.argumentos).estado, 0);
+    PdfLeido pdf(t.Pdf());
+    QPDFObjectHandle p = QPDFPageDocumentHelper(pdf.q).getAllPages().at(0).getObjectHandle();
+    EXPECT_EQ(p.getKey("/MediaBox").unparse(), c.media);
+    EXPECT_EQ(p.getKey("/BleedBox").unparse(), c.sangrado);
+    EXPECT_EQ(p.getKey("/TrimBox").unparse(), c.corte);
+    EXPECT_TRUE(p.getKey("/CropBox").isNull());
+    const std::string contenido = pdf.Datos(p.getKey("/Contents"));
+    EXPECT_NE(contenido.find(c.colocacion), std::string::npos) << contenido;
+    QPDFObjectHandle img = pdf.Imagen();
+    EXPECT_EQ(img.getDict().getKey("/Width").getIntValue(), kAncho);
+    EXPECT_EQ(img.getDict().getKey("/Height").getIntValue(), kAlto);
+  }
+}
+
 struct CasoCmyk {
   const char* nombre;
   const char* perfil;   // "ghostscript" or "prueba"
@@ -337,7 +369,7 @@ TEST_P(Cmyk, LaTransformacionDeLittleCmsYSuPerfilComoIntento) {
   std::string perfil = t / "prueba.icc";
   if (std::string(c.perfil) == "ghostscript") {
     perfil = PerfilCmykDeGhostscript();
-    if (perfil.empty()) GTEST_SKIP() << "Ghostscript's default_cmyk.icc is not installed (scripts/setup --pruebas)";
+    ASSERT_FALSE(perfil.empty()) << "Ghostscript's default_cmyk.icc is not installed (scripts/setup --pruebas)";
   } else {
     EscribirFichero(perfil, PerfilCmykDePrueba());
   }
@@ -441,7 +473,7 @@ TEST_P(Fallos, MensajeEstadoUnoYElPdfAnteriorEntero) {
   std::vector<std::string> args;
   OpcionesEjecucion op;
   c.preparar(t, args, op);
-  if (IsSkipped() || HasFatalFailure()) return;
+  if (HasFatalFailure()) return;
   const Ejecucion e = t.Imprenta(LineasRespuestas("T", "S", "A", "E", "A"), args, op);
   EXPECT_EQ(e.estado, 1);
   EXPECT_EQ(e.errores, std::string(c.errores) + "\n");
