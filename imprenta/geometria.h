@@ -12,7 +12,7 @@
 // first column shows there) and its bottom row 0.030 pt below it.
 #pragma once
 
-#include "portada/portada.h"
+#include "portada/pagina.h"
 
 inline constexpr int sangradoPx = 36;  // the raster's bleed on every side, in pixels
 inline constexpr int anchoRaster = pagAncho + 2 * sangradoPx, altoRaster = pagAlto + 2 * sangradoPx;

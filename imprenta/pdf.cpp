@@ -1,251 +1,14 @@
 #include "imprenta/pdf.h"
 
 #include <cerrno>
-#include <cstring>
-#include <libdeflate.h>
-#include <memory>
+#include <exception>
 #include <new>
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pipeline.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-#include <stdexcept>
-#include <string_view>
-#include <unistd.h>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "base/fichero_entero.h"
+#include "imprenta/documento.h"
 #include "imprenta/flujo.h"
-#include "imprenta/geometria.h"
-#include "imprenta/metadatos.h"
-
-namespace {
-
-using Objeto = QPDFObjectHandle;
-
-// ---------------------------------------------------------------- the file
-
-// qpdf's output, gathered into blocks and written to the file descriptor.
-// The first write that fails is kept, and everything after it dropped: the
-// writer carries on to its end (it also writes from destructors, which must
-// not throw), and the failure is read once it has.
-class SalidaFichero final : public Pipeline {
- public:
-  explicit SalidaFichero(int fd) : Pipeline("pdf", nullptr), fd_(fd) { bloque_.reserve(kBloque); }
-  void write(unsigned char const* datos, size_t n) override {
-    if (error_ != 0) return;
-    if (bloque_.size() + n > kBloque) Vaciar();
-    if (n >= kBloque)
-      Escribir(datos, n);
-    else
-      bloque_.insert(bloque_.end(), datos, datos + n);
-  }
-  void finish() override { Vaciar(); }
-  int error() const { return error_; }
-
- private:
-  static constexpr size_t kBloque = size_t{64} << 10;
-  void Vaciar() {
-    Escribir(bloque_.data(), bloque_.size());
-    bloque_.clear();
-  }
-  void Escribir(const unsigned char* p, size_t n) {
-    while (n > 0 && error_ == 0) {
-      const ssize_t k = ::write(fd_, p, n);
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) {
-        error_ = k < 0 ? errno : EIO;
-        return;
-      }
-      p += k;
-      n -= static_cast<size_t>(k);
-    }
-  }
-  int fd_;
-  int error_ = 0;
-  std::vector<unsigned char> bloque_;
-};
-
-// ---------------------------------------------------------------- objects
-
-Objeto Nombre(const char* n) { return Objeto::newName(n); }
-Objeto Numero(double v) { return Objeto::newReal(v, 5); }
-Objeto Rectangulo(const Caja& c) {
-  return Objeto::newArray(std::vector<Objeto>{Numero(c.x0), Numero(c.y0), Numero(c.x1), Numero(c.y1)});
-}
-
-// A stream of bytes compressed with zlib (an ICC profile), /FlateDecode.
-Objeto FlujoComprimido(QPDF& q, const std::vector<uint8_t>& bytes) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(9);
-  if (!c) throw std::bad_alloc();
-  std::string z(libdeflate_zlib_compress_bound(c, bytes.size()), '\0');
-  z.resize(libdeflate_zlib_compress(c, bytes.data(), bytes.size(), z.data(), z.size()));
-  libdeflate_free_compressor(c);
-  Objeto s = q.newStream();
-  s.replaceStreamData(z, Nombre("/FlateDecode"), Objeto::newNull());
-  return s;
-}
-
-// An ICC profile as a stream of `n` components.
-Objeto FlujoIcc(QPDF& q, const std::vector<uint8_t>& perfil, int n) {
-  Objeto s = FlujoComprimido(q, perfil);
-  s.getDict().replaceKey("/N", Objeto::newInteger(n));
-  s.getDict().replaceKey("/Alternate", Nombre(n == 4 ? "/DeviceCMYK" : "/DeviceRGB"));
-  return s;
-}
-
-// One operation of a content stream: its operands and operator, each written
-// by qpdf.
-void Operar(std::string& contenido, const std::vector<Objeto>& operandos, const char* op) {
-  for (const Objeto& o : operandos) {
-    contenido += const_cast<Objeto&>(o).unparse();
-    contenido += ' ';
-  }
-  contenido += Objeto::newOperator(op).unparse();
-  contenido += '\n';
-}
-
-// The crop marks: at each corner of the trim, a hairline along each of its
-// two edges, outside the bleed.
-void PonerMarcas(std::string& c, const GeometriaPdf& g, bool cmyk) {
-  Operar(c, {}, "q");
-  Operar(c, {Numero(grosorMarcaPt)}, "w");
-  if (cmyk)  // registration: every ink
-    Operar(c, {Numero(1), Numero(1), Numero(1), Numero(1)}, "K");
-  else
-    Operar(c, {Numero(0)}, "G");
-  const double d = PuntosDeMm(marcaDesdeMm), h = PuntosDeMm(marcaHastaMm);
-  auto linea = [&](double x0, double y0, double x1, double y1) {
-    Operar(c, {Numero(x0), Numero(y0)}, "m");
-    Operar(c, {Numero(x1), Numero(y1)}, "l");
-    Operar(c, {}, "S");
-  };
-  for (double x : {g.corte.x0, g.corte.x1}) {
-    const double fuera = x == g.corte.x0 ? -1 : 1;
-    for (double y : {g.corte.y0, g.corte.y1}) {
-      const double abajo = y == g.corte.y0 ? -1 : 1;
-      linea(x + fuera * d, y, x + fuera * h, y);  // along the horizontal edge, outward
-      linea(x, y + abajo * d, x, y + abajo * h);  // along the vertical edge, outward
-    }
-  }
-  Operar(c, {}, "Q");
-}
-
-// The page's content: the raster on its box, then the marks.
-std::string Contenido(const GeometriaPdf& g, bool marcas, bool cmyk) {
-  std::string c;
-  Operar(c, {}, "q");
-  const Caja& i = g.imagen;
-  Operar(c, {Numero(i.x1 - i.x0), Numero(0), Numero(0), Numero(i.y1 - i.y0), Numero(i.x0), Numero(i.y0)}, "cm");
-  Operar(c, {Nombre("/Im0")}, "Do");
-  Operar(c, {}, "Q");
-  if (marcas) PonerMarcas(c, g, cmyk);
-  return c;
-}
-
-// The image XObject; its data `flujo`'s, written as it stands.
-Objeto Imagen(QPDF& q, FlujoImagen& flujo, int ancho, int alto, const Objeto& espacio) {
-  Objeto img = q.newStream();
-  const int colores = flujo.colores;
-  // qpdf's buffer over the stream's own bytes, not a copy: `flujo` outlives
-  // the document.
-  img.replaceStreamData(std::make_shared<Buffer>(flujo.bytes.data(), flujo.bytes.size()),
-      Nombre("/FlateDecode"),
-      Objeto::newDictionary({{"/Predictor", Objeto::newInteger(15)},
-                             {"/Colors", Objeto::newInteger(colores)},
-                             {"/BitsPerComponent", Objeto::newInteger(8)},
-                             {"/Columns", Objeto::newInteger(ancho)}}));
-  Objeto d = img.getDict();
-  d.replaceKey("/Type", Nombre("/XObject"));
-  d.replaceKey("/Subtype", Nombre("/Image"));
-  d.replaceKey("/Width", Objeto::newInteger(ancho));
-  d.replaceKey("/Height", Objeto::newInteger(alto));
-  d.replaceKey("/BitsPerComponent", Objeto::newInteger(8));
-  d.replaceKey("/ColorSpace", espacio);
-  return img;
-}
-
-// The output intent: the printing condition the page is made for.
-Objeto IntentoSalida(QPDF& q, const Objeto& perfil, const std::string& condicion) {
-  return q.makeIndirectObject(Objeto::newDictionary({
-      {"/Type", Nombre("/OutputIntent")},
-      {"/S", Nombre("/GTS_PDFX")},
-      {"/OutputConditionIdentifier", Objeto::newUnicodeString(condicion)},
-      {"/Info", Objeto::newUnicodeString(condicion)},
-      {"/RegistryName", Objeto::newString("http://www.color.org")},
-      {"/DestOutputProfile", perfil},
-  }));
-}
-
-// The document information dictionary and the XMP stream that repeats it.
-void PonerMetadatos(QPDF& q, const Metadatos& m) {
-  Objeto info = q.makeIndirectObject(Objeto::newDictionary({
-      {"/Title", Objeto::newUnicodeString(m.titulo)},
-      {"/Creator", Objeto::newUnicodeString(m.creador)},
-      {"/Producer", Objeto::newUnicodeString(m.productor)},
-      {"/CreationDate", Objeto::newString(FechaPdf(m.fecha))},
-      {"/ModDate", Objeto::newString(FechaPdf(m.fecha))},
-      {"/Trapped", Nombre("/False")},
-  }));
-  if (m.pdfx) info.replaceKey("/GTS_PDFXVersion", Objeto::newString("PDF/X-4"));
-  q.getTrailer().replaceKey("/Info", info);
-  Objeto xmp = q.newStream(PaqueteXmp(m));
-  xmp.getDict().replaceKey("/Type", Nombre("/Metadata"));
-  xmp.getDict().replaceKey("/Subtype", Nombre("/XML"));
-  q.getRoot().replaceKey("/Metadata", xmp);
-}
-
-// The whole document, its image data in `flujo`.
-void Armar(QPDF& q, FlujoImagen& flujo, const DocumentoPdf& doc) {
-  q.emptyPDF();
-  const PerfilCmyk* icc = doc.cmyk ? &doc.cmyk->perfil() : nullptr;
-  const bool cmyk = icc != nullptr;
-  const GeometriaPdf g = Geometria(doc.marcas);
-  Objeto perfil = cmyk ? FlujoIcc(q, icc->bytes, 4) : FlujoIcc(q, PerfilSrgb(), 3);
-  Objeto espacio = cmyk ? Nombre("/DeviceCMYK") : Objeto::newArray(std::vector<Objeto>{Nombre("/ICCBased"), perfil});
-  Objeto img = Imagen(q, flujo, anchoRaster, altoRaster, espacio);
-
-  Objeto pagina = q.makeIndirectObject(Objeto::newDictionary({
-      {"/Type", Nombre("/Page")},
-      {"/MediaBox", Rectangulo(g.media)},
-      {"/BleedBox", Rectangulo(g.sangrado)},
-      {"/TrimBox", Rectangulo(g.corte)},
-      {"/Resources", Objeto::newDictionary({{"/XObject", Objeto::newDictionary({{"/Im0", img}})}})},
-      {"/Contents", q.newStream(Contenido(g, doc.marcas, cmyk))},
-  }));
-  QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(pagina), false);
-
-  const std::string condicion =
-      !cmyk ? "sRGB IEC61966-2.1" : (icc->descripcion.empty() ? "Custom" : icc->descripcion);
-  q.getRoot().replaceKey("/OutputIntents", Objeto::newArray(std::vector<Objeto>{IntentoSalida(q, perfil, condicion)}));
-
-  const std::string version = BRENILLA_VERSION;
-  Metadatos m{TextoValido(doc.titulo), "brenilla-imprenta " + version,
-              "brenilla-imprenta " + version + " (qpdf " + QPDF::QPDFVersion() + ")", doc.fecha, UuidNuevo(),
-              UuidNuevo(), cmyk};
-  PonerMetadatos(q, m);
-}
-
-// Writes the document on `fd`: qpdf's objects as they are, no stream filtered
-// again (the image's data is already compressed), PDF 1.6. Gives the errno of
-// the first write that failed, 0 when all went.
-int Escribir(QPDF& q, int fd) {
-  SalidaFichero salida(fd);
-  QPDFWriter w(q);
-  w.setOutputPipeline(&salida);
-  w.setCompressStreams(false);
-  w.setDecodeLevel(qpdf_dl_none);
-  w.setObjectStreamMode(qpdf_o_disable);
-  w.setMinimumPDFVersion("1.6");
-  w.write();
-  return salida.error();
-}
-
-}  // namespace
 
 Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const DocumentoPdf& doc, int hilos,
                            const std::function<Resultado<void>()>& conforme) {
@@ -257,12 +20,19 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     pagina.pixeles = Pixeles();
     if (conforme)
       if (Resultado<void> r = conforme(); !r) return r;
-    QPDF q;  // goes before the image data it points to
-    q.setSuppressWarnings(true);
-    Armar(q, *flujo, doc);
+    const PerfilCmyk* icc = doc.cmyk ? &doc.cmyk->perfil() : nullptr;
+    const std::vector<uint8_t> srgb = icc ? std::vector<uint8_t>() : PerfilSrgb();
+    HojaPdf h;
+    h.imagen = &flujo->bytes;
+    h.colores = flujo->colores;
+    h.perfil = icc ? &icc->bytes : &srgb;
+    h.condicion = !icc ? "sRGB IEC61966-2.1" : (icc->descripcion.empty() ? "Custom" : icc->descripcion);
+    h.titulo = doc.titulo;
+    h.fecha = doc.fecha;
+    h.marcas = doc.marcas;
     Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
     if (!f) return f.fallo();
-    if (const int err = Escribir(q, f->fd()); err != 0) return FalloSistema("write", ruta, err);
+    if (const int err = EscribirPdf(h, f->fd()); err != 0) return FalloSistema("write", ruta, err);
     return f->Terminar();
   } catch (const std::bad_alloc&) {
     return FalloSistema("write", ruta, ENOMEM);

@@ -11,16 +11,12 @@
 #include <functional>
 #include <filesystem>
 #include <lcms2.h>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
+#include "apoyo/pdf_leido.h"
 #include "apoyo/perfil_cmyk.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
@@ -308,19 +304,8 @@ TEST(Imprenta, MarcasDeCorteFueraDelSangrado) {
 
 // ---------------------------------------------------------------- CMYK
 
-// The PDF's objects, read with qpdf.
-struct PdfLeido {
-  QPDF q;
-  explicit PdfLeido(const std::string& ruta) { q.processFile(ruta.c_str()); }
-  QPDFObjectHandle Imagen() {
-    QPDFPageObjectHelper p = QPDFPageDocumentHelper(q).getAllPages().at(0);
-    return p.getObjectHandle().getKey("/Resources").getKey("/XObject").getKey("/Im0");
-  }
-  std::string Datos(QPDFObjectHandle o) {
-    std::shared_ptr<Buffer> b = o.getStreamData(qpdf_dl_generalized);
-    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
-  }
-};
+// The image XObject's path (see PdfLeido).
+const std::string kImagen = "pagina/Resources/XObject/Im0";
 
 // The numbers the boxes and the raster's placement are written with: whole
 // millimetres to five decimals of a point, the raster 0.24 pt a pixel with
@@ -339,17 +324,15 @@ TEST(Imprenta, CajasConSusCifrasExactas) {
   for (const Caso& c : casos) {
     Taller t;
     ASSERT_EQ(t.Imprenta(LineasRespuestas("", "", "", "", "N"), c.argumentos).estado, 0);
-    PdfLeido pdf(t.Pdf());
-    QPDFObjectHandle p = QPDFPageDocumentHelper(pdf.q).getAllPages().at(0).getObjectHandle();
-    EXPECT_EQ(p.getKey("/MediaBox").unparse(), c.media);
-    EXPECT_EQ(p.getKey("/BleedBox").unparse(), c.sangrado);
-    EXPECT_EQ(p.getKey("/TrimBox").unparse(), c.corte);
-    EXPECT_TRUE(p.getKey("/CropBox").isNull());
-    const std::string contenido = pdf.Datos(p.getKey("/Contents"));
+    const PdfLeido pdf(t.Pdf());
+    EXPECT_EQ(pdf.Escrito("pagina/MediaBox"), c.media);
+    EXPECT_EQ(pdf.Escrito("pagina/BleedBox"), c.sangrado);
+    EXPECT_EQ(pdf.Escrito("pagina/TrimBox"), c.corte);
+    EXPECT_EQ(pdf.Escrito("pagina/CropBox"), "null");
+    const std::string contenido = pdf.Datos("pagina/Contents");
     EXPECT_NE(contenido.find(c.colocacion), std::string::npos) << contenido;
-    QPDFObjectHandle img = pdf.Imagen();
-    EXPECT_EQ(img.getDict().getKey("/Width").getIntValue(), kAncho);
-    EXPECT_EQ(img.getDict().getKey("/Height").getIntValue(), kAlto);
+    EXPECT_EQ(pdf.Escrito(kImagen + "/Width"), std::to_string(kAncho));
+    EXPECT_EQ(pdf.Escrito(kImagen + "/Height"), std::to_string(kAlto));
   }
 }
 
@@ -385,10 +368,9 @@ TEST_P(Cmyk, LaTransformacionDeLittleCmsYSuPerfilComoIntento) {
   EXPECT_EQ(e.errores, "");
   EXPECT_TRUE(TerminaCon(e.salida, kProgreso + kCierrePdf)) << e.salida;
 
-  PdfLeido pdf(t.Pdf());
-  QPDFObjectHandle img = pdf.Imagen();
-  EXPECT_TRUE(img.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceCMYK"));
-  const std::string cmyk = pdf.Datos(img);
+  const PdfLeido pdf(t.Pdf());
+  EXPECT_EQ(pdf.Escrito(kImagen + "/ColorSpace"), "/DeviceCMYK");
+  const std::string cmyk = pdf.Datos(kImagen);
   ASSERT_EQ(cmyk.size(), static_cast<size_t>(kAncho) * kAlto * 4);
 
   // LittleCMS's own transform of the whole RGB raster, at once.
@@ -407,23 +389,21 @@ TEST_P(Cmyk, LaTransformacionDeLittleCmsYSuPerfilComoIntento) {
   EXPECT_EQ(distintos, 0u);
 
   // The output intent carries the profile's bytes; the PDF/X-4 marks.
-  QPDFObjectHandle intentos = pdf.q.getRoot().getKey("/OutputIntents");
-  ASSERT_TRUE(intentos.isArray() && intentos.getArrayNItems() == 1);
-  QPDFObjectHandle oi = intentos.getArrayItem(0);
-  EXPECT_TRUE(oi.getKey("/S").isNameAndEquals("/GTS_PDFX"));
-  EXPECT_TRUE(oi.getKey("/OutputConditionIdentifier").isString());
+  ASSERT_EQ(pdf.Elementos("Root/OutputIntents"), 1);
+  EXPECT_EQ(pdf.Escrito("Root/OutputIntents/0/S"), "/GTS_PDFX");
+  EXPECT_NE(pdf.Cadena("Root/OutputIntents/0/OutputConditionIdentifier"), "");
   const std::vector<uint8_t> bytes = LeerBytes(perfil);
-  EXPECT_EQ(pdf.Datos(oi.getKey("/DestOutputProfile")), std::string(bytes.begin(), bytes.end()));
-  QPDFObjectHandle info = pdf.q.getTrailer().getKey("/Info");
-  EXPECT_EQ(info.getKey("/GTS_PDFXVersion").getUTF8Value(), "PDF/X-4");
-  EXPECT_TRUE(info.getKey("/Trapped").isNameAndEquals("/False"));
-  EXPECT_TRUE(info.getKey("/CreationDate").isString());
-  EXPECT_EQ(info.getKey("/CreationDate").getUTF8Value(), info.getKey("/ModDate").getUTF8Value());
-  EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Palabra " + std::string(40, 'W'));
-  QPDFObjectHandle id = pdf.q.getTrailer().getKey("/ID");
-  ASSERT_TRUE(id.isArray() && id.getArrayNItems() == 2);
-  EXPECT_EQ(id.getArrayItem(0).getStringValue().size(), 16u);
-  const std::string xmp = pdf.Datos(pdf.q.getRoot().getKey("/Metadata"));
+  EXPECT_EQ(pdf.Datos("Root/OutputIntents/0/DestOutputProfile"), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(pdf.Cadena("Info/GTS_PDFXVersion"), "PDF/X-4");
+  EXPECT_EQ(pdf.Escrito("Info/Trapped"), "/False");
+  const std::string fecha = pdf.Cadena("Info/CreationDate");
+  EXPECT_EQ(fecha.size(), 23u) << fecha;  // D:YYYYMMDDHHmmSS+00'00'
+  EXPECT_EQ(fecha.rfind("D:20", 0), 0u) << fecha;
+  EXPECT_EQ(pdf.Cadena("Info/ModDate"), fecha);
+  EXPECT_EQ(pdf.Cadena("Info/Title"), "Palabra " + std::string(40, 'W'));
+  ASSERT_EQ(pdf.Elementos("ID"), 2);
+  EXPECT_EQ(pdf.Cadena("ID/0").size(), 16u);
+  const std::string xmp = pdf.Datos("Root/Metadata");
   for (const char* dato : {"<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>", "<pdf:Trapped>False</pdf:Trapped>",
                            "<rdf:li xml:lang=\"x-default\">Palabra WWWW", "<xmpMM:RenditionClass>default",
                            "<xmpMM:VersionID>1", "<xmpMM:DocumentID>uuid:"})
