@@ -17,6 +17,6 @@ std::vector<uint8_t> PerfilCmykDePrueba();
 std::vector<uint8_t> PerfilSrgbDePrueba();
 
 // Ghostscript's CMYK output profile where Debian installs it (libgs-common
-// on Debian 12, the versioned folder of the ghostscript package elsewhere);
-// empty when neither is there.
+// on Debian 12 and 13, /usr/share/color/icc/ghostscript/), else in
+// Ghostscript's versioned folder; empty when neither is there.
 std::string PerfilCmykDeGhostscript();
