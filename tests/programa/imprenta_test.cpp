@@ -488,6 +488,22 @@ INSTANTIATE_TEST_SUITE_P(
                     a = {"--perfil", "./hola.icc"};
                   },
                   "icc ./hola.icc: not an ICC profile", false},
+        CasoFallo{"PerfilQueEsUnaCarpeta",
+                  [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion&) {
+                    fs::create_directory(t / "perfiles");
+                    a = {"--perfil", "perfiles"};
+                  },
+                  "read perfiles: is a directory", false},
+        CasoFallo{"PerfilCortado",
+                  [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion&) {
+                    std::vector<uint8_t> b = PerfilCmykDePrueba();
+                    b.resize(b.size() / 2);
+                    EscribirFichero(t / "cortado.icc", b);
+                    a = {"--perfil", "cortado.icc"};
+                  },
+                  // Its header reads well: the tables it lacks are found
+                  // missing when the transform is built, as the page is painted.
+                  "icc cortado.icc: no transform from sRGB to this profile", true},
         CasoFallo{"PerfilVacio",
                   [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion&) {
                     EscribirFichero(t / "vacio.icc", std::string());
@@ -516,6 +532,36 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "open brenilla.pdf: is a directory", true}),
     [](const ::testing::TestParamInfo<CasoFallo>& i) { return std::string(i.param.nombre); });
+
+// A run over an older brenilla.pdf: a regular file is replaced by a new one
+// (renamed over it, its permission bits kept); a symbolic link is written
+// through, to the file it names.
+TEST(Imprenta, ElPdfAnteriorSeReemplazaEntero) {
+  const std::string viejo = "%PDF-1.6 an older press file\n";
+  {
+    Taller t;
+    EscribirFichero(t.Pdf(), viejo);
+    ASSERT_EQ(chmod(t.Pdf().c_str(), 0640), 0);
+    struct stat antes {};
+    ASSERT_EQ(stat(t.Pdf().c_str(), &antes), 0);
+    ASSERT_EQ(t.Imprenta(LineasRespuestas("T", "S", "A", "E", "A")).estado, 0);
+    struct stat despues {};
+    ASSERT_EQ(stat(t.Pdf().c_str(), &despues), 0);
+    EXPECT_NE(despues.st_ino, antes.st_ino);
+    EXPECT_EQ(despues.st_mode & 07777, 0640u);
+    EXPECT_EQ(PdfLeido(t.Pdf()).Elementos("pagina/TrimBox"), 4);
+    EXPECT_FALSE(t.HayTemporales());
+  }
+  {
+    Taller t;
+    EscribirFichero(t / "otro.pdf", viejo);
+    fs::create_symlink("otro.pdf", t.Pdf());
+    ASSERT_EQ(t.Imprenta(LineasRespuestas("T", "S", "A", "E", "A")).estado, 0);
+    EXPECT_TRUE(fs::is_symlink(t.Pdf()));
+    EXPECT_EQ(PdfLeido(t / "otro.pdf").Elementos("pagina/TrimBox"), 4);
+    EXPECT_FALSE(t.HayTemporales());
+  }
+}
 
 // The cover's own failures read as brenilla's, with the same status.
 struct CasoComoBrenilla {
