@@ -33,16 +33,41 @@ bool ConSsse3() { return RasgosDeEstaMaquina().ssse3 && !gPortables.load(std::me
 void ForzarNucleosPortables(bool si) { gPortables.store(si, std::memory_order_relaxed); }
 bool NucleosPortablesForzados() { return gPortables.load(std::memory_order_relaxed); }
 
-int CpusDisponibles() {
+namespace {
+
+// Hands the process's affinity mask to `usar` (the set and its size in bytes),
+// in a set as large as the kernel wants; false when it cannot be had.
+template <typename Uso>
+bool ConMascara(Uso usar) {
   for (int n = 1024; n <= (1 << 20); n *= 2) {
     cpu_set_t* set = CPU_ALLOC(n);
-    if (!set) return 1;
+    if (!set) return false;
     const size_t tam = CPU_ALLOC_SIZE(n);
     const int r = sched_getaffinity(0, tam, set);
-    const int cuenta = r == 0 ? CPU_COUNT_S(tam, set) : 0;
+    const int err = errno;
+    if (r == 0) usar(set, tam);
     CPU_FREE(set);
-    if (r == 0) return std::max(cuenta, 1);
-    if (errno != EINVAL) return 1;  // EINVAL: the mask is larger than n CPUs
+    if (r == 0) return true;
+    if (err != EINVAL) return false;  // EINVAL: the mask is larger than n CPUs
   }
-  return 1;
+  return false;
+}
+
+}  // namespace
+
+int CpusDisponibles() {
+  int cuenta = 1;
+  ConMascara([&](const cpu_set_t* set, size_t tam) { cuenta = std::max(CPU_COUNT_S(tam, set), 1); });
+  return cuenta;
+}
+
+std::vector<int> CpusPermitidas() {
+  std::vector<int> cpus;
+  ConMascara([&](const cpu_set_t* set, size_t tam) {
+    const int n = static_cast<int>(tam * 8);
+    for (int i = 0; i < n; ++i)
+      if (CPU_ISSET_S(static_cast<size_t>(i), tam, set)) cpus.push_back(i);
+  });
+  if (cpus.empty()) cpus.push_back(-1);
+  return cpus;
 }

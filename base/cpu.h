@@ -4,9 +4,15 @@
 // ConSsse3 say which one runs.
 #pragma once
 
+#include <vector>
+
 // The CPUs this process may run on (its affinity mask, asked anew at each
 // call), at least 1.
 int CpusDisponibles();
+
+// Their numbers, in increasing order, whatever their count (the mask is as
+// large as the kernel's); a single -1 when the mask cannot be had.
+std::vector<int> CpusPermitidas();
 
 // Whether the AVX2 (resp. SSSE3) kernels may run: the processor has the
 // instructions, the build is for x86-64, and the portable kernels are not

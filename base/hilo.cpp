@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <unistd.h>
+#include <vector>
 
 bool ArrancarHilo(pthread_t* hilo, void* (*hacer)(void*), void* dato) {
   pthread_attr_t atributos;
@@ -16,4 +17,26 @@ bool ArrancarHilo(pthread_t* hilo, void* (*hacer)(void*), void* dato) {
   pthread_sigmask(SIG_SETMASK, &antes, nullptr);
   pthread_attr_destroy(&atributos);
   return hecho;
+}
+
+namespace {
+
+void* Trabajar(void* trabajar) {
+  (*static_cast<const std::function<void()>*>(trabajar))();
+  return nullptr;
+}
+
+}  // namespace
+
+int TrabajarEnHilos(int hilos, const std::function<void()>& trabajar) {
+  std::vector<pthread_t> equipo;
+  equipo.reserve(static_cast<size_t>(std::max(hilos - 1, 0)));
+  for (int i = 1; i < hilos; ++i) {
+    pthread_t h;
+    if (!ArrancarHilo(&h, &Trabajar, const_cast<std::function<void()>*>(&trabajar))) break;
+    equipo.push_back(h);
+  }
+  trabajar();
+  for (pthread_t h : equipo) pthread_join(h, nullptr);
+  return static_cast<int>(equipo.size()) + 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <pthread.h>
 
 // Every thread's stack. The deepest calls on them (the compressor, the
@@ -15,3 +16,9 @@ inline constexpr size_t kPilaHilo = size_t{256} << 10;
 // system's least, if larger) and every signal blocked: a signal that ends the
 // process is taken on the caller's thread. False when no thread could be had.
 bool ArrancarHilo(pthread_t* hilo, void* (*hacer)(void*), void* dato);
+
+// Runs trabajar() on up to `hilos` threads at once, the caller's among them,
+// and returns once every one has returned: threads that cannot be had are
+// done without, down to the caller's alone. `trabajar` shares the work out
+// itself (a counter the threads take turns from, say). Gives how many ran it.
+int TrabajarEnHilos(int hilos, const std::function<void()>& trabajar);

@@ -51,13 +51,13 @@ Resultado<std::vector<std::vector<std::string>>> Registros(std::string_view byte
   return std::move(l.registros);
 }
 
-std::optional<size_t> IndiceColumna(std::string_view nombre) {
+}  // namespace
+
+std::optional<Columna> ColumnaLlamada(std::string_view nombre) {
   for (size_t i = 0; i < kColumnas.size(); ++i)
-    if (kColumnas[i] == nombre) return i;
+    if (kColumnas[i] == nombre) return static_cast<Columna>(i);
   return std::nullopt;
 }
-
-}  // namespace
 
 Resultado<Catalogo> LeerCatalogo(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -70,7 +70,8 @@ Resultado<Catalogo> LeerCatalogo(std::string_view bytes) {
   std::vector<size_t> columnaDe;
   std::array<bool, kColumnas.size()> vista{};
   for (const std::string& nombre : cabecera) {
-    const std::optional<size_t> i = IndiceColumna(nombre);
+    const std::optional<Columna> c = ColumnaLlamada(nombre);
+    const std::optional<size_t> i = c ? std::optional<size_t>(static_cast<size_t>(*c)) : std::nullopt;
     if (!i) return Fallo{"columna desconocida en la cabecera: " + nombre};
     if (vista[*i]) return Fallo{"columna repetida en la cabecera: " + nombre};
     vista[*i] = true;

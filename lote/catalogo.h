@@ -17,6 +17,9 @@ enum class Columna { titulo, subtitulo, autor, editorial, color, imagen, salida,
 inline constexpr std::array<std::string_view, 8> kColumnas = {"titulo",    "subtitulo", "autor",  "editorial",
                                                               "color",     "imagen",    "salida", "fuentes"};
 
+// The column named `nombre` in a header ("titulo"), if there is one.
+std::optional<Columna> ColumnaLlamada(std::string_view nombre);
+
 struct FilaCatalogo {
   int numero = 0;  // 1 for the first row after the header, counted in records, not lines
   std::array<std::string, 8> campo;  // by Columna; empty when the column is absent

@@ -15,6 +15,8 @@
 #include <utility>
 #include <unistd.h>
 
+#include "base/fichero.h"
+
 namespace {
 
 // `carpeta` + "/" + `nombre`, built by appending (string concatenation here
@@ -54,17 +56,6 @@ std::string BuscarPrograma(const std::string& nombre) {
     inicio = fin + 1;
   }
   return {};
-}
-
-std::vector<int> CpusPermitidas() {
-  std::vector<int> cpus;
-  cpu_set_t s;
-  CPU_ZERO(&s);
-  if (::sched_getaffinity(0, sizeof s, &s) == 0)
-    for (int i = 0; i < CPU_SETSIZE; ++i)
-      if (CPU_ISSET(i, &s)) cpus.push_back(i);
-  if (cpus.empty()) cpus.push_back(-1);
-  return cpus;
 }
 
 ElectorCpu::ElectorCpu(std::vector<int> cpus)
@@ -136,11 +127,16 @@ struct Preparado {
     fd[2] = ::open(EnCarpeta(l.carpeta, l.errores).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     return fd[0] >= 0 && fd[1] >= 0 && fd[2] >= 0;
   }
-  // In the child: the three streams, the folder, the program.
-  [[noreturn]] void Ejecutar() const {
-    if (::dup2(fd[0], STDIN_FILENO) >= 0 && ::dup2(fd[1], STDOUT_FILENO) >= 0 &&
-        ::dup2(fd[2], STDERR_FILENO) >= 0 && ::chdir(carpeta.c_str()) == 0)
-      ::execv(argv[0], argv.data());
+  // In the child: the three streams (a descriptor that already is its
+  // stream loses its close-on-exec flag, which dup2 would keep), the folder,
+  // the program. When any fails, its errno goes down `aviso` (when open).
+  [[noreturn]] void Ejecutar(int aviso) const {
+    bool bien = true;
+    for (int k = 0; k < 3 && bien; ++k)
+      bien = fd[k] == k ? ::fcntl(k, F_SETFD, 0) == 0 : ::dup2(fd[k], k) == k;
+    if (bien && ::chdir(carpeta.c_str()) == 0) ::execv(argv[0], argv.data());
+    const int err = errno;
+    if (aviso >= 0 && ::write(aviso, &err, sizeof err) < 0) ::_exit(127);
     ::_exit(127);
   }
 };
@@ -157,46 +153,93 @@ void EscribirEstado(int fd, int estado) {
   if (::write(fd, texto, static_cast<size_t>(n)) < 0) return;
 }
 
-}  // namespace
-
-pid_t Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& notaAntes) {
-  Preparado ultimo, primero;
-  if (!ultimo.Abrir(l)) return -1;
-  int nota = -1;
-  if (antes) {
-    if (!primero.Abrir(*antes)) return -1;
-    nota = ::open(EnCarpeta(l.carpeta, notaAntes).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (nota < 0) return -1;
+// The child's signals as a program expects them: the caught ones back to
+// their default, the ignored ones left so, SIGPIPE by default, none blocked.
+void SenalesDeHijo() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) {
+    struct sigaction a;
+    if (::sigaction(s, nullptr, &a) == 0 && !(a.sa_flags & SA_SIGINFO) && a.sa_handler == SIG_IGN) continue;
+    ::signal(s, SIG_DFL);
   }
-  cpu_set_t uno;
-  CPU_ZERO(&uno);
-  if (l.cpu >= 0) CPU_SET(l.cpu, &uno);
-
-  const pid_t pid = ::fork();
-  if (pid != 0) {
-    if (nota >= 0) ::close(nota);
-    if (pid > 0) ::setpgid(pid, pid);  // as the child does: no race either way
-    return pid;
-  }
-
-  // The child: its own group, one CPU, the signals as a program expects them.
-  ::setpgid(0, 0);
-  if (l.cpu >= 0) ::sched_setaffinity(0, sizeof uno, &uno);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE}) ::signal(s, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
   sigset_t nada;
   sigemptyset(&nada);
   ::sigprocmask(SIG_SETMASK, &nada, nullptr);
-  if (antes) {
-    const pid_t previo = ::fork();
-    if (previo == 0) primero.Ejecutar();
-    int estado = 0;
-    if (previo < 0) {
-      estado = 127 << 8;
-    } else {
-      while (::waitpid(previo, &estado, 0) < 0 && errno == EINTR) {
-      }
-    }
-    EscribirEstado(nota, WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado));
+}
+
+// The one-CPU mask for `cpu`, as large as that CPU's number needs.
+struct MascaraCpu {
+  cpu_set_t* set = nullptr;
+  size_t tam = 0;
+  explicit MascaraCpu(int cpu) {
+    if (cpu < 0 || !(set = CPU_ALLOC(cpu + 1))) return;
+    tam = CPU_ALLOC_SIZE(cpu + 1);
+    CPU_ZERO_S(tam, set);
+    CPU_SET_S(static_cast<size_t>(cpu), tam, set);
   }
-  ultimo.Ejecutar();
+  ~MascaraCpu() {
+    if (set) CPU_FREE(set);
+  }
+};
+
+// In the child: runs `antes` to its end and notes its status on `nota`.
+void CorrerAntes(const Preparado& antes, int nota) {
+  const pid_t previo = ::fork();
+  if (previo == 0) antes.Ejecutar(-1);
+  int estado = 0;
+  if (previo < 0) {
+    estado = 127 << 8;
+  } else {
+    while (::waitpid(previo, &estado, 0) < 0 && errno == EINTR) {
+    }
+  }
+  EscribirEstado(nota, WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado));
+}
+
+}  // namespace
+
+Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& notaAntes) {
+  Preparado ultimo, primero;
+  if (!ultimo.Abrir(l)) return {};
+  Descriptor nota{-1};
+  if (antes) {
+    if (!primero.Abrir(*antes)) return {};
+    nota.fd = ::open(EnCarpeta(l.carpeta, notaAntes).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (nota.fd < 0) return {};
+  }
+  const MascaraCpu uno(l.cpu);
+  int tubo[2];
+  if (::pipe2(tubo, O_CLOEXEC) != 0) return {};
+
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    const int err = errno;
+    ::close(tubo[1]);
+    if (pid < 0) {
+      ::close(tubo[0]);
+      errno = err;
+      return {};
+    }
+    ::setpgid(pid, pid);  // as the child does: no race either way
+    return Hijo{pid, tubo[0]};
+  }
+
+  // The child: its own group, one CPU, the signals as a program expects them.
+  ::close(tubo[0]);
+  ::setpgid(0, 0);
+  if (uno.set) ::sched_setaffinity(0, uno.tam, uno.set);
+  SenalesDeHijo();
+  if (antes) CorrerAntes(primero, nota.fd);
+  ultimo.Ejecutar(tubo[1]);
+}
+
+int FalloDeArranque(Hijo& h) {
+  if (h.tuberia < 0) return 0;
+  int err = 0;
+  ssize_t n;
+  while ((n = ::read(h.tuberia, &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  ::close(h.tuberia);
+  h.tuberia = -1;
+  return n == static_cast<ssize_t>(sizeof err) ? err : 0;
 }

@@ -11,9 +11,6 @@
 // there, else the first executable of that name on PATH; empty when none.
 std::string BuscarPrograma(const std::string& nombre);
 
-// The CPUs this process may run on, in order (at least one entry).
-std::vector<int> CpusPermitidas();
-
 // Chooses the CPU for each new child: one with the fewest of our children
 // on it, and among those the one that was idle longest over the last quarter
 // of a second (from /proc/stat), so that children keep off CPUs that other
@@ -40,13 +37,26 @@ struct Lanzamiento {
   int cpu = -1;                         // the one CPU it runs on; -1 for any
 };
 
+// A child once started.
+struct Hijo {
+  pid_t pid = -1;
+  // The read end of a pipe on which the child writes errno when it cannot
+  // become its program (a folder it cannot enter, a program it cannot run);
+  // it closes unwritten when the program starts.
+  int tuberia = -1;
+};
+
 // Starts one child for the row, in a process group of its own (signal the
 // group, -pid, to stop everything it runs) and on `l.cpu`: when `antes` is
 // given, it first runs that program to its end and writes its exit status
 // (a number and a line feed; 128 + N after signal N) at `notaAntes` in
 // `l.carpeta`, then it becomes `l` (exec), so the caller waits for one
 // child a row and gets `l`'s status. Never through a shell; the signals the
-// caller blocked are unblocked and their dispositions reset. Gives the pid,
-// or -1 with errno set when the files cannot be opened or the fork fails. A
-// program that cannot be run ends with status 127.
-pid_t Lanzar(const Lanzamiento& l, const Lanzamiento* antes = nullptr, const std::string& notaAntes = "");
+// caller blocked are unblocked, those it catches reset to their default
+// (those it ignores stay ignored), SIGPIPE as by default. Gives the child, or
+// pid -1 with errno set when the files cannot be opened or the fork fails.
+Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes = nullptr, const std::string& notaAntes = "");
+
+// Once the child has ended: the errno it wrote when it could not become its
+// program, 0 when it did. Closes the pipe.
+int FalloDeArranque(Hijo& h);

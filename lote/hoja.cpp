@@ -1,16 +1,22 @@
 #include "lote/hoja.h"
 
-#include <png.h>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <csetjmp>
-#include <cstdio>
-#include <thread>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 
-#include "portada/portada.h"
+#include "base/cpu.h"
+#include "base/fichero.h"
+#include "base/hilo.h"
+#include "lienzo/cifras.h"
+#include "lienzo/imagen.h"
 #include "lienzo/lienzo.h"
 #include "lienzo/png_escritor.h"
+#include "lienzo/png_lector.h"
+#include "portada/portada.h"
 
 namespace {
 
@@ -22,75 +28,68 @@ constexpr int kPasoY = kAltoMini + 2 * kMarco + kAltoRotulo + kMargen;
 constexpr Color kFondo{235, 235, 235, 255}, kVacio{190, 190, 190, 255}, kRojo{220, 0, 0, 255},
     kTinta{0, 0, 0, 255};
 
-// The ten digits, 3 × 5 cells, one row of three bits a line from the top.
-constexpr uint8_t kCifras[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
+// Rows of a cover shrunk into the sheet at (x0, y0): each thumbnail pixel
+// the mean of a 16 × 16 block of the cover's 8-bit RGB (grey spread to the
+// three, 16-bit samples cut to their high byte, opacity dropped). Only the
+// whole blocks count; an interlaced cover leaves the tile as it was.
+class Miniatura final : public DestinoFilas {
+ public:
+  Miniatura(Lienzo& hoja, int x0, int y0) : hoja_(hoja), x0_(x0), y0_(y0) {}
 
-void Rotulo(Lienzo& hoja, int numero, int centroX, int y) {
-  const std::string s = std::to_string(numero);
-  const int ancho = static_cast<int>(s.size()) * 4 * kEscalaCifra - kEscalaCifra;
-  int x = centroX - ancho / 2;
-  for (char c : s) {
-    const uint8_t* cifra = kCifras[c - '0'];
-    for (int f = 0; f < 5; ++f)
-      for (int b = 0; b < 3; ++b)
-        if (cifra[f] & (4 >> b))
-          RellenarRectangulo(hoja, kTinta, x + b * kEscalaCifra, y + f * kEscalaCifra, kEscalaCifra, kEscalaCifra);
-    x += 4 * kEscalaCifra;
+  bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override {
+    w_ = std::min(ancho / kReduccionHoja, kAnchoMini);
+    h_ = std::min(alto / kReduccionHoja, kAltoMini);
+    tipo_ = tipo;
+    *ventana = {0, w_ * kReduccionHoja, 0, h_ * kReduccionHoja};
+    suma_.fill(0);
+    return true;
   }
-}
 
-struct CierrePng {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  FILE* f = nullptr;
-  ~CierrePng() {
-    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (f) std::fclose(f);
-  }
-};
-
-// Reads the cover at `ruta` row by row and paints it shrunk into `hoja` at
-// (x0, y0), each thumbnail pixel the mean of a 16 × 16 block. A cover that
-// cannot be read leaves the tile grey.
-void Miniatura(const std::string& ruta, Lienzo& hoja, int x0, int y0) {
-  CierrePng c;
-  c.f = std::fopen(ruta.c_str(), "rbe");
-  if (!c.f) return;
-  c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!c.png) return;
-  c.info = png_create_info_struct(c.png);
-  if (!c.info) return;
-  std::vector<uint8_t> fila;
-  std::vector<uint32_t> suma;
-  if (setjmp(png_jmpbuf(c.png))) return;
-  png_init_io(c.png, c.f);
-  png_read_info(c.png, c.info);
-  if (png_get_interlace_type(c.png, c.info) != PNG_INTERLACE_NONE) return;
-  png_set_expand(c.png);
-  png_set_strip_16(c.png);
-  png_set_gray_to_rgb(c.png);
-  png_set_strip_alpha(c.png);
-  png_read_update_info(c.png, c.info);
-  const int ancho = static_cast<int>(png_get_image_width(c.png, c.info));
-  const int alto = static_cast<int>(png_get_image_height(c.png, c.info));
-  const int w = std::min(ancho / kReduccionHoja, kAnchoMini), h = std::min(alto / kReduccionHoja, kAltoMini);
-  fila.resize(static_cast<size_t>(ancho) * 3);
-  suma.assign(static_cast<size_t>(w) * 3, 0);
-  for (int y = 0; y < h * kReduccionHoja; ++y) {
-    png_read_row(c.png, fila.data(), nullptr);
-    for (size_t x = 0; x < static_cast<size_t>(w) * kReduccionHoja; ++x)
-      for (size_t k = 0; k < 3; ++k) suma[x / kReduccionHoja * 3 + k] += fila[x * 3 + k];
-    if ((y + 1) % kReduccionHoja) continue;
-    uint8_t* destino = hoja.pixel(x0, y0 + y / kReduccionHoja);
-    for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
-      for (size_t k = 0; k < 3; ++k) destino[x * 4 + k] = static_cast<uint8_t>((suma[x * 3 + k] + 128) / 256);
+  void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override {
+    if (i != 0 || paso != 1) entrelazada_ = true;
+    if (entrelazada_ || j >= h_ * kReduccionHoja) return;
+    const int canales = CanalesDe(tipo_), bytes = BytesPorMuestra(tipo_);
+    const bool gris = canales < 3;
+    const size_t pixel = static_cast<size_t>(canales * bytes);
+    const int hasta = std::min(n, w_ * kReduccionHoja);
+    for (int x = 0; x < hasta; ++x) {
+      const uint8_t* p = muestras + static_cast<size_t>(x) * pixel;
+      uint32_t* s = &suma_[static_cast<size_t>(x / kReduccionHoja) * 3];
+      for (int k = 0; k < 3; ++k) s[k] += Muestra8(p, gris ? 0 : k, bytes);
+    }
+    if ((j + 1) % kReduccionHoja) return;
+    uint8_t* destino = hoja_.pixel(x0_, y0_ + j / kReduccionHoja);
+    for (size_t x = 0; x < static_cast<size_t>(w_); ++x) {
+      for (size_t k = 0; k < 3; ++k) destino[x * 4 + k] = static_cast<uint8_t>((suma_[x * 3 + k] + 128) / 256);
       destino[x * 4 + 3] = 255;
     }
-    std::fill(suma.begin(), suma.end(), 0);
+    suma_.fill(0);
   }
+
+ private:
+  // Channel k of the pixel at p, on 8 bits.
+  static uint32_t Muestra8(const uint8_t* p, int k, int bytes) {
+    if (bytes == 1) return p[k];
+    uint16_t v;
+    std::memcpy(&v, p + 2 * k, 2);
+    return v >> 8;
+  }
+
+  Lienzo& hoja_;
+  int x0_, y0_, w_ = 0, h_ = 0;
+  Muestra tipo_ = Muestra::rgb8;
+  bool entrelazada_ = false;
+  std::array<uint32_t, static_cast<size_t>(kAnchoMini) * 3> suma_{};
+};
+
+// Paints the cover at `ruta` shrunk into `hoja` at (x0, y0). A cover that
+// cannot be read leaves the tile grey, or the part of it read so far.
+void PintarMiniatura(const std::string& ruta, Lienzo& hoja, int x0, int y0) {
+  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (f.fd < 0) return;
+  FlujoBytes flujo(f.fd, nullptr, 0);
+  Miniatura m(hoja, x0, y0);
+  (void)LeerPng(flujo, LimitesImagen{}, m);
 }
 
 }  // namespace
@@ -108,8 +107,24 @@ std::vector<std::string> RutasHojas(const std::string& ruta, size_t n) {
   return rutas;
 }
 
+std::optional<Fallo> HojaSobrePortada(const std::string& ruta, size_t n, const std::string& salida,
+                                      const std::map<std::string, int>& portadas) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path carpeta = fs::weakly_canonical(fs::absolute(salida, ec), ec);
+  for (const std::string& r : RutasHojas(ruta, n)) {
+    const fs::path donde = fs::weakly_canonical(fs::absolute(r, ec), ec);
+    const auto it = portadas.find(donde.filename().string());
+    if (it != portadas.end() && donde.parent_path() == carpeta)
+      return Fallo{"--hoja: " + r + " es el nombre de la portada de la fila " + std::to_string(it->second)};
+  }
+  return std::nullopt;
+}
+
 Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& registros,
                                                const std::string& carpeta, const std::string& ruta, int hilos) {
+  // No more threads than CPUs to run them.
+  hilos = std::clamp(hilos, 1, CpusDisponibles());
   const std::vector<std::string> rutas = RutasHojas(ruta, registros.size());
   const size_t porHoja = kColumnasHoja * kFilasHoja;
   for (size_t h = 0; h < rutas.size(); ++h) {
@@ -130,21 +145,18 @@ Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& 
       if (ConAvisos(registros[i]))
         RellenarRectangulo(*hoja, kRojo, x, y, kAnchoMini + 2 * kMarco, kAltoMini + 2 * kMarco);
       RellenarRectangulo(*hoja, kVacio, x + kMarco, y + kMarco, kAnchoMini, kAltoMini);
-      Rotulo(*hoja, registros[i].fila, x + kMarco + kAnchoMini / 2, y + 2 * kMarco + kAltoMini + 6);
+      DibujarCifras(*hoja, std::to_string(registros[i].fila), x + kMarco + kAnchoMini / 2, y + 2 * kMarco + kAltoMini + 6,
+                    kEscalaCifra, kTinta);
       if (registros[i].estado == kHecha || registros[i].estado == kSaltada)
         covers.push_back({i, {x + kMarco, y + kMarco}});
     }
     std::atomic<size_t> siguiente{0};
-    auto trabajar = [&] {
+    TrabajarEnHilos(std::clamp(static_cast<int>(covers.size()), 1, hilos), [&] {
       for (size_t j; (j = siguiente++) < covers.size();) {
         const auto& [i, xy] = covers[j];
-        Miniatura(carpeta + "/" + registros[i].fichero, *hoja, xy.first, xy.second);
+        PintarMiniatura(carpeta + "/" + registros[i].fichero, *hoja, xy.first, xy.second);
       }
-    };
-    std::vector<std::thread> equipo;
-    for (int t = 1; t < std::max(1, hilos); ++t) equipo.emplace_back(trabajar);
-    trabajar();
-    for (std::thread& t : equipo) t.join();
+    });
     if (Resultado<void> r = GuardarPng(rutas[h], *hoja, hilos); !r) return r.fallo();
   }
   return rutas;

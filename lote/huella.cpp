@@ -91,11 +91,11 @@ Resultado<std::string> HuellasFicheros::De(const std::string& ruta) {
   return hex;
 }
 
-Resultado<std::string> HuellaFila(const std::array<std::string, 5>& respuestas, const std::string& fuentes,
+Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
                                   const std::string& imagen, HuellasFicheros& cache) {
   Sha256 h;
   h.Pieza("brenilla-lote 1");
-  for (const std::string& r : respuestas) h.Pieza(r);
+  for (const PreguntaRespuesta& p : kPreguntas) h.Pieza(respuestas.*p.campo);
   for (const char* nombre : kFuentes) {
     Resultado<std::string> f = cache.De(fuentes + "/" + nombre);
     if (!f) return f.fallo();

@@ -3,7 +3,6 @@
 // picture's bytes (or, for a folder of pictures, each entry's name and bytes).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,9 +25,9 @@ class HuellasFicheros {
   std::map<std::tuple<uint64_t, uint64_t, int64_t, int64_t, int64_t>, std::string> hechas_;
 };
 
-// The digest of one row's inputs, in hex. `fuentes` is the folder with the
+// The digest of one row's inputs, in hex (the answers in dialogue order). `fuentes` is the folder with the
 // three fonts, `imagen` the picture file or folder, both as paths to open.
 // Failures are those of reading the inputs: "open RUTA: reason" for a font or
 // picture that is missing or cannot be opened, "read RUTA: reason".
-Resultado<std::string> HuellaFila(const std::array<std::string, 5>& respuestas, const std::string& fuentes,
+Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
                                   const std::string& imagen, HuellasFicheros& cache);

@@ -1,8 +1,9 @@
-// What a run leaves for each row: the results file's lines and the summary.
+// What a run leaves for each row: its line in the results file.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,24 +24,19 @@ struct RegistroFila {
   std::vector<std::string> saltos;  // the answers whose line breaks became blanks
   nlohmann::ordered_json revision = nlohmann::ordered_json::array();  // the review's findings, as it gave them
   std::string huella;    // the inputs' digest; empty when they could not be read
+  // How the row's child ended, when one ran: its exit status or the signal
+  // that ended it, and its seconds.
+  std::optional<int> estadoHijo, senalHijo;
+  std::optional<double> segundos;
 };
 
 // One line of the results file (no line feed): an object with the keys
 // "fila", "fichero", "estado", "fallo" (null when none), "saltos",
-// "revision", "huella", always in that order.
+// "revision", "huella", always in that order, then, for a row whose child
+// ran, "salida" ({"estado": N} or {"senal": N}) and "segundos".
 std::string ALinea(const RegistroFila& r);
 // The record of a line written by ALinea. Fails on anything else.
 Resultado<RegistroFila> DeLinea(std::string_view linea);
 
 // True when the review found something of gravedad "aviso" or "error".
 bool ConAvisos(const RegistroFila& r);
-
-// The closing summary, one line each: the count of rows, made, skipped and
-// failed; each failure as "fila N: text"; the review's warnings by kind
-// ("12 portadas con el título fuera de la banda"), most frequent first; the
-// rows left undone by an interruption; where the results are.
-std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados);
-
-// The exit status for these records: 0 when every row was made or skipped,
-// 1 otherwise.
-int EstadoSalida(const std::vector<RegistroFila>& registros);

@@ -3,15 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "revisar/valor.h"
+#include "base/numero.h"
 #include "tipografia/utf8.h"
-
-std::string Decimal(double v, int decimales) {
-  std::string t = DecimalConPunto(v, decimales);
-  for (char& c : t)
-    if (c == '.') c = ',';
-  return t;
-}
 
 std::string Cita(std::string_view s, size_t maximo) {
   std::string r = "«";

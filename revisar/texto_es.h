@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// 2.5 → "2,5", 3 → "3", 33.64 → "33,6" (`decimales` at most, no trailing zeros).
-std::string Decimal(double v, int decimales = 1);
+#include "base/numero.h"
 
 // An answer or a line as the report shows it, between « and »: control
 // characters as \r, \t or \xNN, bytes that are not UTF-8 as \xNN; cut after

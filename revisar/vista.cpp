@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lienzo/cifras.h"
 #include "lienzo/png_escritor.h"
 #include "tipografia/texto.h"
 
@@ -66,23 +67,36 @@ void Etiqueta(Lienzo& l, bool hayFuente, const std::string& texto, int derecha, 
   DibujarTextoAnclado(l, texto, x, y, 0, 0);
 }
 
-// The ten digits as 3 × 5 bitmaps, rows from the top, bit 2 the left column:
-// the numbers when none of the cover's fonts loads.
-constexpr uint8_t kDigitos[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
-                                     {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
-                                     {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
-
-// `numero` in those digits, each pixel a 2 × 2 square, centred on (cx, cy).
-void DigitosSinFuente(Lienzo& l, const std::string& numero, long long cx, long long cy, Color color) {
-  const long long ancho = static_cast<long long>(numero.size()) * 8 - 2;
-  long long x = cx - ancho / 2;
-  const long long y = cy - 5;
-  for (char c : numero) {
-    const uint8_t* d = kDigitos[c - '0'];
-    for (int fila = 0; fila < 5; ++fila)
-      for (int col = 0; col < 3; ++col)
-        if (d[fila] & (4 >> col)) Rellenar(l, {x + 2 * col, y + 2 * fila, x + 2 * col + 2, y + 2 * fila + 2}, color);
-    x += 8;
+// Each finding that has a place, its number on a badge, moved down out of the
+// way of those already put; digits in the surface's font when `hayFuente`,
+// else in the preview's own.
+void PonerNumeros(Lienzo& l, const Revision& r, bool hayFuente) {
+  std::vector<Caja> puestas;
+  for (const Hallazgo& h : r.hallazgos) {
+    if (!h.hayAncla) continue;
+    const std::string numero = std::to_string(h.n);
+    const long long lado = 22 + (numero.size() > 1 ? 8 : 0);
+    long long x = std::clamp<long long>(h.anclaX / kEscala, 6, vistaAncho - lado - 6);
+    long long y = std::clamp<long long>(h.anclaY / kEscala, 6, vistaAlto - 22 - 6);
+    // The nearest free place above or below, then to the left.
+    Caja c{x, y, x + lado, y + 22};
+    for (int paso = 1; paso < 80 && Choca(c, puestas); ++paso) {
+      const long long dy = (paso + 1) / 2 * 24 * (paso % 2 ? 1 : -1);
+      const long long dx = -(paso / 20) * (lado + 2);
+      const long long yy = y + dy, xx = std::max<long long>(6, x + dx);
+      if (yy < 6 || yy > vistaAlto - 28) continue;
+      c = {xx, yy, xx + lado, yy + 22};
+    }
+    puestas.push_back(c);
+    Rellenar(l, c, Color{255, 255, 255, 255});
+    Rellenar(l, {c.x0 + 1, c.y0 + 1, c.x1 - 1, c.y1 - 1}, ColorDe(h.gravedad));
+    if (hayFuente) {
+      l.color = Color{255, 255, 255, 255};
+      DibujarTextoAnclado(l, numero, static_cast<double>(c.x0 + c.x1) / 2, static_cast<double>(c.y0 + 16), 0.5, 0);
+    } else {
+      DibujarCifras(l, numero, static_cast<int>((c.x0 + c.x1) / 2), static_cast<int>((c.y0 + c.y1) / 2 - 5), 2,
+                    Color{255, 255, 255, 255});
+    }
   }
 }
 
@@ -146,36 +160,11 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
       }
     }
 
-  if (r.estado == 2) Marco(l, {0, 0, vistaAncho, vistaAlto}, 5, kRojo);
+  if (r.estado == kRevisionSinPortada) Marco(l, {0, 0, vistaAncho, vistaAlto}, 5, kRojo);
 
   // The numbers, each on a badge, moved down out of the way of those already put.
   if (hayFuente) hayFuente = CargarFuente(l, fuente, 15).ok();
-  std::vector<Caja> puestas;
-  for (const Hallazgo& h : r.hallazgos) {
-    if (!h.hayAncla) continue;
-    const std::string numero = std::to_string(h.n);
-    const long long lado = 22 + (numero.size() > 1 ? 8 : 0);
-    long long x = std::clamp<long long>(h.anclaX / kEscala, 6, vistaAncho - lado - 6);
-    long long y = std::clamp<long long>(h.anclaY / kEscala, 6, vistaAlto - 22 - 6);
-    // The nearest free place above or below, then to the left.
-    Caja c{x, y, x + lado, y + 22};
-    for (int paso = 1; paso < 80 && Choca(c, puestas); ++paso) {
-      const long long dy = (paso + 1) / 2 * 24 * (paso % 2 ? 1 : -1);
-      const long long dx = -(paso / 20) * (lado + 2);
-      const long long yy = y + dy, xx = std::max<long long>(6, x + dx);
-      if (yy < 6 || yy > vistaAlto - 28) continue;
-      c = {xx, yy, xx + lado, yy + 22};
-    }
-    puestas.push_back(c);
-    Rellenar(l, c, Color{255, 255, 255, 255});
-    Rellenar(l, {c.x0 + 1, c.y0 + 1, c.x1 - 1, c.y1 - 1}, ColorDe(h.gravedad));
-    if (hayFuente) {
-      l.color = Color{255, 255, 255, 255};
-      DibujarTextoAnclado(l, numero, static_cast<double>(c.x0 + c.x1) / 2, static_cast<double>(c.y0 + 16), 0.5, 0);
-    } else {
-      DigitosSinFuente(l, numero, (c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2, Color{255, 255, 255, 255});
-    }
-  }
+  PonerNumeros(l, r, hayFuente);
   return v;
 }
 

@@ -145,11 +145,12 @@ for _ in $(seq 600); do
 done
 [[ -z "$(squeue -h -j "$jid,$jidUnir" -o %i 2>/dev/null)" ]] || { echo "the jobs did not end within 300 s"; squeue; exit 1; }
 
-# Four parts, one merged results file equal to the local one, the same 39
-# covers byte for byte, the same sheet; the merge job's summary is the
-# local one but for where the results are.
+# Four parts, one merged results file equal to the local one (but for the
+# children's seconds), the same 39 covers byte for byte, the same sheet; the
+# merge job's summary is the local one but for where the results are.
 for k in 0 1 2 3; do test -f "slurm/lote.parte-$k-de-4.jsonl"; done
-cmp slurm/lote.jsonl local/lote.jsonl
+sinSegundos() { sed -E 's/,"segundos":[0-9.e+-]+\}$/}/' "$1"; }
+diff <(sinSegundos slurm/lote.jsonl) <(sinSegundos local/lote.jsonl)
 [[ "$(ls slurm/*.png | grep -vc hoja)" -eq 39 ]]
 for f in local/*.png; do cmp "$f" "slurm/$(basename "$f")"; done
 test ! -e slurm/0013.png

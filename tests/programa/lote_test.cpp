@@ -75,7 +75,10 @@ class Banco : public ::testing::Test {
   // Runs the tool in `dir` with `args`.
   Corrida Lote(const std::vector<std::string>& args) { return Correr(dir / "bin/brenilla-lote", args, dir.ruta()); }
 
-  static Corrida Correr(const std::string& programa, const std::vector<std::string>& args, const std::string& cwd) {
+  // With `cerradas`, the tool starts with those of descriptors 0, 1 and 2
+  // closed (bit k for descriptor k); what it would print there is lost.
+  static Corrida Correr(const std::string& programa, const std::vector<std::string>& args, const std::string& cwd,
+                        int cerradas = 0) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
     std::vector<std::string> a{programa};
@@ -89,6 +92,8 @@ class Banco : public ::testing::Test {
       dup2(err[1], 2);
       const int nulo = open("/dev/null", O_RDONLY);
       dup2(nulo, 0);
+      for (int k = 0; k < 3; ++k)
+        if (cerradas & (1 << k)) close(k);
       if (chdir(cwd.c_str()) != 0) _exit(126);
       execv(argv[0], argv.data());
       _exit(127);
@@ -145,14 +150,20 @@ class Banco : public ::testing::Test {
     return Existe(t / "brenilla.png") ? LeerBytes(t / "brenilla.png") : std::vector<uint8_t>{};
   }
 
-  // The results file's lines, each with its digest replaced by "H" (the
-  // digests are checked on their own).
-  static std::vector<std::string> Lineas(const std::string& ruta, std::vector<std::string>* huellas = nullptr) {
+  // The results file's lines, each with its digest replaced by "H" and
+  // without how its child ended (the digests and the children's ends are
+  // checked on their own: `finales` gets each line's
+  // ',"salida":{...},"segundos":S', empty when no child ran).
+  static std::vector<std::string> Lineas(const std::string& ruta, std::vector<std::string>* huellas = nullptr,
+                                         std::vector<std::string>* finales = nullptr) {
     const std::vector<uint8_t> b = LeerBytes(ruta);
     std::string t(b.begin(), b.end());
     std::vector<std::string> r;
     for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) {
       std::string l = t.substr(i, nl - i);
+      const size_t salida = l.find(",\"salida\":");
+      if (finales) finales->push_back(salida == std::string::npos ? "" : l.substr(salida, l.size() - 1 - salida));
+      if (salida != std::string::npos) l.erase(salida, l.size() - 1 - salida);
       const size_t h = l.find("\"huella\":\"");
       if (h != std::string::npos && l[h + 10] != '"') {
         const size_t fin = l.find('"', h + 10);
@@ -218,8 +229,8 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
       R"([{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}])";
   const std::string nota =
       R"([{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}])";
-  std::vector<std::string> huellas;
-  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl", &huellas);
+  std::vector<std::string> huellas, finales;
+  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl", &huellas, &finales);
   const std::vector<std::string> esperadas = {
       R"({"fila":1,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":["subtitulo"],"revision":[],"huella":"H"})",
       R"({"fila":2,"fichero":"sin_sub.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
@@ -232,6 +243,21 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
       R"({"fila":9,"fichero":"0009.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
   };
   EXPECT_EQ(lineas, esperadas);
+  // How each row's child ended: a status and its seconds for every row that
+  // ran one, nothing for those that failed before.
+  ASSERT_EQ(finales.size(), 9u);
+  for (size_t i = 0; i < finales.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    if (i == 5 || i == 7) {
+      EXPECT_EQ(finales[i], "");
+      continue;
+    }
+    const std::string estado = i == 6 ? R"(,"salida":{"estado":1},"segundos":)" : R"(,"salida":{"estado":0},"segundos":)";
+    ASSERT_EQ(finales[i].rfind(estado, 0), 0u) << finales[i];
+    const double segundos = std::stod(finales[i].substr(estado.size()));
+    EXPECT_GT(segundos, 0);
+    EXPECT_LT(segundos, 120);
+  }
   // Every row that could be read has a digest of its own.
   std::set<std::string> distintas;
   for (const std::string& h : huellas) {
@@ -361,6 +387,214 @@ TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
   EXPECT_EQ(c.errores, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
   for (const std::string& l : Lineas(dir / "sin/lote.jsonl")) EXPECT_NE(l.find(R"("revision":[])"), std::string::npos) << l;
   EXPECT_TRUE(LeerBytes(dir / "sin/0001.png") == LeerBytes(dir / "rota/0001.png"));
+}
+
+// ---------------------------------------------------------------- children
+
+// Replaces the program with a script.
+void PonerPrograma(const std::string& ruta, const std::string& guion) {
+  fs::remove(ruta);
+  EscribirFichero(ruta, guion);
+  ::chmod(ruta.c_str(), 0755);
+}
+
+TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
+  struct Caso {
+    const char* nombre;
+    std::string guion, fallo, salida;
+  };
+  const std::string programa = dir / "bin/brenilla";
+  const Caso casos[] = {
+      {"ends by a signal", "#!/bin/sh\nkill -KILL $$\n", "brenilla terminó por la señal 9", R"({"senal":9})"},
+      // A program that ends with 127 is no program that could not start.
+      {"status 127, nothing said", "#!/bin/sh\nexit 127\n", "brenilla terminó con el estado 127", R"({"estado":127})"},
+      {"says why", "#!/bin/sh\necho 'primera' >&2\necho 'la razón' >&2\nexit 1\n", "la razón", R"({"estado":1})"},
+      {"cannot start", "#!/no/hay/interprete\n", "no se pudo ejecutar " + programa + ": no such file or directory",
+       R"({"estado":127})"},
+      {"no closing line", "#!/bin/sh\necho 'otra cosa'\n", "otra cosa", R"({"estado":0})"},
+  };
+  const std::string cat = CatalogoDe(1);
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    PonerPrograma(programa, k.guion);
+    fs::remove_all(dir / "salida");
+    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 1) << c.errores;
+    EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\nfila 1: " + k.fallo +
+                            "\nresultados: salida/lote.jsonl\n");
+    std::vector<std::string> finales;
+    Lineas(dir / "salida/lote.jsonl", nullptr, &finales);
+    ASSERT_EQ(finales.size(), 1u);
+    EXPECT_EQ(finales[0].rfind(",\"salida\":" + k.salida + ",\"segundos\":", 0), 0u) << finales[0];
+    EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+  }
+}
+
+// Starts the tool in `dir` on its own, output to /dev/null but standard
+// output to `salida` when given, with SIGHUP ignored when `sinHup`.
+pid_t Arrancar(const std::string& dir, const std::vector<std::string>& args, int salida = -1, bool sinHup = false) {
+  std::vector<std::string> a{dir + "/bin/brenilla-lote"};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nulo = open("/dev/null", O_RDWR);
+    dup2(nulo, 0);
+    dup2(salida >= 0 ? salida : nulo, 1);
+    dup2(nulo, 2);
+    if (sinHup) signal(SIGHUP, SIG_IGN);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to `limite` for `pid`; its wait status, or -1 when still running.
+int EsperarHasta(pid_t pid, std::chrono::seconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  int st = 0;
+  while (waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > fin) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return st;
+}
+
+// How many of the working folders hold the file `marca`.
+size_t Marcadas(const std::string& trabajo, const std::string& marca) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(trabajo, ec)) n += fs::exists(e.path() / marca);
+  return n;
+}
+
+TEST_F(Banco, UnCtrlCBastaAunqueLosHijosNoQuieranParar) {
+  // Children that ignore SIGTERM, as their whole group does: after the grace
+  // period they are killed, without a second Ctrl-C.
+  PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ntrap '' TERM\n: > empezada\nwhile :; do sleep 0.1; done\n");
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(5), "salida", "--fuentes", "fuentes", "-j", "2"}, out[1]);
+  close(out[1]);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Marcadas(dir / "salida/.lote/trabajo/todo", "empezada") < 2 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(Marcadas(dir / "salida/.lote/trabajo/todo", "empezada"), 2u);
+  const auto antes = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  const int st = EsperarHasta(pid, std::chrono::seconds(30));
+  if (st == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(out[0]);
+    FAIL() << "still running 30 s after one SIGINT";
+  }
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - antes).count();
+  EXPECT_GE(segundos, 1.5);  // the grace period first
+  EXPECT_LT(segundos, 15);
+  std::string salida, nada;
+  Drenar(out[0], -1, salida, nada);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_EQ(salida, "brenilla-lote: 5 filas: 0 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+                    "interrumpido: 5 filas sin hacer\nresultados: salida/lote.jsonl\n");
+  // The killed rows say so.
+  std::vector<std::string> finales;
+  Lineas(dir / "salida/lote.jsonl", nullptr, &finales);
+  ASSERT_EQ(finales.size(), 5u);
+  EXPECT_EQ(std::count_if(finales.begin(), finales.end(),
+                          [](const std::string& f) { return f.rfind(R"(,"salida":{"senal":9})", 0) == 0; }),
+            2);
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+}
+
+std::map<std::string, std::pair<ino_t, int64_t>> Portadas(const std::string& carpeta);
+
+TEST_F(Banco, ConNohupSighupNoLoPara) {
+  // Each child notes its ignored signals and takes a while, so that SIGHUP
+  // comes in the middle of the run.
+  const std::string nota = dir / "ignoradas.txt";
+  PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ngrep SigIgn /proc/$$/status >> '" + nota +
+                                          "'\n: > empezada\nsleep 0.5\nexec '" + RutaPrograma() + "' \"$@\"\n");
+  const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(4), "salida", "--fuentes", "fuentes", "-j", "1"}, -1, true);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Marcadas(dir / "salida/.lote/trabajo/todo", "empezada") < 1 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(pid, SIGHUP);
+  const int st = EsperarHasta(pid, std::chrono::seconds(120));
+  ASSERT_NE(st, -1);
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_EQ(Portadas(dir / "salida").size(), 4u);
+  // Ignored it stays, for the children too.
+  const std::vector<uint8_t> b = LeerBytes(nota);
+  const std::string t(b.begin(), b.end());
+  size_t lineas = 0;
+  for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1, ++lineas) {
+    const unsigned long mascara = std::stoul(t.substr(i + t.substr(i).find(':') + 1, nl), nullptr, 16);
+    EXPECT_TRUE(mascara & 1) << t.substr(i, nl - i);  // bit 0: SIGHUP
+  }
+  EXPECT_EQ(lineas, 4u);
+}
+
+TEST_F(Banco, SinEntradaNiSalidaEstandarLasPortadasSonLasMismas) {
+  // Started with descriptors closed, the files the tool opens take their
+  // numbers: each child must still read its own answers.
+  const std::string cat = CatalogoDe(2);
+  for (int cerradas : {1, 7}) {
+    SCOPED_TRACE(cerradas);
+    fs::remove_all(dir / "salida");
+    const Corrida c = Correr(dir / "bin/brenilla-lote", {cat, "salida", "--fuentes", "fuentes"}, dir.ruta(), cerradas);
+    EXPECT_EQ(c.estado, 0);
+    for (int fila : {1, 2})
+      EXPECT_TRUE(LeerBytes(dir / ("salida/" + Cuatro(fila) + ".png")) ==
+                  AMano(LineasRespuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
+          << fila;
+  }
+}
+
+TEST_F(Banco, DosCorridasDeLaMismaParteNoSePisan) {
+  // Row 2's child holds on until told (10 s at most), so that a second run
+  // comes while the first one is in the middle of it.
+  PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ncase \"$PWD\" in */0002)\n  : > empezada; n=0\n"
+                                      "  while [ ! -e '" + (dir / "seguir") + "' ] && [ $n -lt 200 ]; do sleep 0.05; "
+                                      "n=$((n+1)); done;;\nesac\nexec '" + RutaPrograma() + "' \"$@\"\n");
+  const std::string cat = CatalogoDe(4);
+  const pid_t primera = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Marcadas(dir / "salida/.lote/trabajo/parte-0-de-2", "empezada") < 1 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(Marcadas(dir / "salida/.lote/trabajo/parte-0-de-2", "empezada"), 1u);
+
+  // The same part again is refused before it touches anything; another part
+  // runs beside it.
+  const Corrida otra = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  EXPECT_EQ(otra.estado, 2);
+  EXPECT_EQ(otra.errores, "brenilla-lote: otra ejecución (proceso " + std::to_string(primera) +
+                              ") trabaja ya en la parte 0/2 de salida\n");
+  EXPECT_EQ(otra.salida, "");
+  const Corrida vecina = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "1/2"});
+  EXPECT_EQ(vecina.estado, 0) << vecina.errores;
+
+  EscribirFichero(dir / "seguir", std::string());
+  const int st = EsperarHasta(primera, std::chrono::seconds(120));
+  ASSERT_NE(st, -1);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  for (int fila : {1, 2, 3, 4})
+    EXPECT_TRUE(LeerBytes(dir / ("salida/" + Cuatro(fila) + ".png")) ==
+                AMano(LineasRespuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
+        << fila;
+  std::vector<std::string> lineas = Lineas(dir / "salida/lote.parte-0-de-2.jsonl");
+  ASSERT_EQ(lineas.size(), 2u);
+  for (const std::string& l : lineas) EXPECT_NE(l.find(R"("estado":"hecha")"), std::string::npos) << l;
+  // Once it has ended, the part is free again.
+  const Corrida despues = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  EXPECT_EQ(despues.estado, 0) << despues.errores;
+  EXPECT_EQ(despues.salida.rfind("brenilla-lote: 2 filas: 0 hechas, 2 saltadas", 0), 0u) << despues.salida;
 }
 
 // ---------------------------------------------------------------- refusals
@@ -687,7 +921,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
                               "2 portadas con el título fuera de la banda\n";
   EXPECT_EQ(entera.salida, resumen + "resultados: entera/lote.jsonl\nhoja: entera.png\n");
   EXPECT_EQ(u.salida, resumen + "resultados: partes/lote.jsonl\nhoja: partes.png\n");
-  EXPECT_TRUE(LeerBytes(dir / "partes/lote.jsonl") == LeerBytes(dir / "entera/lote.jsonl"));
+  EXPECT_EQ(Lineas(dir / "partes/lote.jsonl"), Lineas(dir / "entera/lote.jsonl"));
   for (const auto& [nombre, _] : Portadas(dir / "entera"))
     EXPECT_TRUE(LeerBytes(dir / ("partes/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
   EXPECT_EQ(Portadas(dir / "partes").size(), 9u);
@@ -739,3 +973,44 @@ TEST_F(Banco, HojaDeContactosConMarcoRojoParaLosAvisos) {
 }
 
 }  // namespace
+
+TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
+  // Rows 1 and 2 named, the rest by their number; 85 rows make two sheets.
+  std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  for (int i = 1; i <= 85; ++i)
+    t += "Libro " + std::to_string(i) + ",s,a,e,N,foto.png," + (i == 1 ? "hoja" : i == 2 ? "hoja-2.png" : "") + "\n";
+  const std::string cat = Catalogo("cat.csv", t);
+  fs::create_directories(dir / "salida");
+  fs::create_directory_symlink("salida", dir / "enlace");
+  struct Caso {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Caso casos[] = {
+      {{"--hoja", "salida/hoja.png"}, "--hoja: salida/hoja-2.png es el nombre de la portada de la fila 2"},
+      {{"--hoja", "./salida//0007.png", "--parte", "1/9"}, "--hoja: ./salida//0007.png es el nombre de la portada de la fila 7"},
+      {{"--hoja", "enlace/0012.png", "--parte", "0/12"}, "--hoja: enlace/0012.png es el nombre de la portada de la fila 12"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.args[1]);
+    std::vector<std::string> args{cat, "salida", "--fuentes", "fuentes", "-j", "4"};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    const Corrida c = Lote(args);
+    EXPECT_EQ(c.estado, 2);
+    EXPECT_EQ(c.errores, "brenilla-lote: " + k.error + "\n");
+    EXPECT_EQ(c.salida, "");
+    EXPECT_TRUE(fs::is_empty(dir / "salida"));
+  }
+}
+
+TEST_F(Banco, AlUnirUnaHojaQueSeriaUnaPortadaSeRechaza) {
+  const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,s,a,e,N,foto.png,hoja\nDos,s,a,e,N,foto.png,\n");
+  ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/1"}).estado, 0);
+  const std::vector<uint8_t> portada = LeerBytes(dir / "salida/hoja.png");
+  const Corrida u = Lote({"--unir", "salida", "--hoja", "salida/hoja.png"});
+  EXPECT_EQ(u.estado, 2);
+  EXPECT_EQ(u.errores, "brenilla-lote: --hoja: salida/hoja.png es el nombre de la portada de la fila 1\n");
+  EXPECT_TRUE(LeerBytes(dir / "salida/hoja.png") == portada);
+  EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+}

@@ -60,9 +60,9 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
   EscribirFichero(t / "foto.png", std::string("imagen"));
   fs::create_directory(t / "fotos");
   EscribirFichero(t / "fotos/a.png", std::string("a"));
-  const std::array<std::string, 5> respuestas = {"T", "S", "A", "E", "N"};
+  const Respuestas respuestas = {"T", "S", "A", "E", "N"};
   HuellasFicheros cache;
-  auto De = [&](const std::array<std::string, 5>& r, const std::string& imagen) {
+  auto De = [&](const Respuestas& r, const std::string& imagen) {
     HuellasFicheros nueva;  // a fresh cache, so that changed files are read again
     Resultado<std::string> h = HuellaFila(r, t / "fuentes", t / imagen, nueva);
     EXPECT_TRUE(h) << h.fallo().texto;
@@ -71,12 +71,12 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
   const std::string base = De(respuestas, "foto.png");
   EXPECT_EQ(De(respuestas, "foto.png"), base);
   // Each answer, and where one answer ends and the next begins.
-  for (size_t i = 0; i < 5; ++i) {
-    std::array<std::string, 5> r = respuestas;
-    r[i] += "x";
-    EXPECT_NE(De(r, "foto.png"), base) << i;
+  for (const PreguntaRespuesta& p : kPreguntas) {
+    Respuestas r = respuestas;
+    r.*p.campo += "x";
+    EXPECT_NE(De(r, "foto.png"), base) << p.clave;
   }
-  EXPECT_NE(De({"TS", "", "A", "E", "N"}, "foto.png"), base);
+  EXPECT_NE(De(Respuestas{"TS", "", "A", "E", "N"}, "foto.png"), base);
   // Each font, the picture, a folder's entries and their names.
   for (const char* fuente : kFuentes) {
     const std::vector<uint8_t> antes = LeerBytes(t / ("fuentes/" + std::string(fuente)));
@@ -99,6 +99,26 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
   Resultado<std::string> sinFuente = HuellaFila(respuestas, t / "fuentes", t / "foto.png", cache);
   ASSERT_FALSE(sinFuente);
   EXPECT_EQ(sinFuente.fallo().texto, "open " + (t / "fuentes/Sketch.ttf") + ": no such file or directory");
+}
+
+TEST(Huella, LaMismaQueDabanLasVersionesAnteriores) {
+  // The digests earlier versions recorded for these inputs: a cover they
+  // made is still skipped.
+  CarpetaTemporal t;
+  fs::create_directories(t / "f");
+  EscribirFichero(t / "f/Roboto.ttf", std::string("roboto"));
+  EscribirFichero(t / "f/Sketch.ttf", std::string("sketch"));
+  EscribirFichero(t / "f/Bebas.ttf", std::string("bebas"));
+  EscribirFichero(t / "foto.png", std::string("imagen"));
+  fs::create_directories(t / "fotos");
+  EscribirFichero(t / "fotos/a.png", std::string("a"));
+  HuellasFicheros cache;
+  const Respuestas r = {"T", "S", "A", "E", "N"};
+  Resultado<std::string> fichero = HuellaFila(r, t / "f", t / "foto.png", cache);
+  Resultado<std::string> carpeta = HuellaFila(r, t / "f", t / "fotos", cache);
+  ASSERT_TRUE(fichero && carpeta);
+  EXPECT_EQ(*fichero, "838a44db04323d51597df466e161db739c2ee6a7cf99c1b4f316bb1cc158e435");
+  EXPECT_EQ(*carpeta, "44d7a3c40d970abdceaa904eee6e57d6d28966bf268010436105260cac3fcdee");
 }
 
 TEST(Hoja, NombresDeLasHojas) {

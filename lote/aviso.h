@@ -1,0 +1,15 @@
+// What brenilla-lote says on standard error, and the statuses it ends with.
+#pragma once
+
+#include <string_view>
+
+// brenilla-lote's exit statuses.
+enum EstadoLote : int {
+  kLoteHecho = 0,       // every row was made or skipped
+  kLoteConFallos = 1,   // some rows failed, or the run was interrupted
+  kLoteNoEmpieza = 2,   // the catalogue or the output folder is not usable: no cover was made
+  kLoteMalUso = 64,     // bad usage
+};
+
+// Writes "brenilla-lote: " + texto and a line feed on standard error.
+void Avisar(std::string_view texto);

@@ -1,0 +1,64 @@
+#include "lote/desenlace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "base/fallo.h"
+#include "lote/ficheros.h"
+#include "portada/contrato.h"
+#include "revisar/clases.h"
+
+namespace {
+
+// The last line of a text (without its line feed).
+std::string UltimaLinea(const std::string& texto) {
+  std::string t = texto;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t nl = t.find_last_of('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+// The finding that says the review gave nothing to read.
+nlohmann::ordered_json RevisionFallida(int codigo) {
+  const ClaseHallazgo& c = Clase("revision_fallida");
+  return nlohmann::ordered_json::array(
+      {{{"clase", c.id},
+        {"gravedad", NombreGravedad(c.gravedad)},
+        {"mensaje", "brenilla-revisar no dio su revisión (estado " + std::to_string(codigo) + ")"},
+        {"resumen", c.resumen}}});
+}
+
+}  // namespace
+
+void LeerRevision(const std::string& trabajo, bool interrumpida, RegistroFila& r) {
+  const std::string nota = LeerTexto(trabajo + "/" + kEstadoRevision);
+  int codigo = -1;
+  if (!nota.empty() && nota.back() == '\n') codigo = std::atoi(nota.c_str());
+  const nlohmann::ordered_json j =
+      nlohmann::ordered_json::parse(LeerTexto(trabajo + "/" + kSalidaRevision), nullptr, false);
+  if (codigo >= kRevisionNotas && codigo <= kRevisionSinPortada && j.is_array()) {
+    r.revision = j;
+  } else if (codigo == kRevisionSinPortada) {
+    // The review could not look (a font or picture it cannot load): the
+    // cover's own failure will tell.
+  } else if (!interrumpida) {
+    r.revision = RevisionFallida(codigo);
+  }
+}
+
+std::string FalloDeHijo(const std::string& trabajo, const std::string& brenilla, int estado, int errArranque,
+                        const std::string& destino) {
+  if (errArranque != 0) return "no se pudo ejecutar " + brenilla + ": " + RazonSistema(errArranque);
+  if (WIFSIGNALED(estado)) return "brenilla terminó por la señal " + std::to_string(WTERMSIG(estado));
+  const int codigo = WEXITSTATUS(estado);
+  const std::string errores = LeerTexto(trabajo + "/" + kErroresPortada);
+  if (codigo != kEstadoHecha)
+    return errores.empty() ? "brenilla terminó con el estado " + std::to_string(codigo) : UltimaLinea(errores);
+  const std::string salida = UltimaLinea(LeerTexto(trabajo + "/" + kSalidaPortada));
+  if (salida != kLineaFinal) return salida;
+  if (::rename((trabajo + "/" + kFicheroPortada).c_str(), destino.c_str()) != 0)
+    return FalloSistema("rename", destino, errno).texto;
+  return "";
+}

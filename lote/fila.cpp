@@ -1,0 +1,140 @@
+#include "lote/fila.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "lote/ficheros.h"
+
+namespace fs = std::filesystem;
+
+PreparadorFilas::PreparadorFilas(const Catalogo& cat, Carpetas carpetas, bool rehacer)
+    : c_(std::move(carpetas)), rehacer_(rehacer), filas_(cat.filas.size()) {
+  for (const FilaCatalogo& f : cat.filas) {
+    if (f.fallo) continue;
+    if (Resultado<std::string> n = Nombre(f)) nombres_.emplace(*n, f.numero);
+  }
+}
+
+std::string PreparadorFilas::NombrePorDefecto(int fila) const {
+  const size_t ancho = std::max<size_t>(4, std::to_string(filas_).size());
+  std::string n = std::to_string(fila);
+  return std::string(ancho > n.size() ? ancho - n.size() : 0, '0') + n + ".png";
+}
+
+Resultado<std::string> PreparadorFilas::Nombre(const FilaCatalogo& f) const {
+  const std::string& s = f[Columna::salida];
+  if (s.empty()) return NombrePorDefecto(f.numero);
+  std::string n = s;
+  if (n.size() < 4 || n.compare(n.size() - 4, 4, ".png") != 0) n += ".png";
+  if (n.find('/') != std::string::npos || n[0] == '.' || n.find('\0') != std::string::npos ||
+      n.find('\n') != std::string::npos)
+    return Fallo{"salida no válida: " + s};
+  return n;
+}
+
+std::string PreparadorFilas::Fichero(const FilaCatalogo& f) const {
+  if (f.fallo) return NombrePorDefecto(f.numero);
+  Resultado<std::string> n = Nombre(f);
+  return n ? *n : NombrePorDefecto(f.numero);
+}
+
+std::optional<RegistroFila> PreparadorFilas::Previo(const RegistroFila& r) const {
+  if (rehacer_ || !PortadaEntera(c_.salida + "/" + r.fichero)) return std::nullopt;
+  Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
+  if (!previo || previo->huella != r.huella || previo->fila != r.fila) return std::nullopt;
+  return std::move(*previo);
+}
+
+namespace {
+
+// The row's answers as the program takes them, noting in `r` the fields
+// whose line breaks became blanks.
+Respuestas RespuestasDeFila(const FilaCatalogo& f, RegistroFila& r) {
+  Respuestas a;
+  for (const PreguntaRespuesta& p : kPreguntas) {
+    const Columna c = *ColumnaLlamada(p.clave);
+    bool cambiado = false;
+    a.*p.campo = ComoRespuesta(f[c], &cambiado);
+    if (cambiado) r.saltos.emplace_back(p.clave);
+  }
+  return a;
+}
+
+}  // namespace
+
+std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, RegistroFila& r) {
+  r.fila = f.numero;
+  r.estado = std::string(kFallida);
+  r.fichero = Fichero(f);
+  if (f.fallo) {
+    r.fallo = *f.fallo;
+    return std::nullopt;
+  }
+  if (Resultado<std::string> nombre = Nombre(f); !nombre) {
+    r.fallo = nombre.fallo().texto;
+    return std::nullopt;
+  }
+  if (const int primera = nombres_.at(r.fichero); primera != f.numero) {
+    r.fallo = "salida repetida: " + r.fichero + " (también en la fila " + std::to_string(primera) + ")";
+    return std::nullopt;
+  }
+
+  Encargo e;
+  e.respuestas = RespuestasDeFila(f, r);
+  const std::string fuentes = !f[Columna::fuentes].empty() ? Unir(c_.catalogo, f[Columna::fuentes]) : c_.fuentes;
+  if (fuentes.empty()) {
+    r.fallo = "sin carpeta de fuentes (columna fuentes vacía y sin --fuentes)";
+    return std::nullopt;
+  }
+  if (f[Columna::imagen].empty()) {
+    r.fallo = "sin imagen (columna imagen vacía)";
+    return std::nullopt;
+  }
+  const std::string imagen = Unir(c_.catalogo, f[Columna::imagen]);
+  Resultado<std::string> huella = HuellaFila(e.respuestas, fuentes, imagen, cache_);
+  if (!huella) {
+    r.fallo = huella.fallo().texto;
+    return std::nullopt;
+  }
+  r.huella = *huella;
+  if (std::optional<RegistroFila> previo = Previo(r)) {
+    r = std::move(*previo);
+    r.estado = std::string(kSaltada);
+    r.fallo.clear();
+    r.estadoHijo.reset();  // no child ran for it in this run
+    r.senalHijo.reset();
+    r.segundos.reset();
+    return std::nullopt;
+  }
+  // Made again: the old record goes first, so that a cover left by an
+  // interrupted run is never taken for this one.
+  ::unlink((c_.filas + "/" + r.fichero + ".json").c_str());
+
+  struct stat st;
+  e.imagenEsCarpeta = ::stat(imagen.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code ec;
+  e.fuentes = fs::absolute(fuentes, ec).string();
+  e.imagen = fs::absolute(imagen, ec).string();
+  e.trabajo = c_.trabajo + "/" + r.fichero.substr(0, r.fichero.size() - 4);
+  r.estado.clear();
+  e.registro = r;
+  return e;
+}
+
+Resultado<void> Montar(const Encargo& e) {
+  Desmontar(e);
+  if (::mkdir(e.trabajo.c_str(), 0755) != 0) return FalloSistema("mkdir", e.trabajo, errno);
+  const std::string fuentes = e.trabajo + "/" + NombreEnRuta(kCarpetaFuentes);
+  if (::symlink(e.fuentes.c_str(), fuentes.c_str()) != 0) return FalloSistema("symlink", fuentes, errno);
+  const std::string enlace = e.trabajo + "/" + (e.imagenEsCarpeta ? NombreEnRuta(kCarpetaImagenes) : NombreEnRuta(kImagenFija));
+  if (::symlink(e.imagen.c_str(), enlace.c_str()) != 0) return FalloSistema("symlink", enlace, errno);
+  return EscribirTexto(e.trabajo + "/" + kFicheroRespuestas, TextoRespuestas(e.respuestas));
+}
+
+void Desmontar(const Encargo& e) {
+  std::error_code ec;
+  fs::remove_all(e.trabajo, ec);
+}

@@ -1,0 +1,110 @@
+#include "lote/opciones.h"
+
+#include <getopt.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion };
+
+constexpr option kLargas[] = {
+    {"fuentes", required_argument, nullptr, kFuentes}, {"hoja", required_argument, nullptr, kHoja},
+    {"parte", required_argument, nullptr, kParte},     {"rehacer", no_argument, nullptr, kRehacer},
+    {"unir", no_argument, nullptr, kUnir},             {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},       {nullptr, 0, nullptr, 0},
+};
+
+bool Entero(std::string_view s, int& v) {
+  if (s.empty() || s.size() > 6) return false;
+  v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  return true;
+}
+
+std::optional<Fallo> LeerParte(std::string_view v, Opciones& o) {
+  const size_t barra = v.find('/');
+  if (barra == std::string_view::npos || !Entero(v.substr(0, barra), o.parteK) ||
+      !Entero(v.substr(barra + 1), o.parteN) || o.parteN < 1 || o.parteK >= o.parteN)
+    return Fallo{"--parte necesita K/N con 0 <= K < N: " + std::string(v)};
+  o.hayParte = true;
+  return std::nullopt;
+}
+
+// The name of the option getopt_long just refused, as it was written.
+std::string Nombrada(int opcion, char** argv) {
+  for (const option& l : kLargas)
+    if (l.name && l.val == opcion) return std::string("--") + l.name;
+  if (opcion > 0 && opcion < 256) return std::string("-") + static_cast<char>(opcion);
+  return argv[optind - 1];
+}
+
+// One option and its value into `o`; its failure when not usable.
+std::optional<Fallo> Tomar(int c, const char* valor, Opciones& o) {
+  switch (c) {
+    case kFuentes: o.fuentes = valor; break;
+    case kHoja: o.hoja = valor; break;
+    case 'j':
+      if (!Entero(valor, o.hilos) || o.hilos < 1) return Fallo{"-j necesita un número positivo: " + std::string(valor)};
+      break;
+    case kParte: return LeerParte(valor, o);
+    case kRehacer: o.rehacer = true; break;
+    case kUnir: o.accion = Accion::unir; break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+// The folders named without options.
+std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
+  for (std::string& a : sueltos)
+    while (a.size() > 1 && a.back() == '/') a.pop_back();
+  if (o.accion == Accion::unir) {
+    if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
+    if (o.hayParte || o.rehacer || !o.fuentes.empty()) return Fallo{"--unir solo admite --hoja y -j"};
+    o.salida = sueltos[0];
+    return std::nullopt;
+  }
+  if (sueltos.size() != 2) return Fallo{"se necesitan un catálogo y una carpeta de salida"};
+  o.catalogo = sueltos[0];
+  o.salida = sueltos[1];
+  return std::nullopt;
+}
+
+}  // namespace
+
+Resultado<Opciones> LeerOpciones(int argc, char** argv) {
+  Opciones o;
+  std::optional<Fallo> fallo;
+  std::optional<Accion> pedida;  // --help or --version
+  std::vector<std::string> sueltos;
+  opterr = 0;
+  optind = 0;  // from the start, every time
+  // "-": the folders come in order among the options, as code 1.
+  for (int c; (c = getopt_long(argc, argv, "-:hj:", kLargas, nullptr)) != -1;) {
+    if (c == 1) {
+      sueltos.emplace_back(optarg);
+    } else if (c == 'h' || c == kVersion) {
+      if (!pedida) pedida = c == 'h' ? Accion::ayuda : Accion::version;
+    } else if (c == ':') {
+      if (!fallo) fallo = Fallo{"falta el valor de " + Nombrada(optopt, argv)};
+    } else if (c == '?') {
+      if (!fallo) fallo = Fallo{"opción desconocida: " + Nombrada(optopt, argv)};
+    } else if (std::optional<Fallo> f = Tomar(c, optarg, o); f && !fallo) {
+      fallo = std::move(f);
+    }
+  }
+  for (int i = optind; i < argc; ++i) sueltos.emplace_back(argv[i]);  // after "--"
+  if (pedida) {
+    o.accion = *pedida;
+    return o;
+  }
+  if (fallo) return *fallo;
+  if (std::optional<Fallo> f = Sueltos(std::move(sueltos), o)) return *f;
+  return o;
+}

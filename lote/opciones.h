@@ -1,0 +1,27 @@
+// brenilla-lote's command line.
+#pragma once
+
+#include <string>
+
+#include "base/fallo.h"
+
+inline constexpr const char* kUso =
+    "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
+    "[--hoja FICHERO.png]\n"
+    "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
+
+enum class Accion { correr, unir, ayuda, version };
+
+struct Opciones {
+  Accion accion = Accion::correr;
+  std::string catalogo, salida, fuentes, hoja;
+  int hilos = 0;  // 0: one for each CPU the process may use
+  int parteK = 0, parteN = 1;
+  bool hayParte = false, rehacer = false;
+};
+
+// The options, or the reason they are not usable ("falta el valor de
+// --fuentes", "opción desconocida: --otra", ...). --help (-h) and --version
+// win over anything else on the line. Trailing slashes are taken off the
+// folders ("portadas/" and "portadas" are one folder).
+Resultado<Opciones> LeerOpciones(int argc, char** argv);

@@ -1,0 +1,122 @@
+#include "lote/resultados.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <unistd.h>
+
+#include "base/cpu.h"
+#include "base/fichero.h"
+#include "lote/aviso.h"
+#include "lote/ficheros.h"
+#include "lote/hoja.h"
+#include "lote/resumen.h"
+
+namespace fs = std::filesystem;
+
+int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
+             const std::string& hoja, int hilos) {
+  std::sort(registros.begin(), registros.end(),
+            [](const RegistroFila& a, const RegistroFila& b) { return a.fila < b.fila; });
+  std::string lineas;
+  for (const RegistroFila& r : registros) lineas += ALinea(r) + "\n";
+  int estado = EstadoSalida(registros);
+  if (Resultado<void> w = EscribirTexto(resultados, lineas); !w) {
+    Avisar(w.fallo().texto);
+    estado = kLoteConFallos;
+  }
+  EscribirEntero(STDOUT_FILENO, Resumen(registros, resultados));
+  if (hoja.empty()) return estado;
+  Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
+  if (!h) {
+    Avisar(h.fallo().texto);
+    return kLoteConFallos;
+  }
+  for (const std::string& ruta : *h) EscribirEntero(STDOUT_FILENO, "hoja: " + ruta + "\n");
+  return estado;
+}
+
+std::string RutaResultados(const Opciones& op) {
+  if (!op.hayParte) return op.salida + "/lote.jsonl";
+  return op.salida + "/lote.parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) + ".jsonl";
+}
+
+namespace {
+
+// The parts' results files in `salida`, and for each part count N the K found.
+struct Partes {
+  std::map<int, std::set<int>> porReparto;
+  std::vector<std::string> ficheros;
+};
+
+Resultado<Partes> BuscarPartes(const std::string& salida) {
+  Partes p;
+  std::error_code ec;
+  for (const fs::directory_entry& d : fs::directory_iterator(salida, ec)) {
+    const std::string n = d.path().filename().string();
+    int k = 0, total = 0;
+    char resto[8] = {};
+    if (std::sscanf(n.c_str(), "lote.parte-%d-de-%d.json%7s", &k, &total, resto) == 3 && std::string(resto) == "l") {
+      p.porReparto[total].insert(k);
+      p.ficheros.push_back(d.path().string());
+    }
+  }
+  if (ec) return Fallo{"open " + salida + ": " + RazonSistema(ec.value())};
+  if (p.porReparto.empty()) return Fallo{"no hay partes que unir en " + salida};
+  if (p.porReparto.size() != 1) return Fallo{"partes de repartos distintos en " + salida};
+  std::sort(p.ficheros.begin(), p.ficheros.end());
+  return p;
+}
+
+// The records of one results file.
+Resultado<std::vector<RegistroFila>> LeerResultados(const std::string& fichero) {
+  std::vector<RegistroFila> registros;
+  const std::string texto = LeerTexto(fichero);
+  size_t inicio = 0;
+  for (size_t nl; (nl = texto.find('\n', inicio)) != std::string::npos; inicio = nl + 1) {
+    Resultado<RegistroFila> r = DeLinea(std::string_view(texto).substr(inicio, nl - inicio));
+    if (!r) return Fallo{fichero + ": " + r.fallo().texto};
+    registros.push_back(std::move(*r));
+  }
+  return registros;
+}
+
+}  // namespace
+
+int UnirPartes(const Opciones& op) {
+  Resultado<Partes> partes = BuscarPartes(op.salida);
+  if (!partes) {
+    Avisar(partes.fallo().texto);
+    return kLoteNoEmpieza;
+  }
+  int estado = kLoteHecho;
+  const auto& [n, ks] = *partes->porReparto.begin();
+  for (int k = 0; k < n; ++k) {
+    if (!ks.count(k)) {
+      Avisar("falta la parte " + std::to_string(k) + " de " + std::to_string(n));
+      estado = kLoteConFallos;
+    }
+  }
+  std::vector<RegistroFila> registros;
+  for (const std::string& f : partes->ficheros) {
+    Resultado<std::vector<RegistroFila>> r = LeerResultados(f);
+    if (!r) {
+      Avisar(r.fallo().texto);
+      return kLoteNoEmpieza;
+    }
+    registros.insert(registros.end(), std::make_move_iterator(r->begin()), std::make_move_iterator(r->end()));
+  }
+  if (!op.hoja.empty()) {
+    std::map<std::string, int> portadas;
+    for (const RegistroFila& r : registros) portadas.emplace(r.fichero, r.fila);
+    if (std::optional<Fallo> f = HojaSobrePortada(op.hoja, registros.size(), op.salida, portadas)) {
+      Avisar(f->texto);
+      return kLoteNoEmpieza;
+    }
+  }
+  const int hilos = op.hilos > 0 ? op.hilos : CpusDisponibles();
+  return std::max(estado, Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos));
+}

@@ -1,0 +1,23 @@
+// The end of a run: the results file, the summary, the sheets; and the
+// merge of the parts of a run made on several machines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lote/opciones.h"
+#include "lote/registro.h"
+
+// Sorts the records by row, writes them as the results file `resultados`,
+// prints the summary and, with `hoja`, makes the sheets from the covers in
+// `carpeta`. Gives the exit status.
+int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
+             const std::string& hoja, int hilos);
+
+// The results file of a run or of one of its parts.
+std::string RutaResultados(const Opciones& op);
+
+// Joins the results files of the parts of a run (SALIDA/lote.parte-K-de-N.jsonl)
+// into SALIDA/lote.jsonl, in row order, and concludes as a whole run does.
+// Gives the exit status.
+int UnirPartes(const Opciones& op);

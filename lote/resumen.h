@@ -1,0 +1,17 @@
+// The summary a run prints at its end, and its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lote/registro.h"
+
+// The closing summary, one line each: the count of rows, made, skipped and
+// failed; each failure as "fila N: text"; the review's warnings by kind
+// ("12 portadas con el título fuera de la banda"), most frequent first; the
+// rows left undone by an interruption; where the results are.
+std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados);
+
+// The exit status for these records: kLoteHecho when every row was made or
+// skipped, kLoteConFallos otherwise.
+int EstadoSalida(const std::vector<RegistroFila>& registros);

@@ -1,0 +1,233 @@
+#include "lote/tanda.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
+#include <utility>
+
+#include "base/fallo.h"
+#include "lote/aviso.h"
+#include "lote/desenlace.h"
+#include "lote/ficheros.h"
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+// How long the children have to end once asked to stop.
+constexpr auto kGracia = std::chrono::seconds(2);
+// The longest wait between looks at the children.
+constexpr auto kPaso = std::chrono::milliseconds(250);
+
+constexpr int kParadas[] = {SIGINT, SIGTERM, SIGHUP};
+
+void AlHijo(int) {}
+
+bool EsParada(int s) { return s == SIGINT || s == SIGTERM || s == SIGHUP; }
+
+}  // namespace
+
+// While it lives, SIGCHLD and the stop signals are blocked and taken by
+// sigtimedwait, never by a handler; SIGPIPE is ignored (a child's pipe that
+// closes is its own business). Once it goes, SIGCHLD is as it was and the
+// stop signals are unblocked: from then on they end the process as they
+// would have at the start (a signal ignored then is ignored still).
+class SenalesDeTanda {
+ public:
+  SenalesDeTanda() {
+    sigemptyset(&conjunto_);
+    sigemptyset(&paradas_);
+    for (int s : kParadas) {
+      // Blocked, an ignored signal would still be queued and taken.
+      struct sigaction a;
+      if (::sigaction(s, nullptr, &a) == 0 && !(a.sa_flags & SA_SIGINFO) && a.sa_handler == SIG_IGN) continue;
+      sigaddset(&paradas_, s);
+      sigaddset(&conjunto_, s);
+    }
+    sigaddset(&conjunto_, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &conjunto_, nullptr);
+    struct sigaction sa {};
+    sa.sa_handler = AlHijo;  // SIGCHLD must not be discarded
+    ::sigaction(SIGCHLD, &sa, &hijoAntes_);
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+  ~SenalesDeTanda() {
+    ::sigaction(SIGCHLD, &hijoAntes_, nullptr);
+    ::sigprocmask(SIG_UNBLOCK, &paradas_, nullptr);
+  }
+  SenalesDeTanda(const SenalesDeTanda&) = delete;
+  SenalesDeTanda& operator=(const SenalesDeTanda&) = delete;
+
+  // Waits up to `espera` for one of the signals; gives it, or 0.
+  int Esperar(Reloj::duration espera) const {
+    const auto ns = std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(espera).count());
+    const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    const int s = ::sigtimedwait(&conjunto_, nullptr, &t);
+    return s > 0 ? s : 0;
+  }
+
+  // Whether a stop signal waits to be taken.
+  bool ParadaPendiente() const {
+    sigset_t p;
+    if (::sigpending(&p) != 0) return false;
+    for (int s : kParadas)
+      if (sigismember(&p, s) && sigismember(&paradas_, s)) return true;
+    return false;
+  }
+
+ private:
+  sigset_t conjunto_, paradas_;
+  struct sigaction hijoAntes_ {};
+};
+
+Tanda::Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
+             std::vector<int> cpus)
+    : preparador_(preparador),
+      programas_(std::move(programas)),
+      pendientes_(filas.begin(), filas.end()),
+      ranuras_(static_cast<size_t>(std::max(hilos, 1))),
+      elector_(std::move(cpus)),
+      total_(filas.size()) {}
+
+bool Tanda::EnMarcha() const {
+  return std::any_of(ranuras_.begin(), ranuras_.end(), [](const Ranura& r) { return r.hijo.pid > 0; });
+}
+
+void Tanda::Dibujar(bool ultimo) { progreso_.Dibujar(vistos_, total_, hechos_, fallidos_, ultimo); }
+
+std::vector<RegistroFila> Tanda::Correr() {
+  {
+    SenalesDeTanda senales;
+    senales_ = &senales;
+    Dibujar();
+    for (;;) {
+      for (Ranura& r : ranuras_) Llenar(r);
+      if (!EnMarcha() && (pendientes_.empty() || interrumpida_)) break;
+      auto espera = Reloj::duration(kPaso);
+      if (matarEn_) espera = std::min(espera, *matarEn_ - Reloj::now());
+      if (const int s = senales.Esperar(espera); EsParada(s)) Detener();
+      Recoger();
+      if (matarEn_ && Reloj::now() >= *matarEn_) {
+        for (Ranura& r : ranuras_)
+          if (r.hijo.pid > 0) ::kill(-r.hijo.pid, SIGKILL);
+        matarEn_.reset();
+      }
+      Dibujar();
+    }
+    Dibujar(true);
+    senales_ = nullptr;
+  }
+  for (const FilaCatalogo* f : pendientes_) {  // rows never reached
+    RegistroFila reg;
+    reg.fila = f->numero;
+    reg.fichero = preparador_.Fichero(*f);
+    reg.estado = std::string(kSinHacer);
+    registros_.push_back(std::move(reg));
+  }
+  pendientes_.clear();
+  return std::move(registros_);
+}
+
+// The first request asks every child's group to stop and sets when those
+// still there are killed; a second one kills them at once.
+void Tanda::Detener() {
+  const bool otraVez = interrumpida_;
+  interrumpida_ = true;
+  for (Ranura& r : ranuras_)
+    if (r.hijo.pid > 0) ::kill(-r.hijo.pid, otraVez ? SIGKILL : SIGTERM);
+  if (!otraVez) matarEn_ = Reloj::now() + kGracia;
+}
+
+void Tanda::Llenar(Ranura& r) {
+  while (r.hijo.pid <= 0 && !pendientes_.empty() && !interrumpida_ && !senales_->ParadaPendiente()) {
+    const FilaCatalogo* f = pendientes_.front();
+    pendientes_.pop_front();
+    RegistroFila reg;
+    std::optional<Encargo> e = preparador_.Preparar(*f, reg);
+    if (!e) {  // failed or skipped without a child
+      if (reg.estado == kFallida) ++fallidos_;
+      ++vistos_;
+      registros_.push_back(std::move(reg));
+      continue;
+    }
+    r.encargo = std::move(*e);
+    if (Resultado<void> m = Montar(r.encargo); !m) {
+      Acabar(r.encargo, m.fallo().texto);
+      continue;
+    }
+    r.encargo.cpu = elector_.Tomar();
+    r.encargo.conCpu = true;
+    Empezar(r);
+  }
+}
+
+void Tanda::Empezar(Ranura& r) {
+  // The review, when there is one, and then the cover: one child a row.
+  Lanzamiento revision, portada;
+  for (Lanzamiento* l : {&revision, &portada}) {
+    l->carpeta = r.encargo.trabajo;
+    l->entrada = kFicheroRespuestas;
+    l->cpu = r.encargo.cpu;
+  }
+  revision.programa = programas_.revisar;
+  revision.argumentos = {"--json"};
+  revision.salida = kSalidaRevision;
+  revision.errores = kErroresRevision;
+  portada.programa = programas_.brenilla;
+  portada.salida = kSalidaPortada;
+  portada.errores = kErroresPortada;
+  r.inicio = Reloj::now();
+  r.hijo = Lanzar(portada, programas_.revisar.empty() ? nullptr : &revision, kEstadoRevision);
+  if (r.hijo.pid < 0) Acabar(r.encargo, "no se pudo lanzar " + programas_.brenilla + ": " + RazonSistema(errno));
+}
+
+// Every child that has ended, as many as there are.
+void Tanda::Recoger() {
+  for (;;) {
+    int estado = 0;
+    const pid_t pid = ::waitpid(-1, &estado, WNOHANG);
+    if (pid <= 0) return;  // none has ended, or none is left
+    for (Ranura& r : ranuras_)
+      if (r.hijo.pid == pid) Terminado(r, estado);
+  }
+}
+
+void Tanda::Terminado(Ranura& s, int estado) {
+  const int errArranque = FalloDeArranque(s.hijo);
+  s.hijo.pid = -1;
+  Encargo& e = s.encargo;
+  RegistroFila& r = e.registro;
+  const double segundos = std::chrono::duration<double>(Reloj::now() - s.inicio).count();
+  r.segundos = std::round(segundos * 1000) / 1000;
+  if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
+  else r.estadoHijo = WEXITSTATUS(estado);
+  if (!programas_.revisar.empty()) LeerRevision(e.trabajo, interrumpida_, r);
+  const std::string destino = preparador_.carpetas().salida + "/" + r.fichero;
+  Acabar(e, FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, destino));
+}
+
+void Tanda::Acabar(Encargo& e, const std::string& fallo) {
+  if (e.conCpu) elector_.Soltar(e.cpu);
+  e.conCpu = false;
+  RegistroFila& r = e.registro;
+  if (fallo.empty()) {
+    r.estado = std::string(kHecha);
+    ++hechos_;
+    // The record that lets a later run skip this row, written once the
+    // cover is in place.
+    const std::string guardado = preparador_.carpetas().filas + "/" + r.fichero + ".json";
+    if (Resultado<void> w = EscribirTexto(guardado, ALinea(r) + "\n"); !w) Avisar(w.fallo().texto);
+  } else if (interrumpida_) {
+    r.estado = std::string(kSinHacer);
+  } else {
+    r.estado = std::string(kFallida);
+    r.fallo = fallo;
+    ++fallidos_;
+  }
+  if (r.estado != kSinHacer) ++vistos_;  // the progress line counts what is done
+  Desmontar(e);
+  registros_.push_back(std::move(r));
+}

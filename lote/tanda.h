@@ -1,0 +1,64 @@
+// Running a catalogue's rows: a child for each cover, as many at a time as
+// asked, each on a CPU of its own, reaped as they end; on SIGINT, SIGTERM or
+// SIGHUP every child's group is asked to stop (SIGTERM), and killed
+// (SIGKILL) if still there after a grace period.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lote/catalogo.h"
+#include "lote/fila.h"
+#include "lote/hijos.h"
+#include "lote/progreso.h"
+#include "lote/registro.h"
+
+// The programs a row runs.
+struct Programas {
+  std::string brenilla, revisar;  // revisar empty: no review
+};
+
+class SenalesDeTanda;
+
+class Tanda {
+ public:
+  Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
+        std::vector<int> cpus);
+  // Runs every row, or until a stop signal; then the stop signals are as
+  // they were when the run started, and unblocked. Gives every row's
+  // record (the rows never reached as sin_hacer) and whether it was stopped.
+  std::vector<RegistroFila> Correr();
+  bool Interrumpida() const { return interrumpida_; }
+
+ private:
+  struct Ranura {
+    Hijo hijo;  // pid -1: free
+    Encargo encargo;
+    std::chrono::steady_clock::time_point inicio;
+  };
+
+  void Llenar(Ranura& r);
+  void Empezar(Ranura& r);
+  void Recoger();
+  void Terminado(Ranura& r, int estado);
+  void Acabar(Encargo& e, const std::string& fallo);
+  void Detener();
+  bool EnMarcha() const;
+  void Dibujar(bool ultimo = false);
+
+  PreparadorFilas& preparador_;
+  Programas programas_;
+  std::deque<const FilaCatalogo*> pendientes_;
+  std::vector<Ranura> ranuras_;
+  ElectorCpu elector_;
+  Progreso progreso_;
+  std::vector<RegistroFila> registros_;
+  size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0;
+  bool interrumpida_ = false;
+  const SenalesDeTanda* senales_ = nullptr;  // while the run lasts
+  // Once stopped: when the children still there are killed.
+  std::optional<std::chrono::steady_clock::time_point> matarEn_;
+};
