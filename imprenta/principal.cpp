@@ -135,7 +135,10 @@ int Correr(const Opciones& op) {
     Decir(STDERR_FILENO, pintada.fallo().texto);
     return kEstadoFallo;
   }
-  if (*pintada) Decir(STDOUT_FILENO, kLineaFinalPdf);
+  // No picture to draw: the reason is on standard output, as brenilla says
+  // it, and no PDF is made.
+  if (!*pintada) return kEstadoFallo;
+  Decir(STDOUT_FILENO, kLineaFinalPdf);
   return kEstadoHecha;
 }
 
