@@ -267,6 +267,48 @@ INSTANTIATE_TEST_SUITE_P(
         CasoSangrado{"FotoDentroDeSuHueco", 300, 200, "M"}),
     [](const ::testing::TestParamInfo<CasoSangrado>& i) { return std::string(i.param.nombre); });
 
+// Ghostscript's rendering of the RGB page at 300 ppp, its colour taken as it
+// stands (-dUseFastColor: no ICC transform, so sRGB comes out as it went in):
+// from the first device pixel whose centre lies inside the trim on, it is
+// brenilla.png pixel for pixel. The trim's left edge lies 35.43 pixels in;
+// the rendered page is 3579 rows (858.96 pt, rounded up from the media box's
+// 858.90) from an origin at the bottom, so its top edge lies 35.69 rows down.
+TEST(Imprenta, GhostscriptA300pppMuestraLaPortadaDentroDelCorte) {
+  REQUIERE("gs");
+  Taller t;
+  t.Poner("imagen.png", PngMotivo(2400, 2300));
+  const std::string entrada = RespuestasAlBorde("V");
+  ASSERT_EQ(t.Correr(entrada).estado, 0);
+  ASSERT_EQ(t.Imprenta(entrada).estado, 0);
+  const Orden gs = Correr("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=ppmraw -r300 -dUseFastColor -o " +
+                          Comillas(t / "pagina.ppm") + " " + Comillas(t.Pdf()));
+  ASSERT_EQ(gs.estado, 0) << gs.texto;
+  const std::vector<uint8_t> ppm = LeerBytes(t / "pagina.ppm");
+  // The header: "P6", a comment line of Ghostscript's, width, height, 255.
+  std::istringstream cab(std::string(ppm.begin(), ppm.begin() + std::min<size_t>(ppm.size(), 256)));
+  std::string magia, comentario;
+  size_t ancho = 0, alto = 0, maximo = 0;
+  cab >> magia >> std::ws;
+  while (cab.peek() == '#') std::getline(cab, comentario);
+  cab >> ancho >> alto >> maximo;
+  ASSERT_EQ(magia, "P6");
+  EXPECT_EQ(ancho, 2551u);
+  ASSERT_EQ(alto, 3579u);
+  ASSERT_GE(ppm.size(), ancho * alto * 3);
+  const size_t inicio = ppm.size() - ancho * alto * 3;
+  const PngLeido portada = t.Portada();
+  ASSERT_TRUE(portada.valido) << portada.error;
+  int distintas = 0;
+  for (uint32_t y = 0; y < 3508; ++y)
+    for (uint32_t x = 0; x < 2480; ++x) {
+      const uint8_t* g = &ppm[inicio + ((y + 36) * ancho + x + 35) * 3];
+      const Color c = portada.En(x, y);
+      if ((g[0] != c.r || g[1] != c.g || g[2] != c.b) && ++distintas <= 3)
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << int{g[0]} << "," << int{g[1]} << "," << int{g[2]};
+    }
+  EXPECT_EQ(distintas, 0);
+}
+
 // ---------------------------------------------------------------- crop marks
 
 TEST(Imprenta, MarcasDeCorteFueraDelSangrado) {
