@@ -1,6 +1,7 @@
 #include "imprenta/pdf.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <string>

@@ -5,15 +5,18 @@
 // it, the CMYK pixels against LittleCMS's own transform of the RGB page.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <filesystem>
 #include <lcms2.h>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "apoyo/carpeta.h"
 #include "apoyo/pdf_leido.h"
