@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/fallo.h"
+#include "revisar/eleccion.h"
 #include "revisar/escritura.h"
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
@@ -76,6 +77,39 @@ void FalloDeEscritura(const Fallo& fallo, Hallazgos& h) {
   Anclar(f, 100, 60);
 }
 
+void AvisoPortadaFifo(Hallazgos& h) {
+  Hallazgo& f = h.Anadir("portada_fifo", std::string(kFicheroPortada) +
+                                             " es una FIFO: brenilla escribe en ella la portada y se queda esperando "
+                                             "a que alguien la lea, sin acabar; quítela para que se haga el fichero");
+  f.campos["ruta"] = kFicheroPortada;
+  Anclar(f, 100, 60);
+}
+
+// The font a step loads, or none.
+const char* FuenteDePaso(Paso paso) {
+  switch (paso) {
+    case Paso::titulo:
+    case Paso::resumen:
+      return fuenteTitulo;
+    case Paso::editorial:
+      return fuenteEditorial;
+    case Paso::autor:
+      return fuenteAutor;
+    case Paso::imagen:
+    case Paso::barras:
+      break;
+  }
+  return nullptr;
+}
+
+void AvisoFuenteFifo(const char* fuente, long long x, long long y, Hallazgos& h) {
+  Hallazgo& f = h.Anadir("fuente_fifo", std::string("la fuente ") + fuente +
+                                            " es una FIFO: brenilla se queda esperando a que alguien escriba en ella "
+                                            "y no acaba; ponga ahí el fichero de la fuente");
+  f.campos["fuente"] = fuente;
+  Anclar(f, x, y);
+}
+
 }  // namespace
 
 Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, InformePortada& informe,
@@ -83,8 +117,13 @@ Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, In
   Pintura p;
   PintarFondo();
   for (Paso paso : pasosPortada) {
+    const char* fuente = FuenteDePaso(paso);
     if (paso == Paso::imagen && fichImagen.empty()) {
       p.hecho[paso] = false;
+    } else if (fuente && EsFifo(fuente)) {
+      // Opened, it would wait for a writer.
+      p.hecho[paso] = false;
+      p.fifos.emplace_back(paso, fuente);
     } else {
       Resultado<void> res = DarPaso(paso, fichImagen, r, &informe);
       // This process's own shortage says nothing of brenilla's run.
@@ -102,8 +141,14 @@ Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, In
 }
 
 void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h) {
-  bool robotoDicho = false;
   const long long pie = basePie - 78;  // above the foot's line
+  for (const auto& [paso, fuente] : p.fifos) {
+    if (paso == Paso::resumen) continue;  // told with the title's
+    if (paso == Paso::titulo) AvisoFuenteFifo(fuente, margenBloque, static_cast<long long>(centroTituloY) - 60, h);
+    if (paso == Paso::editorial) AvisoFuenteFifo(fuente, editorialX, pie, h);
+    if (paso == Paso::autor) AvisoFuenteFifo(fuente, autorX, pie, h);
+  }
+  bool robotoDicho = false;
   for (const auto& [paso, fallo] : p.fallos) {
     switch (paso) {
       case Paso::imagen:
@@ -124,5 +169,9 @@ void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h
         break;
     }
   }
-  if (std::optional<Fallo> escritura = FalloAlEscribirPortada()) FalloDeEscritura(*escritura, h);
+  if (PortadaEsFifo()) {
+    AvisoPortadaFifo(h);
+  } else if (std::optional<Fallo> escritura = FalloAlEscribirPortada()) {
+    FalloDeEscritura(*escritura, h);
+  }
 }

@@ -13,6 +13,7 @@
 struct Pintura {
   std::map<Paso, bool> hecho;                  // the step drew (its font or picture loaded)
   std::vector<std::pair<Paso, Fallo>> fallos;  // in the order brenilla meets them
+  std::vector<std::pair<Paso, const char*>> fifos;  // steps not taken: their font is a FIFO
   Lienzo fondo;                                // the page under the texts: white, the band, the picture
 };
 
