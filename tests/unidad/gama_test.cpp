@@ -1,12 +1,12 @@
-// The gamut's measure: the page's own CMYK for each colour, and how far the
-// printer's profile takes it from the screen's.
+// The gamut's measure: how far the printer's profile takes each colour from
+// the screen's, against Ghostscript's CMYK profile (a real press condition)
+// and the tests' own.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "base/fichero.h"
 #include "imprenta/gama.h"
 #include "portada/portada.h"
 #include "tests/apoyo/perfil_cmyk.h"
@@ -20,16 +20,55 @@ PerfilCmyk Ghostscript() {
   return p ? *p : PerfilCmyk{};
 }
 
-TEST(Gama, Mide) {
+std::vector<MedidaGama> Medir(const PerfilCmyk& p, Intento in, std::vector<Color> colores) {
+  Resultado<std::vector<MedidaGama>> m = MedirGama(p, in, colores);
+  EXPECT_TRUE(m) << m.fallo().texto;
+  return m ? *m : std::vector<MedidaGama>(colores.size());
+}
+
+// Colours the press prints stay within a ΔE2000 of 1, black included (the
+// compensation takes it to the printer's own); the cover's red and green
+// do not; the page's white takes no ink at all.
+TEST(Gama, LoQueLaImprentaAlcanzaYLoQueNo) {
   const PerfilCmyk p = Ghostscript();
-  if (p.bytes.empty()) GTEST_SKIP() << "no Ghostscript profile";
-  const std::array colores{colorRojo, colorVerde, colorAzul, colorAmarillo, colorNegro, colorBlanco, Color{25, 25, 25, 255}, Color{255,0,0,255}, Color{0,0,255,255}, Color{128,128,128,255}};
-  Resultado<std::vector<MedidaGama>> m = MedirGama(p, Intento::relativo, colores);
-  ASSERT_TRUE(m) << m.fallo().texto;
-  for (size_t i = 0; i < colores.size(); ++i) {
-    const MedidaGama& g = (*m)[i];
-    printf("%d %d %d -> %d %d %d %d  L %.1f %.1f %.1f / %.1f %.1f %.1f  dE00 %.2f dE76 %.2f\n", colores[i].r, colores[i].g, colores[i].b, g.cmyk[0], g.cmyk[1], g.cmyk[2], g.cmyk[3], g.lab[0], g.lab[1], g.lab[2], g.labImpreso[0], g.labImpreso[1], g.labImpreso[2], g.deltaE2000, g.deltaE76);
+  if (p.bytes.empty()) GTEST_SKIP() << "no Ghostscript CMYK profile";
+  const std::vector<Color> dentro{colorBlanco, colorAzul, colorAmarillo, colorNegro, Color{128, 128, 128, 255},
+                                  Color{25, 25, 25, 255}};
+  const std::vector<MedidaGama> m = Medir(p, Intento::relativo, dentro);
+  for (size_t i = 0; i < dentro.size(); ++i)
+    EXPECT_LT(m[i].deltaE2000, 1) << int{dentro[i].r} << " " << int{dentro[i].g} << " " << int{dentro[i].b};
+  EXPECT_EQ(m[0].cmyk, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_NEAR(m[3].lab[0], m[3].labImpreso[0], 1);  // black aimed at the printer's black, not L* 0
+  EXPECT_GT(m[3].lab[0], 5);
+
+  const std::vector<MedidaGama> fuera = Medir(p, Intento::relativo, {colorRojo, colorVerde, Color{0, 0, 255, 255}});
+  for (const MedidaGama& g : fuera) {
+    EXPECT_GE(g.deltaE2000, 3);
+    EXPECT_GE(g.deltaE76, g.deltaE2000);  // so for these saturated colours
   }
+  EXPECT_GT(fuera[1].cmyk[0], 200);  // the green is mostly cyan
+}
+
+// The absolute intent converts without black-point compensation: black is
+// measured against L* 0, and the printer's black is far from it.
+TEST(Gama, SinCompensacionElNegroQuedaLejos) {
+  const PerfilCmyk p = Ghostscript();
+  if (p.bytes.empty()) GTEST_SKIP() << "no Ghostscript CMYK profile";
+  const std::vector<MedidaGama> m = Medir(p, Intento::absoluto, {colorNegro});
+  EXPECT_NEAR(m[0].lab[0], 0, 0.01);
+  EXPECT_GT(m[0].deltaE2000, 5);
+}
+
+TEST(Gama, ConElPerfilDePruebaYSinColores) {
+  Resultado<PerfilCmyk> p = ComprobarPerfilCmyk(PerfilCmykDePrueba(), "prueba.icc");
+  ASSERT_TRUE(p) << p.fallo().texto;
+  const std::vector<MedidaGama> m = Medir(*p, Intento::relativo, {colorBlanco, colorRojo});
+  EXPECT_EQ(m[0].cmyk, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_LT(m[0].deltaE2000, 1);
+  EXPECT_GT(m[1].deltaE2000, 3);
+  Resultado<std::vector<MedidaGama>> nada = MedirGama(*p, Intento::relativo, {});
+  ASSERT_TRUE(nada);
+  EXPECT_TRUE(nada->empty());
 }
 
 }  // namespace
