@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lote/ficheros.h"
+#include "lote/imprenta.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +44,7 @@ std::string PreparadorFilas::Fichero(const FilaCatalogo& f) const {
 
 std::optional<RegistroFila> PreparadorFilas::Previo(const RegistroFila& r) const {
   if (rehacer_ || !PortadaEntera(c_.salida + "/" + r.fichero)) return std::nullopt;
+  if (pdf_ && !PdfEntero(c_.salida + "/" + NombrePdf(r.fichero))) return std::nullopt;
   Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
   if (!previo || previo->huella != r.huella || previo->fila != r.fila) return std::nullopt;
   return std::move(*previo);
@@ -99,7 +101,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     r.fallo = huella.fallo().texto;
     return std::nullopt;
   }
-  r.huella = *huella;
+  r.huella = pdf_ ? HuellaConImprenta(*huella, perfilPdf_) : *huella;
   if (std::optional<RegistroFila> previo = Previo(r)) {
     r = std::move(*previo);
     r.estado = std::string(kSaltada);

@@ -28,6 +28,7 @@
 #include "lote/cerrojo.h"
 #include "lote/fila.h"
 #include "lote/hoja.h"
+#include "lote/huella.h"
 #include "lote/opciones.h"
 #include "lote/resultados.h"
 #include "lote/tanda.h"
@@ -64,22 +65,50 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
   return c;
 }
 
-// The programs each row runs: brenilla, required; brenilla-revisar, if found.
-Resultado<Programas> BuscarProgramas() {
-  Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar")};
+// The programs each row runs: brenilla, required; brenilla-revisar, if found;
+// brenilla-imprenta, required with --imprenta.
+Resultado<Programas> BuscarProgramas(const Opciones& op) {
+  Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar"), {}, {}};
   if (p.brenilla.empty()) return Fallo{"no se encuentra el programa brenilla"};
+  if (op.imprenta) {
+    p.imprenta = BuscarPrograma("brenilla-imprenta");
+    if (p.imprenta.empty()) return Fallo{"no se encuentra el programa brenilla-imprenta"};
+    if (!op.perfil.empty()) {
+      std::error_code ec;
+      p.perfil = fs::absolute(op.perfil, ec).string();  // the children run in their own folders
+    }
+  }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
   return p;
 }
 
+// With --imprenta, every row's digest covers the profile's bytes: read here
+// once ("open F.icc: ..." stops the run before any row).
+Resultado<void> PedirPdf(const Opciones& op, PreparadorFilas& preparador) {
+  if (!op.imprenta) return {};
+  std::string huella;
+  if (!op.perfil.empty()) {
+    HuellasFicheros h;
+    Resultado<std::string> d = h.De(op.perfil);
+    if (!d) return d.fallo();
+    huella = *d;
+  }
+  preparador.PedirPdf(huella);
+  return {};
+}
+
 int Correr(const Opciones& op, const Catalogo& cat) {
-  Resultado<Programas> programas = BuscarProgramas();
+  Resultado<Programas> programas = BuscarProgramas(op);
   Resultado<Carpetas> carpetas = programas ? Disponer(op) : Resultado<Carpetas>(programas.fallo());
   if (!carpetas) {
     Avisar(carpetas.fallo().texto);
     return kLoteNoEmpieza;
   }
   PreparadorFilas preparador(cat, *carpetas, op.rehacer);
+  if (Resultado<void> pdf = PedirPdf(op, preparador); !pdf) {
+    Avisar(pdf.fallo().texto);
+    return kLoteNoEmpieza;
+  }
   std::vector<const FilaCatalogo*> filas;
   for (const FilaCatalogo& f : cat.filas)
     if (f.numero % op.parteN == op.parteK) filas.push_back(&f);
