@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 // reach; the blue, the yellow and black texts are not.
 TEST(RevisarGama, ElRojoYElVerdeQuedanFuera) {
   const std::string perfil = PerfilCmykDeGhostscript();
-  if (perfil.empty()) GTEST_SKIP() << "no Ghostscript CMYK profile";
+  ASSERT_FALSE(perfil.empty()) << "no Ghostscript CMYK profile (libgs-common)";
   CarpetaPortada c;
   for (const char* color : {"R", "V", "A", "M"}) {
     SCOPED_TRACE(color);

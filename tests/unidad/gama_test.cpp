@@ -31,7 +31,7 @@ std::vector<MedidaGama> Medir(const PerfilCmyk& p, Intento in, std::vector<Color
 // do not; the page's white takes no ink at all.
 TEST(Gama, LoQueLaImprentaAlcanzaYLoQueNo) {
   const PerfilCmyk p = Ghostscript();
-  if (p.bytes.empty()) GTEST_SKIP() << "no Ghostscript CMYK profile";
+  ASSERT_FALSE(p.bytes.empty()) << "no Ghostscript CMYK profile (libgs-common)";
   const std::vector<Color> dentro{colorBlanco, colorAzul, colorAmarillo, colorNegro, Color{128, 128, 128, 255},
                                   Color{25, 25, 25, 255}};
   const std::vector<MedidaGama> m = Medir(p, Intento::relativo, dentro);
@@ -53,7 +53,7 @@ TEST(Gama, LoQueLaImprentaAlcanzaYLoQueNo) {
 // measured against L* 0, and the printer's black is far from it.
 TEST(Gama, SinCompensacionElNegroQuedaLejos) {
   const PerfilCmyk p = Ghostscript();
-  if (p.bytes.empty()) GTEST_SKIP() << "no Ghostscript CMYK profile";
+  ASSERT_FALSE(p.bytes.empty()) << "no Ghostscript CMYK profile (libgs-common)";
   const std::vector<MedidaGama> m = Medir(p, Intento::absoluto, {colorNegro});
   EXPECT_NEAR(m[0].lab[0], 0, 0.01);
   EXPECT_GT(m[0].deltaE2000, 5);
