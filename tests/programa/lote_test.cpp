@@ -18,7 +18,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1013,4 +1015,53 @@ TEST_F(Banco, AlUnirUnaHojaQueSeriaUnaPortadaSeRechaza) {
   EXPECT_EQ(u.errores, "brenilla-lote: --hoja: salida/hoja.png es el nombre de la portada de la fila 1\n");
   EXPECT_TRUE(LeerBytes(dir / "salida/hoja.png") == portada);
   EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+}
+
+TEST_F(Banco, UnaFifoUnSocketOUnDispositivoFallanSuFilaSinEsperar) {
+  // None of these has a writer: opening any to read it would wait for ever.
+  ASSERT_EQ(mkfifo((dir / "tubo.png").c_str(), 0644), 0);
+  fs::create_directories(dir / "con_tubo");
+  EscribirFichero(dir / "con_tubo/una.png", foto);
+  ASSERT_EQ(mkfifo((dir / "con_tubo/otra.png").c_str(), 0644), 0);
+  fs::copy(dir / "fuentes", dir / "fuentes_tubo");
+  fs::remove(dir / "fuentes_tubo/Roboto.ttf");
+  ASSERT_EQ(mkfifo((dir / "fuentes_tubo/Roboto.ttf").c_str(), 0644), 0);
+  const std::string enchufe = dir / "enchufe.png";
+  sockaddr_un direccion{};
+  direccion.sun_family = AF_UNIX;
+  ASSERT_LT(enchufe.size(), sizeof direccion.sun_path);
+  std::memcpy(direccion.sun_path, enchufe.c_str(), enchufe.size() + 1);
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&direccion), sizeof direccion), 0);
+  const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,fuentes\n"
+                                              "Uno,s,a,e,N,foto.png,\n"
+                                              "Dos,s,a,e,N,tubo.png,\n"
+                                              "Tres,s,a,e,N,con_tubo,\n"
+                                              "Cuatro,s,a,e,N,foto.png,fuentes_tubo\n"
+                                              "Cinco,s,a,e,N,/dev/null,\n"
+                                              "Seis,s,a,e,N,enchufe.png,\n");
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t pid = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes"}, out[1]);
+  close(out[1]);
+  const int st = EsperarHasta(pid, std::chrono::seconds(60));
+  close(s);
+  if (st == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(out[0]);
+    FAIL() << "still running after 60 s";
+  }
+  std::string salida, nada;
+  Drenar(out[0], -1, salida, nada);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_EQ(salida, "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n"
+                    "fila 2: tubo.png: es una FIFO, no un fichero\n"
+                    "fila 3: con_tubo/otra.png: es una FIFO, no un fichero\n"
+                    "fila 4: fuentes_tubo/Roboto.ttf: es una FIFO, no un fichero\n"
+                    "fila 5: /dev/null: es un dispositivo, no un fichero\n"
+                    "fila 6: enchufe.png: es un socket, no un fichero\n"
+                    "resultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(Existe(dir / "salida/0001.png"));
 }
