@@ -88,7 +88,8 @@ int Correr(const Opciones& op, const Catalogo& cat) {
   Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus));
   std::vector<RegistroFila> registros = tanda.Correr();
   const int estado =
-      Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos);
+      Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos,
+               cat.separador == ';' ? "catálogo con ';' como separador" : "");
   std::error_code ec;
   fs::remove(carpetas->trabajo, ec);  // only when empty
   return estado;

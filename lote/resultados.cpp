@@ -18,7 +18,7 @@
 namespace fs = std::filesystem;
 
 int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
-             const std::string& hoja, int hilos) {
+             const std::string& hoja, int hilos, const std::string& nota) {
   std::sort(registros.begin(), registros.end(),
             [](const RegistroFila& a, const RegistroFila& b) { return a.fila < b.fila; });
   std::string lineas;
@@ -28,7 +28,7 @@ int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados
     Avisar(w.fallo().texto);
     estado = kLoteConFallos;
   }
-  EscribirEntero(STDOUT_FILENO, Resumen(registros, resultados));
+  EscribirEntero(STDOUT_FILENO, Resumen(registros, resultados, nota));
   if (hoja.empty()) return estado;
   Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
   if (!h) {

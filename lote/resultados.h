@@ -9,10 +9,10 @@
 #include "lote/registro.h"
 
 // Sorts the records by row, writes them as the results file `resultados`,
-// prints the summary and, with `hoja`, makes the sheets from the covers in
+// prints the summary (with `nota`, see Resumen) and, with `hoja`, makes the sheets from the covers in
 // `carpeta`. Gives the exit status.
 int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
-             const std::string& hoja, int hilos);
+             const std::string& hoja, int hilos, const std::string& nota = "");
 
 // The results file of a run or of one of its parts.
 std::string RutaResultados(const Opciones& op);

@@ -17,7 +17,8 @@ std::string Cuenta(size_t n, std::string_view uno, std::string_view varios) {
 
 }  // namespace
 
-std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados) {
+std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,
+                    const std::string& nota) {
   size_t hechas = 0, saltadas = 0, fallidas = 0, sinHacer = 0;
   for (const RegistroFila& r : registros) {
     if (r.estado == kHecha) ++hechas;
@@ -54,6 +55,7 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
     s += Cuenta(cuenta.first, "portada", "portadas") + " " + cuenta.second + "\n";
 
   if (sinHacer) s += "interrumpido: " + Cuenta(sinHacer, "fila sin hacer", "filas sin hacer") + "\n";
+  if (!nota.empty()) s += nota + "\n";
   s += "resultados: " + rutaResultados + "\n";
   return s;
 }

@@ -622,6 +622,15 @@ TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
        "brenilla-lote: cat.csv: CSV no válido en la fila 1: error parsing data while strict checking enabled\n"},
       {"comilla suelta", "titulo,subtitulo,autor,editorial,color,imagen\nA,B\"x,C,D,N,foto.png\n",
        "brenilla-lote: cat.csv: CSV no válido en la fila 1: error parsing data while strict checking enabled\n"},
+      // Saved as Windows-1252, as a spreadsheet's plain CSV is on a Spanish system.
+      {"Windows-1252", "titulo,subtitulo,autor,editorial,color,imagen\nA,B,C,D,N,foto.png\nA,B,C,Ediciones La Pe\xf1""a,N,foto.png\n",
+       "brenilla-lote: cat.csv: fila 2, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"Windows-1252 con ;", "titulo;subtitulo;autor;editorial;color;imagen\n\xbf""Qui\xe9n?;B;C;D;N;foto.png\n",
+       "brenilla-lote: cat.csv: fila 1, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"cabecera Windows-1252", "t\xedtulo,subtitulo,autor,editorial,color,imagen\n",
+       "brenilla-lote: cat.csv: la cabecera no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"; con una columna de menos", "titulo;subtitulo;autor;editorial;imagen\n",
+       "brenilla-lote: cat.csv: falta la columna color en la cabecera\n"},
   };
   for (const CasoCabecera& k : casos) {
     SCOPED_TRACE(k.nombre);
@@ -635,6 +644,22 @@ TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
   const Corrida c = Lote({"no_esta.csv", "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 2);
   EXPECT_EQ(c.errores, "brenilla-lote: open no_esta.csv: no such file or directory\n");
+}
+
+TEST_F(Banco, UnCatalogoConPuntoYComaSeLeeConPuntoYComa) {
+  // As a spreadsheet set for Spanish saves it: ';' between fields, commas
+  // inside them.
+  const std::string cat = Catalogo("cat.csv", "titulo;subtitulo;autor;editorial;color;imagen\n"
+                                              "Don Quijote, primera parte;Una serie;Ana Gil;Juan de la Cuesta, 1605;R;foto.png\n"
+                                              "\"Dos; o tres\";Una serie;Ana Gil;Ediciones;R;foto.png\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 0) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+                      "catálogo con ';' como separador\nresultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(LeerBytes(dir / "salida/0001.png") ==
+              AMano(LineasRespuestas("Don Quijote, primera parte", "Una serie", "Ana Gil", "Juan de la Cuesta, 1605", "R")));
+  EXPECT_TRUE(LeerBytes(dir / "salida/0002.png") ==
+              AMano(LineasRespuestas("Dos; o tres", "Una serie", "Ana Gil", "Ediciones", "R")));
 }
 
 TEST_F(Banco, UsoIncorrecto) {
