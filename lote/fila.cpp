@@ -44,7 +44,8 @@ std::string PreparadorFilas::Fichero(const FilaCatalogo& f) const {
 std::optional<RegistroFila> PreparadorFilas::Previo(const RegistroFila& r) const {
   if (rehacer_ || !PortadaEntera(c_.salida + "/" + r.fichero)) return std::nullopt;
   Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
-  if (!previo || previo->huella != r.huella || previo->fila != r.fila) return std::nullopt;
+  // By name and digest alone: a row moved in the catalogue is the same cover.
+  if (!previo || previo->huella != r.huella) return std::nullopt;
   return std::move(*previo);
 }
 
@@ -102,6 +103,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   r.huella = *huella;
   if (std::optional<RegistroFila> previo = Previo(r)) {
     r = std::move(*previo);
+    r.fila = f.numero;
     r.estado = std::string(kSaltada);
     r.fallo.clear();
     r.estadoHijo.reset();  // no child ran for it in this run

@@ -1090,3 +1090,30 @@ TEST_F(Banco, UnaFifoUnSocketOUnDispositivoFallanSuFilaSinEsperar) {
                     "resultados: salida/lote.jsonl\n");
   EXPECT_TRUE(Existe(dir / "salida/0001.png"));
 }
+
+TEST_F(Banco, ReanudarSigueAlNombreYALaHuellaNoALaPosicion) {
+  const std::string cabecera = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  const std::string a = "Niebla,s,Unamuno,e,R,foto.png,niebla\n", b = "Marianela,s,Galdós,e,V,foto.png,marianela\n",
+                    c = "La Regenta,s,Clarín,e,N,foto.png,regenta\n", d = "Fortunata,s,Galdós,e,R,foto.png,\n";
+  ASSERT_EQ(Lote({Catalogo("cat.csv", cabecera + a + b + c), "salida", "--fuentes", "fuentes"}).estado, 0);
+  const std::map<std::string, std::pair<ino_t, int64_t>> antes = Portadas(dir / "salida");
+  ASSERT_EQ(antes.size(), 3u);
+  // Sorted by title, with a book added at the top.
+  const Corrida r = Lote({Catalogo("cat.csv", cabecera + d + c + b + a), "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(r.estado, 0);
+  EXPECT_EQ(r.salida, "brenilla-lote: 4 filas: 1 hecha, 3 saltadas (ya hechas), 0 fallidas\n"
+                      "resultados: salida/lote.jsonl\n");
+  const std::map<std::string, std::pair<ino_t, int64_t>> despues = Portadas(dir / "salida");
+  for (const auto& [nombre, marca] : antes) EXPECT_EQ(despues.at(nombre), marca) << nombre;  // untouched
+  // Each line carries the row's number now.
+  const std::vector<std::string> l = Lineas(dir / "salida/lote.jsonl");
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0].rfind(R"({"fila":1,"fichero":"0001.png","estado":"hecha")", 0), 0u) << l[0];
+  EXPECT_EQ(l[1].rfind(R"({"fila":2,"fichero":"regenta.png","estado":"saltada")", 0), 0u) << l[1];
+  EXPECT_EQ(l[3].rfind(R"({"fila":4,"fichero":"niebla.png","estado":"saltada")", 0), 0u) << l[3];
+  // A name that moves to another book is that book's cover.
+  const Corrida cambio = Lote({Catalogo("cat.csv", cabecera + "Niebla,s,Unamuno,e,V,foto.png,niebla\n"), "salida",
+                               "--fuentes", "fuentes"});
+  EXPECT_EQ(cambio.salida.rfind("brenilla-lote: 1 fila: 1 hecha, 0 saltadas", 0), 0u) << cambio.salida;
+  EXPECT_TRUE(LeerBytes(dir / "salida/niebla.png") == AMano(LineasRespuestas("Niebla", "s", "Unamuno", "e", "V")));
+}
