@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -120,6 +121,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   std::error_code ec;
   e.fuentes = fs::absolute(fuentes, ec).string();
   e.imagen = fs::absolute(imagen, ec).string();
+  e.salida = c_.salida;
   e.trabajo = c_.trabajo + "/" + r.fichero.substr(0, r.fichero.size() - 4);
   r.estado.clear();
   e.registro = r;
@@ -127,6 +129,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
 }
 
 Resultado<void> Montar(const Encargo& e) {
+  if (std::optional<Fallo> f = SinEnlaces(e.salida, e.trabajo)) return *f;
   Desmontar(e);
   if (::mkdir(e.trabajo.c_str(), 0755) != 0) return FalloSistema("mkdir", e.trabajo, errno);
   const std::string fuentes = e.trabajo + "/" + NombreEnRuta(kCarpetaFuentes);
@@ -137,6 +140,7 @@ Resultado<void> Montar(const Encargo& e) {
 }
 
 void Desmontar(const Encargo& e) {
+  if (SinEnlaces(e.salida, e.trabajo)) return;
   std::error_code ec;
   fs::remove_all(e.trabajo, ec);
 }

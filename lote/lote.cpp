@@ -26,6 +26,7 @@
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
 #include "lote/cerrojo.h"
+#include "lote/ficheros.h"
 #include "lote/fila.h"
 #include "lote/hoja.h"
 #include "lote/opciones.h"
@@ -49,11 +50,12 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
   const std::string parte =
       op.hayParte ? "parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) : "todo";
   c.trabajo = op.salida + "/.lote/trabajo/" + parte;
-  for (const std::string& d : {c.salida, c.filas, c.trabajo}) {
-    std::error_code ec;
-    fs::create_directories(d, ec);
-    if (ec) return Fallo{"mkdir " + d + ": " + RazonSistema(ec.value())};
-  }
+  std::error_code ec;
+  fs::create_directories(c.salida, ec);
+  if (ec) return Fallo{"mkdir " + c.salida + ": " + RazonSistema(ec.value())};
+  // The tool's own folders inside it, never through a link.
+  for (const std::string& d : {c.filas, c.trabajo})
+    if (std::optional<Fallo> f = CrearSinEnlaces(c.salida, d)) return *f;
   // Held until the process ends: a second run of this part waits for none
   // of it, and is refused.
   const std::string donde =

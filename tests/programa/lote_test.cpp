@@ -1117,3 +1117,55 @@ TEST_F(Banco, ReanudarSigueAlNombreYALaHuellaNoALaPosicion) {
   EXPECT_EQ(cambio.salida.rfind("brenilla-lote: 1 fila: 1 hecha, 0 saltadas", 0), 0u) << cambio.salida;
   EXPECT_TRUE(LeerBytes(dir / "salida/niebla.png") == AMano(LineasRespuestas("Niebla", "s", "Unamuno", "e", "V")));
 }
+
+TEST_F(Banco, LosEnlacesPlantadosEnLaSalidaNoSeSiguen) {
+  // A folder outside that a link inside the output folder points at.
+  fs::create_directories(dir / "fuera/uno");
+  fs::create_directories(dir / "fuera/dos");
+  EscribirFichero(dir / "fuera/uno/dato.txt", std::string("no se toca"));
+  const std::string cat = CatalogoDe(2);
+  struct Caso {
+    const char* enlace;
+    const char* error;
+  };
+  const Caso casos[] = {
+      {"salida/.lote", "salida/.lote: es un enlace simbólico y no se sigue"},
+      {"salida/.lote/trabajo", "salida/.lote/trabajo: es un enlace simbólico y no se sigue"},
+      {"salida/.lote/trabajo/todo", "salida/.lote/trabajo/todo: es un enlace simbólico y no se sigue"},
+      {"salida/.lote/filas", "salida/.lote/filas: es un enlace simbólico y no se sigue"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.enlace);
+    fs::remove_all(dir / "salida");
+    fs::create_directories(fs::path(dir / k.enlace).parent_path());
+    fs::create_directory_symlink(dir / "fuera", dir / k.enlace);
+    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 2);
+    EXPECT_EQ(c.errores, "brenilla-lote: " + std::string(k.error) + "\n");
+    EXPECT_TRUE(Portadas(dir / "salida").empty());
+    EXPECT_TRUE(fs::is_directory(dir / "fuera/dos"));
+    EXPECT_EQ(LeerBytes(dir / "fuera/uno/dato.txt").size(), 10u);
+    std::set<std::string> dentro;
+    for (const auto& e : fs::directory_iterator(dir / "fuera")) dentro.insert(e.path().filename().string());
+    EXPECT_EQ(dentro, (std::set<std::string>{"uno", "dos"}));
+  }
+
+  // Links at the files it writes are replaced, never written through, and a
+  // cover that is a link is no cover made.
+  fs::remove_all(dir / "salida");
+  ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).estado, 0);
+  EscribirFichero(dir / "victima.txt", std::string("mía"));
+  fs::remove(dir / "salida/lote.jsonl");
+  fs::create_symlink(dir / "victima.txt", dir / "salida/lote.jsonl");
+  fs::rename(dir / "salida/0001.png", dir / "otra.png");
+  fs::create_symlink(dir / "otra.png", dir / "salida/0001.png");
+  const std::vector<uint8_t> otra = LeerBytes(dir / "otra.png");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 0);
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 1 saltada (ya hecha), 0 fallidas\nresultados: salida/lote.jsonl\n");
+  EXPECT_EQ(LeerBytes(dir / "victima.txt").size(), std::string("mía").size());
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "salida/lote.jsonl")));
+  EXPECT_EQ(Lineas(dir / "salida/lote.jsonl").size(), 2u);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "salida/0001.png")));
+  EXPECT_TRUE(LeerBytes(dir / "otra.png") == otra);
+}
