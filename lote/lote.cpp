@@ -12,12 +12,14 @@
 // (running the children), lote/desenlace (what a child's end means),
 // lote/resultados (the results file and the merge of parts), lote/resumen
 // (the summary), lote/hoja (the contact sheets).
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -74,6 +76,22 @@ Resultado<Programas> BuscarProgramas() {
   return p;
 }
 
+// Children at a time: one for each CPU the process may use unless -j says;
+// never more than four a CPU (each runs on one: more only wait their turn)
+// nor than half the processes the user may have (each row's child starts
+// two), and the cap said.
+int Hilos(const Opciones& op, size_t cpus) {
+  if (op.hilos <= 0) return static_cast<int>(cpus);
+  long long tope = 4 * static_cast<long long>(std::max<size_t>(cpus, 1));
+  struct rlimit procesos;
+  if (::getrlimit(RLIMIT_NPROC, &procesos) == 0 && procesos.rlim_cur != RLIM_INFINITY)
+    tope = std::min<long long>(tope, std::max<long long>(1, static_cast<long long>(procesos.rlim_cur / 2)));
+  if (op.hilos <= tope) return op.hilos;
+  Avisar("-j " + std::to_string(op.hilos) + ": más de lo que esta máquina puede correr a la vez; se usan " +
+         std::to_string(tope));
+  return static_cast<int>(tope);
+}
+
 int Correr(const Opciones& op, const Catalogo& cat) {
   Resultado<Programas> programas = BuscarProgramas();
   Resultado<Carpetas> carpetas = programas ? Disponer(op) : Resultado<Carpetas>(programas.fallo());
@@ -86,7 +104,7 @@ int Correr(const Opciones& op, const Catalogo& cat) {
   for (const FilaCatalogo& f : cat.filas)
     if (f.numero % op.parteN == op.parteK) filas.push_back(&f);
   std::vector<int> cpus = CpusPermitidas();
-  const int hilos = op.hilos > 0 ? op.hilos : static_cast<int>(cpus.size());
+  const int hilos = Hilos(op, cpus.size());
   Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus));
   std::vector<RegistroFila> registros = tanda.Correr();
   const int estado =

@@ -17,6 +17,7 @@
 #include <map>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1168,4 +1169,22 @@ TEST_F(Banco, LosEnlacesPlantadosEnLaSalidaNoSeSiguen) {
   EXPECT_EQ(Lineas(dir / "salida/lote.jsonl").size(), 2u);
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "salida/0001.png")));
   EXPECT_TRUE(LeerBytes(dir / "otra.png") == otra);
+}
+
+TEST_F(Banco, UnJMayorQueLaMaquinaSeRecorta) {
+  const std::string cat = CatalogoDe(3);
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "999999", "--hoja", "hoja.png"});
+  EXPECT_EQ(c.estado, 0);
+  const std::string antes = "brenilla-lote: -j 999999: más de lo que esta máquina puede correr a la vez; se usan ";
+  ASSERT_EQ(c.errores.rfind(antes, 0), 0u) << c.errores;
+  ASSERT_EQ(c.errores.back(), '\n');
+  const int usadas = std::stoi(c.errores.substr(antes.size()));
+  cpu_set_t propias;
+  ASSERT_EQ(sched_getaffinity(0, sizeof propias, &propias), 0);
+  EXPECT_GE(usadas, 1);
+  EXPECT_LE(usadas, 4 * CPU_COUNT(&propias));
+  EXPECT_EQ(Portadas(dir / "salida").size(), 3u);
+  EXPECT_TRUE(Existe(dir / "hoja.png"));
+  // Within it, nothing is said.
+  EXPECT_EQ(Lote({cat, "otra", "--fuentes", "fuentes", "-j", "1"}).errores, "");
 }
