@@ -16,14 +16,9 @@
 
 namespace {
 
-// Writes `texto` and one line feed on `fd`, whole, before anything else
-// happens. A failed write (a closed pipe, a full device) is ignored.
-void Decir(int fd, std::string_view texto) {
-  std::string linea;
-  linea.reserve(texto.size() + 1);
-  linea.append(texto).push_back('\n');
-  EscribirEntero(fd, linea);
-}
+// Writes `texto` and one line feed on `fd`, whole. A failed write (a closed
+// pipe, a full device) is ignored.
+void Decir(int fd, std::string_view texto) { EscribirLinea(fd, texto); }
 
 }  // namespace
 
@@ -53,6 +48,9 @@ int main() {
     Decir(STDERR_FILENO, hecho.fallo().texto);
     return kEstadoFallo;
   }
-  if (*hecho) Decir(STDOUT_FILENO, kLineaFinal);
+  // No picture to draw: the reason is on standard output, where it has
+  // always been, and no cover is made.
+  if (!*hecho) return kEstadoFallo;
+  Decir(STDOUT_FILENO, kLineaFinal);
   return kEstadoHecha;
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +106,13 @@ bool EscribirEntero(int fd, std::string_view datos) {
     hecho += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool EscribirLinea(int fd, std::string_view texto) {
+  std::string linea;
+  linea.reserve(texto.size() + 1);
+  linea.append(texto).push_back('\n');
+  return EscribirEntero(fd, linea);
 }
 
 FlujoBytes::FlujoBytes(const uint8_t* bytes, size_t n) : memoria_(bytes), enMemoria_(n) {}

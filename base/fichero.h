@@ -28,6 +28,10 @@ size_t LeerHasta(int fd, uint8_t* destino, size_t cuantos, bool* fin = nullptr, 
 // at the first write that fails or writes nothing; gives whether all went.
 bool EscribirEntero(int fd, std::string_view datos);
 
+// Writes `texto` and one line feed on `fd` in one EscribirEntero, so that the
+// line goes whole before anything else happens; gives whether all went.
+bool EscribirLinea(int fd, std::string_view texto);
+
 // Which step of LeerFichero failed.
 enum class PasoLectura { abrir, leer };
 

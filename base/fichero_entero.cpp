@@ -19,11 +19,13 @@ namespace {
 
 // ---------------------------------------------------------------- signals
 
-// The signals that end a run from outside while the temporary exists. The
-// handler may only use what is safe in a signal handler: the temporary's
+// The signals that end a run from outside while the temporary exists: every
+// one whose default action ends the process and that comes from outside it
+// (Ctrl-C and Ctrl-\\, kill, a closed terminal, a timer, a CPU-time limit).
+// The handler may only use what is safe in a signal handler: the temporary's
 // path is written out before the handlers are installed.
-constexpr int kSenales[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kNumSenales = 3;
+constexpr int kSenales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr int kNumSenales = sizeof kSenales / sizeof kSenales[0];
 char gTemporal[PATH_MAX];
 volatile sig_atomic_t gTemporalVivo = 0;
 struct sigaction gAntes[kNumSenales];
@@ -39,7 +41,7 @@ extern "C" void AlRecibirSenal(int senal) {
   ::raise(senal);
 }
 
-// The three signals held back on this thread while it lives: the temporary's
+// Those signals held back on this thread while it lives: the temporary's
 // existence, the flag and the handlers change together.
 class SenalesRetenidas {
  public:

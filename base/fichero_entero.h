@@ -6,8 +6,9 @@
 // ".NAME.XXXXXX" beside it, created exclusively (with permission bits 0666
 // less the umask, or the older file's bits), written whole, flushed to the
 // disk and renamed over NAME. The older file stays as it was until that
-// rename, and every failure removes the temporary; so does SIGINT, SIGTERM or
-// SIGHUP while the temporary exists, after which the process ends as the
+// rename, and every failure removes the temporary; so does SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF or SIGXCPU
+// while the temporary exists, after which the process ends as the
 // signal would have ended it. Concurrent writers of one path each replace it
 // whole; the last rename wins.
 //

@@ -74,10 +74,14 @@ Resultado<void> AbrirYDecodificar(const std::string& ruta, DestinoFilas& destino
 
 // The same, with the memory of our own buffers (the file's pieces) short
 // told as "read RUTA: cannot allocate memory"; the decoders word their own.
-Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, InformeImagen* informe) {
+// With `sinMemoria`, that failure made beforehand is moved out instead, for
+// memory so short that not even its text could be had then.
+Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, InformeImagen* informe,
+                         Fallo* sinMemoria = nullptr) {
   try {
     return AbrirYDecodificar(ruta, destino, informe);
   } catch (const std::bad_alloc&) {
+    if (sinMemoria) return std::move(*sinMemoria);
     return FalloSistema("read", ruta, ENOMEM);
   }
 }
@@ -122,6 +126,7 @@ class EnNada final : public DestinoFilas {
 struct ImagenEnCurso::Estado {
   Lienzo* lienzo;
   std::string ruta;
+  Fallo sinMemoria;  // "read RUTA: cannot allocate memory", made before the thread starts
   int x, y;
   double ax, ay;
 
@@ -177,7 +182,7 @@ class DibujoAvisado final : public DestinoFilas {
 
 void ImagenEnCurso::Estado::Trabajar() {
   DibujoAvisado d(*lienzo, x, y, ax, ay, [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
-  Resultado<void> r = CargarEn(ruta, d, nullptr);
+  Resultado<void> r = CargarEn(ruta, d, nullptr, &sinMemoria);
   std::lock_guard<std::mutex> lk(mu);
   resultado = std::move(r);
   hecho = true;
@@ -194,6 +199,7 @@ Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, 
   try {
     e_ = std::make_unique<Estado>();
     e_->ruta = ruta;
+    e_->sinMemoria = FalloSistema("read", ruta, ENOMEM);
   } catch (const std::bad_alloc&) {
     e_.reset();
     return FalloSistema("read", ruta, ENOMEM);

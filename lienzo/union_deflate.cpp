@@ -124,13 +124,12 @@ inline uint32_t Invertir(uint32_t k, int l) {
   return ((static_cast<uint32_t>(kInvertidos.v[k & 255]) << 8) | kInvertidos.v[(k >> 8) & 255]) >> (16 - l);
 }
 
-// Builds the canonical Huffman decoding table for the code lengths
-// largos[0, n). Rejects an over-subscribed code and an incomplete one, except
-// (as zlib allows) a code of a single 1-bit codeword, or of none at all,
-// where `incompletoValido`. Unused entries decode as kInvalido.
-bool Construir(const uint8_t* largos, int n, uint32_t (*info)(int, uint32_t), int bits, bool incompletoValido,
-               uint32_t* tabla) {
-  int cuenta[kMaxLargo + 1] = {};
+// Counts the codes of each length in largos[0, n) into `cuenta` and checks
+// that they make a code the table can take: not over-subscribed, and
+// complete but for what `incompletoValido` allows (see Construir). Sets
+// `*incompleto` when some entries stay unused.
+bool ContarLargos(const uint8_t* largos, int n, bool incompletoValido, int (&cuenta)[kMaxLargo + 1],
+                  bool* incompleto) {
   for (int s = 0; s < n; ++s) ++cuenta[largos[s]];
   int maximo = 0;
   for (int l = 1; l <= kMaxLargo; ++l)
@@ -142,24 +141,22 @@ bool Construir(const uint8_t* largos, int n, uint32_t (*info)(int, uint32_t), in
   }
   if (libres > 0 && maximo != 0 && !(incompletoValido && maximo == 1)) return false;
   if (maximo == 0 && !incompletoValido) return false;
-  // A complete code fills every entry; an incomplete one leaves some invalid.
-  const bool incompleto = libres > 0;
+  *incompleto = libres > 0;
+  return true;
+}
 
-  const uint32_t prim = 1u << bits, mascara = prim - 1;
-  if (incompleto)
-    for (uint32_t i = 0; i < prim; ++i) tabla[i] = kInvalido;
-
+// The codewords of a canonical code, bit-reversed (the stream sends them
+// highest bit first), into codigo[s]; for the codes longer than `bits`, the
+// index bits of the subtable under each prefix (subBits[p]) and the prefixes
+// in the order first met. Gives how many prefixes there are.
+int AsignarCodigos(const uint8_t* largos, int n, const int (&cuenta)[kMaxLargo + 1], int bits, uint32_t* codigo,
+                   uint8_t* subBits, uint16_t* prefijos) {
   uint32_t siguiente[kMaxLargo + 1] = {};
   for (uint32_t l = 1, c = 0; l <= kMaxLargo; ++l) {
     c = (c + static_cast<uint32_t>(l > 1 ? cuenta[l - 1] : 0)) << 1;
     siguiente[l] = c;
   }
-  // The codewords, bit-reversed (the stream sends them highest bit first);
-  // for the codes longer than the primary bits, the index bits of the
-  // subtable under each prefix.
-  uint32_t codigo[288];
-  uint8_t subBits[1 << kBitsLit] = {};
-  uint16_t prefijos[288];
+  const uint32_t mascara = (1u << bits) - 1;
   int nPrefijos = 0;
   for (int s = 0; s < n; ++s) {
     const int l = largos[s];
@@ -177,6 +174,28 @@ bool Construir(const uint8_t* largos, int n, uint32_t (*info)(int, uint32_t), in
       }
     }
   }
+  return nPrefijos;
+}
+
+// Builds the canonical Huffman decoding table for the code lengths
+// largos[0, n). Rejects an over-subscribed code and an incomplete one, except
+// (as zlib allows) a code of a single 1-bit codeword, or of none at all,
+// where `incompletoValido`. Unused entries decode as kInvalido.
+bool Construir(const uint8_t* largos, int n, uint32_t (*info)(int, uint32_t), int bits, bool incompletoValido,
+               uint32_t* tabla) {
+  int cuenta[kMaxLargo + 1] = {};
+  bool incompleto = false;
+  if (!ContarLargos(largos, n, incompletoValido, cuenta, &incompleto)) return false;
+
+  // A complete code fills every entry; an incomplete one leaves some invalid.
+  const uint32_t prim = 1u << bits, mascara = prim - 1;
+  if (incompleto)
+    for (uint32_t i = 0; i < prim; ++i) tabla[i] = kInvalido;
+
+  uint32_t codigo[288];
+  uint8_t subBits[1 << kBitsLit] = {};
+  uint16_t prefijos[288];
+  const int nPrefijos = AsignarCodigos(largos, n, cuenta, bits, codigo, subBits, prefijos);
   uint32_t libre = prim;
   for (int i = 0; i < nPrefijos; ++i) {
     const uint32_t p = prefijos[i];

@@ -35,12 +35,7 @@ namespace {
 
 // Writes `texto` and one line feed on `fd`, whole. A failed write (a closed
 // pipe, a full device) is ignored.
-void Decir(int fd, std::string_view texto) {
-  std::string linea;
-  linea.reserve(texto.size() + 1);
-  linea.append(texto).push_back('\n');
-  EscribirEntero(fd, linea);
-}
+void Decir(int fd, std::string_view texto) { EscribirLinea(fd, texto); }
 
 // Closes a folder stream (and its descriptor) when it goes.
 struct Carpeta {
@@ -93,12 +88,23 @@ bool HayImagenFija() {
   return ::stat(kImagenFija, &st) == 0;
 }
 
+Fallo FalloSinImagen(const Fallo& carpeta) {
+  struct stat st;
+  // A name whose status can be had (it would have been drawn) or that is not
+  // there at all is not what failed.
+  if (::lstat(kImagenFija, &st) != 0 || ::stat(kImagenFija, &st) == 0) return carpeta;
+  const int err = errno;
+  // A folder that is there, whatever its failure, is the one meant.
+  if (::lstat(kCarpetaImagenes, &st) == 0 || errno != ENOENT) return carpeta;
+  return FalloSistema("open", kImagenFija, err);
+}
+
 std::optional<std::string> ElegirImagen() {
   if (HayImagenFija()) return std::string(kImagenFija);
 
   Resultado<std::vector<std::string>> files = ListarImagenes();
   if (!files) {
-    Decir(STDOUT_FILENO, files.fallo().texto);
+    Decir(STDOUT_FILENO, FalloSinImagen(files.fallo()).texto);
     return std::nullopt;
   }
   // One uniform draw from min to max, seeded with the wall clock in

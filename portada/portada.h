@@ -84,11 +84,17 @@ Resultado<void> PonerTextoAutor(std::string_view autor, int size, InformeLinea* 
 // The path of the cover picture: "./imagen.png" whenever its status can be
 // had (links followed), else "./imagenes/" and one entry of that folder drawn
 // at random. No path when the folder cannot be opened or listed, or is empty:
-// that failure has then been written on standard output.
+// that failure (FalloSinImagen) has then been written on standard output.
 std::optional<std::string> ElegirImagen();
 
 // Whether the fixed picture "./imagen.png" is used: its status can be had.
 bool HayImagenFija();
+
+// Why no picture can be drawn once the folder's listing failed with
+// `carpeta`: with no "./imagenes" at all and "./imagen.png" a link that leads
+// nowhere (or round in a loop), the link's own failure ("open ./imagen.png:
+// no such file or directory"); otherwise `carpeta` itself.
+Fallo FalloSinImagen(const Fallo& carpeta);
 
 // The entries of "./imagenes" the draw picks from, in the order the file
 // system gives them (names only, "." and ".." left out); the failure that
@@ -128,9 +134,9 @@ Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuest
                         InformePortada* informe = nullptr);
 
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
-// the file was written, no when the picture folder could not be used (already
-// reported on standard output); a Fallo when a picture, a font or the file
-// cannot be loaded or written, which the caller reports on standard error
-// before it ends the run with status 1.
+// the file was written, no when no picture could be chosen (already reported
+// on standard output: FalloSinImagen); a Fallo when a picture, a font or the
+// file cannot be loaded or written, which the caller reports on standard
+// error. Either way but yes the caller ends the run with status 1.
 Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
                                std::string inEditorial);

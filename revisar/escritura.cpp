@@ -14,11 +14,12 @@
 #include <unistd.h>
 
 #include "base/fichero_entero.h"
-#include "revisar/revision.h"
+#include "portada/contrato.h"
+#include "revisar/escritura.h"
 
 namespace {
 
-constexpr const char* kPortada = "brenilla.png";
+constexpr const char* kPortada = kFicheroPortada;
 
 // 0 when the effective ids may do `modo` on `ruta`, else the reason.
 int Acceso(const char* ruta, int modo) { return ::faccessat(AT_FDCWD, ruta, modo, AT_EACCESS) == 0 ? 0 : errno; }

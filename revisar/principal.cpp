@@ -2,9 +2,9 @@
 // of these answers in this working folder.
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <getopt.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -15,98 +15,139 @@
 
 namespace {
 
-constexpr const char* kUso =
-    "uso: brenilla-revisar [--json] [--vista FICHERO.png] [CARPETA] < respuestas.txt\n";
+constexpr const char* kPrograma = "brenilla-revisar";
 
-constexpr const char* kAyuda =
-    "uso: brenilla-revisar [--json] [--vista FICHERO.png] [CARPETA] < respuestas.txt\n"
-    "\n"
-    "Revisa la portada que brenilla haría en CARPETA (la carpeta actual si no se da) con las\n"
-    "cinco respuestas de la entrada estándar (título, subtítulo, autor, editorial, color),\n"
-    "sin escribir brenilla.png: lo que se corta, se tapa, falta o se lee mal.\n"
-    "\n"
-    "  --json             los hallazgos como una lista JSON en lugar de texto\n"
-    "  --vista FICHERO    escribe la portada reducida a 620 × 877 con los hallazgos encima\n"
-    "  --help             esta ayuda\n"
-    "\n"
-    "Estado: 0 solo notas, 1 avisos, 2 la portada no se haría, 64 mal uso,\n"
-    "74 la vista no se pudo escribir. Más en brenilla-revisar(1).\n";
+std::string Uso() {
+  return std::string("uso: ") + kPrograma + " [--json] [--vista FICHERO.png] [CARPETA] < respuestas.txt\n";
+}
+
+std::string Ayuda() {
+  return Uso() +
+         "\n"
+         "Revisa la portada que brenilla haría en CARPETA (la carpeta actual si no se da) con las\n"
+         "cinco respuestas de la entrada estándar (título, subtítulo, autor, editorial, color),\n"
+         "sin escribir " + kFicheroPortada + ": lo que se corta, se tapa, falta o se lee mal.\n"
+         "\n"
+         "  --json             los hallazgos como una lista JSON en lugar de texto\n"
+         "  --vista FICHERO    escribe la portada reducida a " + std::to_string(vistaAncho) + " × " +
+         std::to_string(vistaAlto) + " con los hallazgos encima\n"
+         "  --help             esta ayuda\n"
+         "  --version          la versión\n"
+         "\n"
+         "Estado: " + std::to_string(kRevisionNotas) + " solo notas, " + std::to_string(kRevisionAvisos) +
+         " avisos, " + std::to_string(kRevisionSinPortada) + " la portada no se haría, " +
+         std::to_string(kRevisionMalUso) + " mal uso,\n" + std::to_string(kRevisionVistaFalla) +
+         " la vista no se pudo escribir. Más en brenilla-revisar(1).\n";
+}
 
 void Escribir(int fd, const std::string& s) { EscribirEntero(fd, s); }
 
-int MalUso(const std::string& que) {
-  Escribir(STDERR_FILENO, "brenilla-revisar: " + que + "\n" + kUso);
-  return 64;
+// Every message of the program, on standard error, named once; bad usage
+// adds the usage line.
+int Falla(EstadoRevision estado, const std::string& que) {
+  Escribir(STDERR_FILENO, std::string(kPrograma) + ": " + que + "\n" + (estado == kRevisionMalUso ? Uso() : ""));
+  return estado;
+}
+
+// The word of the option getopt_long has just given: the one before its
+// separate argument, if it took one.
+std::string PalabraDeOpcion(char** argv) {
+  const bool separado = ::optarg && ::optind >= 2 && ::optarg == argv[::optind - 1];
+  return argv[::optind - (separado ? 2 : 1)];
+}
+
+// "--vista" or "--vista=F" for "vista", not "--vis".
+bool NombreEntero(const std::string& palabra, const char* nombre) {
+  const std::string n = std::string("--") + nombre;
+  return palabra.compare(0, palabra.find('='), n) == 0;
+}
+
+struct Opciones {
+  bool json = false;
+  std::optional<std::string> vista, carpeta;
+};
+
+// The command line; an exit status when the run ends there.
+std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
+  enum { kJson = 1000, kVista, kVersion };
+  static const option largas[] = {{"json", no_argument, nullptr, kJson},
+                                  {"vista", required_argument, nullptr, kVista},
+                                  {"help", no_argument, nullptr, 'h'},
+                                  {"version", no_argument, nullptr, kVersion},
+                                  {nullptr, 0, nullptr, 0}};
+  ::opterr = 0;
+  int cual = -1;
+  for (int c; (c = ::getopt_long(argc, argv, ":h", largas, &cual)) != -1; cual = -1) {
+    // Long options by their whole names only, as they have always been taken.
+    if (cual >= 0 && !NombreEntero(PalabraDeOpcion(argv), largas[cual].name)) c = '?';
+    switch (c) {
+      case 'h':
+        Escribir(STDOUT_FILENO, Ayuda());
+        return 0;
+      case kVersion:
+        Escribir(STDOUT_FILENO, std::string(kPrograma) + " " + BRENILLA_VERSION + "\n");
+        return 0;
+      case kJson:
+        op.json = true;
+        break;
+      case kVista:
+        if (!*::optarg) return Falla(kRevisionMalUso, "a --vista le falta el fichero");
+        op.vista = ::optarg;
+        break;
+      case ':':
+        return Falla(kRevisionMalUso, "a --vista le falta el fichero");
+      default: {  // an unknown option, long or short
+        const std::string palabra = PalabraDeOpcion(argv);
+        return Falla(kRevisionMalUso, "opción desconocida: " + (palabra.rfind("--", 0) == 0 || ::optopt == 0
+                                                                    ? palabra
+                                                                    : std::string("-") + static_cast<char>(::optopt)));
+      }
+    }
+  }
+  for (int i = ::optind; i < argc; ++i) {
+    if (op.carpeta) return Falla(kRevisionMalUso, std::string("sobra un argumento: ") + argv[i]);
+    op.carpeta = argv[i];
+  }
+  return std::nullopt;
+}
+
+// The preview's path is the caller's, not the working folder's; then enters
+// the folder. An exit status when it cannot.
+std::optional<int> EntrarEnCarpeta(Opciones& op) {
+  if (op.vista && (*op.vista)[0] != '/') {
+    char aqui[4096];
+    if (!::getcwd(aqui, sizeof aqui)) return Falla(kRevisionVistaFalla, std::string("getcwd: ") + RazonSistema(errno));
+    op.vista = std::string(aqui) + "/" + *op.vista;
+  }
+  if (op.carpeta && ::chdir(op.carpeta->c_str()) != 0)
+    return Falla(kRevisionMalUso, "no se puede entrar en la carpeta " + *op.carpeta + ": " + RazonSistema(errno));
+  // The preview never takes the cover's place.
+  if (op.vista) {
+    namespace fs = std::filesystem;
+    const fs::path v(*op.vista);
+    std::error_code e1, e2;
+    const fs::path carpetaVista = fs::canonical(v.parent_path(), e1), aqui = fs::canonical(".", e2);
+    if (!e1 && !e2 && carpetaVista == aqui && v.filename() == kFicheroPortada)
+      return Falla(kRevisionMalUso,
+                   std::string("la vista no puede ser el ") + kFicheroPortada + " de la carpeta de trabajo");
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
-  bool json = false, soloNombres = false;
-  std::string vista, carpeta;
-  bool hayVista = false, hayCarpeta = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (!soloNombres && a == "--") {
-      soloNombres = true;
-    } else if (!soloNombres && (a == "--help" || a == "-h")) {
-      Escribir(STDOUT_FILENO, kAyuda);
-      return 0;
-    } else if (!soloNombres && a == "--json") {
-      json = true;
-    } else if (!soloNombres && (a == "--vista" || a.rfind("--vista=", 0) == 0)) {
-      if (a == "--vista") {
-        if (i + 1 >= argc) return MalUso("a --vista le falta el fichero");
-        vista = argv[++i];
-      } else {
-        vista = a.substr(8);
-      }
-      if (vista.empty()) return MalUso("a --vista le falta el fichero");
-      hayVista = true;
-    } else if (!soloNombres && a.size() > 1 && a[0] == '-') {
-      return MalUso("opción desconocida: " + a);
-    } else if (hayCarpeta) {
-      return MalUso("sobra un argumento: " + a);
-    } else {
-      carpeta = a;
-      hayCarpeta = true;
-    }
-  }
-  // The preview's path is the caller's, not the working folder's.
-  if (hayVista && vista[0] != '/') {
-    char aqui[4096];
-    if (!::getcwd(aqui, sizeof aqui)) {
-      Escribir(STDERR_FILENO, std::string("brenilla-revisar: getcwd: ") + RazonSistema(errno) + "\n");
-      return 74;
-    }
-    vista = std::string(aqui) + "/" + vista;
-  }
-  if (hayCarpeta && ::chdir(carpeta.c_str()) != 0)
-    return MalUso("no se puede entrar en la carpeta " + carpeta + ": " + RazonSistema(errno));
-  // The preview never takes the cover's place.
-  if (hayVista) {
-    namespace fs = std::filesystem;
-    const fs::path v(vista);
-    std::error_code e1, e2;
-    const fs::path carpetaVista = fs::canonical(v.parent_path(), e1), aqui = fs::canonical(".", e2);
-    if (!e1 && !e2 && carpetaVista == aqui && v.filename() == "brenilla.png")
-      return MalUso("la vista no puede ser el brenilla.png de la carpeta de trabajo");
-  }
+  Opciones op;
+  if (std::optional<int> fin = LeerOpciones(argc, argv, op)) return *fin;
+  if (std::optional<int> fin = EntrarEnCarpeta(op)) return *fin;
 
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer);
-  Resultado<Revision> r = Revisar(respuestas, hayVista);
-  if (!r) {
-    Escribir(STDERR_FILENO, r.fallo().texto + "\n");
-    return 2;
-  }
-  Escribir(STDOUT_FILENO, json ? InformeJson(*r) : InformeTexto(*r));
-  if (hayVista) {
-    if (Resultado<void> v = EscribirVista(*r, brenilla, vista); !v) {
-      Escribir(STDERR_FILENO, "brenilla-revisar: " + v.fallo().texto + "\n");
-      return 74;
-    }
-  }
+  Resultado<Revision> r = Revisar(respuestas, op.vista.has_value());
+  if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);
+  Escribir(STDOUT_FILENO, op.json ? InformeJson(*r) : InformeTexto(*r));
+  if (op.vista)
+    if (Resultado<void> v = EscribirVista(*r, brenilla, *op.vista); !v) return Falla(kRevisionVistaFalla, v.fallo().texto);
   return r->estado;
 }

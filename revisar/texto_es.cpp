@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "revisar/valor.h"
+#include "base/numero.h"
 #include "tipografia/utf8.h"
 
 std::string Cita(std::string_view s, size_t maximo) {

@@ -67,6 +67,39 @@ void Etiqueta(Lienzo& l, bool hayFuente, const std::string& texto, int derecha, 
   DibujarTextoAnclado(l, texto, x, y, 0, 0);
 }
 
+// Each finding that has a place, its number on a badge, moved down out of the
+// way of those already put; digits in the surface's font when `hayFuente`,
+// else in the preview's own.
+void PonerNumeros(Lienzo& l, const Revision& r, bool hayFuente) {
+  std::vector<Caja> puestas;
+  for (const Hallazgo& h : r.hallazgos) {
+    if (!h.hayAncla) continue;
+    const std::string numero = std::to_string(h.n);
+    const long long lado = 22 + (numero.size() > 1 ? 8 : 0);
+    long long x = std::clamp<long long>(h.anclaX / kEscala, 6, vistaAncho - lado - 6);
+    long long y = std::clamp<long long>(h.anclaY / kEscala, 6, vistaAlto - 22 - 6);
+    // The nearest free place above or below, then to the left.
+    Caja c{x, y, x + lado, y + 22};
+    for (int paso = 1; paso < 80 && Choca(c, puestas); ++paso) {
+      const long long dy = (paso + 1) / 2 * 24 * (paso % 2 ? 1 : -1);
+      const long long dx = -(paso / 20) * (lado + 2);
+      const long long yy = y + dy, xx = std::max<long long>(6, x + dx);
+      if (yy < 6 || yy > vistaAlto - 28) continue;
+      c = {xx, yy, xx + lado, yy + 22};
+    }
+    puestas.push_back(c);
+    Rellenar(l, c, Color{255, 255, 255, 255});
+    Rellenar(l, {c.x0 + 1, c.y0 + 1, c.x1 - 1, c.y1 - 1}, ColorDe(h.gravedad));
+    if (hayFuente) {
+      l.color = Color{255, 255, 255, 255};
+      DibujarTextoAnclado(l, numero, static_cast<double>(c.x0 + c.x1) / 2, static_cast<double>(c.y0 + 16), 0.5, 0);
+    } else {
+      DibujarCifras(l, numero, static_cast<int>((c.x0 + c.x1) / 2), static_cast<int>((c.y0 + c.y1) / 2 - 5), 2,
+                    Color{255, 255, 255, 255});
+    }
+  }
+}
+
 }  // namespace
 
 Resultado<Lienzo> Reducir(const Lienzo& pagina) {
@@ -127,37 +160,11 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
       }
     }
 
-  if (r.estado == 2) Marco(l, {0, 0, vistaAncho, vistaAlto}, 5, kRojo);
+  if (r.estado == kRevisionSinPortada) Marco(l, {0, 0, vistaAncho, vistaAlto}, 5, kRojo);
 
   // The numbers, each on a badge, moved down out of the way of those already put.
   if (hayFuente) hayFuente = CargarFuente(l, fuente, 15).ok();
-  std::vector<Caja> puestas;
-  for (const Hallazgo& h : r.hallazgos) {
-    if (!h.hayAncla) continue;
-    const std::string numero = std::to_string(h.n);
-    const long long lado = 22 + (numero.size() > 1 ? 8 : 0);
-    long long x = std::clamp<long long>(h.anclaX / kEscala, 6, vistaAncho - lado - 6);
-    long long y = std::clamp<long long>(h.anclaY / kEscala, 6, vistaAlto - 22 - 6);
-    // The nearest free place above or below, then to the left.
-    Caja c{x, y, x + lado, y + 22};
-    for (int paso = 1; paso < 80 && Choca(c, puestas); ++paso) {
-      const long long dy = (paso + 1) / 2 * 24 * (paso % 2 ? 1 : -1);
-      const long long dx = -(paso / 20) * (lado + 2);
-      const long long yy = y + dy, xx = std::max<long long>(6, x + dx);
-      if (yy < 6 || yy > vistaAlto - 28) continue;
-      c = {xx, yy, xx + lado, yy + 22};
-    }
-    puestas.push_back(c);
-    Rellenar(l, c, Color{255, 255, 255, 255});
-    Rellenar(l, {c.x0 + 1, c.y0 + 1, c.x1 - 1, c.y1 - 1}, ColorDe(h.gravedad));
-    if (hayFuente) {
-      l.color = Color{255, 255, 255, 255};
-      DibujarTextoAnclado(l, numero, static_cast<double>(c.x0 + c.x1) / 2, static_cast<double>(c.y0 + 16), 0.5, 0);
-    } else {
-      DibujarCifras(l, numero, static_cast<int>((c.x0 + c.x1) / 2), static_cast<int>((c.y0 + c.y1) / 2 - 5), 2,
-                    Color{255, 255, 255, 255});
-    }
-  }
+  PonerNumeros(l, r, hayFuente);
   return v;
 }
 

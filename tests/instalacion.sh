@@ -40,7 +40,7 @@ revision="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/bre
 estado=$?
 set -e
 [[ $estado -le 1 ]] || { echo "brenilla-revisar ended with $estado: $revision" >&2; exit 1; }
-[[ "$revision" == *'"clase": "impresion"'* ]]
+[[ "$revision" == *'"clase":"impresion"'* ]]
 head -c 8 "$tmp/vista.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a"
 [[ ! -e brenilla.png ]]
 salida="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/brenilla")"

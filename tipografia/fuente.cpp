@@ -12,6 +12,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <string>
 
@@ -85,11 +86,13 @@ int64_t TechoPixel(int64_t v) { return (v + 63) >> 6; }  // towards +∞
 
 // Opens the font in `bytes` (which must outlive the face) with FreeType's
 // TrueType driver, first font of a collection. Fails with "truetype: invalid
-// TrueType format: " and FreeType's reason.
+// TrueType format: " and FreeType's reason; throws std::bad_alloc when
+// FreeType runs out of memory.
 Resultado<CaraFreeType*> AbrirCaraFreeType(std::span<const uint8_t> bytes) {
   auto* c = new CaraFreeType;
   const auto rechazo = [&](FT_Error e) {
     CerrarCaraFreeType{}(c);
+    if (e == FT_Err_Out_Of_Memory) throw std::bad_alloc();
     std::string texto(kPrefijoTrueType);
     texto.append(kFormatoInvalido).append(RazonFreeType(e));
     return Fallo{std::move(texto)};

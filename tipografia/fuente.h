@@ -75,7 +75,8 @@ inline uint32_t GlifoDe(const Fuente& f, char32_t c) {
 // Builds a face of `tamano` pixels to the em from a font file's bytes.
 // Failures: the table reader's texts (tipografia/truetype.h), or
 // "truetype: invalid TrueType format: " and FreeType's reason when FreeType
-// refuses a font that the reader accepted.
+// refuses a font that the reader accepted. Memory that runs out, ours or
+// FreeType's, throws std::bad_alloc.
 Resultado<std::shared_ptr<const Fuente>> AbrirFuente(std::vector<uint8_t> bytes, double tamano);
 
 // `v` held to the signed 32-bit range.

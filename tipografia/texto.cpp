@@ -3,7 +3,10 @@
 #include "tipografia/texto.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "base/fichero.h"
@@ -67,9 +70,16 @@ void Anotar(InformeLinea& informe, const MedidaGlifo& m, uint32_t glifo, const P
 Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tamano) {
   Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
   if (!bytes) return bytes.fallo();
-  Resultado<std::shared_ptr<const Fuente>> fuente = AbrirFuente(std::move(*bytes), tamano);
-  if (!fuente) return fuente.fallo();
-  lienzo.fuente = std::move(*fuente);
+  // The face's own memory (its tables, its glyph cache, FreeType's) short:
+  // the same text as a font file too large for the memory left.
+  std::optional<Resultado<std::shared_ptr<const Fuente>>> fuente;
+  try {
+    fuente.emplace(AbrirFuente(std::move(*bytes), tamano));
+  } catch (const std::bad_alloc&) {
+    return FalloSistema("read", ruta, ENOMEM);
+  }
+  if (!*fuente) return fuente->fallo();
+  lienzo.fuente = std::move(**fuente);
   lienzo.altoLinea = tamano * 72 / 96;
   return {};
 }

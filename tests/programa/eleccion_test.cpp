@@ -43,7 +43,7 @@ struct CasoFallo {
   const char* nombre;
   void (*preparar)(const Trabajo&);
   bool sinPrivilegios;
-  bool enSalida;      // on standard output with status 0; else standard error, status 1
+  bool enSalida;      // on standard output; else standard error (status 1 either way)
   std::string texto;  // the whole line without its line feed, or its beginning
   bool prefijo = false;
   std::optional<mode_t> modoCarpeta = std::nullopt;  // the working folder's, once the program is in it
@@ -62,7 +62,7 @@ TEST_P(FalloImagen, SeInformaDondeTocaYNoSeEscribePortada) {
   op.modoCarpeta = c.modoCarpeta;
   const Ejecucion e = t.Correr(op);
   if (c.enSalida) {
-    EXPECT_EQ(e.estado, 0);
+    EXPECT_EQ(e.estado, 1);
     EXPECT_EQ(e.errores, "");
     EXPECT_TRUE(TerminaCon(e.salida, kProgreso + c.texto + "\n")) << e.salida;
   } else {
@@ -112,11 +112,21 @@ std::vector<uint8_t> PngAltaConCrcMalo() {
 INSTANTIATE_TEST_SUITE_P(
     Tabla, FalloImagen,
     ::testing::Values(
-        // Folder failures: standard output, status 0.
+        // Folder failures: standard output, status 1.
         CasoFallo{"NiImagenNiCarpeta", [](const Trabajo&) {}, false, true,
                   "open ./imagenes: no such file or directory"},
+        // A link that leads nowhere is what the user has, not a missing folder.
         CasoFallo{"EnlaceRotoYSinCarpeta", [](const Trabajo& t) { t.Enlace("no-esta.png", "imagen.png"); }, false,
-                  true, "open ./imagenes: no such file or directory"},
+                  true, "open ./imagen.png: no such file or directory"},
+        CasoFallo{"EnlaceEnBucleYSinCarpeta", [](const Trabajo& t) { t.Enlace("imagen.png", "imagen.png"); }, false,
+                  true, "open ./imagen.png: too many levels of symbolic links"},
+        // With a folder there, the folder is what failed.
+        CasoFallo{"EnlaceRotoYCarpetaVacia",
+                  [](const Trabajo& t) {
+                    t.Enlace("no-esta.png", "imagen.png");
+                    t.Carpeta("imagenes");
+                  },
+                  false, true, "readdirent ./imagenes: empty folder"},
         CasoFallo{"CarpetaEsUnFichero", [](const Trabajo& t) { t.Poner("imagenes", PngDeColor(kRojo)); }, false, true,
                   "readdirent ./imagenes: not a directory"},
         CasoFallo{"CarpetaVacia", [](const Trabajo& t) { t.Carpeta("imagenes"); }, false, true,

@@ -116,6 +116,8 @@ class Corrida {
       const rlimit r{valor, valor};
       if (valor && setrlimit(recurso, &r) != 0) _exit(123);
     }
+    const rlimit sinCore{0, 0};  // SIGQUIT and SIGXCPU leave no core file in the folder
+    setrlimit(RLIMIT_CORE, &sinCore);
     if (a.comoNadie && (setgroups(0, nullptr) || setgid(kNadie) || setuid(kNadie))) _exit(125);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
     if (a.intIgnorada) signal(SIGINT, SIG_IGN);
@@ -290,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
     Senales, Interrumpida,
     ::testing::Values(CasoSenal{"IntAlCrearElTemporal", SIGINT, 0}, CasoSenal{"IntAUnTercio", SIGINT, 1.0 / 3},
                       CasoSenal{"TermADosTercios", SIGTERM, 2.0 / 3}, CasoSenal{"TermAlCrearElTemporal", SIGTERM, 0},
-                      CasoSenal{"HupALaMitad", SIGHUP, 0.5}, CasoSenal{"KillALaMitad", SIGKILL, 0.5}),
+                      CasoSenal{"HupALaMitad", SIGHUP, 0.5}, CasoSenal{"KillALaMitad", SIGKILL, 0.5},
+                      CasoSenal{"QuitALaMitad", SIGQUIT, 0.5}, CasoSenal{"Usr1ALaMitad", SIGUSR1, 0.5},
+                      CasoSenal{"AlrmALaMitad", SIGALRM, 0.5}, CasoSenal{"XcpuALaMitad", SIGXCPU, 0.5}),
     [](const ::testing::TestParamInfo<CasoSenal>& i) { return std::string(i.param.nombre); });
 
 // A run started with SIGINT ignored (as a shell starts a job in the
@@ -508,6 +512,52 @@ TEST(Memoria, JustoBastaOFallaSinTocarLaPortadaAnterior) {
   const Fin f = Correr(t.ruta(), Arranque{.limiteMemoria = alto - kPaso});
   FalloConPortadaAnterior(t.ruta(), f, "write brenilla.png: cannot allocate memory");
   std::printf("smallest address-space limit that makes the cover: %.1f MiB\n", static_cast<double>(alto) / (1 << 20));
+}
+
+// Every address-space limit, in 16 KB steps, from one under which the page
+// alone cannot be had up to where the cover is made: each run ends with the
+// cover or with a failure's text and status 1 (the older cover kept), never
+// killed by an exception nobody caught, whichever allocation is the one that
+// fails: the fonts' (the texts' answers long enough to wrap), the picture
+// thread's, the writer's.
+TEST(Memoria, NingunLimiteLaHaceAbortar) {
+  if (ConSanitizadores()) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+  const std::string respuestas =
+      LineasRespuestas("El \xC3\xBAltimo invierno de los relojeros del norte",
+                       "Una novela sobre el tiempo, la memoria y las m\xC3\xA1quinas que nunca olvidan",
+                       "Marta Ortega Ruiz", "Ediciones del Faro Azul", "R");
+  constexpr rlim_t kPaso = 16 << 10;
+  constexpr int kALaVez = 8;
+  int hechas = 0;
+  // Upwards a batch at a time, until a whole batch makes the cover.
+  for (rlim_t limite = 34 << 20; limite < rlim_t{96} << 20 && hechas < kALaVez;) {
+    std::vector<std::unique_ptr<Trabajo>> carpetas;
+    std::vector<std::unique_ptr<Corrida>> corridas;
+    std::vector<rlim_t> limites;
+    for (int k = 0; k < kALaVez; ++k, limite += kPaso) {
+      carpetas.push_back(std::make_unique<Trabajo>());
+      corridas.push_back(std::make_unique<Corrida>(carpetas.back()->ruta(),
+                                                   Arranque{.respuestas = respuestas, .limiteMemoria = limite}));
+      limites.push_back(limite);
+    }
+    hechas = 0;
+    for (int k = 0; k < kALaVez; ++k) {
+      const Fin f = corridas[static_cast<size_t>(k)]->Esperar();
+      const std::string& ruta = carpetas[static_cast<size_t>(k)]->ruta();
+      ASSERT_EQ(f.senal, 0) << "limit " << limites[static_cast<size_t>(k)] << ": " << f.errores;
+      ASSERT_TRUE(f.estado == 0 || f.estado == 1) << "limit " << limites[static_cast<size_t>(k)] << ": " << f.estado;
+      if (f.estado == 0) {
+        ++hechas;
+        continue;
+      }
+      // One line: ours ("... cannot allocate memory") or a decoder's own words.
+      EXPECT_TRUE(f.errores.size() > 1 && f.errores.find('\n') == f.errores.size() - 1)
+          << "limit " << limites[static_cast<size_t>(k)] << ": " << f.errores;
+      EXPECT_TRUE(LeerBytes(ruta + "/brenilla.png") == PortadaAnterior()) << "limit " << limites[static_cast<size_t>(k)];
+      SinTemporales(ruta);
+    }
+  }
+  EXPECT_EQ(hechas, kALaVez) << "no limit under 96 MB made the cover";
 }
 
 // ---------------------------------------------------------------- outputs and neighbours

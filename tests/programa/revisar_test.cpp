@@ -115,9 +115,12 @@ std::vector<json> DeClase(const json& j, const std::string& clase) {
   return r;
 }
 
+// The kinds of the errors and warnings: the notes every cover gets are
+// checked where they matter.
 std::vector<std::string> Clases(const json& j) {
   std::vector<std::string> r;
-  for (const json& h : j) r.push_back(h.at("clase").get<std::string>());
+  for (const json& h : j)
+    if (h.at("gravedad") != "nota") r.push_back(h.at("clase").get<std::string>());
   return r;
 }
 
@@ -146,7 +149,7 @@ struct Caso {
   std::function<void(CarpetaTemporal&)> preparar;  // after the fonts and a 2 × 2 white imagen.png
   std::string respuestas;
   int estado;
-  std::vector<std::string> clases;  // every finding's kind, in the report's order
+  std::vector<std::string> clases;  // the kinds of its errors and warnings, in the report's order
   std::function<void(const json&)> comprobar;
   friend void PrintTo(const Caso& c, std::ostream* os) { *os << c.nombre; }
 };
@@ -162,8 +165,7 @@ std::vector<Caso> Casos() {
   const std::string palabra(34, 'A');  // one word of about 3000 px
   return {
       {"Limpia", nullptr, kCorto, 0,
-       {"color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen", "imagen_pequena", "contraste",
-        "impresion"},
+       {},
        [](const json& j) {
          const json c = DeClase(j, "color")[0];
          EXPECT_EQ(c.at("color"), json({60, 92, 153}));
@@ -186,8 +188,7 @@ std::vector<Caso> Casos() {
          EXPECT_NEAR(k.at("contraste").get<double>(), Wcag({236, 239, 245, 255}, {60, 92, 153, 255}), 1e-4);
        }},
       {"PortadaAmarilla", nullptr, LineasRespuestas("Un título", "Sub", "Ana Gil", "Faro", "M"), 1,
-       {"titulo_contraste_bajo", "editorial_contraste_bajo", "color", "titulo_lineas", "subtitulo_lineas",
-        "pie_lineas", "imagen", "imagen_pequena", "contraste", "impresion"},
+       {"titulo_contraste_bajo", "editorial_contraste_bajo"},
        [](const json& j) {
          // White at opacity 230 over yellow (223, 217, 26) is (252, 252, 233).
          const json t = DeClase(j, "titulo_contraste_bajo")[0];
@@ -199,8 +200,7 @@ std::vector<Caso> Casos() {
          EXPECT_TRUE(DeClase(j, "autor_contraste_bajo").empty());
        }},
       {"TituloDeDiezLineas", nullptr, LineasRespuestas(diezLineas, "Sub", "Ana", "Faro", "A"), 1,
-       {"titulo_fuera_banda", "titulo_contraste_bajo", "texto_cerca_borde", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas",
-        "imagen", "imagen_pequena", "contraste", "impresion"},
+       {"titulo_fuera_banda", "titulo_contraste_bajo", "texto_cerca_borde"},
        [](const json& j) {
          // 10 lines: top −74.0625, last baseline 1394.0625 (drawn on row 1394).
          const json f = DeClase(j, "titulo_fuera_banda")[0];
@@ -217,8 +217,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(k.at("fondo"), "la página blanca");
        }},
       {"PalabraDe3000px", nullptr, LineasRespuestas(palabra, "Sub", "Ana", "Faro", "A"), 1,
-       {"titulo_linea_ancha", "texto_cerca_borde", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas",
-        "imagen", "imagen_pequena", "contraste", "impresion"},
+       {"titulo_linea_ancha", "texto_cerca_borde"},
        [palabra](const json& j) {
          const json f = DeClase(j, "titulo_linea_ancha")[0];
          const double ancho = Medida(palabra, 135);
@@ -233,8 +232,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(b.at("distancia"), 0);
        }},
       {"RespuestasCrLf", nullptr, "Un título\r\nSub\r\nAna\r\nFaro\r\nR\r\n", 1,
-       {"retorno_carro", "color_no_reconocido", "glifo_ausente", "glifo_ausente", "titulo_lineas", "subtitulo_lineas",
-        "pie_lineas", "imagen", "imagen_pequena", "contraste", "impresion"},
+       {"retorno_carro", "color_no_reconocido", "glifo_ausente", "glifo_ausente"},
        [](const json& j) {
          const json r = DeClase(j, "retorno_carro")[0];
          EXPECT_EQ(r.at("respuestas"), json({"titulo", "subtitulo", "autor", "editorial", "color"}));
@@ -250,8 +248,7 @@ std::vector<Caso> Casos() {
        }},
       // A zero byte is no letter, whatever follows it.
       {"ColorCeroConRetornoDeCarro", nullptr, std::string("Un título\nSub\nAna\nFaro\n\0\r\n", 27), 1,
-       {"retorno_carro", "color_no_reconocido", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
-        "imagen_pequena", "contraste", "impresion"},
+       {"retorno_carro", "color_no_reconocido"},
        [](const json& j) {
          const json c = DeClase(j, "color_no_reconocido")[0];
          EXPECT_EQ(c.at("respuesta"), std::string("\0\r", 2));
@@ -259,8 +256,7 @@ std::vector<Caso> Casos() {
              << c.at("mensaje");
        }},
       {"BytesQueNoSonUtf8", nullptr, LineasRespuestas("Ti\xC3tulo", "Sub", "Ana", "Edit\xFF\xFEx", "A"), 1,
-       {"utf8_invalido", "utf8_invalido", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
-        "imagen_pequena", "contraste", "impresion"},
+       {"utf8_invalido", "utf8_invalido"},
        [](const json& j) {
          const std::vector<json> u = DeClase(j, "utf8_invalido");
          EXPECT_EQ(u[0].at("respuesta"), "titulo");
@@ -277,8 +273,7 @@ std::vector<Caso> Casos() {
          fs::copy_file(Fixtura("roboto_sin_enie.ttf"), c / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
        },
        LineasRespuestas("Mañana, niño", "Año", "Ana", "Faro", "A"), 1,
-       {"glifo_ausente", "glifo_ausente", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
-        "imagen_pequena", "contraste", "impresion"},
+       {"glifo_ausente", "glifo_ausente"},
        [](const json& j) {
          const std::vector<json> g = DeClase(j, "glifo_ausente");
          EXPECT_EQ(g[0].at("respuesta"), "titulo");
@@ -297,8 +292,7 @@ std::vector<Caso> Casos() {
          ASSERT_EQ(symlink("no-esta.png", (c / "imagenes/perdida.png").c_str()), 0);
        },
        kCorto, 1,
-       {"imagenes_fallan", "color", "carpeta_imagenes", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
-        "imagen_pequena", "contraste", "impresion"},
+       {"imagenes_fallan"},
        [](const json& j) {
          const json f = DeClase(j, "imagenes_fallan")[0];
          EXPECT_EQ(f.at("fallan"), 2);
@@ -319,15 +313,15 @@ std::vector<Caso> Casos() {
          fs::remove(c / "imagen.png");
          ASSERT_EQ(mkfifo((c / "imagen.png").c_str(), 0644), 0);
        },
-       kCorto, 2, {"imagen_fifo", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "contraste", "impresion"},
+       kCorto, 2, {"imagen_fifo"},
        [](const json& j) {
          EXPECT_EQ(DeClase(j, "imagen_fifo")[0].at("rutas"), json({"./imagen.png"}));
          EXPECT_EQ(DeClase(j, "imagen_fifo")[0].at("primero"), true);
+         EXPECT_TRUE(DeClase(j, "imagen").empty());  // never opened
        }},
       {"Imagen3000x2600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(3000, 2600)); }, kCorto,
        1,
-       {"imagen_cortada", "imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen",
-        "pie_sobre_imagen", "contraste", "impresion"},
+       {"imagen_cortada", "imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo"},
        [](const json& j) {
          const json f = DeClase(j, "imagen_cortada")[0];
          // The foot in blue over the picture's (90, 120, 160).
@@ -342,8 +336,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(DeClase(j, "pie_sobre_imagen")[0].at("textos"), json({"editorial", "autor"}));
        }},
       {"Imagen1x1", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1, 1)); }, kCorto, 0,
-       {"color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen", "imagen_pequena", "contraste",
-        "impresion"},
+       {},
        [](const json& j) {
          const json f = DeClase(j, "imagen_pequena")[0];
          EXPECT_EQ(f.at("blanco_derecha"), 2279);
@@ -353,19 +346,17 @@ std::vector<Caso> Casos() {
       {"ImagenTranslucida",
        [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(2280, 2188, Color{255, 0, 0, 128})); }, kCorto,
        1,
-       {"imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo", "color", "titulo_lineas",
-        "subtitulo_lineas", "pie_lineas", "imagen", "pie_sobre_imagen", "imagen_translucida", "contraste",
-        "impresion"},
+       {"imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo"},
        [](const json& j) {
          // Blue (60, 92, 153) over half-transparent red on white: (255, 127, 127).
          const json k = DeClase(j, "autor_contraste_bajo")[0];
          EXPECT_NEAR(k.at("contraste").get<double>(), Wcag({60, 92, 153, 255}, {255, 127, 127, 255}), 1e-4);
          EXPECT_EQ(k.at("fondo"), "la imagen");
+         EXPECT_EQ(DeClase(j, "imagen_translucida").at(0).at("translucida"), true);
        }},
       {"LineasVacias", nullptr,
        LineasRespuestas(std::string(70, ' ') + "hola", std::string(" WWWWWWWWWWWWWWWWWW    "), "Ana", "Faro", "A"), 1,
-       {"titulo_linea_vacia", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas", "imagen", "imagen_pequena",
-        "contraste", "impresion"},
+       {"titulo_linea_vacia"},
        [](const json& j) {
          // Blanks wider than the line before the word: an empty first line.
          EXPECT_EQ(DeClase(j, "titulo_linea_vacia")[0].at("lineas"), json({1}));
@@ -381,8 +372,7 @@ std::vector<Caso> Casos() {
                   "Un autor de nombre larguísimo", "Una editorial con un nombre larguísimo", "V"),
        1,
        {"subtitulo_bajo_barra", "subtitulo_fuera_pagina", "subtitulo_en_banda", "editorial_choca_autor",
-        "autor_fuera_pagina", "texto_cerca_borde", "color", "titulo_lineas", "subtitulo_lineas", "pie_lineas",
-        "imagen", "imagen_pequena", "contraste", "impresion"},
+        "autor_fuera_pagina", "texto_cerca_borde"},
        [](const json& j) {
          EXPECT_EQ(DeClase(j, "subtitulo_lineas")[0].at("n_lineas"), 4);
          // Four lines: baselines −14.5, 66.5, 147.5, 228.5 (drawn on −14, 67, 148, 229).
@@ -468,19 +458,25 @@ std::vector<CasoFallo> CasosFallo() {
        "png: invalid format: ...", 1, "imagen_no_carga"},
       {"ImagenIlegible", [](CarpetaTemporal& c) { chmod((c / "imagen.png").c_str(), 0); },
        "open ./imagen.png: permission denied", 1, "imagen_no_carga", true},
-      {"SinImagenNiCarpeta", quitarImagen, "open ./imagenes: no such file or directory", 0, "carpeta_imagenes_falla"},
+      {"SinImagenNiCarpeta", quitarImagen, "open ./imagenes: no such file or directory", 1, "carpeta_imagenes_falla"},
+      {"EnlaceRotoSinCarpeta",
+       [=](CarpetaTemporal& c) {
+         quitarImagen(c);
+         fs::create_symlink("no-esta.png", c / "imagen.png");
+       },
+       "open ./imagen.png: no such file or directory", 1, "carpeta_imagenes_falla"},
       {"ImagenesEsFichero",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
          EscribirFichero(c / "imagenes", std::string("x"));
        },
-       "readdirent ./imagenes: not a directory", 0, "carpeta_imagenes_falla"},
+       "readdirent ./imagenes: not a directory", 1, "carpeta_imagenes_falla"},
       {"ImagenesVacia",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
          fs::create_directory(c / "imagenes");
        },
-       "readdirent ./imagenes: empty folder", 0, "carpeta_imagenes_falla"},
+       "readdirent ./imagenes: empty folder", 1, "carpeta_imagenes_falla"},
       {"ImagenesSinBusqueda",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
@@ -488,7 +484,7 @@ std::vector<CasoFallo> CasosFallo() {
          EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
          chmod((c / "imagenes").c_str(), 0644);
        },
-       "lstat ./imagenes/a.png: permission denied", 0, "carpeta_imagenes_falla", true},
+       "lstat ./imagenes/a.png: permission denied", 1, "carpeta_imagenes_falla", true},
       {"ImagenesTodasRotas",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
@@ -503,7 +499,7 @@ std::vector<CasoFallo> CasosFallo() {
          EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
          chmod((c / "imagenes").c_str(), 0);
        },
-       "open ./imagenes: permission denied", 0, "carpeta_imagenes_falla", true},
+       "open ./imagenes: permission denied", 1, "carpeta_imagenes_falla", true},
       {"EnlaceColganteEnImagenes",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
@@ -583,9 +579,11 @@ TEST_P(FalloDeBrenilla, SeCitaConSuTextoYEstado) {
   // brenilla, run there, says the same and ends the same way.
   const Ejecucion b = Correr(carpeta.ruta(), entrada, {}, RutaPrograma(), nadie);
   EXPECT_EQ(b.estado, c.estadoBrenilla);
-  if (c.estadoBrenilla == 1) {
+  if (c.clase != std::string("carpeta_imagenes_falla")) {
     EXPECT_EQ(b.errores, texto + "\n");
   } else {
+    // The folder's failures are told on standard output.
+    EXPECT_EQ(b.errores, "");
     EXPECT_TRUE(b.salida.size() >= texto.size() + 1 &&
                 b.salida.compare(b.salida.size() - texto.size() - 1, std::string::npos, texto + "\n") == 0)
         << b.salida;
@@ -639,6 +637,12 @@ TEST(Revision, UsoYCarpeta) {
     const char* enErrores;
   } casos[] = {
       {{"--help"}, 0, ""},
+      {{"--version"}, 0, ""},
+      {{"--js"}, 64, "brenilla-revisar: opción desconocida: --js\n"},  // no abbreviations
+      {{"--json=1"}, 64, "brenilla-revisar: opción desconocida: --json=1\n"},
+      {{"-x"}, 64, "brenilla-revisar: opción desconocida: -x\n"},
+      {{"--vista="}, 64, "brenilla-revisar: a --vista le falta el fichero\n"},
+      {{"--", "--json"}, 64, "brenilla-revisar: no se puede entrar en la carpeta --json: "},
       {{"--nada"}, 64, "brenilla-revisar: opción desconocida: --nada\nuso: brenilla-revisar"},
       {{"--vista"}, 64, "brenilla-revisar: a --vista le falta el fichero\n"},
       {{"uno", "dos"}, 64, "brenilla-revisar: sobra un argumento: dos\n"},
@@ -655,6 +659,7 @@ TEST(Revision, UsoYCarpeta) {
   }
   EXPECT_FALSE(Existe(carpeta / "brenilla.png"));
   EXPECT_NE(Correr("/", "", {"--help"}).salida.find("--vista FICHERO"), std::string::npos);
+  EXPECT_EQ(Correr("/", "", {"--version"}).salida, "brenilla-revisar " BRENILLA_VERSION "\n");
   // CARPETA is the working folder: the same report as run inside it.
   EXPECT_EQ(Correr("/", kCorto, {carpeta.ruta()}).salida, Correr(carpeta.ruta(), kCorto, {}).salida);
 }

@@ -11,7 +11,7 @@
 
 #include "apoyo/carpeta.h"
 #include "base/fichero_entero.h"
-#include "revisar/revision.h"
+#include "revisar/escritura.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,14 @@
+// The picture brenilla would draw: imagen.png, or every entry of imagenes/
+// that the random draw could pick, loaded as brenilla loads it.
+#pragma once
+
+#include <string>
+
+#include "revisar/hallazgo.h"
+
+struct Eleccion {
+  std::string fichImagen;  // the picture painted; empty when none can be
+};
+
+// Tells what stops the draw or some of its picks, and notes the draw itself.
+Eleccion RevisarEleccion(Hallazgos& h);

@@ -1,0 +1,12 @@
+// Whether brenilla could write its cover in the current folder.
+#pragma once
+
+#include <optional>
+
+#include "base/fallo.h"
+
+// The failure brenilla would meet writing "brenilla.png" in the current
+// folder by the rules of base/fichero_entero.h ("open brenilla.png: is a
+// directory", "... permission denied", "... read-only file system"), or none.
+// Creates, changes and leaves nothing.
+std::optional<Fallo> FalloAlEscribirPortada();

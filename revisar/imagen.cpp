@@ -1,0 +1,108 @@
+#include "revisar/imagen.h"
+
+#include <tuple>
+
+#include "revisar/lugares.h"
+#include "revisar/texto_es.h"
+
+namespace {
+
+std::string Medidas(long long ancho, long long alto) { return std::to_string(ancho) + " × " + std::to_string(alto); }
+const std::string kHueco = Medidas(anchoHuecoImagen, altoHuecoImagen);
+
+Caja VisibleDe(const InformeImagen& im) { return {im.vx0, im.vy0, im.vx1, im.vy1}; }
+
+void NotaImagen(const InformeImagen& im, const std::string& ruta, Hallazgos& h) {
+  Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " +
+                                       Medidas(im.ancho, im.alto) + ") se dibuja sin escalar desde (" +
+                                       std::to_string(im.x0) + ", " + std::to_string(im.y0) + "); su hueco es de " +
+                                       kHueco);
+  f.campos["ruta"] = ruta;
+  f.campos["formato"] = im.formato;
+  f.campos["ancho"] = im.ancho;
+  f.campos["alto"] = im.alto;
+  f.campos["x"] = im.x0;
+  f.campos["y"] = im.y0;
+}
+
+void AvisoCortada(const InformeImagen& im, long long w, long long hh, Hallazgos& h) {
+  const Caja visible = VisibleDe(im);
+  const long long columnas = im.ancho - w, filas = im.alto - hh;
+  const double total = static_cast<double>(im.ancho) * im.alto;
+  const double oculto = total > 0 ? 100.0 * (1.0 - static_cast<double>(w) * static_cast<double>(hh) / total) : 0;
+  std::vector<std::string> partes;
+  if (columnas) partes.push_back(std::to_string(columnas) + " columnas a la derecha");
+  if (filas) partes.push_back(std::to_string(filas) + " filas abajo");
+  Hallazgo& f = h.Anadir("imagen_cortada", "la imagen de " + Medidas(im.ancho, im.alto) + " no cabe en su hueco de " +
+                                               kHueco + ": el borde de la página corta " + Enumerar(partes) +
+                                               "; se pierde el " + Decimal(oculto) + " % de la imagen; redúzcala a " +
+                                               kHueco + " como mucho");
+  f.campos["columnas"] = columnas;
+  f.campos["filas"] = filas;
+  f.campos["oculto"] = oculto;
+  if (columnas) Rojo(f, {pagAncho - 16, visible.y0, pagAncho, visible.y1});
+  if (filas) Rojo(f, {visible.x0, pagAlto - 16, visible.x1, pagAlto});
+  Anclar(f, columnas ? pagAncho - 70 : visible.x1 - 70, filas ? pagAlto - 90 : visible.y1 - 90);
+}
+
+void AvisoBajoBarra(const InformeImagen& im, Hallazgos& h) {
+  const Caja bajoBarra = Interseccion(VisibleDe(im), kBarraAbajo);
+  if (bajoBarra.vacia()) return;
+  const long long f0 = bajoBarra.y0 - im.y0, f1 = bajoBarra.y1 - 1 - im.y0;
+  Hallazgo& f = h.Anadir("imagen_bajo_barra", "la barra inferior tapa las filas " + Filas(f0, f1) +
+                                                  " de la imagen (" + ColumnasDe(bajoBarra) + " de la página)");
+  f.campos["filas"] = bajoBarra.y1 - bajoBarra.y0;
+  f.campos["columnas"] = bajoBarra.x1 - bajoBarra.x0;
+  Rojo(f, bajoBarra);
+  Anclar(f, bajoBarra.x0 + 300, bajoBarra.y0 - 50);
+}
+
+void NotaPieEncima(const InformePortada& inf, bool hayEditorial, bool hayAutor, Hallazgos& h) {
+  const Caja visible = VisibleDe(inf.imagen);
+  std::vector<std::string> encima;
+  Json claves = Json::array();
+  for (auto [l, hay, t] : {std::tuple{&inf.editorial, hayEditorial, &kEditorial},
+                           std::tuple{&inf.autor, hayAutor, &kAutor}})
+    if (hay && l->hayTinta && !Interseccion(TintaDe(*l), visible).vacia())
+      encima.push_back(t->nombre), claves.push_back(t->clave);
+  if (encima.empty()) return;
+  Hallazgo& f = h.Anadir("pie_sobre_imagen", Enumerar(encima) + (encima.size() == 1 ? " se dibuja" : " se dibujan") +
+                                                 " sobre la imagen: vea su contraste");
+  f.campos["textos"] = std::move(claves);
+}
+
+void NotaPequena(const InformeImagen& im, long long w, long long hh, Hallazgos& h) {
+  const Caja visible = VisibleDe(im);
+  const double hueco = static_cast<double>(anchoHuecoImagen) * altoHuecoImagen;
+  const double ocupa = 100.0 * static_cast<double>(w) * static_cast<double>(hh) / hueco;
+  if (ocupa >= 25) return;
+  Hallazgo& f = h.Anadir("imagen_pequena", "la imagen de " + Medidas(im.ancho, im.alto) + " ocupa el " +
+                                               Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su hueco: queda blanco " +
+                                               Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
+                                               Px(static_cast<double>(pagAlto - visible.y1)) +
+                                               " debajo; use una imagen de unos " + kHueco);
+  f.campos["ocupa"] = ocupa;
+  f.campos["blanco_derecha"] = pagAncho - visible.x1;
+  f.campos["blanco_abajo"] = pagAlto - visible.y1;
+  Anclar(f, visible.x1 + 20, visible.y0 + 20);
+}
+
+}  // namespace
+
+void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayEditorial, bool hayAutor,
+                   Hallazgos& h) {
+  const InformeImagen& im = inf.imagen;
+  const Caja visible = VisibleDe(im);
+  NotaImagen(im, ruta, h);
+  const long long w = visible.vacia() ? 0 : visible.x1 - visible.x0, hh = visible.vacia() ? 0 : visible.y1 - visible.y0;
+  if (im.ancho - w > 0 || im.alto - hh > 0) AvisoCortada(im, w, hh, h);
+  AvisoBajoBarra(im, h);
+  NotaPieEncima(inf, hayEditorial, hayAutor, h);
+  NotaPequena(im, w, hh, h);
+  if (im.translucido) {
+    Hallazgo& f = h.Anadir("imagen_translucida",
+                           "la imagen tiene píxeles transparentes o translúcidos: en ellos se ve la página blanca de debajo");
+    f.campos["translucida"] = true;
+    Anclar(f, visible.x0 + 20, visible.y0 + 60);
+  }
+}

@@ -1,0 +1,14 @@
+// The checks of the picture, on its step's report: cut at the page's edges,
+// under the bottom bar, under the foot's texts, small in its room, or
+// translucent.
+#pragma once
+
+#include <string>
+
+#include "portada/portada.h"
+#include "revisar/hallazgo.h"
+
+// `ruta` is the picture drawn; `hayEditorial` and `hayAutor` whether the
+// foot's texts were.
+void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayEditorial, bool hayAutor,
+                   Hallazgos& h);

@@ -1,0 +1,147 @@
+#include "revisar/legibilidad.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "revisar/contraste.h"
+#include "revisar/texto_es.h"
+
+namespace {
+
+const char* FondoDe(const Caja& tinta, const InformePortada& inf) {
+  const Caja visible{inf.imagen.vx0, inf.imagen.vy0, inf.imagen.vx1, inf.imagen.vy1};
+  // A picture that failed or was not drawn left its visible box empty.
+  if (!Interseccion(tinta, visible).vacia()) return "la imagen";
+  const Caja enBanda = Interseccion(tinta, kBanda);
+  if (enBanda.vacia()) return "la página blanca";
+  if (tinta.y0 >= kBanda.y0 && tinta.y1 <= kBanda.y1) return "la banda";
+  return "la banda y la página blanca";
+}
+
+// The contrast of each text's worst line, the texts in the order met, and
+// the lines of each under its minimum.
+struct Contrastes {
+  std::map<std::string, std::pair<double, const LineaDeTexto*>> peor;
+  std::vector<std::string> orden;
+  std::map<std::string, std::vector<int>> bajas;
+};
+
+Contrastes Medir(const std::vector<LineaDeTexto>& lineas, const Lienzo& fondo) {
+  Contrastes m;
+  for (const LineaDeTexto& lt : lineas) {
+    const InformeLinea& l = *lt.linea;
+    if (!l.hayTinta) continue;
+    const Caja v = Interseccion(TintaDe(l), kPagina);
+    if (v.vacia()) continue;
+    const double r = ContrastePeorDecil(fondo, l.color, v.x0, v.y0, v.x1, v.y1);
+    auto it = m.peor.find(lt.texto->clave);
+    if (it == m.peor.end()) {
+      m.orden.push_back(lt.texto->clave);
+      m.peor[lt.texto->clave] = {r, &lt};
+    } else if (r < it->second.first) {
+      it->second = {r, &lt};
+    }
+    if (r < lt.texto->minimo) m.bajas[lt.texto->clave].push_back(lt.n);
+  }
+  return m;
+}
+
+void AvisoContrasteBajo(double r, const LineaDeTexto& lt, const std::vector<int>& bajas, const InformePortada& inf,
+                        Hallazgos& h) {
+  const Texto& t = *lt.texto;
+  const InformeLinea& l = *lt.linea;
+  const char* fondoDe = FondoDe(TintaDe(l), inf);
+  std::string consejo = "elija otro color de portada";
+  if (std::strcmp(fondoDe, "la imagen") == 0) consejo = "use una imagen más clara u oscura bajo el texto";
+  if (&t == &kTitulo && std::strcmp(fondoDe, "la banda") != 0) consejo = "acorte el título para que quede en la banda";
+  if (&t == &kSubtitulo && std::strcmp(fondoDe, "la página blanca") != 0) consejo = "acorte el subtítulo";
+  Hallazgo& f = h.Anadir(t.contrasteBajo, std::string(t.nombre) + " se lee mal sobre " + fondoDe + ": contraste " +
+                                              Decimal(r) + ":1 en su línea " + std::to_string(lt.n) +
+                                              " (el 10 % peor de sus píxeles), por debajo de " + Decimal(t.minimo) +
+                                              ":1; " + consejo);
+  f.campos["contraste"] = r;
+  f.campos["minimo"] = t.minimo;
+  f.campos["linea"] = lt.n;
+  f.campos["lineas"] = bajas;
+  f.campos["fondo"] = fondoDe;
+  Anclar(f, l.x0 - 130, l.y0);
+}
+
+}  // namespace
+
+void RevisarContraste(const std::vector<LineaDeTexto>& lineas, const Lienzo& fondo, const InformePortada& inf,
+                      Hallazgos& h) {
+  Contrastes m = Medir(lineas, fondo);
+  std::vector<std::string> resumen;
+  Json valores = Json::array();
+  for (const std::string& clave : m.orden) {
+    const auto& [r, lt] = m.peor[clave];
+    resumen.push_back(std::string(lt->texto->nombre) + " " + Decimal(r) + ":1 sobre " +
+                      FondoDe(TintaDe(*lt->linea), inf));
+    valores.push_back({{"texto", clave}, {"contraste", r}, {"minimo", lt->texto->minimo}});
+  }
+  if (!resumen.empty()) {
+    Hallazgo& f = h.Anadir("contraste", "contraste (WCAG 2, el 10 % peor de los píxeles bajo cada línea): " +
+                                            Enumerar(resumen));
+    f.campos["textos"] = std::move(valores);
+  }
+  for (const std::string& clave : m.orden)
+    if (m.bajas.count(clave)) AvisoContrasteBajo(m.peor[clave].first, *m.peor[clave].second, m.bajas[clave], inf, h);
+}
+
+void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {
+  std::vector<std::string> partes;
+  Json valores = Json::array();
+  std::vector<Marca> marcas;
+  Caja primero;
+  for (const LineaDeTexto& lt : lineas) {
+    const InformeLinea& l = *lt.linea;
+    if (!l.hayTinta) continue;
+    const Caja v = Interseccion(TintaDe(l), kPagina);
+    if (v.vacia()) continue;
+    if (marcas.empty()) primero = v;
+    const struct {
+      const char* borde;
+      long long distancia;
+      Caja franja;
+    } bordes[] = {
+        {"izquierdo", v.x0, {0, 0, kMargenCorte, pagAlto}},
+        {"derecho", pagAncho - v.x1, {pagAncho - kMargenCorte, 0, pagAncho, pagAlto}},
+        {"superior", v.y0, {0, 0, pagAncho, kMargenCorte}},
+        {"inferior", pagAlto - v.y1, {0, pagAlto - kMargenCorte, pagAncho, pagAlto}},
+    };
+    for (const auto& b : bordes) {
+      if (b.distancia >= kMargenCorte) continue;
+      std::string quien = lt.texto->nombre;
+      if (lt.texto == &kTitulo || lt.texto == &kSubtitulo) quien = "la línea " + std::to_string(lt.n) + " " + lt.texto->del;
+      if (partes.size() < 12) partes.push_back(quien + " a " + Px(static_cast<double>(b.distancia)) + " del borde " + b.borde);
+      valores.push_back({{"texto", lt.texto->clave}, {"linea", lt.n}, {"borde", b.borde}, {"distancia", b.distancia}});
+      marcas.push_back({Marca::rojo, Interseccion(v, b.franja)});
+    }
+  }
+  if (partes.empty()) return;
+  if (valores.size() > partes.size()) partes.push_back("otras " + std::to_string(valores.size() - partes.size()));
+  Hallazgo& f = h.Anadir("texto_cerca_borde", "texto a menos de " + std::to_string(kMmCorte) + " mm (" +
+                                                  Px(kMargenCorte) +
+                                                  ") del borde, donde el corte de la imprenta puede comérselo: " +
+                                                  Enumerar(partes));
+  f.campos["textos"] = std::move(valores);
+  f.marcas = std::move(marcas);
+  // In the left margin beside the first text near an edge, out of its way.
+  Anclar(f, std::min(f.marcas[0].caja.x0, primero.x0) - 130, f.marcas[0].caja.y0);
+}
+
+void NotaImpresion(Hallazgos& h) {
+  const std::string ppp = std::to_string(pppPagina);
+  Hallazgo& f = h.Anadir("impresion", "la página es A4 a " + ppp + " ppp (" + std::to_string(pagAncho) + " × " +
+                                          std::to_string(pagAlto) + " px, " + std::to_string(anchoMm) + " × " +
+                                          std::to_string(altoMm) +
+                                          " mm); el fichero no guarda su resolución: diga a la imprenta que la "
+                                          "imprima a " + ppp + " ppp");
+  f.campos["ppp"] = pppPagina;
+  f.campos["ancho_mm"] = anchoMm;
+  f.campos["alto_mm"] = altoMm;
+}
