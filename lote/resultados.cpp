@@ -92,13 +92,18 @@ int UnirPartes(const Opciones& op) {
     Avisar(partes.fallo().texto);
     return kLoteNoEmpieza;
   }
-  int estado = kLoteHecho;
+  // Parts missing: a merged file from the others would pass for the whole.
+  bool faltan = false;
   const auto& [n, ks] = *partes->porReparto.begin();
   for (int k = 0; k < n; ++k) {
     if (!ks.count(k)) {
       Avisar("falta la parte " + std::to_string(k) + " de " + std::to_string(n));
-      estado = kLoteConFallos;
+      faltan = true;
     }
+  }
+  if (faltan) {
+    Avisar("no se une nada hasta que estén todas: " + op.salida + "/lote.jsonl queda como estaba");
+    return kLoteConFallos;
   }
   std::vector<RegistroFila> registros;
   for (const std::string& f : partes->ficheros) {
@@ -118,5 +123,5 @@ int UnirPartes(const Opciones& op) {
     }
   }
   const int hilos = op.hilos > 0 ? op.hilos : CpusDisponibles();
-  return std::max(estado, Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos));
+  return Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos);
 }

@@ -18,6 +18,7 @@ int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados
 std::string RutaResultados(const Opciones& op);
 
 // Joins the results files of the parts of a run (SALIDA/lote.parte-K-de-N.jsonl)
-// into SALIDA/lote.jsonl, in row order, and concludes as a whole run does.
+// into SALIDA/lote.jsonl, in row order, and concludes as a whole run does;
+// while a part is missing it names each one and touches nothing (status 1).
 // Gives the exit status.
 int UnirPartes(const Opciones& op);

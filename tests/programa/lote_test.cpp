@@ -934,11 +934,16 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
     const Corrida p = Lote({cat, "partes", "--fuentes", "fuentes", "--parte", std::to_string(k) + "/3"});
     EXPECT_EQ(p.estado, k == 2 ? 1 : 0) << k;  // row 5 is in part 2
   }
-  // Until every part is there the merge says which is missing.
+  // Until every part is there the merge says which is missing, and writes
+  // nothing.
   fs::rename(dir / "partes/lote.parte-1-de-3.jsonl", dir / "aparte.jsonl");
-  const Corrida incompleta = Lote({"--unir", "partes"});
+  const Corrida incompleta = Lote({"--unir", "partes", "--hoja", "partes.png"});
   EXPECT_EQ(incompleta.estado, 1);
-  EXPECT_EQ(incompleta.errores, "brenilla-lote: falta la parte 1 de 3\n");
+  EXPECT_EQ(incompleta.errores, "brenilla-lote: falta la parte 1 de 3\n"
+                                "brenilla-lote: no se une nada hasta que estén todas: partes/lote.jsonl queda como estaba\n");
+  EXPECT_EQ(incompleta.salida, "");
+  EXPECT_FALSE(Existe(dir / "partes/lote.jsonl"));
+  EXPECT_FALSE(Existe(dir / "partes.png"));
   fs::rename(dir / "aparte.jsonl", dir / "partes/lote.parte-1-de-3.jsonl");
 
   const Corrida u = Lote({"--unir", "partes", "--hoja", "partes.png"});
@@ -954,6 +959,11 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
     EXPECT_TRUE(LeerBytes(dir / ("partes/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
   EXPECT_EQ(Portadas(dir / "partes").size(), 9u);
   EXPECT_TRUE(LeerBytes(dir / "partes.png") == LeerBytes(dir / "entera.png"));
+  // A part lost after a whole merge leaves that merge as it was.
+  const std::vector<uint8_t> unido = LeerBytes(dir / "partes/lote.jsonl");
+  fs::remove(dir / "partes/lote.parte-2-de-3.jsonl");
+  EXPECT_EQ(Lote({"--unir", "partes"}).estado, 1);
+  EXPECT_TRUE(LeerBytes(dir / "partes/lote.jsonl") == unido);
 }
 
 // ---------------------------------------------------------------- the sheet
