@@ -11,6 +11,14 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The longest cover name: its record is NAME.json, written whole through a
+// temporary .NAME.json.XXXXXX, and a file name has 255 bytes at most.
+constexpr size_t kNombreMaximo = 255 - 13;
+
+}  // namespace
+
 PreparadorFilas::PreparadorFilas(const Catalogo& cat, Carpetas carpetas, bool rehacer)
     : c_(std::move(carpetas)), rehacer_(rehacer), filas_(cat.filas.size()) {
   for (const FilaCatalogo& f : cat.filas) {
@@ -33,6 +41,10 @@ Resultado<std::string> PreparadorFilas::Nombre(const FilaCatalogo& f) const {
   if (n.find('/') != std::string::npos || n[0] == '.' || n.find('\0') != std::string::npos ||
       n.find('\n') != std::string::npos)
     return Fallo{"salida no válida: " + s};
+  // Its record, NAME.json, must fit in a file name too.
+  if (n.size() > kNombreMaximo)
+    return Fallo{"salida demasiado larga: " + std::to_string(n.size()) + " bytes con .png (a lo más " +
+                 std::to_string(kNombreMaximo) + ")"};
   return n;
 }
 
@@ -95,6 +107,12 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     r.fallo = "sin imagen (columna imagen vacía)";
     return std::nullopt;
   }
+  // A path stops at its first zero byte: what follows would be lost unseen.
+  for (const Columna c : {Columna::imagen, Columna::fuentes})
+    if (f[c].find('\0') != std::string::npos) {
+      r.fallo = "la columna " + std::string(kColumnas[static_cast<size_t>(c)]) + " tiene un byte nulo";
+      return std::nullopt;
+    }
   const std::string imagen = Unir(c_.catalogo, f[Columna::imagen]);
   Resultado<std::string> huella = HuellaFila(e.respuestas, fuentes, imagen, cache_);
   if (!huella) {

@@ -717,6 +717,29 @@ TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
   EXPECT_FALSE(Existe(dir / "fuera.png"));
 }
 
+TEST_F(Banco, NombresLargosYBytesNulosEnLasRutas) {
+  // 242 bytes with .png: the temporary of its record, .NAME.json.XXXXXX, has 255.
+  const std::string largo(238, 'a');
+  std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida,fuentes\n";
+  t += "A,B,C,D,N,foto.png," + largo + ",\n";
+  t += "A,B,C,D,N,foto.png," + largo + "b,\n";
+  t += std::string("A,B,C,D,N,\"foto.png\0nada.png\",x,\n", 33);
+  t += std::string("A,B,C,D,N,foto.png,y,\"fuentes\0rotas\"\n", 37);
+  const std::string cat = Catalogo("cat.csv", t);
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1);
+  const std::string fallos = "fila 2: salida demasiado larga: 243 bytes con .png (a lo más 242)\n"
+                             "fila 3: la columna imagen tiene un byte nulo\n"
+                             "fila 4: la columna fuentes tiene un byte nulo\n";
+  EXPECT_EQ(c.salida, "brenilla-lote: 4 filas: 1 hecha, 0 saltadas (ya hechas), 3 fallidas\n" + fallos +
+                          "resultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(Existe(dir / ("salida/" + largo + ".png")));
+  // The longest name keeps its record: the next run skips it.
+  const Corrida otra = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(otra.salida, "brenilla-lote: 4 filas: 0 hechas, 1 saltada (ya hecha), 3 fallidas\n" + fallos +
+                             "resultados: salida/lote.jsonl\n");
+}
+
 // ---------------------------------------------------------------- resuming
 
 // The covers of SALIDA with their inode and modification time.
