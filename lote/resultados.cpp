@@ -1,6 +1,7 @@
 #include "lote/resultados.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,19 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Prints `texto` on standard output; when it cannot, says so once on
+// standard error and the run ends with status 1.
+void Decir(const std::string& texto, int& estado, bool& fallo) {
+  if (EscribirEntero(STDOUT_FILENO, texto) || fallo) return;
+  Avisar("no se pudo escribir en la salida estándar: " + RazonSistema(errno));
+  fallo = true;
+  estado = kLoteConFallos;
+}
+
+}  // namespace
+
 int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
              const std::string& hoja, int hilos, const std::string& nota) {
   std::sort(registros.begin(), registros.end(),
@@ -28,14 +42,15 @@ int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados
     Avisar(w.fallo().texto);
     estado = kLoteConFallos;
   }
-  EscribirEntero(STDOUT_FILENO, Resumen(registros, resultados, nota));
+  bool falloSalida = false;
+  Decir(Resumen(registros, resultados, nota), estado, falloSalida);
   if (hoja.empty()) return estado;
   Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
   if (!h) {
     Avisar(h.fallo().texto);
     return kLoteConFallos;
   }
-  for (const std::string& ruta : *h) EscribirEntero(STDOUT_FILENO, "hoja: " + ruta + "\n");
+  for (const std::string& ruta : *h) Decir("hoja: " + ruta + "\n", estado, falloSalida);
   return estado;
 }
 

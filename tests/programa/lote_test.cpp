@@ -1221,3 +1221,30 @@ TEST_F(Banco, UnJMayorQueLaMaquinaSeRecorta) {
   // Within it, nothing is said.
   EXPECT_EQ(Lote({cat, "otra", "--fuentes", "fuentes", "-j", "1"}).errores, "");
 }
+
+TEST_F(Banco, UnaSalidaEstandarLlenaSeDiceYDaEstado1) {
+  const std::string cat = CatalogoDe(1);
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const std::string exe = dir / "bin/brenilla-lote";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int lleno = open("/dev/full", O_WRONLY);
+    dup2(lleno, 1);
+    dup2(err[1], 2);
+    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
+    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "--hoja", "hoja.png", nullptr);
+    _exit(127);
+  }
+  close(err[1]);
+  std::string errores, nada;
+  Drenar(err[0], -1, errores, nada);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  // Said once, though the sheet's line failed too; the work itself is done.
+  EXPECT_EQ(errores, "brenilla-lote: no se pudo escribir en la salida estándar: no space left on device\n");
+  EXPECT_TRUE(Existe(dir / "salida/0001.png"));
+  EXPECT_TRUE(Existe(dir / "hoja.png"));
+}
