@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "lote/aviso.h"
@@ -13,6 +14,24 @@ using nlohmann::ordered_json;
 
 std::string Cuenta(size_t n, std::string_view uno, std::string_view varios) {
   return std::to_string(n) + " " + std::string(n == 1 ? uno : varios);
+}
+
+// `texto` as a terminal may show it: each control byte (a line break, an
+// escape, DEL) as \xNN, the rest as it is.
+std::string Visible(std::string_view texto) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string r;
+  for (const char c : texto) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7f) {
+      r.push_back(c);
+    } else {
+      r += "\\x";
+      r.push_back(kHex[b >> 4]);
+      r.push_back(kHex[b & 15]);
+    }
+  }
+  return r;
 }
 
 }  // namespace
@@ -31,7 +50,7 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
                   Cuenta(saltadas, "saltada (ya hecha)", "saltadas (ya hechas)") + ", " +
                   Cuenta(fallidas, "fallida", "fallidas") + "\n";
   for (const RegistroFila& r : registros)
-    if (r.estado == kFallida) s += "fila " + std::to_string(r.fila) + ": " + r.fallo + "\n";
+    if (r.estado == kFallida) s += "fila " + std::to_string(r.fila) + ": " + Visible(r.fallo) + "\n";
 
   // The review's warnings by kind: how many covers have each, counted once a
   // cover, with the phrase of the first one seen.

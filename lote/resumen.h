@@ -7,7 +7,7 @@
 #include "lote/registro.h"
 
 // The closing summary, one line each: the count of rows, made, skipped and
-// failed; each failure as "fila N: text"; the review's warnings by kind
+// failed; each failure as "fila N: text" (its control bytes as \xNN); the review's warnings by kind
 // ("12 portadas con el título fuera de la banda"), most frequent first; the
 // rows left undone by an interruption; `nota` when given (a line of its
 // own); where the results are.

@@ -1248,3 +1248,18 @@ TEST_F(Banco, UnaSalidaEstandarLlenaSeDiceYDaEstado1) {
   EXPECT_TRUE(Existe(dir / "salida/0001.png"));
   EXPECT_TRUE(Existe(dir / "hoja.png"));
 }
+
+TEST_F(Banco, ElResumenNoEscribeBytesDeControl) {
+  // A path with a terminal's escape in it: the summary shows it, the results
+  // keep it as it is.
+  const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                              "A,B,C,D,N,\"ca\x1b[2Jpa\x7f.png\"\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1);
+  EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\n"
+                      "fila 1: open ca\\x1b[2Jpa\\x7f.png: no such file or directory\n"
+                      "resultados: salida/lote.jsonl\n");
+  const std::vector<std::string> l = Lineas(dir / "salida/lote.jsonl");
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_NE(l[0].find("\"fallo\":\"open ca\\u001b[2Jpa\x7f.png: no such file or directory\""), std::string::npos) << l[0];
+}
