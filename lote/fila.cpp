@@ -77,6 +77,17 @@ Respuestas RespuestasDeFila(const FilaCatalogo& f, RegistroFila& r) {
   return a;
 }
 
+// Why the row's picture and fonts cannot be looked for, if they cannot.
+std::optional<std::string> SinEntradas(const FilaCatalogo& f, const std::string& fuentes) {
+  if (fuentes.empty()) return "sin carpeta de fuentes (columna fuentes vacía y sin --fuentes)";
+  if (f[Columna::imagen].empty()) return "sin imagen (columna imagen vacía)";
+  // A path stops at its first zero byte: what follows would be lost unseen.
+  for (const Columna c : {Columna::imagen, Columna::fuentes})
+    if (f[c].find('\0') != std::string::npos)
+      return "la columna " + std::string(kColumnas[static_cast<size_t>(c)]) + " tiene un byte nulo";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, RegistroFila& r) {
@@ -99,20 +110,10 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   Encargo e;
   e.respuestas = RespuestasDeFila(f, r);
   const std::string fuentes = !f[Columna::fuentes].empty() ? Unir(c_.catalogo, f[Columna::fuentes]) : c_.fuentes;
-  if (fuentes.empty()) {
-    r.fallo = "sin carpeta de fuentes (columna fuentes vacía y sin --fuentes)";
+  if (std::optional<std::string> falta = SinEntradas(f, fuentes)) {
+    r.fallo = std::move(*falta);
     return std::nullopt;
   }
-  if (f[Columna::imagen].empty()) {
-    r.fallo = "sin imagen (columna imagen vacía)";
-    return std::nullopt;
-  }
-  // A path stops at its first zero byte: what follows would be lost unseen.
-  for (const Columna c : {Columna::imagen, Columna::fuentes})
-    if (f[c].find('\0') != std::string::npos) {
-      r.fallo = "la columna " + std::string(kColumnas[static_cast<size_t>(c)]) + " tiene un byte nulo";
-      return std::nullopt;
-    }
   const std::string imagen = Unir(c_.catalogo, f[Columna::imagen]);
   Resultado<std::string> huella = HuellaFila(e.respuestas, fuentes, imagen, cache_);
   if (!huella) {
