@@ -58,8 +58,8 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
   // The tool's own folders inside it, never through a link.
   for (const std::string& d : {c.filas, c.trabajo})
     if (std::optional<Fallo> f = CrearSinEnlaces(c.salida, d)) return *f;
-  // Held until the process ends: a second run of this part waits for none
-  // of it, and is refused.
+  // Held until the process ends: a second run of this part is refused at
+  // once instead of waiting.
   const std::string donde =
       op.hayParte ? "la parte " + std::to_string(op.parteK) + "/" + std::to_string(op.parteN) + " de " + op.salida
                   : op.salida;
