@@ -99,7 +99,7 @@ slurmd -D -N localhost -f "$SLURM_CONF" >"$tmp/slurmd.salida.log" 2>&1 &
 pids+=($!)
 listo=""
 for _ in $(seq 150); do
-  estado="$(sinfo -h -n localhost -o %t 2>/dev/null || true)"
+  estado="$(timeout 10 sinfo -h -n localhost -o %t 2>/dev/null || true)"
   if [[ "$estado" == idle* ]]; then listo=1; break; fi
   for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || saltar "a Slurm daemon ended at start-up: $(tail -n 3 "$tmp"/slurm*.log | tr '\n' ' ')"; done
   sleep 0.2
