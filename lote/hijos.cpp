@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <string_view>
@@ -182,10 +183,23 @@ struct MascaraCpu {
   }
 };
 
+// In a child just forked from `padre`: killed when the thread that forked
+// it ends (which also goes with the process), and gone at once when that has
+// already happened, before the request took hold. Each child is in a group
+// of its own, so without this a parent killed outright would leave them
+// running, writing into their working folders while a resumed run starts.
+void MorirConElPadre(pid_t padre) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != padre) ::_exit(127);
+}
+
 // In the child: runs `antes` to its end and notes its status on `nota`.
 void CorrerAntes(const Preparado& antes, int nota) {
+  const pid_t yo = ::getpid();
   const pid_t previo = ::fork();
-  if (previo == 0) antes.Ejecutar(-1);
+  if (previo == 0) {
+    MorirConElPadre(yo);
+    antes.Ejecutar(-1);
+  }
   int estado = 0;
   if (previo < 0) {
     estado = 127 << 8;
@@ -211,6 +225,9 @@ Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& n
   int tubo[2];
   if (::pipe2(tubo, O_CLOEXEC) != 0) return {};
 
+  // Called on the thread that lives as long as the run: the children die
+  // with that thread.
+  const pid_t padre = ::getpid();
   const pid_t pid = ::fork();
   if (pid != 0) {
     const int err = errno;
@@ -226,6 +243,7 @@ Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& n
 
   // The child: its own group, one CPU, the signals as a program expects them.
   ::close(tubo[0]);
+  MorirConElPadre(padre);
   ::setpgid(0, 0);
   if (uno.set) ::sched_setaffinity(0, uno.tam, uno.set);
   SenalesDeHijo();

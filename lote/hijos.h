@@ -53,8 +53,10 @@ struct Hijo {
 // `l.carpeta`, then it becomes `l` (exec), so the caller waits for one
 // child a row and gets `l`'s status. Never through a shell; the signals the
 // caller blocked are unblocked, those it catches reset to their default
-// (those it ignores stay ignored), SIGPIPE as by default. Gives the child, or
-// pid -1 with errno set when the files cannot be opened or the fork fails.
+// (those it ignores stay ignored), SIGPIPE as by default. The child, and the
+// one it runs first, are killed (SIGKILL) when the calling thread ends: call
+// it on the thread that lives as long as the run. Gives the child, or pid -1
+// with errno set when the files cannot be opened or the fork fails.
 Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes = nullptr, const std::string& notaAntes = "");
 
 // Once the child has ended: the errno it wrote when it could not become its

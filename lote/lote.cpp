@@ -65,6 +65,11 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
                   : op.salida;
   if (Resultado<int> cerrojo = TomarCerrojo(op.salida + "/.lote/cerrojo-" + parte, donde); !cerrojo)
     return cerrojo.fallo();
+  // With the lock held, what is left in this part's working folder is a
+  // killed run's: nothing of it is kept.
+  std::vector<fs::path> viejas;
+  for (fs::directory_iterator it(c.trabajo, ec), fin; !ec && it != fin; it.increment(ec)) viejas.push_back(it->path());
+  for (const fs::path& v : viejas) fs::remove_all(v, ec);
   return c;
 }
 

@@ -847,6 +847,55 @@ TEST_F(Banco, ReanudaTrasMatarloAMitadSinRehacerNada) {
             "resultados: salida/lote.parte-0-de-10.jsonl\n");
 }
 
+// Whether `pid` is a process that has not ended (a zombie has).
+bool Vivo(pid_t pid) {
+  const std::vector<uint8_t> b = LeerBytes("/proc/" + std::to_string(pid) + "/stat");
+  const std::string t(b.begin(), b.end());
+  const size_t p = t.rfind(')');
+  return p != std::string::npos && p + 2 < t.size() && t[p + 2] != 'Z';
+}
+
+TEST_F(Banco, MuertoElLoteSusHijosNoSiguen) {
+  // Killed outright on its own, the tool takes its children with it (each is
+  // in a group of its own), whether the review or the cover was running; and
+  // the next run leaves nothing of the killed one's working folders.
+  const std::string dormir = "#!/bin/sh\necho $$ > pid\nexec sleep 1000\n";
+  for (const char* programa : {"bin/brenilla-revisar", "bin/brenilla"}) {
+    SCOPED_TRACE(programa);
+    fs::remove_all(dir / "salida");
+    PonerPrograma(dir / programa, dormir);
+    const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(2), "salida", "--fuentes", "fuentes", "-j", "2"});
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Marcadas(dir / "salida/.lote/trabajo/todo", "pid") < 2 && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<pid_t> hijos;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "salida/.lote/trabajo/todo", ec)) {
+      const std::vector<uint8_t> b = LeerBytes(e.path() / "pid");
+      hijos.push_back(std::atoi(std::string(b.begin(), b.end()).c_str()));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(hijos.size(), 2u);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((Vivo(hijos[0]) || Vivo(hijos[1])) && std::chrono::steady_clock::now() < fin)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (pid_t h : hijos) {
+      EXPECT_FALSE(Vivo(h)) << "child " << h << " lives on";
+      if (h > 0) kill(h, SIGKILL);
+    }
+    // The killed run's folders, of rows this run does not make, go too.
+    fs::remove(dir / "bin/brenilla");
+    fs::create_symlink(RutaPrograma(), dir / "bin/brenilla");
+    PonerPrograma(dir / "bin/brenilla-revisar", kRevisarFalso);
+    const std::string otro =
+        Catalogo("otro.csv", "titulo,subtitulo,autor,editorial,color,imagen\nOtro libro,,Ana Gil,Ediciones,R,foto.png\n");
+    const Corrida c = Lote({otro, "salida", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
+    EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+  }
+}
+
 TEST_F(Banco, CtrlCDetieneLosHijosYDaElResumen) {
   const std::string cat = CatalogoDe(60);
   int out[2];
