@@ -1,5 +1,6 @@
 #include "lote/hijos.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -59,8 +60,24 @@ std::string BuscarPrograma(const std::string& nombre) {
   return {};
 }
 
-ElectorCpu::ElectorCpu(std::vector<int> cpus)
-    : cpus_(std::move(cpus)), hijos_(cpus_.size()), previo_(cpus_.size()), libre_(cpus_.size()) {
+size_t InicioDeParte(int k, int hilos, size_t cpus) {
+  if (cpus == 0 || k <= 0) return 0;
+  return static_cast<size_t>(k) * static_cast<size_t>(std::max(hilos, 1)) % cpus;
+}
+
+size_t ElegirCpu(const std::vector<int>& hijos, const std::vector<unsigned long long>& libre, size_t inicio) {
+  const size_t n = hijos.size();
+  if (n == 0) return 0;
+  size_t mejor = inicio % n;
+  for (size_t paso = 1; paso < n; ++paso) {
+    const size_t i = (inicio + paso) % n;
+    if (hijos[i] < hijos[mejor] || (hijos[i] == hijos[mejor] && libre[i] > libre[mejor])) mejor = i;
+  }
+  return mejor;
+}
+
+ElectorCpu::ElectorCpu(std::vector<int> cpus, size_t inicio)
+    : cpus_(std::move(cpus)), inicio_(inicio), hijos_(cpus_.size()), previo_(cpus_.size()), libre_(cpus_.size()) {
   Medir();
 }
 
@@ -89,9 +106,7 @@ void ElectorCpu::Medir() {
 
 int ElectorCpu::Tomar() {
   Medir();
-  size_t mejor = 0;
-  for (size_t i = 1; i < cpus_.size(); ++i)
-    if (hijos_[i] < hijos_[mejor] || (hijos_[i] == hijos_[mejor] && libre_[i] > libre_[mejor])) mejor = i;
+  const size_t mejor = ElegirCpu(hijos_, libre_, inicio_);
   ++hijos_[mejor];
   // Until the next reading, count it as busy.
   libre_[mejor] = 0;

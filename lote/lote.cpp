@@ -30,6 +30,7 @@
 #include "lote/cerrojo.h"
 #include "lote/ficheros.h"
 #include "lote/fila.h"
+#include "lote/hijos.h"
 #include "lote/hoja.h"
 #include "lote/opciones.h"
 #include "lote/resultados.h"
@@ -110,7 +111,8 @@ int Correr(const Opciones& op, const Catalogo& cat) {
     if (f.numero % op.parteN == op.parteK) filas.push_back(&f);
   std::vector<int> cpus = CpusPermitidas();
   const int hilos = Hilos(op, cpus.size());
-  Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus));
+  const size_t inicio = op.hayParte ? InicioDeParte(op.parteK, hilos, cpus.size()) : 0;
+  Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus), inicio);
   std::vector<RegistroFila> registros = tanda.Correr();
   const int estado =
       Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos,
