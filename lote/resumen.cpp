@@ -53,9 +53,11 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
     if (r.estado == kFallida) s += "fila " + std::to_string(r.fila) + ": " + Visible(r.fallo) + "\n";
 
   // The review's warnings by kind: how many covers have each, counted once a
-  // cover, with the phrase of the first one seen.
+  // cover, with the phrase of the first one seen. Only covers there are: a
+  // failed row is told by its failure above, a row left undone not at all.
   std::map<std::string, std::pair<size_t, std::string>> porClase;
   for (const RegistroFila& r : registros) {
+    if (r.estado != kHecha && r.estado != kSaltada) continue;
     std::set<std::string> vistas;
     for (const ordered_json& h : r.revision) {
       if (!h.is_object()) continue;

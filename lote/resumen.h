@@ -8,7 +8,8 @@
 
 // The closing summary, one line each: the count of rows, made, skipped and
 // failed; each failure as "fila N: text" (its control bytes as \xNN); the review's warnings by kind
-// ("12 portadas con el título fuera de la banda"), most frequent first; the
+// ("12 portadas con el título fuera de la banda"), most frequent first, of
+// the covers made or skipped (a failed row counts once, by its failure); the
 // rows left undone by an interruption; `nota` when given (a line of its
 // own); where the results are.
 std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,

@@ -19,6 +19,7 @@
 #include <pty.h>
 #include <sched.h>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -942,15 +943,20 @@ TEST_F(Banco, CtrlCDetieneLosHijosYDaElResumen) {
 
 // ---------------------------------------------------------------- progress
 
-TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
-  const std::string cat = CatalogoDe(6);
+// Runs the tool on `cat` on a terminal `columnas` wide (0: one that does
+// not say); what the terminal got.
+std::string EnTerminal(const std::string& dir, const std::string& cat, unsigned short columnas, int* estado) {
   int maestro = -1;
-  const std::string exe = dir / "bin/brenilla-lote";
-  const pid_t pid = forkpty(&maestro, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  const std::string exe = dir + "/bin/brenilla-lote";
+  winsize w{};
+  w.ws_row = 24;
+  w.ws_col = columnas;
+  const pid_t pid = forkpty(&maestro, nullptr, nullptr, columnas ? &w : nullptr);
+  if (pid < 0) return {};
   if (pid == 0) {
-    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
-    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", nullptr);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    unsetenv("COLUMNS");
+    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", "--rehacer", nullptr);
     _exit(127);
   }
   std::string pantalla;
@@ -965,13 +971,20 @@ TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
   close(maestro);
   int st = 0;
   waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 0);
+  *estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return pantalla;
+}
 
-  // Redrawn in place: every state starts with a carriage return; the first
+TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
+  const std::string cat = CatalogoDe(6);
+  int estado = -1;
+  const std::string pantalla = EnTerminal(dir.ruta(), cat, 0, &estado);
+  EXPECT_EQ(estado, 0);
+
+// Redrawn in place: every state starts with a carriage return; the first
   // has no rate yet, the last is the whole count and ends the line.
-  EXPECT_EQ(pantalla.rfind("\r0/6 · 0,0 portadas/s · quedan --:-- · 0 fallidas", 0), 0u) << pantalla;
-  const size_t ultima = pantalla.rfind("\r6/6 · ");
+  EXPECT_EQ(pantalla.rfind("\r0/6 (0 %) · 0,0 portadas/s · quedan --:-- · 0 fallidas", 0), 0u) << pantalla;
+  const size_t ultima = pantalla.rfind("\r6/6 (100 %) · ");
   ASSERT_NE(ultima, std::string::npos) << pantalla;
   const size_t fin = pantalla.find("\r\n", ultima);  // the terminal turns the line feed into CR LF
   ASSERT_NE(fin, std::string::npos);
@@ -981,7 +994,7 @@ TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
   // may skip one).
   std::vector<int> cuentas;
   for (size_t i = 0; (i = pantalla.find('\r', i)) != std::string::npos; ++i)
-    if (pantalla.compare(i + 1, 1, "\n") != 0 && pantalla.find("/6 · ", i) == i + 2)
+    if (pantalla.compare(i + 1, 1, "\n") != 0 && pantalla.find("/6 (", i) == i + 2)
       cuentas.push_back(pantalla[i + 1] - '0');
   ASSERT_GE(cuentas.size(), 3u) << pantalla;
   EXPECT_EQ(cuentas.front(), 0);
@@ -990,6 +1003,20 @@ TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
   EXPECT_GT(std::count_if(cuentas.begin(), cuentas.end(), [](int n) { return n > 0 && n < 6; }), 0) << pantalla;
   EXPECT_NE(pantalla.find("brenilla-lote: 6 filas: 6 hechas, 0 saltadas (ya hechas), 0 fallidas\r\n"),
             std::string::npos);
+
+  // In a pane 30 columns wide every redraw fits in 29, so none wraps.
+  const std::string estrecha = EnTerminal(dir.ruta(), cat, 30, &estado);
+  EXPECT_EQ(estado, 0);
+  const std::string progreso = estrecha.substr(0, estrecha.find("\r\n"));
+  size_t redibujos = 0;
+  for (size_t i = 0; (i = progreso.find('\r', i)) != std::string::npos; ++i, ++redibujos) {
+    const size_t fin = std::min(progreso.find('\r', i + 1), progreso.size());
+    size_t ancho = 0;
+    for (size_t k = i + 1; k < fin; ++k) ancho += (static_cast<unsigned char>(progreso[k]) & 0xc0) != 0x80;
+    EXPECT_LE(ancho, 29u) << progreso.substr(i + 1, fin - i - 1);
+  }
+  EXPECT_GE(redibujos, 2u) << estrecha;
+  EXPECT_NE(progreso.rfind("\r6/6 (100 %) · 0 fallidas"), std::string::npos) << estrecha;
 }
 
 // ---------------------------------------------------------------- parts
