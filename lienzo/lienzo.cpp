@@ -23,9 +23,16 @@ Resultado<Lienzo> NuevoLienzo(int ancho, int alto) {
   return l;
 }
 
+Lienzo LienzoSinPixeles(int ancho, int alto) {
+  Lienzo l;
+  l.ancho = ancho;
+  l.alto = alto;
+  return l;
+}
+
 void RellenarRectangulo(Lienzo& lienzo, Color c, int x, int y, int w, int h) {
   lienzo.color = c;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || !lienzo.pixeles.datos()) return;
   // Clip in 64 bits: x + w may not fit an int.
   const long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
   const long long x1 = std::min<long long>(static_cast<long long>(x) + w, lienzo.ancho);

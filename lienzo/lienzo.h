@@ -64,6 +64,11 @@ struct Lienzo {
 // memory for the pixels cannot be had.
 Resultado<Lienzo> NuevoLienzo(int ancho, int alto);
 
+// A surface of ancho × alto pixels that holds none: what is drawn on it is
+// laid out and reported exactly as on a real one (the same clipping, the same
+// glyphs met), but no pixel is kept. For a pass that needs only the reports.
+Lienzo LienzoSinPixeles(int ancho, int alto);
+
 // Makes `c` the current colour and fills the rectangle with top-left corner
 // (x, y) and size w × h with it, clipped to the surface. Corners are whole
 // pixels, so every pixel inside is fully covered and takes c source-over

@@ -52,9 +52,10 @@ int FilaInicialBanda(int alto, int k) {
   return static_cast<int>(static_cast<long long>(alto) * k / BandasPng(alto));
 }
 
-TallerPng::TallerPng(const Lienzo& l, int hilos)
+TallerPng::TallerPng(const Lienzo& l, int hilos, int bppFijo)
     : l_(l),
       bandas_(BandasPng(l.alto)),
+      bppFijo_(bppFijo),
       repetidas_(static_cast<size_t>(l.alto)),
       analizados_(bandas_),
       estado_(static_cast<size_t>(bandas_), Estado::pendiente),
@@ -138,6 +139,7 @@ int TallerPng::AnalizarTrozos() {
     analizados_.count_down();
   }
   analizados_.wait();
+  if (bppFijo_ != 0) return bppFijo_;
   return opaca_.load(std::memory_order_relaxed) ? 3 : 4;
 }
 

@@ -57,8 +57,10 @@ class TallerPng {
   // for each CPU; never more than there are bands, nor more than 16), and
   // starts the helpers. Throws std::bad_alloc when not even the caller's
   // thread can have its memory; fewer threads when the system will not give
-  // memory or threads for all of them.
-  TallerPng(const Lienzo& lienzo, int hilos);
+  // memory or threads for all of them. With `bppFijo` 3 or 4 the rows are
+  // stored with that many bytes a pixel whatever their alpha (4: the four
+  // samples of a pixel as they stand, whatever they mean).
+  TallerPng(const Lienzo& lienzo, int hilos, int bppFijo = 0);
   // Stops the helpers (a band being made is finished) and joins them.
   ~TallerPng();
   TallerPng(const TallerPng&) = delete;
@@ -68,7 +70,8 @@ class TallerPng {
   int Bandas() const { return bandas_; }
 
   // Shares the analysis of the rows with the helpers and waits for all of it:
-  // gives the bytes a pixel, 3 (every pixel opaque) or 4. Called once, first.
+  // gives the bytes a pixel, 3 (every pixel opaque) or 4, or bppFijo. Called
+  // once, first.
   int Analizar();
 
   // Band k, made by whichever thread got to it (by the caller's when none is
@@ -100,6 +103,7 @@ class TallerPng {
 
   const Lienzo& l_;
   const int bandas_;
+  const int bppFijo_;
   size_t crudosMax_ = 0;  // filtered bytes of the largest band
   size_t cabe_ = 0;       // room for the largest band compressed
 

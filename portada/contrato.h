@@ -83,4 +83,5 @@ enum EstadoRevision : int {
   kRevisionSinPortada = 2,   // the cover would not be made
   kRevisionMalUso = 64,      // bad usage
   kRevisionVistaFalla = 74,  // the preview could not be written
+  kRevisionSalidaFalla = 74, // nor the report (a full device, a closed pipe): the same status
 };

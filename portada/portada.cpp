@@ -19,6 +19,7 @@
 
 Lienzo brenilla;
 Color colorTema = colorAzul;
+OrigenPortada origenPortada;
 
 Color ElegirColorTema(std::string_view inColor) {
   if (inColor == "N") return colorNegro;
@@ -139,36 +140,36 @@ void DibujaRectanguloColor(Color c, int x, int y, int w, int h) {
 Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size, InformeBloque* informe) {
   if (Resultado<void> r = CargarFuente(brenilla, fuenteTitulo, size); !r) return r;
   brenilla.color = colorTextoTitulo;
-  DibujarTextoAjustado(brenilla, titulo, brenilla.ancho * 0.5, centroTituloY, 0.5, 0.5,
-                       static_cast<double>(brenilla.ancho - 2 * margin), interlineado, kLineasGuardadas, informe);
+  DibujarTextoAjustado(brenilla, titulo, origenPortada.x + pagAncho * 0.5, origenPortada.y + centroTituloY, 0.5, 0.5,
+                       static_cast<double>(pagAncho - 2 * margin), interlineado, kLineasGuardadas, informe);
   return {};
 }
 
 Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size, InformeBloque* informe) {
   if (Resultado<void> r = CargarFuente(brenilla, fuenteTitulo, size); !r) return r;
   brenilla.color = colorTextoResumen;
-  DibujarTextoAjustado(brenilla, resumen, brenilla.ancho * 0.5, centroResumenY, 0.5, 0.5,
-                       static_cast<double>(brenilla.ancho - 2 * margin), interlineado, kLineasGuardadas, informe);
+  DibujarTextoAjustado(brenilla, resumen, origenPortada.x + pagAncho * 0.5, origenPortada.y + centroResumenY, 0.5,
+                       0.5, static_cast<double>(pagAncho - 2 * margin), interlineado, kLineasGuardadas, informe);
   return {};
 }
 
 Resultado<void> PonerTextoEditorial(std::string_view editorial, int size, InformeLinea* informe) {
   if (Resultado<void> r = CargarFuente(brenilla, fuenteEditorial, size); !r) return r;
   brenilla.color = colorTema;
-  DibujarTextoAnclado(brenilla, editorial, editorialX, basePie, 0, 0, informe);
+  DibujarTextoAnclado(brenilla, editorial, origenPortada.x + editorialX, origenPortada.y + basePie, 0, 0, informe);
   return {};
 }
 
 Resultado<void> PonerTextoAutor(std::string_view autor, int size, InformeLinea* informe) {
   if (Resultado<void> r = CargarFuente(brenilla, fuenteAutor, size); !r) return r;
   brenilla.color = colorTema == colorAmarillo ? colorNegro : colorTema;
-  DibujarTextoAnclado(brenilla, autor, autorX, basePie, 0, 0, informe);
+  DibujarTextoAnclado(brenilla, autor, origenPortada.x + autorX, origenPortada.y + basePie, 0, 0, informe);
   return {};
 }
 
 void PintarFondo() {
   DibujaRectanguloColor(colorBlanco, 0, 0, brenilla.ancho, brenilla.alto);
-  DibujaRectanguloColor(colorTema, 0, arribaBanda, brenilla.ancho, AltoAreaTitulo);
+  DibujaRectanguloColor(colorTema, 0, origenPortada.y + arribaBanda, brenilla.ancho, AltoAreaTitulo);
 }
 
 Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
@@ -176,7 +177,8 @@ Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuest
   switch (paso) {
     case Paso::imagen:
       // The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
-      return LeerIncluirImagen(fichImagen, imagenX, imagenY, informe ? &informe->imagen : nullptr);
+      return LeerIncluirImagen(fichImagen, origenPortada.x + imagenX, origenPortada.y + imagenY,
+                               informe ? &informe->imagen : nullptr);
     // The title in the band and the subtitle above it.
     case Paso::titulo:
       return PonerTextoTitulo(respuestas.titulo, margenBloque, tamTitulo, informe ? &informe->titulo : nullptr);
@@ -188,8 +190,10 @@ Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuest
     case Paso::autor:
       return PonerTextoAutor(respuestas.autor, tamAutor, informe ? &informe->autor : nullptr);
     case Paso::barras:
-      DibujaRectanguloColor(colorTema, margenBarra, 0, brenilla.ancho - 2 * margenBarra, altoBarra);
-      DibujaRectanguloColor(colorTema, margenBarra, pagAlto - altoBarra, brenilla.ancho - 2 * margenBarra, altoBarra);
+      DibujaRectanguloColor(colorTema, origenPortada.x + margenBarra, origenPortada.y, pagAncho - 2 * margenBarra,
+                            altoBarra);
+      DibujaRectanguloColor(colorTema, origenPortada.x + margenBarra, origenPortada.y + pagAlto - altoBarra,
+                            pagAncho - 2 * margenBarra, altoBarra);
       return {};
   }
   return {};
@@ -219,7 +223,10 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   ImagenEnCurso imagen;
   for (Paso paso : pasosPortada) {
     if (paso == Paso::imagen) {
-      if (Resultado<void> r = imagen.Empezar(brenilla, *fichImagen, imagenX, imagenY, 0, 0); !r) return r.fallo();
+      if (Resultado<void> r = imagen.Empezar(brenilla, *fichImagen, origenPortada.x + imagenX,
+                                             origenPortada.y + imagenY, 0, 0);
+          !r)
+        return r.fallo();
       continue;
     }
     if (Resultado<void> r = DarPaso(paso, *fichImagen, respuestas); !r) {

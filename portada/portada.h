@@ -14,12 +14,11 @@
 #include "lienzo/color.h"
 #include "lienzo/lienzo.h"
 #include "portada/contrato.h"
+#include "portada/pagina.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
 
-// Page geometry, in pixels.
-inline constexpr int pagAncho = 2480;
-inline constexpr int pagAlto = 3508;
+// Page geometry, in pixels (its size in portada/pagina.h).
 inline constexpr int AltoAreaTitulo = 920;  // the title band runs from row 200 to row 1119
 inline constexpr int arribaBanda = 200;     // the band's first row
 inline constexpr int imagenX = 200, imagenY = AltoAreaTitulo + 400;  // the picture's top-left corner
@@ -34,8 +33,6 @@ inline constexpr int tamTitulo = 135, tamResumen = 72, tamEditorial = 100, tamAu
 inline constexpr double centroTituloY = AltoAreaTitulo * 0.5 + arribaBanda, centroResumenY = 80;
 inline constexpr double interlineado = 1.5;  // baselines 1.5 line heights apart
 inline constexpr int editorialX = 140, autorX = pagAncho / 3 * 2, basePie = pagAlto - 130;
-// The page is A4 at 300 pixels per inch.
-inline constexpr int pppPagina = 300, anchoMm = 210, altoMm = 297;
 
 // The palette: straight RGBA, opacity 255 = opaque.
 inline constexpr Color colorBlanco{255, 255, 255, 255};
@@ -49,6 +46,16 @@ inline constexpr Color colorTextoResumen{0, 0, 0, 230};
 
 // The page surface, created at start-up, alive for the whole run.
 extern Lienzo brenilla;
+// Where the cover's top-left corner lies on `brenilla`, in whole pixels:
+// (0, 0) on the cover's own page. A larger page (the printer's, with room to
+// trim around the cover) sets it further in: every step then draws that far
+// in, the cover's own size kept (its texts wrapped and centred on the
+// pagAncho × pagAlto page), while the white page and the band fill the whole
+// surface's width.
+struct OrigenPortada {
+  int x = 0, y = 0;
+};
+extern OrigenPortada origenPortada;
 // The theme colour: the band, the bars, the publisher and (but on a yellow
 // cover) the author. Set once by the dialogue.
 extern Color colorTema;

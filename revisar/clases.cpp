@@ -27,11 +27,14 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"imagenes_fallan", A, "con entradas de imagenes/ que fallan", E},
     {"imagen_fifo", A, "con una imagen que es una FIFO", E},
     {"portada_no_se_escribe", E, "sin poder escribir brenilla.png", E},
+    {"portada_fifo", E, "con brenilla.png que es una FIFO", E},
+    {"fuente_fifo", E, "con una fuente que es una FIFO", E},
     // The answers.
     {"retorno_carro", A, "con respuestas en líneas CR LF", A},
     {"color_no_reconocido", A, "con un color que no es una de las cinco letras", A},
     {"color", N, "con el color elegido", N},
     {"utf8_invalido", A, "con texto que no es UTF-8", A},
+    {"acento_separado", A, "con acentos aparte de sus letras", A},
     // The title and the subtitle.
     {"titulo_vacio", N, "sin título", N},
     {"subtitulo_vacio", N, "sin subtítulo", N},
@@ -55,8 +58,10 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"carpeta_imagenes", N, "con la imagen elegida al azar", N},
     {"imagen", N, "con imagen", N},
     {"imagen_cortada", A, "con la imagen cortada", A},
-    {"imagen_bajo_barra", A, "con la imagen bajo la barra inferior", A},
+    {"imagen_girada", A, "con una foto que sale girada", A},
+    {"imagen_bajo_barra", N, "con la imagen bajo la barra inferior", N},
     {"pie_sobre_imagen", N, "con el pie sobre la imagen", N},
+    {"imagen_diminuta", A, "con una imagen diminuta", A},
     {"imagen_pequena", N, "con una imagen pequeña", N},
     {"imagen_translucida", N, "con una imagen con transparencias", N},
     // Glyphs, contrast, print.

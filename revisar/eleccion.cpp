@@ -7,14 +7,12 @@
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
 
-namespace {
-
-// A FIFO (links followed): opening it to read waits for a writer, so the
-// review does not load it.
 bool EsFifo(const std::string& ruta) {
   struct stat st;
   return ::stat(ruta.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
+
+namespace {
 
 void AvisoFifo(const std::vector<std::string>& rutas, bool todas, Hallazgos& h) {
   std::vector<std::string> citas;

@@ -12,3 +12,7 @@ struct Eleccion {
 
 // Tells what stops the draw or some of its picks, and notes the draw itself.
 Eleccion RevisarEleccion(Hallazgos& h);
+
+// Whether `ruta` (links followed) is a FIFO: opening it to read waits for a
+// writer, so the review loads no FIFO, picture or font.
+bool EsFifo(const std::string& ruta);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/fichero_entero.h"
@@ -23,6 +24,10 @@ constexpr const char* kPortada = kFicheroPortada;
 
 // 0 when the effective ids may do `modo` on `ruta`, else the reason.
 int Acceso(const char* ruta, int modo) { return ::faccessat(AT_FDCWD, ruta, modo, AT_EACCESS) == 0 ? 0 : errno; }
+
+// The kernel's "full" device (Linux's memory driver, minor 7): every write to
+// it fails as a full disk does.
+bool EsDispositivoLleno(const struct stat& st) { return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 7); }
 
 // The folder that a path names its entry in ("." for a bare name).
 std::string CarpetaDe(const std::string& ruta) {
@@ -56,5 +61,13 @@ std::optional<Fallo> FalloAlEscribirPortada() {
     return fallo(Acceso(CarpetaDe(std::string(destino, static_cast<size_t>(n))).c_str(), W_OK | X_OK));
   }
   if (S_ISDIR(d.st_mode)) return fallo(EISDIR);
-  return fallo(Acceso(kPortada, R_OK | W_OK));
+  if (std::optional<Fallo> f = fallo(Acceso(kPortada, R_OK | W_OK))) return f;
+  // It opens, and the first write fails.
+  if (EsDispositivoLleno(d)) return FalloSistema("write", kPortada, ENOSPC);
+  return std::nullopt;
+}
+
+bool PortadaEsFifo() {
+  struct stat st;
+  return ::stat(kPortada, &st) == 0 && S_ISFIFO(st.st_mode);
 }

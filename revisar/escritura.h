@@ -7,6 +7,11 @@
 
 // The failure brenilla would meet writing "brenilla.png" in the current
 // folder by the rules of base/fichero_entero.h ("open brenilla.png: is a
-// directory", "... permission denied", "... read-only file system"), or none.
+// directory", "... permission denied", "... read-only file system"; "write
+// brenilla.png: no space left on device" for the full device), or none.
 // Creates, changes and leaves nothing.
 std::optional<Fallo> FalloAlEscribirPortada();
+
+// Whether "brenilla.png" (links followed) is a FIFO: brenilla opens it and
+// then waits, once the pipe is full, for someone to read the cover.
+bool PortadaEsFifo();

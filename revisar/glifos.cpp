@@ -14,6 +14,7 @@ struct Ausentes {
   std::map<char32_t, std::pair<int, std::string>> veces;
   std::vector<int> donde;  // the lines they are on, from 1
   std::vector<Marca> marcas;
+  int blanco = 0;  // the gap's width when glyph 0 draws nothing, else 0
 };
 
 Ausentes Contar(const std::vector<const InformeLinea*>& lineas) {
@@ -29,6 +30,7 @@ Ausentes Contar(const std::vector<const InformeLinea*>& lineas) {
         it->second.second = l.texto.substr(a.byte, LeerPunto(l.texto, a.byte).largo);
       ++it->second.first;
       aqui = true;
+      if (a.enBlanco) r.blanco = a.avance;
       if (a.x0 < a.x1 && r.marcas.size() < 1000) r.marcas.push_back({Marca::glifo, {a.x0, a.y0, a.x1, a.y1}});
     }
     if (aqui) r.donde.push_back(static_cast<int>(i + 1));
@@ -53,12 +55,15 @@ void RevisarGlifos(const std::vector<const InformeLinea*>& lineas, const Texto& 
   const bool uno = caracteres.size() == 1 && a.veces.begin()->second.first == 1;
   Hallazgo& f = h.Anadir("glifo_ausente", std::string(t.fuente) + " no tiene " + Enumerar(partes) + " " + t.del +
                                               donde + ": se dibuja" + (uno ? "" : "n") +
-                                              " como la caja de glifo ausente; use una fuente que los tenga o "
-                                              "cambie el texto");
+                                              (a.blanco > 0 ? " como un hueco en blanco de " + std::to_string(a.blanco) +
+                                                                  " px (el glifo ausente de esa fuente no tiene trazo)"
+                                                            : std::string(" como la caja de glifo ausente")) +
+                                              "; use una fuente que los tenga o cambie el texto");
   f.campos["respuesta"] = t.clave;
   f.campos["fuente"] = t.fuente;
   f.campos["caracteres"] = std::move(caracteres);
   f.campos["lineas"] = a.donde;
+  f.campos["blanco"] = a.blanco;
   Json cajas = Json::array();
   for (const Marca& m : a.marcas) cajas.push_back(Json::array({m.caja.x0, m.caja.y0, m.caja.x1, m.caja.y1}));
   f.campos["cajas"] = std::move(cajas);

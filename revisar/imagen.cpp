@@ -1,7 +1,10 @@
 #include "revisar/imagen.h"
 
+#include <algorithm>
 #include <tuple>
+#include <utility>
 
+#include "revisar/exif.h"
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
 
@@ -11,6 +14,31 @@ std::string Medidas(long long ancho, long long alto) { return std::to_string(anc
 const std::string kHueco = Medidas(anchoHuecoImagen, altoHuecoImagen);
 
 Caja VisibleDe(const InformeImagen& im) { return {im.vx0, im.vy0, im.vx1, im.vy1}; }
+
+// Below these percentages of its room a picture is small (a note), or a
+// postage stamp (a warning).
+constexpr double kOcupaPequena = 25, kOcupaDiminuta = 5;
+
+// The tallest picture the bottom bar does not cover.
+constexpr long long kAltoSinBarra = kBarraAbajo.y0 - imagenY;
+
+// The tallest picture that the foot's drawn texts (their ink, links and all)
+// do not reach either; kAltoSinBarra when they stand below it or are not drawn.
+long long AltoSinPie(const InformePortada& inf, bool hayEditorial, bool hayAutor) {
+  long long alto = kAltoSinBarra;
+  for (auto [l, hay] : {std::pair{&inf.editorial, hayEditorial}, std::pair{&inf.autor, hayAutor}})
+    if (hay && l->hayTinta) alto = std::min<long long>(alto, TintaDe(*l).y0 - imagenY);
+  return std::max<long long>(alto, 0);
+}
+
+// The size to aim for: clear of the bottom bar and, when the foot reaches
+// higher, of the foot too.
+std::string TamanoLibre(long long sinPie) {
+  std::string s = Medidas(anchoHuecoImagen, kAltoSinBarra) + " para que la barra inferior no la tape";
+  if (sinPie < kAltoSinBarra)
+    s += " (o " + Medidas(anchoHuecoImagen, sinPie) + " para que tampoco quede bajo la editorial y el autor)";
+  return s;
+}
 
 void NotaImagen(const InformeImagen& im, const std::string& ruta, Hallazgos& h) {
   Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " +
@@ -25,7 +53,7 @@ void NotaImagen(const InformeImagen& im, const std::string& ruta, Hallazgos& h) 
   f.campos["y"] = im.y0;
 }
 
-void AvisoCortada(const InformeImagen& im, long long w, long long hh, Hallazgos& h) {
+void AvisoCortada(const InformeImagen& im, long long w, long long hh, long long sinPie, Hallazgos& h) {
   const Caja visible = VisibleDe(im);
   const long long columnas = im.ancho - w, filas = im.alto - hh;
   const double total = static_cast<double>(im.ancho) * im.alto;
@@ -36,8 +64,10 @@ void AvisoCortada(const InformeImagen& im, long long w, long long hh, Hallazgos&
   Hallazgo& f = h.Anadir("imagen_cortada", "la imagen de " + Medidas(im.ancho, im.alto) + " no cabe en su hueco de " +
                                                kHueco + ": el borde de la página corta " + Enumerar(partes) +
                                                "; se pierde el " + Decimal(oculto) + " % de la imagen; redúzcala a " +
-                                               kHueco + " como mucho");
+                                               TamanoLibre(sinPie) + " como mucho");
   f.campos["columnas"] = columnas;
+  f.campos["alto_sin_barra"] = kAltoSinBarra;
+  f.campos["alto_sin_pie"] = sinPie;
   f.campos["filas"] = filas;
   f.campos["oculto"] = oculto;
   if (columnas) Rojo(f, {pagAncho - 16, visible.y0, pagAncho, visible.y1});
@@ -45,13 +75,16 @@ void AvisoCortada(const InformeImagen& im, long long w, long long hh, Hallazgos&
   Anclar(f, columnas ? pagAncho - 70 : visible.x1 - 70, filas ? pagAlto - 90 : visible.y1 - 90);
 }
 
-void AvisoBajoBarra(const InformeImagen& im, Hallazgos& h) {
+void AvisoBajoBarra(const InformeImagen& im, long long sinPie, Hallazgos& h) {
   const Caja bajoBarra = Interseccion(VisibleDe(im), kBarraAbajo);
   if (bajoBarra.vacia()) return;
   const long long f0 = bajoBarra.y0 - im.y0, f1 = bajoBarra.y1 - 1 - im.y0;
   Hallazgo& f = h.Anadir("imagen_bajo_barra", "la barra inferior tapa las filas " + Filas(f0, f1) +
-                                                  " de la imagen (" + ColumnasDe(bajoBarra) + " de la página)");
+                                                  " de la imagen (" + ColumnasDe(bajoBarra) + " de la página); " +
+                                                  "recórtela o redúzcala a " + TamanoLibre(sinPie) + " como mucho");
   f.campos["filas"] = bajoBarra.y1 - bajoBarra.y0;
+  f.campos["alto_sin_barra"] = kAltoSinBarra;
+  f.campos["alto_sin_pie"] = sinPie;
   f.campos["columnas"] = bajoBarra.x1 - bajoBarra.x0;
   Rojo(f, bajoBarra);
   Anclar(f, bajoBarra.x0 + 300, bajoBarra.y0 - 50);
@@ -75,12 +108,16 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, Hallazgos& 
   const Caja visible = VisibleDe(im);
   const double hueco = static_cast<double>(anchoHuecoImagen) * altoHuecoImagen;
   const double ocupa = 100.0 * static_cast<double>(w) * static_cast<double>(hh) / hueco;
-  if (ocupa >= 25) return;
-  Hallazgo& f = h.Anadir("imagen_pequena", "la imagen de " + Medidas(im.ancho, im.alto) + " ocupa el " +
+  if (ocupa >= kOcupaPequena) return;
+  // A postage stamp on the page weighs more than the bar over a picture's
+  // last rows.
+  Hallazgo& f = h.Anadir(ocupa < kOcupaDiminuta ? "imagen_diminuta" : "imagen_pequena", "la imagen de " + Medidas(im.ancho, im.alto) + " ocupa el " +
                                                Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su hueco: queda blanco " +
                                                Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
                                                Px(static_cast<double>(pagAlto - visible.y1)) +
-                                               " debajo; use una imagen de unos " + kHueco);
+                                               " debajo; use una imagen de unos " +
+                                               Medidas(anchoHuecoImagen, kAltoSinBarra) +
+                                               " (la barra inferior no la tapa)");
   f.campos["ocupa"] = ocupa;
   f.campos["blanco_derecha"] = pagAncho - visible.x1;
   f.campos["blanco_abajo"] = pagAlto - visible.y1;
@@ -95,8 +132,9 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
   const Caja visible = VisibleDe(im);
   NotaImagen(im, ruta, h);
   const long long w = visible.vacia() ? 0 : visible.x1 - visible.x0, hh = visible.vacia() ? 0 : visible.y1 - visible.y0;
-  if (im.ancho - w > 0 || im.alto - hh > 0) AvisoCortada(im, w, hh, h);
-  AvisoBajoBarra(im, h);
+  const long long sinPie = AltoSinPie(inf, hayEditorial, hayAutor);
+  if (im.ancho - w > 0 || im.alto - hh > 0) AvisoCortada(im, w, hh, sinPie, h);
+  AvisoBajoBarra(im, sinPie, h);
   NotaPieEncima(inf, hayEditorial, hayAutor, h);
   NotaPequena(im, w, hh, h);
   if (im.translucido) {
@@ -105,4 +143,35 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
     f.campos["translucida"] = true;
     Anclar(f, visible.x0 + 20, visible.y0 + 60);
   }
+}
+
+void RevisarOrientacion(const InformeImagen& im, const std::string& ruta, int orientacion, Hallazgos& h) {
+  if (orientacion < 2 || orientacion > 8) return;
+  const GiroExif g = GiroDe(orientacion);
+  std::string sale, arreglo;
+  if (g.grados == 0) {
+    sale = "en espejo (la izquierda a la derecha)";
+    arreglo = "volteada de izquierda a derecha";
+  } else {
+    sale = g.grados == 180 ? "cabeza abajo" : "tumbada";
+    sale += g.espejo ? " y en espejo" : "";
+    arreglo = std::string(g.espejo ? "volteada de izquierda a derecha y " : "") + "girada " +
+              std::to_string(g.grados == 270 ? 90 : g.grados) + "°" +
+              (g.grados == 180 ? std::string() : g.grados == 90 ? " en el sentido de las agujas del reloj"
+                                                                 : " en sentido contrario a las agujas del reloj");
+  }
+  const bool vuelta = g.grados == 90 || g.grados == 270;
+  Hallazgo& f = h.Anadir(
+      "imagen_girada",
+      "la imagen " + Cita(ruta, 200) + " lleva la etiqueta Exif de orientación " + std::to_string(orientacion) +
+          ": brenilla la dibuja tal como está guardada (" + Medidas(static_cast<long long>(im.ancho), static_cast<long long>(im.alto)) +
+          "), sin mirar la etiqueta, y sale " + sale + "; se vería bien " + arreglo +
+          (vuelta ? " (" + Medidas(static_cast<long long>(im.alto), static_cast<long long>(im.ancho)) + ")" : std::string()) +
+          ": guárdela así y sin la etiqueta (exiftran -ai FICHERO, o convert FICHERO -auto-orient FICHERO)");
+  f.campos["ruta"] = ruta;
+  f.campos["orientacion"] = orientacion;
+  f.campos["giro"] = g.grados;
+  f.campos["espejo"] = g.espejo;
+  const Caja visible = VisibleDe(im);
+  Anclar(f, visible.x0 + 20, visible.y0 + 100);
 }

@@ -12,3 +12,8 @@
 // foot's texts were.
 void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayEditorial, bool hayAutor,
                    Hallazgos& h);
+
+// A JPEG's Exif orientation tag (`orientacion`, 1 to 8): brenilla draws the
+// picture as stored, so any tag but 1 is a warning that says how the picture
+// comes out turned or mirrored, and how to fix it.
+void RevisarOrientacion(const InformeImagen& im, const std::string& ruta, int orientacion, Hallazgos& h);

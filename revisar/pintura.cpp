@@ -1,25 +1,37 @@
 #include "revisar/pintura.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "base/fallo.h"
+#include "revisar/eleccion.h"
 #include "revisar/escritura.h"
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
 
 namespace {
 
-// The page under the texts, kept for the contrast check.
+// The page under the texts, kept for the contrast check. Without the whole
+// page the texts and bars go onto a surface that holds no pixels: their
+// reports are the same, and the review costs one page, as the cover does.
 Resultado<void> GuardarFondo(Pintura& p, bool paginaEntera) {
+  if (!paginaEntera) {
+    p.fondo = std::move(brenilla);
+    brenilla = LienzoSinPixeles(pagAncho, pagAlto);
+    return {};
+  }
   Resultado<Lienzo> nueva = NuevoLienzo(pagAncho, pagAlto);
   if (!nueva) return nueva.fallo();
-  if (paginaEntera) {
-    p.fondo = std::move(*nueva);
-    std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
-  } else {
-    p.fondo = std::move(brenilla);
-    brenilla = std::move(*nueva);
-  }
+  p.fondo = std::move(*nueva);
+  std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
   return {};
+}
+
+// A step that failed for want of memory: a font or picture read that could
+// not be had ("read RUTA: cannot allocate memory").
+bool SinMemoria(const Fallo& f) {
+  static const std::string kRazon = ": " + RazonSistema(ENOMEM);
+  return f.texto.ends_with(kRazon);
 }
 
 const std::string kAcabaConFallo =
@@ -65,6 +77,39 @@ void FalloDeEscritura(const Fallo& fallo, Hallazgos& h) {
   Anclar(f, 100, 60);
 }
 
+void AvisoPortadaFifo(Hallazgos& h) {
+  Hallazgo& f = h.Anadir("portada_fifo", std::string(kFicheroPortada) +
+                                             " es una FIFO: brenilla escribe en ella la portada y se queda esperando "
+                                             "a que alguien la lea, sin acabar; quítela para que se haga el fichero");
+  f.campos["ruta"] = kFicheroPortada;
+  Anclar(f, 100, 60);
+}
+
+// The font a step loads, or none.
+const char* FuenteDePaso(Paso paso) {
+  switch (paso) {
+    case Paso::titulo:
+    case Paso::resumen:
+      return fuenteTitulo;
+    case Paso::editorial:
+      return fuenteEditorial;
+    case Paso::autor:
+      return fuenteAutor;
+    case Paso::imagen:
+    case Paso::barras:
+      break;
+  }
+  return nullptr;
+}
+
+void AvisoFuenteFifo(const char* fuente, long long x, long long y, Hallazgos& h) {
+  Hallazgo& f = h.Anadir("fuente_fifo", std::string("la fuente ") + fuente +
+                                            " es una FIFO: brenilla se queda esperando a que alguien escriba en ella "
+                                            "y no acaba; ponga ahí el fichero de la fuente");
+  f.campos["fuente"] = fuente;
+  Anclar(f, x, y);
+}
+
 }  // namespace
 
 Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, InformePortada& informe,
@@ -72,10 +117,17 @@ Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, In
   Pintura p;
   PintarFondo();
   for (Paso paso : pasosPortada) {
+    const char* fuente = FuenteDePaso(paso);
     if (paso == Paso::imagen && fichImagen.empty()) {
       p.hecho[paso] = false;
+    } else if (fuente && EsFifo(fuente)) {
+      // Opened, it would wait for a writer.
+      p.hecho[paso] = false;
+      p.fifos.emplace_back(paso, fuente);
     } else {
       Resultado<void> res = DarPaso(paso, fichImagen, r, &informe);
+      // This process's own shortage says nothing of brenilla's run.
+      if (!res && SinMemoria(res.fallo())) return Fallo{"sin memoria para la revisión: " + res.fallo().texto};
       p.hecho[paso] = res.ok();
       if (!res) p.fallos.emplace_back(paso, res.fallo());
       // A picture that fails may have drawn its first rows; it comes first,
@@ -89,8 +141,14 @@ Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, In
 }
 
 void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h) {
-  bool robotoDicho = false;
   const long long pie = basePie - 78;  // above the foot's line
+  for (const auto& [paso, fuente] : p.fifos) {
+    if (paso == Paso::resumen) continue;  // told with the title's
+    if (paso == Paso::titulo) AvisoFuenteFifo(fuente, margenBloque, static_cast<long long>(centroTituloY) - 60, h);
+    if (paso == Paso::editorial) AvisoFuenteFifo(fuente, editorialX, pie, h);
+    if (paso == Paso::autor) AvisoFuenteFifo(fuente, autorX, pie, h);
+  }
+  bool robotoDicho = false;
   for (const auto& [paso, fallo] : p.fallos) {
     switch (paso) {
       case Paso::imagen:
@@ -111,5 +169,9 @@ void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h
         break;
     }
   }
-  if (std::optional<Fallo> escritura = FalloAlEscribirPortada()) FalloDeEscritura(*escritura, h);
+  if (PortadaEsFifo()) {
+    AvisoPortadaFifo(h);
+  } else if (std::optional<Fallo> escritura = FalloAlEscribirPortada()) {
+    FalloDeEscritura(*escritura, h);
+  }
 }

@@ -13,14 +13,16 @@
 struct Pintura {
   std::map<Paso, bool> hecho;                  // the step drew (its font or picture loaded)
   std::vector<std::pair<Paso, Fallo>> fallos;  // in the order brenilla meets them
+  std::vector<std::pair<Paso, const char*>> fifos;  // steps not taken: their font is a FIFO
   Lienzo fondo;                                // the page under the texts: white, the band, the picture
 };
 
 // Paints every step with `fichImagen` (none when empty) into `brenilla`,
 // reporting into `informe`. The texts' reports do not depend on the pixels
-// they are drawn over, so with `paginaEntera` false they go onto a fresh
-// page and the one under them is kept as it is instead of copied. Fails only
-// when a page cannot be had.
+// they are drawn over, so with `paginaEntera` false they go onto a surface
+// that holds no pixels and the page under them is kept as it is instead of
+// copied. Fails when a page cannot be had, or when a step fails for want of
+// this process's own memory (which says nothing of brenilla's).
 Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, InformePortada& informe,
                           bool paginaEntera);
 

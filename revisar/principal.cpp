@@ -2,14 +2,16 @@
 // of these answers in this working folder.
 #include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <getopt.h>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "base/fichero.h"
 #include "base/lineas.h"
+#include "revisar/destino.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
 
@@ -121,22 +123,17 @@ std::optional<int> EntrarEnCarpeta(Opciones& op) {
   }
   if (op.carpeta && ::chdir(op.carpeta->c_str()) != 0)
     return Falla(kRevisionMalUso, "no se puede entrar en la carpeta " + *op.carpeta + ": " + RazonSistema(errno));
-  // The preview never takes the cover's place.
-  if (op.vista) {
-    namespace fs = std::filesystem;
-    const fs::path v(*op.vista);
-    std::error_code e1, e2;
-    const fs::path carpetaVista = fs::canonical(v.parent_path(), e1), aqui = fs::canonical(".", e2);
-    if (!e1 && !e2 && carpetaVista == aqui && v.filename() == kFicheroPortada)
-      return Falla(kRevisionMalUso,
-                   std::string("la vista no puede ser el ") + kFicheroPortada + " de la carpeta de trabajo");
-  }
+  // The preview never takes the place of what brenilla reads or writes.
+  if (op.vista)
+    if (std::optional<std::string> encima = VistaEncima(*op.vista)) {
+      const bool carpeta = encima->rfind("la carpeta ", 0) == 0;
+      return Falla(kRevisionMalUso, "la vista no puede " + std::string(carpeta ? "ir en " : "ser ") + *encima +
+                                        " de la carpeta de trabajo");
+    }
   return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Principal(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Opciones op;
   if (std::optional<int> fin = LeerOpciones(argc, argv, op)) return *fin;
@@ -146,8 +143,31 @@ int main(int argc, char** argv) {
   const Respuestas respuestas = LeerRespuestas(leer);
   Resultado<Revision> r = Revisar(respuestas, op.vista.has_value());
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);
-  Escribir(STDOUT_FILENO, op.json ? InformeJson(*r) : InformeTexto(*r));
+  // A report that is lost is told, and the run ends with a status of its own
+  // (the preview is still written).
+  std::optional<Fallo> informe;
+  if (!EscribirEntero(STDOUT_FILENO, op.json ? InformeJson(*r) : InformeTexto(*r)))
+    informe = FalloSistema("write", "standard output", errno);
   if (op.vista)
-    if (Resultado<void> v = EscribirVista(*r, brenilla, *op.vista); !v) return Falla(kRevisionVistaFalla, v.fallo().texto);
+    if (Resultado<void> v = EscribirVista(*r, brenilla, *op.vista); !v) {
+      if (informe) Falla(kRevisionSalidaFalla, informe->texto);
+      return Falla(kRevisionVistaFalla, v.fallo().texto);
+    }
+  if (informe) return Falla(kRevisionSalidaFalla, informe->texto);
   return r->estado;
+}
+
+}  // namespace
+
+// Memory short outside what a step reports as its own failure (the findings,
+// the report's text): one line and the status of a page that cannot be had,
+// never an abort. The line is written as it stands: nothing more can be had.
+int main(int argc, char** argv) {
+  try {
+    return Principal(argc, argv);
+  } catch (const std::bad_alloc&) {
+    static constexpr char kSinMemoria[] = "brenilla-revisar: sin memoria para la revisión: cannot allocate memory\n";
+    EscribirEntero(STDERR_FILENO, std::string_view(kSinMemoria, sizeof kSinMemoria - 1));
+    return kRevisionSinPortada;
+  }
 }

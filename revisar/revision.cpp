@@ -1,10 +1,15 @@
 #include "revisar/revision.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <utility>
 
+#include "revisar/acentos.h"
 #include "revisar/comprobar.h"
 #include "revisar/eleccion.h"
+#include "revisar/exif.h"
+#include "revisar/imagen.h"
 #include "revisar/pintura.h"
 #include "revisar/respuestas.h"
 
@@ -36,6 +41,7 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera) {
   colorTema = ElegirColorTema(r.color);
   Hallazgos h;
   RevisarRespuestas(r, h);
+  RevisarAcentos(r, h);
   const Eleccion eleccion = RevisarEleccion(h);
   InformePortada informe;
   Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, informe, paginaEntera);
@@ -45,6 +51,9 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera) {
   const PasosHechos hechos{p.hecho.at(Paso::imagen), p.hecho.at(Paso::titulo), p.hecho.at(Paso::resumen),
                            p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor)};
   RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h);
+  if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG"))
+    if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen))
+      RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);
   Revision rev = Concluir(std::move(h.lista()));
   rev.informe = std::move(informe);
   return rev;

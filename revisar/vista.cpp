@@ -7,6 +7,7 @@
 
 #include "lienzo/cifras.h"
 #include "lienzo/png_escritor.h"
+#include "revisar/eleccion.h"
 #include "tipografia/texto.h"
 
 namespace {
@@ -132,7 +133,7 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
   // Digits and labels in the first of the cover's fonts that loads.
   const char* fuente = nullptr;
   for (const char* f : {fuenteTitulo, fuenteAutor, fuenteEditorial})
-    if (CargarFuente(l, f, 13).ok()) {
+    if (!EsFifo(f) && CargarFuente(l, f, 13).ok()) {
       fuente = f;
       break;
     }

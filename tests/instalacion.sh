@@ -20,6 +20,9 @@ test -x "$tmp/prefijo/bin/brenilla-lote"
 test -f "$tmp/prefijo/share/man/man1/brenilla-lote.1"
 man -l "$tmp/prefijo/share/man/man1/brenilla-lote.1" 2>/dev/null | grep -q "make a book cover for every row of a catalogue"
 head -1 "$tmp/prefijo/share/man/man1/brenilla-lote.1" | grep -qF "\"brenilla $version\""
+test -x "$tmp/prefijo/bin/brenilla-imprenta"
+man -l "$tmp/prefijo/share/man/man1/brenilla-imprenta.1" 2>/dev/null | grep -q "press-ready PDF"
+head -1 "$tmp/prefijo/share/man/man1/brenilla-imprenta.1" | grep -qF "\"brenilla $version\""
 
 mkdir -p "$tmp/libro/fuentes"
 cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/libro/fuentes/Roboto.ttf"
@@ -46,7 +49,10 @@ head -c 8 "$tmp/vista.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a"
 salida="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/brenilla")"
 [[ "$salida" == *"Se ha generado 'brenilla.png" ]]
 head -c 8 brenilla.png | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a"
-echo "installed programs reviewed and made a cover"
+salida="$(printf 'Titulo\nSub\nAutora\nEditorial\nV\n' | "$tmp/prefijo/bin/brenilla-imprenta")"
+[[ "$salida" == *"Se ha generado 'brenilla.pdf" ]]
+head -c 5 brenilla.pdf | grep -qF "%PDF-"
+echo "installed programs reviewed and made a cover and its press PDF"
 
 # The installed brenilla-lote finds the installed brenilla beside it, with
 # nothing on PATH.

@@ -184,7 +184,7 @@ bool DibujarGlifo(Lienzo& lienzo, const Fuente& f, uint32_t glifo, int64_t xq, i
   const int64_t cx1 = std::min<int64_t>(TechoPixel(xq + m.x1), lienzo.ancho);
   const int64_t cy0 = std::max<int64_t>(PisoPixel(m.y0), baseline - lienzo.alto);
   const int64_t cy1 = std::min<int64_t>(TechoPixel(m.y1), baseline);
-  if (cx0 >= cx1 || cy0 >= cy1) return false;
+  if (cx0 >= cx1 || cy0 >= cy1 || !lienzo.pixeles.datos()) return false;
 
   FT_Outline* contorno = CargarContorno(f, glifo);
   if (!contorno) return false;

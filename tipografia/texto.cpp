@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -47,7 +48,7 @@ void Recorrer(const Fuente& f, std::string_view s, bool& hayPrevio, uint32_t& pr
 // Adds one drawn glyph to a line's report: its box to the ink, and the
 // character itself when it is drawn as glyph 0 or is an invalid byte.
 void Anotar(InformeLinea& informe, const MedidaGlifo& m, uint32_t glifo, const PuntoCodigo& c, size_t byte,
-            int64_t xq, int64_t yq) {
+            int64_t xq, int64_t yq, double altoLinea) {
   const CajaPagina caja = CajaEnPagina(m, xq, yq);
   if (!m.vacio) {
     if (!informe.hayTinta) {
@@ -61,7 +62,16 @@ void Anotar(InformeLinea& informe, const MedidaGlifo& m, uint32_t glifo, const P
   const bool invalido = c.invalido();
   if (glifo != 0 && !invalido) return;
   CaracterAusente a{c.valor, byte, invalido, glifo == 0, 0, 0, 0, 0};
-  if (!m.vacio) a.x0 = caja.x0, a.y0 = caja.y0, a.x1 = caja.x1, a.y1 = caja.y1;
+  a.avance = static_cast<int>((m.avance + 32) >> 6);
+  if (!m.vacio) {
+    a.x0 = caja.x0, a.y0 = caja.y0, a.x1 = caja.x1, a.y1 = caja.y1;
+  } else if (a.sinGlifo && m.avance > 0) {
+    a.enBlanco = true;
+    a.x0 = static_cast<int>(std::clamp<int64_t>(xq >> 6, INT32_MIN, INT32_MAX));
+    a.x1 = static_cast<int>(std::clamp<int64_t>((xq + m.avance + 63) >> 6, INT32_MIN, INT32_MAX));
+    a.y1 = static_cast<int>(yq >> 6);
+    a.y0 = a.y1 - static_cast<int>(std::lround(altoLinea));
+  }
   informe.ausentes.push_back(a);
 }
 
@@ -136,7 +146,7 @@ void DibujarTextoAnclado(Lienzo& lienzo, std::string_view s, double x, double y,
     pluma = Sumar(pluma, kern);
     if (m.estado != MedidaGlifo::carga) return false;
     const int64_t xq = (int64_t{pluma} + 8) & ~int64_t{15};
-    if (informe) Anotar(*informe, m, glifo, c, byte, xq, yq);
+    if (informe) Anotar(*informe, m, glifo, c, byte, xq, yq, lienzo.altoLinea);
     const bool mismoSitio = xq == xAnterior;
     if (!mismoSitio) {
       ++generacion;

@@ -50,6 +50,10 @@ struct CaracterAusente {
   bool invalido = false;  // an invalid byte rather than a code point
   bool sinGlifo = false;  // drawn as glyph 0
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // where it is drawn: page pixels [x0, x1) × [y0, y1); empty if nothing
+  // Glyph 0 has no outline: nothing is drawn, and [x0, x1) is the blank gap
+  // the pen moves over, from one line height above the baseline down to it.
+  bool enBlanco = false;
+  int avance = 0;  // whole pixels the pen moves for it
 };
 
 // What drawing one line did, for a caller that checks the layout: the cover

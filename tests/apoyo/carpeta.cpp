@@ -63,11 +63,18 @@ void PonerImagenBlanca(const CarpetaTemporal& c) {
   EscribirFichero(c / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 255)));
 }
 
+// White on the white page, so it changes no text's contrast, and large
+// enough to be no note of its own: 1200 × 1100 fills over a quarter of its
+// room and reaches neither the foot nor the bar.
+void PonerImagenGrande(const CarpetaTemporal& c) {
+  EscribirFichero(c / "imagen.png", HacerPng(1200, 1100, std::vector<uint8_t>(size_t{1200} * 1100 * 4, 255)));
+}
+
 }  // namespace
 
 CarpetaPortada::CarpetaPortada() {
   PonerFuentes(ruta());
-  PonerImagenBlanca(*this);
+  PonerImagenGrande(*this);
 }
 
 CarpetaDeTrabajo::CarpetaDeTrabajo(bool conImagen) {

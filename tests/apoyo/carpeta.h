@@ -41,7 +41,7 @@ inline const char* const kBebasNeueCff = "/usr/share/fonts/opentype/bebas-neue/B
 void PonerFuentes(const std::string& carpeta);
 
 // A working folder with everything a cover needs: the three fonts in
-// fuentes/ and a 2 × 2 white imagen.png.
+// fuentes/ and a 1200 × 1100 white imagen.png (over a quarter of its room).
 class CarpetaPortada : public CarpetaTemporal {
  public:
   CarpetaPortada();
@@ -52,7 +52,7 @@ std::string LineasRespuestas(const std::string& titulo, const std::string& subti
                        const std::string& editorial, const std::string& color);
 
 // The tests' working folder for runs of the program: the three fonts in
-// fuentes/ and, with `conImagen`, a 2 × 2 white imagen.png (as CarpetaPortada).
+// fuentes/ and, with `conImagen`, a 2 × 2 white imagen.png.
 class CarpetaDeTrabajo {
  public:
   explicit CarpetaDeTrabajo(bool conImagen = true);

@@ -243,6 +243,25 @@ def roboto_sin_enie():
     guardar(f, "roboto_sin_enie.ttf")
 
 
+def roboto_glifo_ausente_vacio():
+    """Debian's Roboto Regular, ASCII only, its missing-glyph glyph (.notdef)
+    emptied of every contour but kept at its advance: text it lacks ("¡",
+    "ñ") comes out as blank gaps, not boxes."""
+    from fontTools import subset
+    opciones = subset.Options()
+    opciones.hinting = False
+    opciones.layout_features = []
+    opciones.drop_tables += ["GSUB", "GPOS", "GDEF", "DSIG", "FFTM", "MATH"]
+    opciones.legacy_kern = True
+    opciones.notdef_outline = True
+    f = TTFont("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf")
+    s = subset.Subsetter(opciones)
+    s.populate(unicodes=list(range(0x20, 0x7F)))
+    s.subset(f)
+    f["glyf"].glyphs[".notdef"] = vacio()
+    guardar(f, "roboto_glifo_ausente_vacio.ttf")
+
+
 def main():
     escribir("prueba.ttf", prueba())
     escribir("reemplazo.ttf", sin_kern_reemplazo())
@@ -268,6 +287,7 @@ def main():
     escribir("kern_sin_subtablas.ttf", con_tabla("kern", struct.pack(">HH", 0, 0)))
 
     roboto_sin_enie()
+    roboto_glifo_ausente_vacio()
 
     # Fuzz seeds: the fixtures, and small pieces of Debian's fonts that keep
     # their character maps, metrics and kerning.

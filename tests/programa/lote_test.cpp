@@ -324,11 +324,13 @@ TEST_F(Banco, ConLaRevisionDeVerdad) {
 #else
   fs::remove(dir / "bin/brenilla-revisar");
   fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  // A picture that is no postage stamp on the page, so that only the colours are told.
+  EscribirFichero(dir / "grande.png", HacerPng(1200, 1100, std::vector<uint8_t>(size_t{1200} * 1100 * 4, 255)));
   const std::string cat = Catalogo("cat.csv",
                                    "titulo,subtitulo,autor,editorial,color,imagen\n"
-                                   "Uno,s,a,e,x,foto.png\n"
-                                   "Dos,s,a,e,N,foto.png\n"
-                                   "Tres,s,a,e,r,foto.png\n");
+                                   "Uno,s,a,e,x,grande.png\n"
+                                   "Dos,s,a,e,N,grande.png\n"
+                                   "Tres,s,a,e,r,grande.png\n");
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"});
   EXPECT_EQ(c.estado, 0) << c.errores;
   EXPECT_EQ(c.salida, "brenilla-lote: 3 filas: 3 hechas, 0 saltadas (ya hechas), 0 fallidas\n"

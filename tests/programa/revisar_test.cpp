@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -146,7 +147,7 @@ double Medida(const std::string& s, double tamano) {
 
 struct Caso {
   const char* nombre;
-  std::function<void(CarpetaTemporal&)> preparar;  // after the fonts and a 2 × 2 white imagen.png
+  std::function<void(CarpetaTemporal&)> preparar;  // after the fonts and a 1200 × 1100 white imagen.png
   std::string respuestas;
   int estado;
   std::vector<std::string> clases;  // the kinds of its errors and warnings, in the report's order
@@ -179,7 +180,7 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(p.at("autor_inicio").get<double>(), 1652);
          const json im = DeClase(j, "imagen")[0];
          EXPECT_EQ(im.at("formato"), "PNG");
-         EXPECT_EQ(im.at("ancho"), 2);
+         EXPECT_EQ(im.at("ancho"), 1200);
          EXPECT_EQ(im.at("x"), 200);
          EXPECT_EQ(im.at("y"), 1320);
          // White at opacity 230 over the blue band: (236, 239, 245) against (60, 92, 153).
@@ -268,6 +269,37 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(u[1].at("dibujo"), "caja");
          EXPECT_TRUE(DeClase(j, "glifo_ausente").empty());
        }},
+      // A phone photo held sideways: drawn as stored, told how it turns.
+      {"FotoConOrientacion6",
+       [](CarpetaTemporal& c) {
+         JpegPrueba p;
+         p.ancho = 40, p.alto = 30;
+         p.muestras = std::vector<uint8_t>(40 * 30 * 3, 128);
+         p.marcadores.push_back({0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+                                        0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0}});
+         EscribirFichero(c / "imagen.png", HacerJpegPrueba(p));
+       },
+       kCorto, 1, {"imagen_diminuta", "imagen_girada"},
+       [](const json& j) {
+         const json g = DeClase(j, "imagen_girada")[0];
+         EXPECT_EQ(g.at("orientacion"), 6);
+         EXPECT_EQ(g.at("giro"), 90);
+         EXPECT_EQ(g.at("espejo"), false);
+         EXPECT_EQ(g.at("ruta"), "./imagen.png");
+         EXPECT_EQ(DeClase(j, "imagen")[0].at("ancho"), 40);  // as stored
+       }},
+      // Decomposed text, as copied from a PDF: each accent told, with the letter it makes.
+      {"AcentosAparte", nullptr, LineasRespuestas("Marti\xCC\x81", "Sub", "Jose\xCC\x81", "Faro", "A"), 1,
+       {"acento_separado", "acento_separado"},
+       [](const json& j) {
+         const std::vector<json> a = DeClase(j, "acento_separado");
+         EXPECT_EQ(a[0].at("respuesta"), "titulo");
+         EXPECT_EQ(a[0].at("secuencias"),
+                   json::parse(R"([{"base": "i", "marca": "U+0301", "compuesta": "í", "veces": 1}])"));
+         EXPECT_EQ(a[1].at("respuesta"), "autor");
+         // The fonts have the mark: nothing is missing, it is drawn apart.
+         EXPECT_TRUE(DeClase(j, "glifo_ausente").empty());
+       }},
       {"RobotoSinEnie",
        [](CarpetaTemporal& c) {
          fs::copy_file(Fixtura("roboto_sin_enie.ttf"), c / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
@@ -292,7 +324,7 @@ std::vector<Caso> Casos() {
          ASSERT_EQ(symlink("no-esta.png", (c / "imagenes/perdida.png").c_str()), 0);
        },
        kCorto, 1,
-       {"imagenes_fallan"},
+       {"imagenes_fallan", "imagen_diminuta"},
        [](const json& j) {
          const json f = DeClase(j, "imagenes_fallan")[0];
          EXPECT_EQ(f.at("fallan"), 2);
@@ -321,7 +353,7 @@ std::vector<Caso> Casos() {
        }},
       {"Imagen3000x2600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(3000, 2600)); }, kCorto,
        1,
-       {"imagen_cortada", "imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo"},
+       {"imagen_cortada", "editorial_contraste_bajo", "autor_contraste_bajo"},
        [](const json& j) {
          const json f = DeClase(j, "imagen_cortada")[0];
          // The foot in blue over the picture's (90, 120, 160).
@@ -335,18 +367,29 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(b.at("columnas"), 2220);  // columns 200 to 2419
          EXPECT_EQ(DeClase(j, "pie_sobre_imagen")[0].at("textos"), json({"editorial", "autor"}));
        }},
-      {"Imagen1x1", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1, 1)); }, kCorto, 0,
-       {},
+      // A postage stamp weighs more than the bar over a picture's last rows.
+      {"Imagen1x1", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1, 1)); }, kCorto, 1,
+       {"imagen_diminuta"},
        [](const json& j) {
-         const json f = DeClase(j, "imagen_pequena")[0];
+         const json f = DeClase(j, "imagen_diminuta")[0];
          EXPECT_EQ(f.at("blanco_derecha"), 2279);
          EXPECT_EQ(f.at("blanco_abajo"), 2187);
          EXPECT_NEAR(f.at("ocupa").get<double>(), 100.0 / (2280.0 * 2188), 1e-6);
+         EXPECT_EQ(f.at("gravedad"), "aviso");
+       }},
+      // Small but no stamp (5 % to 25 % of the room): a note.
+      {"Imagen600x400", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(600, 400)); }, kCorto, 1,
+       {"imagen_diminuta"}, nullptr},
+      {"Imagen1000x600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1000, 600)); }, kCorto, 0,
+       {},
+       [](const json& j) {
+         EXPECT_EQ(DeClase(j, "imagen_pequena")[0].at("gravedad"), "nota");
+         EXPECT_TRUE(DeClase(j, "imagen_diminuta").empty());
        }},
       {"ImagenTranslucida",
        [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(2280, 2188, Color{255, 0, 0, 128})); }, kCorto,
        1,
-       {"imagen_bajo_barra", "editorial_contraste_bajo", "autor_contraste_bajo"},
+       {"editorial_contraste_bajo", "autor_contraste_bajo"},
        [](const json& j) {
          // Blue (60, 92, 153) over half-transparent red on white: (255, 127, 127).
          const json k = DeClase(j, "autor_contraste_bajo")[0];
@@ -539,6 +582,10 @@ std::vector<CasoFallo> CasosFallo() {
        "truetype: unsupported TrueType feature: kern version: 1", 1, "fuente_no_carga"},
       {"PortadaEsCarpeta", [](CarpetaTemporal& c) { fs::create_directory(c / "brenilla.png"); },
        "open brenilla.png: is a directory", 1, "portada_no_se_escribe"},
+      // It opens, and the write fails.
+      {"PortadaEnlazadaAlDispositivoLleno",
+       [](CarpetaTemporal& c) { fs::create_symlink("/dev/full", c / "brenilla.png"); },
+       "write brenilla.png: no space left on device", 1, "portada_no_se_escribe"},
       {"CarpetaSinEscritura", [](CarpetaTemporal& c) { chmod(c.ruta().c_str(), 0555); },
        "open brenilla.png: permission denied", 1, "portada_no_se_escribe", true},
   };
@@ -557,7 +604,7 @@ TEST_P(FalloDeBrenilla, SeCitaConSuTextoYEstado) {
   const Ejecucion t = Correr(carpeta.ruta(), entrada, {}, kRevisar, nadie);
   const json hallazgos = Forma(j, t);
   EXPECT_EQ(j.estado, 2) << t.salida;
-  EXPECT_FALSE(Existe(carpeta / "brenilla.png") && !fs::is_directory(carpeta / "brenilla.png"));
+  EXPECT_FALSE(fs::is_regular_file(carpeta / "brenilla.png"));
 
   // The first error is brenilla's failure, quoted as it stands.
   const json* primero = nullptr;
@@ -592,6 +639,45 @@ TEST_P(FalloDeBrenilla, SeCitaConSuTextoYEstado) {
 
 INSTANTIATE_TEST_SUITE_P(Casos, FalloDeBrenilla, testing::ValuesIn(CasosFallo()),
                          [](const testing::TestParamInfo<CasoFallo>& i) { return std::string(i.param.nombre); });
+
+// What brenilla would wait on for ever: the review opens none of it, tells
+// it as an error with no exit status of brenilla's, and still checks the rest.
+TEST(Revision, LasFifoSeDicenSinAbrirlas) {
+  struct Caso {
+    const char* nombre;
+    const char* ruta;  // made a FIFO (a link to one where `enlace`)
+    bool enlace;
+    const char* clase;
+    const char* campo;
+    const char* valor;
+  };
+  const Caso casos[] = {
+      {"PortadaFifo", "brenilla.png", false, "portada_fifo", "ruta", "brenilla.png"},
+      {"PortadaEnlazadaAFifo", "brenilla.png", true, "portada_fifo", "ruta", "brenilla.png"},
+      {"FuenteDelTituloFifo", "fuentes/Roboto.ttf", false, "fuente_fifo", "fuente", "./fuentes/Roboto.ttf"},
+      {"FuenteDelAutorFifo", "fuentes/Bebas.ttf", true, "fuente_fifo", "fuente", "./fuentes/Bebas.ttf"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    CarpetaPortada carpeta;
+    fs::remove(carpeta / c.ruta);
+    const std::string fifo = c.enlace ? carpeta / "tubo" : carpeta / c.ruta;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    if (c.enlace) fs::create_symlink(fifo, carpeta / c.ruta);
+    const Ejecucion j = Correr(carpeta.ruta(), kCorto, {"--json"});
+    const json hallazgos = Forma(j, Correr(carpeta.ruta(), kCorto, {}));
+    EXPECT_EQ(j.estado, 2);
+    const std::vector<json> f = DeClase(hallazgos, c.clase);
+    ASSERT_EQ(f.size(), 1u) << j.salida;
+    EXPECT_EQ(f[0].at("gravedad"), "error");
+    EXPECT_EQ(f[0].at(c.campo), c.valor);
+    EXPECT_FALSE(f[0].contains("estado"));
+    EXPECT_EQ(f[0].at("primero"), true);
+    EXPECT_NE(f[0].at("mensaje").get<std::string>().find("es una FIFO"), std::string::npos);
+    // The picture is still looked at.
+    EXPECT_EQ(DeClase(hallazgos, "imagen").size(), 1u);
+  }
+}
 
 // Two fonts missing: both are told, each with its text, the first as brenilla's.
 TEST(Revision, CadaFuenteQueFallaSeDice) {
@@ -664,7 +750,123 @@ TEST(Revision, UsoYCarpeta) {
   EXPECT_EQ(Correr("/", kCorto, {carpeta.ruta()}).salida, Correr(carpeta.ruta(), kCorto, {}).salida);
 }
 
+// A report that cannot be written is told on standard error, with a status
+// of its own, whatever the findings; the preview asked for is still made.
+TEST(Revision, UnInformePerdidoSeDiceConSuEstado) {
+  CarpetaPortada carpeta;
+  CarpetaTemporal fuera;
+  struct Caso {
+    const char* nombre;
+    bool lleno;  // standard output on the full device, else a pipe whose reader is gone
+    const char* error;
+  };
+  for (const Caso& c : {Caso{"DispositivoLleno", true, "brenilla-revisar: write standard output: no space left on device\n"},
+                        Caso{"TuboSinLector", false, "brenilla-revisar: write standard output: broken pipe\n"}}) {
+    SCOPED_TRACE(c.nombre);
+    for (const bool json : {false, true}) {
+      const std::string vista = fuera / (std::string(c.nombre) + (json ? "j.png" : ".png"));
+      OpcionesEjecucion op;
+      op.programa = kRevisar;
+      op.argumentos = {"--vista", vista};
+      if (json) op.argumentos.push_back("--json");
+      if (c.lleno) op.salidaHacia = "/dev/full";
+      op.cerrarSalida = !c.lleno;
+      const Ejecucion e = Ejecutar(carpeta.ruta(), kCorto, op);
+      EXPECT_EQ(e.estado, 74);
+      EXPECT_EQ(e.errores, c.error);
+      EXPECT_TRUE(fs::is_regular_file(vista));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the preview
+
+// The preview never goes over what brenilla reads or writes in the working
+// folder, however it is reached; it is refused as bad usage and nothing there
+// changes.
+TEST(Vista, NuncaPisaLaCarpetaDeTrabajo) {
+  struct Caso {
+    const char* nombre;
+    // Lays out the preview's path in `fuera` (or in the working folder `c`) and gives it.
+    std::function<std::string(const CarpetaTemporal& c, const CarpetaTemporal& fuera)> preparar;
+    const char* mensaje;
+  };
+  const std::string portada = "brenilla-revisar: la vista no puede ser el brenilla.png de la carpeta de trabajo\n";
+  const std::string imagen = "brenilla-revisar: la vista no puede ser la imagen ./imagen.png de la carpeta de trabajo\n";
+  const Caso casos[] = {
+      {"EnlaceALaPortada",
+       [](const CarpetaTemporal& c, const CarpetaTemporal& f) {
+         fs::create_symlink(c / "brenilla.png", f / "v.png");
+         return f / "v.png";
+       },
+       portada.c_str()},
+      {"EnlaceDuroALaPortada",
+       [](const CarpetaTemporal& c, const CarpetaTemporal&) {
+         fs::create_hard_link(c / "brenilla.png", c / "otra.png");
+         return c / "otra.png";
+       },
+       portada.c_str()},
+      {"EnlaceDentroDeLaCarpeta",
+       [](const CarpetaTemporal& c, const CarpetaTemporal&) {
+         fs::create_symlink("brenilla.png", c / "v.png");
+         return c / "v.png";
+       },
+       portada.c_str()},
+      // No cover yet: the link would make it.
+      {"EnlaceALaPortadaQueNoHay",
+       [](const CarpetaTemporal& c, const CarpetaTemporal& f) {
+         fs::remove(c / "brenilla.png");
+         fs::create_symlink(c / "brenilla.png", f / "v.png");
+         return f / "v.png";
+       },
+       portada.c_str()},
+      {"LaImagen", [](const CarpetaTemporal& c, const CarpetaTemporal&) { return c / "imagen.png"; }, imagen.c_str()},
+      {"EnlaceALaImagen",
+       [](const CarpetaTemporal& c, const CarpetaTemporal& f) {
+         fs::create_symlink(c / "imagen.png", f / "v.png");
+         return f / "v.png";
+       },
+       imagen.c_str()},
+      {"UnaEntradaDeImagenes",
+       [](const CarpetaTemporal& c, const CarpetaTemporal&) {
+         fs::create_directory(c / "imagenes");
+         EscribirFichero(c / "imagenes/a.png", PngDe(2, 2));
+         return c / "imagenes/a.png";
+       },
+       "brenilla-revisar: la vista no puede ser la imagen ./imagenes/a.png de la carpeta de trabajo\n"},
+      {"NuevaEnImagenes",
+       [](const CarpetaTemporal& c, const CarpetaTemporal&) {
+         fs::create_directory(c / "imagenes");
+         return c / "imagenes/vista.png";
+       },
+       "brenilla-revisar: la vista no puede ir en la carpeta ./imagenes de la carpeta de trabajo\n"},
+      {"UnaFuente", [](const CarpetaTemporal& c, const CarpetaTemporal&) { return c / "fuentes/Bebas.ttf"; },
+       "brenilla-revisar: la vista no puede ser la fuente ./fuentes/Bebas.ttf de la carpeta de trabajo\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    CarpetaPortada carpeta;
+    CarpetaTemporal fuera;
+    EscribirFichero(carpeta / "brenilla.png", std::string("an older cover"));
+    const std::string vista = c.preparar(carpeta, fuera);
+    std::map<std::string, std::vector<uint8_t>> antes;
+    for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta()))
+      if (fs::is_regular_file(e.symlink_status())) antes[e.path().string()] = LeerBytes(e.path().string());
+    const Ejecucion r = Correr("/", kCorto, {"--vista", vista, carpeta.ruta()});
+    EXPECT_EQ(r.estado, 64);
+    EXPECT_EQ(r.errores.substr(0, r.errores.find('\n') + 1), c.mensaje);
+    EXPECT_EQ(r.salida, "");
+    std::map<std::string, std::vector<uint8_t>> despues;
+    for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta()))
+      if (fs::is_regular_file(e.symlink_status())) despues[e.path().string()] = LeerBytes(e.path().string());
+    EXPECT_EQ(antes, despues);
+  }
+  // A preview beside the folder's files is written.
+  CarpetaPortada carpeta;
+  const Ejecucion r = Correr("/", kCorto, {"--vista", carpeta / "vista.png", carpeta.ruta()});
+  EXPECT_EQ(r.errores, "");
+  EXPECT_TRUE(fs::is_regular_file(carpeta / "vista.png"));
+}
 
 // The mean of the 4 × 4 block of the cover behind preview pixel (x, y).
 Color Bloque(const PngLeido& portada, uint32_t x, uint32_t y) {
@@ -749,6 +951,87 @@ TEST(Vista, MarcaLosGlifosAusentesYLoQueSaleDeLaBanda) {
     for (long long x = x0 - 2; x < x1 + 2; ++x)
       naranja += v.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == (Color{255, 130, 0, 255});
   EXPECT_GE(naranja, static_cast<size_t>(2 * (x1 - x0) + 2 * (y1 - y0)));
+}
+
+// The size advice leads somewhere: a picture of the size it gives is neither
+// cut nor under the bar, and of the smaller size it gives, clear of the foot.
+TEST(Revision, ElTamanoAconsejadoNoDaMasAvisos) {
+  const std::string entrada = LineasRespuestas("Un título", "Sub", "Ana Gil", "Faro", "A");
+  CarpetaPortada carpeta;
+  EscribirFichero(carpeta / "imagen.png", PngDe(3000, 2600));
+  const json antes = Forma(Correr(carpeta.ruta(), entrada, {"--json"}), Correr(carpeta.ruta(), entrada, {}));
+  const json cortada = DeClase(antes, "imagen_cortada").at(0);
+  const json barra = DeClase(antes, "imagen_bajo_barra").at(0);
+  const int sinBarra = cortada.at("alto_sin_barra"), sinPie = cortada.at("alto_sin_pie");
+  EXPECT_EQ(sinBarra, pagAlto - altoBarra - imagenY);
+  EXPECT_LT(sinPie, sinBarra);
+  EXPECT_EQ(barra.at("alto_sin_pie"), sinPie);
+  const std::string consejo = "redúzcala a 2280 × " + std::to_string(sinBarra) +
+                              " para que la barra inferior no la tape (o 2280 × " + std::to_string(sinPie) +
+                              " para que tampoco quede bajo la editorial y el autor) como mucho";
+  EXPECT_NE(cortada.at("mensaje").get<std::string>().find(consejo), std::string::npos) << cortada.at("mensaje");
+
+  EscribirFichero(carpeta / "imagen.png", PngDe(2280, static_cast<uint32_t>(sinBarra)));
+  const json libre = Forma(Correr(carpeta.ruta(), entrada, {"--json"}), Correr(carpeta.ruta(), entrada, {}));
+  EXPECT_TRUE(DeClase(libre, "imagen_cortada").empty());
+  EXPECT_TRUE(DeClase(libre, "imagen_bajo_barra").empty());
+  EXPECT_FALSE(DeClase(libre, "pie_sobre_imagen").empty());  // the foot is still over it
+
+  EscribirFichero(carpeta / "imagen.png", PngDe(2280, static_cast<uint32_t>(sinPie)));
+  const Ejecucion j = Correr(carpeta.ruta(), entrada, {"--json"});
+  const json sinNada = Forma(j, Correr(carpeta.ruta(), entrada, {}));
+  for (const char* clase : {"imagen_cortada", "imagen_bajo_barra", "pie_sobre_imagen", "editorial_contraste_bajo",
+                            "autor_contraste_bajo", "imagen_pequena"})
+    EXPECT_TRUE(DeClase(sinNada, clase).empty()) << clase;
+  EXPECT_EQ(j.estado, 0) << j.salida;
+}
+
+// A font whose missing-glyph glyph has no outline: the character is a blank
+// gap on the cover, and the review says so, where it is and how wide.
+TEST(Revision, UnGlifoAusenteSinTrazoEsUnHuecoEnBlanco) {
+  CarpetaPortada carpeta;
+  fs::copy_file(Fixtura("roboto_glifo_ausente_vacio.ttf"), carpeta / "fuentes/Roboto.ttf",
+                fs::copy_options::overwrite_existing);
+  const std::string entrada = LineasRespuestas("¡Hola!", "Sub", "Ana", "Faro", "A");
+  CarpetaTemporal fuera;
+  const Ejecucion j = Correr(carpeta.ruta(), entrada, {"--json", "--vista", fuera / "v.png"});
+  const json h = Forma(j, Correr(carpeta.ruta(), entrada, {}));
+  EXPECT_EQ(j.estado, 1);
+  const std::vector<json> g = DeClase(h, "glifo_ausente");
+  ASSERT_EQ(g.size(), 1u) << j.salida;
+  EXPECT_EQ(g[0].at("caracteres"), json::parse(R"([{"punto": "U+00A1", "caracter": "¡", "veces": 1}])"));
+  // 908 of 2048 units at the title's size.
+  const int blanco = g[0].at("blanco").get<int>();
+  EXPECT_EQ(blanco, static_cast<int>(std::lround(908.0 * tamTitulo / 2048)));
+  const std::string mensaje = g[0].at("mensaje").get<std::string>();
+  EXPECT_NE(mensaje.find("como un hueco en blanco de " + std::to_string(blanco) + " px"), std::string::npos) << mensaje;
+  EXPECT_EQ(mensaje.find("caja"), std::string::npos) << mensaje;
+  ASSERT_EQ(g[0].at("cajas").size(), 1u);
+  const json caja = g[0].at("cajas")[0];
+  const int x0 = caja[0], y0 = caja[1], x1 = caja[2], y1 = caja[3];
+  EXPECT_NEAR(x1 - x0, blanco, 1);
+  EXPECT_GT(y1 - y0, 0);
+  // brenilla leaves that gap the band's colour, and draws ink right after it.
+  const Ejecucion b = Correr(carpeta.ruta(), entrada, {}, RutaPrograma());
+  ASSERT_EQ(b.estado, 0) << b.errores;
+  const PngLeido portada = LeerPngFichero(carpeta / "brenilla.png");
+  ASSERT_TRUE(portada.valido);
+  const Color banda = portada.En(static_cast<uint32_t>(x0), static_cast<uint32_t>(y0));
+  size_t distintos = 0, tinta = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) distintos += !(portada.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == banda);
+    for (int x = x1; x < x1 + 3 * blanco; ++x) tinta += !(portada.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == banda);
+  }
+  EXPECT_EQ(distintos, 0u);
+  EXPECT_GT(tinta, 100u);
+  // The preview marks the gap.
+  const PngLeido v = LeerPngFichero(fuera / "v.png");
+  ASSERT_TRUE(v.valido);
+  size_t naranja = 0;
+  for (int y = y0 / 4 - 2; y < (y1 + 3) / 4 + 2; ++y)
+    for (int x = x0 / 4 - 2; x < (x1 + 3) / 4 + 2; ++x)
+      naranja += v.En(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == (Color{255, 130, 0, 255});
+  EXPECT_GT(naranja, 0u);
 }
 
 // No font loads: the cover would not be made, so the preview is framed in red,

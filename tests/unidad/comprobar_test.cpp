@@ -1,6 +1,6 @@
 // The review's checks on cover reports made by hand: no fonts, no pictures,
 // no processes. Each case starts from a clean cover's report (a one-line
-// title in the band, a one-line subtitle, the foot, a 2 × 2 picture), changes
+// title in the band, a one-line subtitle, the foot, a 1200 × 1100 picture), changes
 // what it is about, and checks the warnings and errors found, in order, and
 // their numbers.
 #include <gtest/gtest.h>
@@ -60,6 +60,10 @@ InformePortada Limpia() {
   inf.imagen.formato = "PNG";
   inf.imagen.x0 = imagenX, inf.imagen.y0 = imagenY;
   inf.imagen.vx0 = imagenX, inf.imagen.vy0 = imagenY, inf.imagen.vx1 = imagenX + 2, inf.imagen.vy1 = imagenY + 2;
+  // A picture of 1200 × 1100 is no note of its own; each case that is about
+  // the picture sets its own.
+  inf.imagen.ancho = 1200, inf.imagen.alto = 1100;
+  inf.imagen.vx1 = imagenX + 1200, inf.imagen.vy1 = imagenY + 1100;
   return inf;
 }
 
@@ -88,8 +92,7 @@ std::vector<Caso> Casos() {
        [](const Json& j) {
          EXPECT_EQ(De(j, "titulo_lineas").at("arriba"), 609);
          EXPECT_EQ(De(j, "titulo_lineas").at("abajo"), 710);
-         EXPECT_EQ(De(j, "imagen").at("ancho"), 2);
-         EXPECT_EQ(De(j, "imagen_pequena").at("blanco_abajo"), pagAlto - imagenY - 2);
+         EXPECT_EQ(De(j, "imagen").at("ancho"), 1200);
          EXPECT_EQ(De(j, "impresion").at("ppp"), 300);
        }},
       {"TituloFueraDeLaBanda",
@@ -165,7 +168,7 @@ std::vector<Caso> Casos() {
          inf.imagen.ancho = 3000, inf.imagen.alto = 2600;
          inf.imagen.vx1 = pagAncho, inf.imagen.vy1 = pagAlto;
        },
-       {"imagen_cortada", "imagen_bajo_barra"},
+       {"imagen_cortada"},
        [](const Json& j) {
          EXPECT_EQ(De(j, "imagen_cortada").at("columnas"), 720);
          EXPECT_EQ(De(j, "imagen_cortada").at("filas"), 412);

@@ -1,0 +1,26 @@
+// The printer's page: the cover painted by its own steps on a page 36 pixels
+// larger on every side (geometria.h), with the bleed filled in.
+//
+// Inside the trim the page is the cover pixel for pixel: every step draws at
+// a whole-pixel offset, which leaves the antialiased glyphs as they are. In
+// the bleed every element that meets the trim's edge goes on: the white page
+// and the band sideways, the picture with its own further pixels (where a
+// picture larger than its room is cut at the cover's right or bottom edge),
+// the two bars outward, up and down. The texts are cut at the trim: the
+// bleed is put back after them as the picture left it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/fallo.h"
+#include "lienzo/cargar_imagen.h"
+#include "portada/contrato.h"
+
+// Paints the printer's page into `brenilla`, which must be anchoRaster ×
+// altoRaster, as ComponerPagina paints the cover: yes once painted, no when
+// the picture folder could not be used (already reported on standard output),
+// a Fallo when a picture or font cannot be loaded. The picture's file is
+// still being read and checked by `imagen` when it returns: its outcome
+// (Esperar) must be ok before the page is kept.
+Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso& imagen);

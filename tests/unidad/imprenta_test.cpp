@@ -1,0 +1,244 @@
+// brenilla-imprenta's parts in process: the image stream is the PNG's own
+// compressed data, the CMYK conversion is LittleCMS's transform pixel for
+// pixel whatever it skips, the boxes lie where the press wants them, and the
+// metadata's text is valid.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <lcms2.h>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "apoyo/azar.h"
+#include "apoyo/perfil_cmyk.h"
+#include "apoyo/png.h"
+#include "base/bytes.h"
+#include "imprenta/color.h"
+#include "imprenta/flujo.h"
+#include "imprenta/geometria.h"
+#include "imprenta/metadatos.h"
+#include "lienzo/png_escritor.h"
+
+namespace {
+
+// The image data of a PNG file: its IDAT chunks' data, joined.
+std::vector<uint8_t> DatosIdat(const std::vector<uint8_t>& png) {
+  std::vector<uint8_t> z;
+  for (size_t i = 8; i + 8 <= png.size();) {
+    const uint32_t n = LeerBE32(&png[i]);
+    if (std::memcmp(&png[i + 4], "IDAT", 4) == 0) z.insert(z.end(), png.begin() + static_cast<long>(i) + 8,
+                                                           png.begin() + static_cast<long>(i) + 8 + n);
+    i += 12 + n;
+  }
+  return z;
+}
+
+void Chunk(std::vector<uint8_t>& png, const char* tipo, const std::vector<uint8_t>& datos) {
+  uint8_t cab[8];
+  PonerBE32(cab, static_cast<uint32_t>(datos.size()));
+  std::memcpy(cab + 4, tipo, 4);
+  png.insert(png.end(), cab, cab + 8);
+  png.insert(png.end(), datos.begin(), datos.end());
+  uLong crc = crc32(0, cab + 4, 4);
+  crc = crc32(crc, datos.data(), static_cast<uInt>(datos.size()));
+  uint8_t cola[4];
+  PonerBE32(cola, static_cast<uint32_t>(crc));
+  png.insert(png.end(), cola, cola + 4);
+}
+
+// The stream wrapped as the one IDAT of a PNG of colour type `tipo`, for
+// libpng to decode independently of the writer.
+std::vector<uint8_t> PngDeFlujo(int ancho, int alto, uint8_t tipo, const std::vector<uint8_t>& z) {
+  std::vector<uint8_t> png(kFirmaPng, kFirmaPng + 8);
+  std::vector<uint8_t> ihdr(13, 0);
+  PonerBE32(&ihdr[0], static_cast<uint32_t>(ancho));
+  PonerBE32(&ihdr[4], static_cast<uint32_t>(alto));
+  ihdr[8] = 8;
+  ihdr[9] = tipo;
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+struct CasoFlujo {
+  const char* nombre;
+  int ancho, alto, hilos;
+  bool soltar;
+};
+
+class Flujo : public ::testing::TestWithParam<CasoFlujo> {};
+
+// Three samples a pixel: the PNG writer's IDAT data byte for byte, whatever
+// the threads and whether the rows' memory is given back on the way.
+TEST_P(Flujo, RgbEsElIdatDelPng) {
+  const CasoFlujo& c = GetParam();
+  Lienzo l = PaginaAleatoria(c.ancho, c.alto, true, 7);
+  const std::vector<uint8_t> idat = DatosIdat(CodificarPng(l, 1));
+  Resultado<FlujoImagen> f = ComprimirRaster(l, 3, c.hilos, "x.pdf", c.soltar);
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(f->colores, 3);
+  EXPECT_TRUE(f->bytes == idat) << f->bytes.size() << " bytes against " << idat.size();
+}
+
+// Four samples a pixel as they stand, the alpha of a page that is not opaque
+// among them: libpng decodes the stream back to the surface's bytes.
+TEST_P(Flujo, CuatroMuestrasTalCual) {
+  const CasoFlujo& c = GetParam();
+  Lienzo l = PaginaAleatoria(c.ancho, c.alto, false, 11);
+  const std::vector<uint8_t> antes(l.pixeles.datos(), l.pixeles.datos() + l.pixeles.bytes());
+  Resultado<FlujoImagen> f = ComprimirRaster(l, 4, c.hilos, "x.pdf", c.soltar);
+  ASSERT_TRUE(f.ok());
+  const PngLeido p = LeerPng(PngDeFlujo(c.ancho, c.alto, 6, f->bytes));
+  ASSERT_TRUE(p.valido) << p.error;
+  EXPECT_TRUE(p.rgba == antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, Flujo,
+                         ::testing::Values(CasoFlujo{"UnHilo", 301, 517, 1, false},
+                                           CasoFlujo{"CuatroHilosSoltando", 301, 517, 4, true},
+                                           // One band a row: each band lets go of the row two above.
+                                           CasoFlujo{"MenosFilasQueBandasSoltando", 2100, 60, 3, true},
+                                           CasoFlujo{"TodasLasCpusSoltando", 997, 1203, 0, true}),
+                         [](const ::testing::TestParamInfo<CasoFlujo>& i) { return std::string(i.param.nombre); });
+
+// ---------------------------------------------------------------- CMYK
+
+struct CasoCmyk {
+  const char* nombre;
+  Intento intento;
+  int hilos;
+};
+
+class Conversion : public ::testing::TestWithParam<CasoCmyk> {};
+
+// Runs of equal pixels and rows that repeat the one above are converted once
+// and copied: the page must still be what the transform gives every pixel.
+TEST_P(Conversion, CadaPixelComoLaTransformacion) {
+  const CasoCmyk& c = GetParam();
+  const std::vector<uint8_t> icc = PerfilCmykDePrueba();
+  Resultado<PerfilCmyk> perfil = ComprobarPerfilCmyk(icc, "prueba.icc");
+  ASSERT_TRUE(perfil.ok()) << perfil.fallo().texto;
+  EXPECT_EQ(perfil->descripcion, "Prueba CMYK");
+  Lienzo l = PaginaAleatoria(613, 211, true, 3);
+  // Short runs, runs at the row's end, a row of one colour.
+  for (int x = 0; x < l.ancho; ++x) std::memcpy(l.pixel(x, 5), l.pixel(x / 3, 4), 4);
+  for (int x = 0; x < l.ancho; ++x) std::memcpy(l.pixel(x, 9), l.pixel(0, 8), 4);
+  std::vector<uint8_t> esperado(l.pixeles.bytes());
+  cmsHPROFILE s = cmsCreate_sRGBProfile(), d = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+  cmsHTRANSFORM t = cmsCreateTransform(s, TYPE_RGBA_8, d, TYPE_CMYK_8, static_cast<cmsUInt32Number>(c.intento),
+                                       cmsFLAGS_BLACKPOINTCOMPENSATION);
+  ASSERT_TRUE(t);
+  cmsDoTransform(t, l.pixeles.datos(), esperado.data(), static_cast<cmsUInt32Number>(l.ancho * l.alto));
+  cmsDeleteTransform(t);
+  cmsCloseProfile(s);
+  cmsCloseProfile(d);
+
+  ConversionCmyk conv(std::move(*perfil), c.intento);
+  ASSERT_TRUE(conv.Convertir(l, c.hilos).ok());
+  for (int y = 0; y < l.alto; ++y)
+    ASSERT_EQ(std::memcmp(l.fila(y), esperado.data() + static_cast<size_t>(y) * l.paso(), l.paso()), 0) << "row " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, Conversion,
+                         ::testing::Values(CasoCmyk{"RelativoUnHilo", Intento::relativo, 1},
+                                           CasoCmyk{"RelativoCincoHilos", Intento::relativo, 5},
+                                           CasoCmyk{"PerceptualTodasLasCpus", Intento::perceptual, 0},
+                                           CasoCmyk{"AbsolutoDosHilos", Intento::absoluto, 2}),
+                         [](const ::testing::TestParamInfo<CasoCmyk>& i) { return std::string(i.param.nombre); });
+
+TEST(Conversion, NombresDeLosIntentos) {
+  EXPECT_EQ(IntentoDeNombre("perceptual"), Intento::perceptual);
+  EXPECT_EQ(IntentoDeNombre("relativo"), Intento::relativo);
+  EXPECT_EQ(IntentoDeNombre("saturacion"), Intento::saturacion);
+  EXPECT_EQ(IntentoDeNombre("absoluto"), Intento::absoluto);
+  EXPECT_EQ(IntentoDeNombre("Relativo"), std::nullopt);
+  EXPECT_EQ(IntentoDeNombre("saturación"), std::nullopt);
+  EXPECT_EQ(IntentoDeNombre(""), std::nullopt);
+}
+
+// The sRGB profile the RGB page is tagged with is one LittleCMS reads back
+// as an RGB display profile.
+TEST(Conversion, PerfilSrgbLegible) {
+  const std::vector<uint8_t> p = PerfilSrgb();
+  ASSERT_GT(p.size(), 128u);
+  EXPECT_EQ(p, PerfilSrgb());
+  cmsHPROFILE h = cmsOpenProfileFromMem(p.data(), static_cast<cmsUInt32Number>(p.size()));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(cmsGetColorSpace(h), cmsSigRgbData);
+  EXPECT_EQ(cmsGetDeviceClass(h), cmsSigDisplayClass);
+  cmsCloseProfile(h);
+}
+
+// ---------------------------------------------------------------- boxes
+
+TEST(Geometria, CajasEnMilimetrosYRasterEnPixeles) {
+  for (bool marcas : {false, true}) {
+    const GeometriaPdf g = Geometria(marcas);
+    const double mm = 72 / 25.4, margen = (marcas ? 13 : 3) * mm;
+    EXPECT_NEAR(g.corte.x0, margen, 1e-9);
+    EXPECT_NEAR(g.corte.x1 - g.corte.x0, 210 * mm, 1e-9);
+    EXPECT_NEAR(g.corte.y1 - g.corte.y0, 297 * mm, 1e-9);
+    EXPECT_NEAR(g.corte.x0 - g.sangrado.x0, 3 * mm, 1e-9);
+    EXPECT_NEAR(g.sangrado.y1 - g.corte.y1, 3 * mm, 1e-9);
+    EXPECT_NEAR(g.media.x1 - g.corte.x1, margen, 1e-9);
+    // The raster: 300 ppp, the cover's corner (its pixel 36, 36) on the
+    // trim's top-left corner, and the whole bleed box under it.
+    EXPECT_NEAR(g.imagen.x1 - g.imagen.x0, 2552 * 0.24, 1e-9);
+    EXPECT_NEAR(g.imagen.y1 - g.imagen.y0, 3580 * 0.24, 1e-9);
+    EXPECT_NEAR(g.imagen.x0 + 36 * 0.24, g.corte.x0, 1e-9);
+    EXPECT_NEAR(g.imagen.y1 - 36 * 0.24, g.corte.y1, 1e-9);
+    EXPECT_LT(g.imagen.x0, g.sangrado.x0);
+    EXPECT_LT(g.imagen.y0, g.sangrado.y0);
+    EXPECT_GT(g.imagen.x1, g.sangrado.x1);
+    EXPECT_GT(g.imagen.y1, g.sangrado.y1);
+  }
+}
+
+// ---------------------------------------------------------------- metadata
+
+struct CasoTexto {
+  const char* nombre;
+  std::string entrada, salida;
+};
+
+class Texto : public ::testing::TestWithParam<CasoTexto> {};
+
+TEST_P(Texto, Utf8ValidoSinControles) { EXPECT_EQ(TextoValido(GetParam().entrada), GetParam().salida); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, Texto,
+    ::testing::Values(CasoTexto{"Acentos", "El último año", "El último año"},
+                      CasoTexto{"ByteSuelto", "a\xE9z", "a\xEF\xBF\xBDz"},
+                      CasoTexto{"RetornoDeCarro", "Rojo\r", "Rojo\xEF\xBF\xBD"},
+                      CasoTexto{"NuloYTabulador", std::string("a\0b\tc", 5), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c"},
+                      CasoTexto{"ControlC1", "x\xC2\x85y", "x\xEF\xBF\xBDy"},
+                      CasoTexto{"FueraDelBmp", "\xF0\x9F\x93\x96", "\xF0\x9F\x93\x96"}),
+    [](const ::testing::TestParamInfo<CasoTexto>& i) { return std::string(i.param.nombre); });
+
+TEST(Metadatos, FechasDelMismoInstante) {
+  EXPECT_EQ(FechaPdf(1735787045), "D:20250102030405+00'00'");
+  EXPECT_EQ(FechaXmp(1735787045), "2025-01-02T03:04:05+00:00");
+}
+
+TEST(Metadatos, UuidVersion4) {
+  const std::string a = UuidNuevo(), b = UuidNuevo();
+  ASSERT_EQ(a.size(), 41u);
+  EXPECT_EQ(a.substr(0, 5), "uuid:");
+  EXPECT_EQ(a[19], '4');
+  EXPECT_NE(std::string("89ab").find(a[24]), std::string::npos) << a;
+  EXPECT_NE(a, b);
+}
+
+TEST(Metadatos, XmpConElTituloEscapado) {
+  Metadatos m{"Tres <b> & \"un\" 'faro'", "c", "p", 0, "uuid:d", "uuid:i", false};
+  const std::string x = PaqueteXmp(m);
+  EXPECT_NE(x.find("Tres &lt;b&gt; &amp; &quot;un&quot; &apos;faro&apos;"), std::string::npos);
+  EXPECT_EQ(x.find("GTS_PDFXVersion"), std::string::npos);
+  m.pdfx = true;
+  EXPECT_NE(PaqueteXmp(m).find("<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>"), std::string::npos);
+  EXPECT_EQ(x.rfind("<?xpacket end=\"w\"?>"), x.size() - 19);
+}
+
+}  // namespace
