@@ -169,6 +169,9 @@ Objeto Imagen(QPDF& q, std::vector<uint8_t>& datos, int colores, int ancho, int 
   return img;
 }
 
+// The registry of the output condition's names.
+constexpr const char* kRegistroCondiciones = "http://www.color.org";
+
 // The output intent: the printing condition the page is made for.
 Objeto IntentoSalida(QPDF& q, const Objeto& perfil, const std::string& condicion) {
   return q.makeIndirectObject(Objeto::newDictionary({
@@ -176,7 +179,7 @@ Objeto IntentoSalida(QPDF& q, const Objeto& perfil, const std::string& condicion
       {"/S", Nombre("/GTS_PDFX")},
       {"/OutputConditionIdentifier", Objeto::newUnicodeString(condicion)},
       {"/Info", Objeto::newUnicodeString(condicion)},
-      {"/RegistryName", Objeto::newString("http://www.color.org")},
+      {"/RegistryName", Objeto::newString(kRegistroCondiciones)},
       {"/DestOutputProfile", perfil},
   }));
 }
