@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <libdeflate.h>
 #include <memory>
 #include <new>
@@ -247,5 +249,16 @@ int EscribirPdf(const HojaPdf& h, int fd) {
   w.setMinimumPDFVersion("1.6");
   w.write();
   return salida.error();
+}
+
+int brenilla_escribir_pdf(const HojaPdf* h, int fd, char* mensaje, size_t n) {
+  try {
+    return EscribirPdf(*h, fd);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  } catch (const std::exception& e) {
+    if (n > 0) std::snprintf(mensaje, n, "%s", e.what());
+    return -1;
+  }
 }
 
