@@ -24,9 +24,12 @@ Resultado<EscritorPdf> CargarEscritor() {
   if (escritor) return escritor;
   char exe[4096];
   const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string carpeta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-  carpeta.erase(carpeta.rfind('/') == std::string::npos ? 0 : carpeta.rfind('/') + 1);
   std::string error = "pdf: the writer's module " BRENILLA_MODULO_PDF " cannot be loaded";
+  // Never a path relative to the working folder: without the program's own
+  // path there is no module.
+  std::string carpeta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+  if (carpeta.empty() || carpeta[0] != '/') return Fallo{error};
+  carpeta.erase(carpeta.rfind('/') + 1);
   for (const std::string& ruta : {carpeta + BRENILLA_MODULO_PDF, carpeta + BRENILLA_MODULO_PDF_INSTALADO}) {
     if (void* m = ::dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL)) {
       escritor = reinterpret_cast<EscritorPdf>(::dlsym(m, kSimboloEscritor));
