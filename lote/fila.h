@@ -22,6 +22,7 @@ struct Encargo {
   Respuestas respuestas;
   std::string fuentes, imagen;  // absolute
   bool imagenEsCarpeta = false;
+  std::string salida;           // the output folder, which holds `trabajo`
   std::string trabajo;          // the working folder
   int cpu = -1;                 // the CPU its children run on
   bool conCpu = false;          // taken from the elector, to give back
@@ -68,8 +69,10 @@ class PreparadorFilas {
 };
 
 // Lays out the job's working folder: the fonts and the picture linked in,
-// the answers written.
+// the answers written. Fails when a folder on its way inside the output
+// folder is a link (SinEnlaces).
 Resultado<void> Montar(const Encargo& e);
 
-// Removes the working folder and all it holds.
+// Removes the working folder and all it holds, unless a folder on its way
+// is a link: nothing is removed through one.
 void Desmontar(const Encargo& e);

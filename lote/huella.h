@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -15,10 +16,15 @@
 // The digests of files already read in this run, keyed by what stat(2) says
 // of them (device, inode, size, modification time), so that fonts and
 // pictures shared by many rows are read once.
+// Set when `ruta` is a FIFO, a socket or a device, none of which a row may
+// read (opening one can wait for ever): "RUTA: es una FIFO, no un fichero",
+// "... es un socket ...", "... es un dispositivo ...".
+std::optional<Fallo> NoEsFichero(const std::string& ruta);
+
 class HuellasFicheros {
  public:
   // The file's SHA-256 in hex. Failures: "open RUTA: reason", "read RUTA:
-  // reason".
+  // reason", and NoEsFichero's; it never waits for a writer.
   Resultado<std::string> De(const std::string& ruta);
 
  private:

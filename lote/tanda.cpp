@@ -84,12 +84,12 @@ class SenalesDeTanda {
 };
 
 Tanda::Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
-             std::vector<int> cpus)
+             std::vector<int> cpus, size_t inicio)
     : preparador_(preparador),
       programas_(std::move(programas)),
       pendientes_(filas.begin(), filas.end()),
       ranuras_(static_cast<size_t>(std::max(hilos, 1))),
-      elector_(std::move(cpus)),
+      elector_(std::move(cpus), inicio),
       total_(filas.size()) {}
 
 bool Tanda::EnMarcha() const {

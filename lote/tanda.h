@@ -25,8 +25,9 @@ class SenalesDeTanda;
 
 class Tanda {
  public:
+  // The children go on `cpus`, the first from `inicio` on (InicioDeParte).
   Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
-        std::vector<int> cpus);
+        std::vector<int> cpus, size_t inicio = 0);
   // Runs every row, or until a stop signal; then the stop signals are as
   // they were when the run started, and unblocked. Gives every row's
   // record (the rows never reached as sin_hacer) and whether it was stopped.
