@@ -59,8 +59,24 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera) {
   return rev;
 }
 
-std::string InformeTexto(const Revision& r) {
+std::string Recuento(const Revision& r) {
+  static constexpr struct {
+    Gravedad g;
+    const char *una, *varias;
+  } kNombres[] = {{Gravedad::error, "error", "errores"}, {Gravedad::aviso, "aviso", "avisos"},
+                  {Gravedad::nota, "nota", "notas"}};
   std::string s;
+  for (const auto& k : kNombres) {
+    const auto n = std::count_if(r.hallazgos.begin(), r.hallazgos.end(),
+                                 [&](const Hallazgo& f) { return f.gravedad == k.g; });
+    if (n == 0) continue;
+    s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? k.una : k.varias);
+  }
+  return s.empty() ? "ningún hallazgo" : s;
+}
+
+std::string InformeTexto(const Revision& r) {
+  std::string s = Recuento(r) + "\n";
   for (const Hallazgo& f : r.hallazgos)
     s += std::to_string(f.n) + ". " + NombreGravedad(f.gravedad) + ": " + f.mensaje + "\n";
   return s;

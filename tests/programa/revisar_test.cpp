@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
@@ -73,12 +74,27 @@ Ejecucion Correr(const std::string& carpeta, const std::string& entrada, std::ve
 // (lower-case ASCII), "gravedad" (errors, then warnings, then notes),
 // "mensaje" (the text line without its number), "resumen" ("con ..." or
 // "sin ..."), and the exit status that follows from the severities.
+// The count line the text report opens with, from the JSON report's severities.
+std::string RecuentoDe(const json& j) {
+  std::string r;
+  for (auto [g, una, varias] : {std::tuple{"error", "error", "errores"}, std::tuple{"aviso", "aviso", "avisos"},
+                                std::tuple{"nota", "nota", "notas"}}) {
+    long n = 0;
+    for (const json& h : j) n += h.at("gravedad") == g;
+    if (n) r += (r.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? una : varias);
+  }
+  return r.empty() ? "ningún hallazgo" : r;
+}
+
 json Forma(const Ejecucion& conJson, const Ejecucion& comoTexto) {
   json j = json::parse(conJson.salida);  // throws on invalid JSON
   EXPECT_TRUE(j.is_array());
   std::vector<std::string> lineas;
   for (size_t a = 0, b; (b = comoTexto.salida.find('\n', a)) != std::string::npos; a = b + 1)
     lineas.push_back(comoTexto.salida.substr(a, b - a));
+  // The text opens with the count of each severity, then one line a finding.
+  EXPECT_EQ(lineas.empty() ? "" : lineas[0], RecuentoDe(j));
+  if (!lineas.empty()) lineas.erase(lineas.begin());
   EXPECT_EQ(lineas.size(), j.size());
   const std::regex clase("[a-z0-9_]+");
   int rango = 0, estado = 0;

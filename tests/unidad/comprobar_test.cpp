@@ -5,6 +5,7 @@
 // their numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -273,6 +274,28 @@ TEST(Concluir, OrdenaNumeraYDaElEstado) {
   Hallazgos avisos;
   avisos.Anadir("imagen_fifo", "aviso");
   EXPECT_EQ(Concluir(avisos.lista()).estado, kRevisionAvisos);
+}
+
+// The text report opens with how many findings of each severity there are:
+// singular and plural, the severities with none left out.
+TEST(Recuento, CuentaCadaGravedadEnSingularOPlural) {
+  struct {
+    int errores, avisos, notas;
+    const char* linea;
+  } const casos[] = {{0, 2, 9, "2 avisos, 9 notas"},     {1, 0, 1, "1 error, 1 nota"},
+                     {2, 1, 0, "2 errores, 1 aviso"},    {0, 0, 3, "3 notas"},
+                     {1, 3, 2, "1 error, 3 avisos, 2 notas"}, {0, 0, 0, "ningún hallazgo"}};
+  for (const auto& c : casos) {
+    Hallazgos h;
+    for (int i = 0; i < c.notas; ++i) h.Anadir("color", "una nota");
+    for (int i = 0; i < c.avisos; ++i) h.Anadir("imagen_fifo", "un aviso");
+    for (int i = 0; i < c.errores; ++i) h.Anadir("fuente_no_carga", "un error");
+    const Revision r = Concluir(h.lista());
+    EXPECT_EQ(Recuento(r), c.linea);
+    const std::string texto = InformeTexto(r);
+    EXPECT_EQ(texto.substr(0, texto.find('\n')), c.linea);
+    EXPECT_EQ(std::count(texto.begin(), texto.end(), '\n'), 1 + c.errores + c.avisos + c.notas);
+  }
 }
 
 }  // namespace
