@@ -161,8 +161,39 @@ std::vector<Caso> Casos() {
        [](const Json& j) {
          EXPECT_EQ(De(j, "editorial_choca_autor").at("solape"), 88);
          EXPECT_EQ(De(j, "autor_fuera_pagina").at("cortado"), 72);
+         // The advice gives the room: left of the author, and from the author to the edge.
+         EXPECT_EQ(De(j, "editorial_choca_autor").at("sitio"), 1512);
+         EXPECT_NE(De(j, "editorial_choca_autor").at("mensaje").get<std::string>().find(
+                       "acorte la editorial a 1512 px como mucho (de x = 140 a x = 1652)"),
+                   std::string::npos);
+         EXPECT_EQ(De(j, "autor_fuera_pagina").at("sitio"), 828);
+         EXPECT_NE(De(j, "autor_fuera_pagina").at("mensaje").get<std::string>().find(
+                       "acorte el autor a 828 px como mucho (de x = 1652 al borde)"),
+                   std::string::npos);
          EXPECT_EQ(De(j, "pie_bajo_barra").at("textos"), Json::array({"autor"}));
          EXPECT_EQ(De(j, "texto_cerca_borde").at("textos").size(), 2u);  // right and bottom
+       }},
+      // An empty author or publisher is said to be empty, not to run from x to x.
+      {"AutorVacio",
+       [](InformePortada& inf, PasosHechos&, Respuestas& r) {
+         r.autor.clear();
+         inf.autor = Linea("", autorX, basePie, 0, colorAzul, {});
+       },
+       {},
+       [](const Json& j) {
+         EXPECT_EQ(De(j, "pie_lineas").at("mensaje"),
+                   "la editorial va de x = 140 a x = 440 y el autor está vacío, con la línea base en la fila 3378");
+       }},
+      {"EditorialYAutorVacios",
+       [](InformePortada& inf, PasosHechos&, Respuestas& r) {
+         r.autor.clear(), r.editorial.clear();
+         inf.autor = Linea("", autorX, basePie, 0, colorAzul, {});
+         inf.editorial = Linea("", editorialX, basePie, 0, colorAzul, {});
+       },
+       {},
+       [](const Json& j) {
+         EXPECT_EQ(De(j, "pie_lineas").at("mensaje"),
+                   "la editorial está vacía y el autor está vacío: no se dibuja nada al pie");
        }},
       {"ImagenCortadaYBajoLaBarra",
        [](InformePortada& inf, PasosHechos&, Respuestas&) {
