@@ -12,6 +12,7 @@
 
 #include "revisar/comprobar.h"
 #include "revisar/revision.h"
+#include "revisar/texto_es.h"
 
 namespace {
 
@@ -173,6 +174,19 @@ std::vector<Caso> Casos() {
          EXPECT_EQ(De(j, "pie_bajo_barra").at("textos"), Json::array({"autor"}));
          EXPECT_EQ(De(j, "texto_cerca_borde").at("textos").size(), 2u);  // right and bottom
        }},
+      // A line of the block is quoted whole, past 40 characters, so its break shows.
+      {"LineaLargaCitadaEntera",
+       [](InformePortada& inf, PasosHechos&, Respuestas&) {
+         inf.titulo = Bloque(609.375, 101.25,
+                             {Linea("Historia de los caminos reales del norte, tomo", 150, 711, 2100, colorTextoTitulo,
+                                    {152, 620, 2250, 711})});
+       },
+       {},
+       [](const Json& j) {
+         EXPECT_NE(De(j, "titulo_lineas").at("mensaje").get<std::string>().find(
+                       "; 1 «Historia de los caminos reales del norte, tomo» 2100 px"),
+                   std::string::npos);
+       }},
       // An empty author or publisher is said to be empty, not to run from x to x.
       {"AutorVacio",
        [](InformePortada& inf, PasosHechos&, Respuestas& r) {
@@ -327,6 +341,34 @@ TEST(Recuento, CuentaCadaGravedadEnSingularOPlural) {
     EXPECT_EQ(texto.substr(0, texto.find('\n')), c.linea);
     EXPECT_EQ(std::count(texto.begin(), texto.end(), '\n'), 1 + c.errores + c.avisos + c.notas);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Answers are quoted up to their bound, cut at the end; a block's lines whole
+// up to 200 characters, past that with both ends kept, so that where a line
+// breaks can always be seen. Control characters and stray bytes are shown,
+// each counted as one character.
+TEST(Cita, MuestraCadaByteYCortaDondeSeVe) {
+  const std::string larga = std::string(150, 'a') + " medio " + std::string(150, 'z');
+  struct {
+    std::string cita, esperada;
+  } const casos[] = {
+      {Cita("R\r"), "«R\\r»"},
+      {Cita("a\tb\x01\xff"), "«a\\tb\\x01\\xFF»"},
+      {Cita("abcdef", 3), "«abc…»"},
+      {Cita("abc", 3), "«abc»"},
+      {Cita("ñañaña", 2), "«ña…»"},
+      {CitaLinea("una línea de más de cuarenta caracteres que acaba en «fin»"),
+       "«una línea de más de cuarenta caracteres que acaba en «fin»»"},
+      {CitaLinea(larga), "«" + std::string(100, 'a') + "…" + std::string(100, 'z') + "»"},
+      {CitaLinea("abcdefgh", 5), "«ab…fgh»"},
+      {CitaLinea("ñandú\r", 4), "«ña…ú\\r»"},
+      {CitaLinea("abcde", 5), "«abcde»"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(c.cita, c.esperada);
 }
 
 }  // namespace
