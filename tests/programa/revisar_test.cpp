@@ -15,12 +15,16 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
 
 #include "apoyo/carpeta.h"
 #include "apoyo/fabrica_imagen.h"
 #include "apoyo/fixturas.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
+#include "portada/contrato.h"
 #include "portada/portada.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
@@ -793,6 +797,42 @@ TEST(Revision, UnInformePerdidoSeDiceConSuEstado) {
       EXPECT_TRUE(fs::is_regular_file(vista));
     }
   }
+}
+
+// At a terminal the five questions are asked, as brenilla asks them, on
+// standard error; standard output holds the report alone, as it does when
+// the answers come from a file (where nothing is asked).
+TEST(Revision, EnUnTerminalPreguntaPorLaSalidaDeErrores) {
+  CarpetaPortada carpeta;
+  CarpetaTemporal fuera;
+  int amo = -1, esclavo = -1;
+  if (openpty(&amo, &esclavo, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "no pseudo-terminal to be had here (openpty: " << std::strerror(errno) << ")";
+  const std::string salida = fuera / "salida", errores = fuera / "errores";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int o = open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (o < 0 || e < 0 || dup2(esclavo, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+    close(amo);
+    execl(kRevisar, kRevisar, carpeta.ruta().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(esclavo);
+  ASSERT_EQ(write(amo, kCorto.data(), kCorto.size()), static_cast<ssize_t>(kCorto.size()));
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  close(amo);
+  ASSERT_TRUE(WIFEXITED(st));
+  const std::vector<uint8_t> o = LeerBytes(salida), e = LeerBytes(errores);
+  std::string preguntas;
+  for (const PreguntaRespuesta& p : kPreguntas) preguntas += std::string(p.pregunta) + "\n";
+  EXPECT_EQ(std::string(e.begin(), e.end()), preguntas);
+  const Ejecucion deFichero = Correr(carpeta.ruta(), kCorto, {});
+  EXPECT_EQ(deFichero.errores, "");
+  EXPECT_EQ(std::string(o.begin(), o.end()), deFichero.salida);
+  EXPECT_EQ(WEXITSTATUS(st), deFichero.estado);
 }
 
 // ---------------------------------------------------------------- the preview
