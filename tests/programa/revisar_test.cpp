@@ -1114,6 +1114,12 @@ TEST(Vista, SinFuentesLosNumerosSeVenIgual) {
     }
   EXPECT_GT(rojo, 3u * 300u);  // three fonts fail
   EXPECT_GT(blanco, 20u);
+  // The rooms' names are drawn in the preview's own letters: at the right end
+  // of the subtitle's room (its frame aside), in the room's green.
+  size_t verde = 0;
+  for (uint32_t y = 26; y < 47; ++y)
+    for (uint32_t x = 360; x < 612; ++x) verde += v.En(x, y) == Color{30, 170, 60, 255};
+  EXPECT_GT(verde, 150u);
 }
 
 TEST(Vista, SinPermisoDeEscrituraFallaConEstado74) {
