@@ -46,11 +46,21 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera) {
   InformePortada informe;
   Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, informe, paginaEntera);
   if (!pintura) return pintura.fallo();
-  const Pintura& p = *pintura;
+  Pintura& p = *pintura;
   RevisarFallos(p, eleccion.fichImagen, h);
   const PasosHechos hechos{p.hecho.at(Paso::imagen), p.hecho.at(Paso::titulo), p.hecho.at(Paso::resumen),
                            p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor)};
-  RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h);
+  // The folder's other entries, each painted in turn on the page under the
+  // texts once the shown one has been measured (the cover itself is kept).
+  const OtrasImagenes otras{eleccion.otras, eleccion.cargan, [&](const std::string& ruta) -> const Lienzo* {
+                              std::swap(brenilla, p.fondo);
+                              PintarFondo();
+                              InformePortada descarte;
+                              const bool hecho = DarPaso(Paso::imagen, ruta, r, &descarte).ok();
+                              std::swap(brenilla, p.fondo);
+                              return hecho ? &p.fondo : nullptr;
+                            }};
+  RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h, &otras);
   if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG"))
     if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen))
       RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);

@@ -799,6 +799,60 @@ TEST(Revision, UnInformePerdidoSeDiceConSuEstado) {
   }
 }
 
+// A folder's picture is drawn at random: the contrast note gives each text's
+// range over the entries that load, each the value a review of that entry
+// alone as imagen.png gives; past a few entries only the first are decoded
+// for it, and the note says how many of how many.
+TEST(Revision, ElContrasteDeUnaCarpetaEsElRangoDeSusEntradas) {
+  const uint32_t w = pagAncho - imagenX, h = pagAlto - imagenY;  // the room: the foot lies over the picture
+  const Color negro{0, 0, 0, 255}, blanco{255, 255, 255, 255};
+  auto contrastes = [](const json& j) {
+    std::map<std::string, json> r;
+    const json nota = DeClase(j, "contraste").at(0);
+    for (const json& t : nota.at("textos")) r[t.at("texto").get<std::string>()] = t;
+    return r;
+  };
+  std::map<std::string, double> solo[2];
+  for (int i = 0; i < 2; ++i) {
+    CarpetaPortada carpeta;
+    EscribirFichero(carpeta / "imagen.png", PngDe(w, h, i ? blanco : negro));
+    const Ejecucion e = Correr(carpeta.ruta(), kCorto, {"--json"});
+    for (const auto& [clave, t] : contrastes(json::parse(e.salida))) solo[i][clave] = t.at("contraste").get<double>();
+    ASSERT_EQ(solo[i].size(), 4u) << e.salida << e.errores;
+  }
+  ASSERT_NE(solo[0]["autor"], solo[1]["autor"]);
+
+  CarpetaPortada carpeta;
+  fs::remove(carpeta / "imagen.png");
+  fs::create_directories(carpeta / "imagenes");
+  EscribirFichero(carpeta / "imagenes/negra.png", PngDe(w, h, negro));
+  EscribirFichero(carpeta / "imagenes/blanca.png", PngDe(w, h, blanco));
+  EscribirFichero(carpeta / "imagenes/rota.png", std::string("not a picture"));
+  const json j = Forma(Correr(carpeta.ruta(), kCorto, {"--json"}), Correr(carpeta.ruta(), kCorto, {}));
+  const json nota = DeClase(j, "contraste").at(0);
+  EXPECT_EQ(nota.at("entradas_medidas"), 2);
+  EXPECT_EQ(nota.at("entradas_cargan"), 2);
+  for (const auto& [clave, t] : contrastes(j)) {
+    SCOPED_TRACE(clave);
+    EXPECT_DOUBLE_EQ(t.at("rango")[0].get<double>(), std::min(solo[0][clave], solo[1][clave]));
+    EXPECT_DOUBLE_EQ(t.at("rango")[1].get<double>(), std::max(solo[0][clave], solo[1][clave]));
+  }
+  const std::string m = nota.at("mensaje");
+  EXPECT_NE(m.find("el autor de "), std::string::npos) << m;
+  EXPECT_NE(m.find("medido sobre las 2 que cargan"), std::string::npos) << m;
+
+  // Ten that load: eight measured.
+  fs::remove(carpeta / "imagenes/rota.png");
+  for (int i = 0; i < 8; ++i)
+    EscribirFichero(carpeta / ("imagenes/gris" + std::to_string(i) + ".png"),
+                    PngDe(4, 4, Color{static_cast<uint8_t>(30 * i), 90, 90, 255}));
+  const json diez = DeClase(json::parse(Correr(carpeta.ruta(), kCorto, {"--json"}).salida), "contraste").at(0);
+  EXPECT_EQ(diez.at("entradas_medidas"), 8);
+  EXPECT_EQ(diez.at("entradas_cargan"), 10);
+  EXPECT_NE(diez.at("mensaje").get<std::string>().find("medido sobre 8 de las 10 que cargan"), std::string::npos)
+      << diez.at("mensaje");
+}
+
 // At a terminal the five questions are asked, as brenilla asks them, on
 // standard error; standard output holds the report alone, as it does when
 // the answers come from a file (where nothing is asked).
