@@ -1,5 +1,6 @@
 #include "lienzo/cargar_imagen.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -109,14 +110,26 @@ class EnImagen final : public DestinoFilas {
   size_t bpp_ = 0;
 };
 
-// No row is wanted: the file is read and checked through, nothing is kept.
+// The rows a page would show are wanted, as a page's drawing wants them;
+// without a page every row, of which one column is enough (a JPEG converts
+// no more than the blocks that hold it). Nothing is kept.
 class EnNada final : public DestinoFilas {
  public:
-  bool Empezar(int, int, Muestra, Ventana* ventana) override {
-    *ventana = Ventana{};
+  EnNada() = default;
+  EnNada(int paginaAncho, int paginaAlto, int x, int y, double ax, double ay)
+      : conPagina_(true), paginaAncho_(paginaAncho), paginaAlto_(paginaAlto), x_(x), y_(y), ax_(ax), ay_(ay) {}
+  bool Empezar(int ancho, int alto, Muestra, Ventana* ventana) override {
+    *ventana = Ventana{0, std::min(ancho, 1), 0, alto};
+    SitioEnPagina s;
+    if (conPagina_) *ventana = SituarEnPagina(ancho, alto, paginaAncho_, paginaAlto_, x_, y_, ax_, ay_, &s) ? s.ventana : Ventana{};
     return true;
   }
   void Fila(int, int, int, int, const uint8_t*) override {}
+
+ private:
+  bool conPagina_ = false;
+  int paginaAncho_ = 0, paginaAlto_ = 0, x_ = 0, y_ = 0;
+  double ax_ = 0, ay_ = 0;
 };
 
 }  // namespace
@@ -247,6 +260,12 @@ Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, si
 
 Resultado<void> ComprobarImagen(const std::string& ruta) {
   EnNada destino;
+  return CargarEn(ruta, destino, nullptr);
+}
+
+Resultado<void> ComprobarImagen(const std::string& ruta, int paginaAncho, int paginaAlto, int x, int y, double ax,
+                                double ay) {
+  EnNada destino(paginaAncho, paginaAlto, x, y, ax, ay);
   return CargarEn(ruta, destino, nullptr);
 }
 

@@ -58,8 +58,14 @@ Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, si
                                         double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr);
 
 // Whether the picture at `ruta` loads, with CargarDibujarImagen's failure
-// when it does not: the file read and decoded through, nothing drawn or kept.
+// when it does not, nothing drawn or kept. Without a page, every row is
+// decoded; with one (its size, and where the picture goes on it, as
+// CargarDibujarImagen places it), only the rows that page shows are, and the
+// rest is checked as the page's loading checks it: the same failure, or
+// none, as drawing it there.
 Resultado<void> ComprobarImagen(const std::string& ruta);
+Resultado<void> ComprobarImagen(const std::string& ruta, int paginaAncho, int paginaAlto, int x, int y, double ax,
+                                double ay);
 
 // The whole picture at `ruta` decoded into memory, read as
 // CargarDibujarImagen reads it. With `formato`, sets it to "PNG" or "JPEG"

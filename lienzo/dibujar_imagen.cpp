@@ -207,19 +207,39 @@ DibujoDeFila DibujoPara(Muestra m) {
 DibujoEnPagina::DibujoEnPagina(Lienzo& lienzo, int x, int y, double ax, double ay, InformeImagen* informe)
     : lienzo_(lienzo), x_(x), y_(y), ax_(ax), ay_(ay), informe_(informe) {}
 
+bool SituarEnPagina(int ancho, int alto, int paginaAncho, int paginaAlto, int x, int y, double ax, double ay,
+                    SitioEnPagina* s) {
+  *s = SitioEnPagina{};
+  if (ancho <= 0 || alto <= 0) return true;
+  if (!Esquina(x, ax, ancho, &s->x0) || !Esquina(y, ay, alto, &s->y0)) return false;
+  // The part of the picture that falls on the page, in picture coordinates.
+  const long long i0 = std::max(0LL, -s->x0), i1 = std::min<long long>(ancho, paginaAncho - s->x0);
+  const long long j0 = std::max(0LL, -s->y0), j1 = std::min<long long>(alto, paginaAlto - s->y0);
+  if (i0 < i1 && j0 < j1)
+    s->ventana = Ventana{static_cast<int>(i0), static_cast<int>(i1), static_cast<int>(j0), static_cast<int>(j1)};
+  return true;
+}
+
 bool DibujoEnPagina::Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) {
   if (informe_) *informe_ = InformeImagen{ancho, alto, informe_->formato, x_, y_, 0, 0, 0, 0, false};
   *ventana = ventana_ = Ventana{};
-  if (ancho <= 0 || alto <= 0 || !lienzo_.pixeles.datos()) return true;
-  if (!Esquina(x_, ax_, ancho, &x0_) || !Esquina(y_, ay_, alto, &y0_)) return true;
+  if (ancho <= 0 || alto <= 0) return true;
+  SitioEnPagina s;
+  if (!SituarEnPagina(ancho, alto, lienzo_.ancho, lienzo_.alto, x_, y_, ax_, ay_, &s)) return true;
+  // A surface without pixels draws nothing, but the picture is checked as a
+  // page of its size would check it.
+  if (!lienzo_.pixeles.datos()) {
+    *ventana = s.ventana;
+    return true;
+  }
+  x0_ = s.x0;
+  y0_ = s.y0;
   if (informe_) informe_->x0 = x0_, informe_->y0 = y0_;
-  // The part of the picture that falls on the page, in picture coordinates.
-  const long long i0 = std::max(0LL, -x0_), i1 = std::min<long long>(ancho, lienzo_.ancho - x0_);
-  const long long j0 = std::max(0LL, -y0_), j1 = std::min<long long>(alto, lienzo_.alto - y0_);
-  if (i0 >= i1 || j0 >= j1) return true;
-  ventana_ = Ventana{static_cast<int>(i0), static_cast<int>(i1), static_cast<int>(j0), static_cast<int>(j1)};
-  *ventana = ventana_;
-  if (informe_) informe_->vx0 = x0_ + i0, informe_->vx1 = x0_ + i1, informe_->vy0 = y0_ + j0, informe_->vy1 = y0_ + j1;
+  if (s.ventana.vacia()) return true;
+  ventana_ = *ventana = s.ventana;
+  if (informe_)
+    informe_->vx0 = x0_ + ventana_.i0, informe_->vx1 = x0_ + ventana_.i1, informe_->vy0 = y0_ + ventana_.j0,
+    informe_->vy1 = y0_ + ventana_.j1;
   tipo_ = tipo;
   dibujar_ = DibujoPara(tipo);
   // One pixel at a time (an interlaced pass's spaced pixels), the wide kernel

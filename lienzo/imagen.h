@@ -116,14 +116,25 @@ struct Ventana {
   bool vacia() const { return i0 >= i1 || j0 >= j1; }
 };
 
+// Where a picture of ancho × alto pixels lands on a page of paginaAncho ×
+// paginaAlto with the point (ax × width, ay × height) of it at page point
+// (x, y), as DibujarImagenAnclada places it: its corner (x0, y0) and the
+// part of it that falls on the page (empty when none, or when the corner is
+// no number or too far out to matter, and then false).
+struct SitioEnPagina {
+  long long x0 = 0, y0 = 0;
+  Ventana ventana;
+};
+bool SituarEnPagina(int ancho, int alto, int paginaAncho, int paginaAlto, int x, int y, double ax, double ay, SitioEnPagina* s);
+
 // Where a decoder puts the rows it decodes. The calls come from inside the
 // decoders' C code: they must neither throw nor fail.
 class DestinoFilas {
  public:
   // The picture's size and sample layout, once its header is read, before any
-  // row. Sets the part of the picture wanted (a decoder may skip converting
-  // the rest, though it still reads it all); false when there is no memory to
-  // take the picture.
+  // row. Sets the part of the picture wanted (a decoder may skip decoding
+  // the rest, which it still checks as a file); false when there is no
+  // memory to take the picture.
   virtual bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) = 0;
   // `n` pixels of row j, samples packed in `muestras` in the layout given to
   // Empezar: the first in column i, each next one `paso` columns further on.

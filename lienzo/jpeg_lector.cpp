@@ -5,6 +5,12 @@
 // locals and frees what it allocated on every path. Warnings are never
 // printed: the end of the data and damaged entropy-coded data become failures
 // (libjpeg would pad the picture with grey), the rest are passed over.
+//
+// A file of one scan is decoded only down to the last row the destination's
+// window needs; its scan's data is walked as libjpeg takes it, and past
+// those rows the rest is walked on its own to the end of image
+// (lienzo/recorrido_jpeg.h). A file of several scans (progressive ones) is
+// read whole by libjpeg before its first row.
 #include "lienzo/jpeg_lector.h"
 
 #include <algorithm>
@@ -14,6 +20,7 @@
 #include <string>
 
 #include "base/errores.h"
+#include "lienzo/recorrido_jpeg.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -37,6 +44,12 @@ struct LecturaJpeg {
   char mensaje[JMSG_LENGTH_MAX];  // libjpeg's words when clase is invalido or noSoportado
   uint32_t ancho, alto;
   int componentes;                // of the file; also of the decoded rows (1, 3 or 4)
+
+  // A file of one scan: its data from the first byte on, walked as libjpeg
+  // takes it and then past the rows read. `sinRecorrer` is the first byte
+  // of the current piece not yet walked; null while nothing is walked.
+  RecorridoJpeg recorrido;
+  const uint8_t* sinRecorrer;
 };
 
 // libjpeg hands a pointer to `pub` to the callbacks; the rest is reached from it.
@@ -125,12 +138,79 @@ bool GuardadaComoRgb(const jpeg_decompress_struct& d) {
          d.comp_info[2].component_id == 'B';
 }
 
+// The walk's failure, in libjpeg's words where libjpeg has them (it fails
+// the same markers after the data of a file's one scan), as the first one.
+void FalloDeRecorrido(LecturaJpeg* l, j_common_ptr c) {
+  if (l->clase != Clase::ok) return;
+  int codigo = 0;
+  switch (l->recorrido.fin()) {
+    case RecorridoJpeg::Fin::sigue:
+      l->clase = Clase::finInesperado;
+      return;
+    case RecorridoJpeg::Fin::ceros:
+      l->clase = Clase::invalido;
+      std::snprintf(l->mensaje, sizeof l->mensaje, "Corrupt JPEG data: %u zero bytes in a row", RecorridoJpeg::kCeros);
+      return;
+    case RecorridoJpeg::Fin::tras:
+      l->clase = Clase::invalido;
+      std::snprintf(l->mensaje, sizeof l->mensaje, "Corrupt JPEG data: extraneous bytes after the end of image");
+      return;
+    case RecorridoJpeg::Fin::eoi:
+    case RecorridoJpeg::Fin::otra:
+      return;
+    case RecorridoJpeg::Fin::soi:
+      codigo = JERR_SOI_DUPLICATE;
+      break;
+    case RecorridoJpeg::Fin::sof:
+      codigo = JERR_SOF_DUPLICATE;
+      break;
+    case RecorridoJpeg::Fin::proceso:
+      codigo = JERR_SOF_UNSUPPORTED;
+      break;
+    case RecorridoJpeg::Fin::sos:
+      codigo = JERR_EOI_EXPECTED;
+      break;
+    case RecorridoJpeg::Fin::desconocido:
+      codigo = JERR_UNKNOWN_MARKER;
+      break;
+    case RecorridoJpeg::Fin::longitud:
+      codigo = JERR_BAD_LENGTH;
+      break;
+  }
+  c->err->msg_code = codigo;
+  c->err->msg_parm.i[0] = l->recorrido.marcador();
+  (*c->err->format_message)(c, l->mensaje);
+  l->clase = ClaseDeError(codigo);
+}
+
+// Walks what libjpeg has taken of the current piece, up to `hasta`; false
+// once the walk has failed.
+bool RecorrerHasta(LecturaJpeg* l, const uint8_t* hasta) {
+  if (!l->sinRecorrer) return true;
+  l->recorrido.Recorrer(l->sinRecorrer, static_cast<size_t>(hasta - l->sinRecorrer));
+  l->sinRecorrer = hasta;
+  return l->recorrido.sigue() || l->recorrido.entero();
+}
+
+// Zero bits are blocks of one flat colour, and runs of zero bytes real
+// content, when every component of the scan takes its first (all-zero) DC
+// code for "no change" and its first AC code for "end of block".
+bool CerosPlanos(const jpeg_decompress_struct& d) {
+  if (d.arith_code || d.comps_in_scan <= 0) return false;
+  for (int i = 0; i < d.comps_in_scan; ++i) {
+    const JHUFF_TBL* dc = d.dc_huff_tbl_ptrs[d.cur_comp_info[i]->dc_tbl_no];
+    const JHUFF_TBL* ac = d.ac_huff_tbl_ptrs[d.cur_comp_info[i]->ac_tbl_no];
+    if (!dc || !ac || dc->huffval[0] != 0 || ac->huffval[0] != 0) return false;
+  }
+  return true;
+}
+
 // The data source: the pieces of the content as they come. At its end, as
 // libjpeg's memory source does, a warning (which AlMensaje turns into
 // "unexpected EOF") and an end-of-image marker.
 struct FuenteJpeg {
   jpeg_source_mgr pub;
-  FlujoBytes* flujo;
+  LecturaJpeg* l;
 };
 
 void IniciarFuente(j_decompress_ptr) {}
@@ -138,11 +218,17 @@ void IniciarFuente(j_decompress_ptr) {}
 boolean Rellenar(j_decompress_ptr d) {
   static const JOCTET kFin[2] = {0xFF, JPEG_EOI};
   auto* f = reinterpret_cast<FuenteJpeg*>(d->src);
+  // The piece is used up: walked before it gives way to the next one.
+  if (!RecorrerHasta(f->l, f->pub.next_input_byte + f->pub.bytes_in_buffer)) {
+    FalloDeRecorrido(f->l, reinterpret_cast<j_common_ptr>(d));
+    std::longjmp(reinterpret_cast<ErrorJpeg*>(d->err)->salto, 1);
+  }
   const uint8_t* p;
   size_t n;
-  if (f->flujo->Siguiente(&p, &n)) {
+  if (f->l->flujo->Siguiente(&p, &n)) {
     f->pub.next_input_byte = p;
     f->pub.bytes_in_buffer = n;
+    if (f->l->sinRecorrer) f->l->sinRecorrer = p;
     return TRUE;
   }
   WARNMS(d, JWRN_JPEG_EOF);
@@ -166,23 +252,93 @@ void TerminarFuente(j_decompress_ptr) {}
 // Rows read at a time: libjpeg gives at most one group of rows a call.
 constexpr JDIMENSION kFilas = 16;
 
+// The callbacks: errors and warnings (never printed), the scan limit, the
+// data source.
+void PrepararJpeg(jpeg_decompress_struct* d, ErrorJpeg* error, jpeg_progress_mgr* progreso, FuenteJpeg* fuente,
+                  LecturaJpeg* l) {
+  d->err = jpeg_std_error(&error->pub);
+  error->pub.error_exit = AlError;
+  error->pub.emit_message = AlMensaje;
+  error->pub.output_message = SinSalida;
+  error->l = l;
+  progreso->progress_monitor = Progreso;
+  fuente->pub.init_source = IniciarFuente;
+  fuente->pub.fill_input_buffer = Rellenar;
+  fuente->pub.skip_input_data = SaltarDatos;
+  fuente->pub.resync_to_restart = jpeg_resync_to_restart;
+  fuente->pub.term_source = TerminarFuente;
+  fuente->l = l;
+}
+
+// Once the header is read, before jpeg_start_decompress allocates for the
+// whole picture: the size and the components checked (false, with the
+// class set, when they are refused) and the output chosen.
+bool Admitir(LecturaJpeg* l, jpeg_decompress_struct* d) {
+  l->ancho = d->image_width;
+  l->alto = d->image_height;
+  l->componentes = d->num_components;
+  if (!CabeEnLimites(l->ancho, l->alto, l->limites)) {
+    l->clase = Clase::demasiadoGrande;
+    return false;
+  }
+  if (d->num_components != 1 && d->num_components != 3 && d->num_components != 4) {
+    l->clase = Clase::componentes;
+    return false;
+  }
+  if (d->num_components == 1) {
+    d->out_color_space = JCS_GRAYSCALE;
+  } else if (d->num_components == 3) {
+    d->jpeg_color_space = GuardadaComoRgb(*d) ? JCS_RGB : JCS_YCbCr;
+    d->out_color_space = JCS_RGB;
+  } else {
+    d->out_color_space = JCS_CMYK;  // YCCK is converted to CMYK by libjpeg
+  }
+  // Chroma repeated over its block; each block as coded, no smoothing.
+  d->do_fancy_upsampling = FALSE;
+  d->do_block_smoothing = FALSE;
+  return true;
+}
+
+Muestra MuestraDe(int componentes) {
+  return componentes == 1 ? Muestra::gris8 : componentes == 3 ? Muestra::rgb8 : Muestra::tinta8;
+}
+
+// `leidas` rows from `primera` on, each from column x, to the destination.
+void Entregar(LecturaJpeg* l, const jpeg_decompress_struct& d, JSAMPROW* filas, JDIMENSION primera,
+              JDIMENSION leidas, JDIMENSION x) {
+  const size_t paso = static_cast<size_t>(d.output_width) * static_cast<size_t>(d.output_components);
+  for (JDIMENSION k = 0; k < leidas; ++k) {
+    if (d.output_components == 4) {
+      // Adobe's convention, which libjpeg hands on as stored: 0 is full ink.
+      for (size_t i = 0; i < paso; ++i) filas[k][i] = static_cast<uint8_t>(255 - filas[k][i]);
+    }
+    l->destino->Fila(static_cast<int>(primera + k), static_cast<int>(x), 1, static_cast<int>(d.output_width), filas[k]);
+  }
+}
+
+// A file of one scan past the rows read: libjpeg stops, the window is
+// reported when rows below it are left, and the rest of the file is walked
+// to the end of image.
+void RecorrerResto(LecturaJpeg* l, jpeg_decompress_struct* d) {
+  const uint8_t* p = d->src->next_input_byte;
+  size_t n = d->src->bytes_in_buffer;
+  const bool quedanFilas = d->output_scanline < d->output_height;
+  const bool bien = RecorrerHasta(l, p);
+  jpeg_abort_decompress(d);
+  if (bien) {
+    if (quedanFilas) l->destino->Visto();
+    l->recorrido.Recorrer(p, n);
+    while (l->recorrido.sigue() && l->flujo->Siguiente(&p, &n)) l->recorrido.Recorrer(p, n);
+  }
+  FalloDeRecorrido(l, reinterpret_cast<j_common_ptr>(d));
+}
+
 void LeerJpegC(LecturaJpeg* l) {
   jpeg_decompress_struct d;
   ErrorJpeg error;
   jpeg_progress_mgr progreso{};
   FuenteJpeg fuente{};
-  d.err = jpeg_std_error(&error.pub);
-  error.pub.error_exit = AlError;
-  error.pub.emit_message = AlMensaje;
-  error.pub.output_message = SinSalida;
-  error.l = l;
-  progreso.progress_monitor = Progreso;
-  fuente.pub.init_source = IniciarFuente;
-  fuente.pub.fill_input_buffer = Rellenar;
-  fuente.pub.skip_input_data = SaltarDatos;
-  fuente.pub.resync_to_restart = jpeg_resync_to_restart;
-  fuente.pub.term_source = TerminarFuente;
-  fuente.flujo = l->flujo;
+  PrepararJpeg(&d, &error, &progreso, &fuente, l);
   // Set after setjmp, so volatile to be read back after a jump.
   uint8_t* volatile pixeles = nullptr;
   if (setjmp(error.salto)) {
@@ -194,37 +350,17 @@ void LeerJpegC(LecturaJpeg* l) {
   d.progress = &progreso;
   d.src = &fuente.pub;
   jpeg_read_header(&d, TRUE);
-
-  // Before jpeg_start_decompress, which allocates for the whole picture.
-  l->ancho = d.image_width;
-  l->alto = d.image_height;
-  l->componentes = d.num_components;
-  if (!CabeEnLimites(l->ancho, l->alto, l->limites)) {
-    l->clase = Clase::demasiadoGrande;
+  if (!Admitir(l, &d)) {
     jpeg_destroy_decompress(&d);
     return;
   }
-  if (d.num_components != 1 && d.num_components != 3 && d.num_components != 4) {
-    l->clase = Clase::componentes;
-    jpeg_destroy_decompress(&d);
-    return;
-  }
-  if (d.num_components == 1) {
-    d.out_color_space = JCS_GRAYSCALE;
-  } else if (d.num_components == 3) {
-    d.jpeg_color_space = GuardadaComoRgb(d) ? JCS_RGB : JCS_YCbCr;
-    d.out_color_space = JCS_RGB;
-  } else {
-    d.out_color_space = JCS_CMYK;  // YCCK is converted to CMYK by libjpeg
-  }
-  // Chroma repeated over its block; each block as coded, no smoothing.
-  d.do_fancy_upsampling = FALSE;
-  d.do_block_smoothing = FALSE;
   jpeg_start_decompress(&d);
-
-  const Muestra tipo = l->componentes == 1 ? Muestra::gris8 : l->componentes == 3 ? Muestra::rgb8 : Muestra::tinta8;
+  if (!jpeg_has_multiple_scans(&d)) {
+    l->recorrido = RecorridoJpeg(CerosPlanos(d));
+    l->sinRecorrer = d.src->next_input_byte;
+  }
   Ventana v;
-  if (!l->destino->Empezar(static_cast<int>(l->ancho), static_cast<int>(l->alto), tipo, &v)) {
+  if (!l->destino->Empezar(static_cast<int>(l->ancho), static_cast<int>(l->alto), MuestraDe(l->componentes), &v)) {
     l->clase = Clase::sinMemoria;
     jpeg_destroy_decompress(&d);
     return;
@@ -234,7 +370,6 @@ void LeerJpegC(LecturaJpeg* l) {
   if (v.vacia()) v = Ventana{0, 1, 0, 0};
   JDIMENSION x = static_cast<JDIMENSION>(v.i0), ancho = static_cast<JDIMENSION>(v.i1 - v.i0);
   jpeg_crop_scanline(&d, &x, &ancho);
-
   const size_t paso = static_cast<size_t>(d.output_width) * static_cast<size_t>(d.output_components);
   pixeles = static_cast<uint8_t*>(std::malloc(paso * kFilas));
   if (!pixeles) {
@@ -248,29 +383,14 @@ void LeerJpegC(LecturaJpeg* l) {
   if (v.j0 > 0) jpeg_skip_scanlines(&d, static_cast<JDIMENSION>(v.j0));
   while (d.output_scanline < static_cast<JDIMENSION>(v.j1)) {
     const JDIMENSION primera = d.output_scanline;
-    const JDIMENSION leidas =
-        jpeg_read_scanlines(&d, filas, std::min<JDIMENSION>(kFilas, static_cast<JDIMENSION>(v.j1) - primera));
-    if (d.output_components == 4) {
-      // Adobe's convention, which libjpeg hands on as stored: 0 is full ink.
-      for (size_t i = 0, fin = leidas * paso; i < fin; ++i) pixeles[i] = static_cast<uint8_t>(255 - pixeles[i]);
-    }
-    for (JDIMENSION k = 0; k < leidas; ++k)
-      l->destino->Fila(static_cast<int>(primera + k), static_cast<int>(x), 1, static_cast<int>(d.output_width), filas[k]);
+    const JDIMENSION quedan = static_cast<JDIMENSION>(v.j1) - primera;
+    Entregar(l, d, filas, primera, jpeg_read_scanlines(&d, filas, std::min(kFilas, quedan)), x);
   }
-  // Rows below still to be read are read after the window is reported; a
-  // file read whole already (a progressive one, whose scans all came before
-  // the first row) has nothing left to check but cheap skips.
-  if (d.output_scanline < d.output_height && !jpeg_input_complete(&d)) l->destino->Visto();
-  // The rows below are skipped but for the last, which is read: skipping to
-  // the end would leave their entropy-coded data unread, and damage there
-  // must fail the picture as it would anywhere else.
-  const JDIMENSION quedan = d.output_height - d.output_scanline;
-  if (quedan > 1) jpeg_skip_scanlines(&d, quedan - 1);
-  while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, filas, 1);
-  jpeg_finish_decompress(&d);
+  // Every scan of a file of several was read before the first row.
+  if (l->sinRecorrer) RecorrerResto(l, &d);
+  else l->clase = Clase::ok;
   jpeg_destroy_decompress(&d);
   std::free(pixeles);
-  l->clase = Clase::ok;
 }
 
 Fallo Fracaso(const LecturaJpeg& l) {

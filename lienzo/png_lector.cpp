@@ -3,7 +3,9 @@
 // libpng reports errors by longjmp. Everything that can be jumped over lives
 // in LeerPngC, which holds only trivially destructible locals and frees
 // what it allocated on every path; the C++ side only turns its outcome into a
-// Resultado.
+// Resultado. Only the rows that the destination's window needs are
+// inflated: past them libpng stops, and the rest of the file is walked chunk
+// by chunk (lienzo/recorrido_png.h).
 #include "lienzo/png_lector.h"
 
 #include <png.h>
@@ -16,6 +18,7 @@
 
 #include "base/bytes.h"
 #include "base/errores.h"
+#include "lienzo/recorrido_png.h"
 
 namespace {
 
@@ -38,6 +41,9 @@ struct LecturaPng {
   Clase clase;
   char mensaje[256];      // libpng's words when clase is invalido or noSoportado
   uint32_t ancho, alto;   // from IHDR
+
+  // Every byte handed to libpng, watched; then, past the rows read, the rest.
+  RecorridoPng recorrido;
 };
 
 // Up to `cuantos` bytes of the content into `destino`; fewer only at its end.
@@ -55,7 +61,7 @@ size_t Tomar(LecturaPng* l, uint8_t* destino, size_t cuantos) {
 }
 
 // Feeds libpng: the bytes read ahead, then the rest of the content; running
-// out is "unexpected EOF".
+// out is "unexpected EOF". The walk watches them go.
 void LeerDatos(png_structp png, png_bytep destino, size_t cuantos) {
   auto* l = static_cast<LecturaPng*>(png_get_io_ptr(png));
   const size_t k = std::min(cuantos, l->enCabecera - l->posCabecera);
@@ -65,6 +71,7 @@ void LeerDatos(png_structp png, png_bytep destino, size_t cuantos) {
     l->clase = Clase::finInesperado;
     png_error(png, kFinInesperado.data());  // a literal: its text ends in a zero byte
   }
+  l->recorrido.Recorrer(destino, cuantos);
 }
 
 // Keeps the first failure's words, then jumps back to LeerPngC.
@@ -94,18 +101,131 @@ Muestra MuestraDe(int tipoColor, int bits) {
   }
 }
 
-void LeerPngC(LecturaPng* l) {
-  // The size is checked as soon as the header is there, before libpng reads
-  // on: IHDR must be the first chunk, right after the signature.
+// The size is checked as soon as the header is there, before libpng reads
+// on: IHDR must be the first chunk, right after the signature. False when it
+// is over the limits.
+bool CabeLaCabecera(LecturaPng* l) {
   l->enCabecera = Tomar(l, l->cabecera, kCabecera);
-  if (l->enCabecera == kCabecera && std::memcmp(l->cabecera + 12, "IHDR", 4) == 0) {
-    l->ancho = LeerBE32(l->cabecera + 16);
-    l->alto = LeerBE32(l->cabecera + 20);
-    if (!CabeEnLimites(l->ancho, l->alto, l->limites)) {
-      l->clase = Clase::demasiadoGrande;
-      return;
-    }
+  if (l->enCabecera < kCabecera || std::memcmp(l->cabecera + 12, "IHDR", 4) != 0) return true;
+  l->ancho = LeerBE32(l->cabecera + 16);
+  l->alto = LeerBE32(l->cabecera + 20);
+  if (CabeEnLimites(l->ancho, l->alto, l->limites)) return true;
+  l->clase = Clase::demasiadoGrande;
+  return false;
+}
+
+// Every checksum counts, ancillary ones too; every chunk but IHDR, PLTE,
+// tRNS, IDAT and IEND is passed over unread (gamma, profiles, text...); the
+// size is limited by our own check, not by libpng's defaults.
+void PrepararPng(png_structp png, LecturaPng* l) {
+  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_read_fn(png, l, LeerDatos);
+}
+
+// Palette to RGB, grey below 8 bits to 8 (× 255, 85, 17), tRNS to alpha;
+// 16-bit samples kept, in host order (little-endian here). Interlaced rows
+// come as libpng reads them, pass by pass, each pass's own pixels only.
+void Transformar(png_structp png, png_infop info) {
+  png_set_expand(png);
+  if (png_get_bit_depth(png, info) == 16) {
+    const uint16_t uno = 1;
+    uint8_t primero;
+    std::memcpy(&primero, &uno, 1);
+    if (primero == 1) png_set_swap(png);
   }
+}
+
+// The rows of the picture in the order the file holds them: one pass, or
+// Adam7's seven (but those without a pixel, which libpng passes over), each
+// with its own pixels at their own spacing.
+struct Pase {
+  int columnas, filas;
+  int x0, dx, y0, dy;  // row r of the pass is picture row y0 + r × dy, from column x0 every dx
+  int leer;            // the rows of it that are read
+};
+
+int PasesDe(bool adam7, uint32_t ancho, uint32_t alto, Pase* pases) {
+  if (!adam7) {
+    pases[0] = Pase{static_cast<int>(ancho), static_cast<int>(alto), 0, 1, 0, 1, 0};
+    return 1;
+  }
+  int n = 0;
+  for (int pase = 0; pase < 7; ++pase) {
+    const int columnas = static_cast<int>(PNG_PASS_COLS(ancho, pase)), filas = static_cast<int>(PNG_PASS_ROWS(alto, pase));
+    if (columnas == 0 || filas == 0) continue;
+    pases[n++] = Pase{columnas, filas, static_cast<int>(PNG_PASS_START_COL(pase)), 1 << PNG_PASS_COL_SHIFT(pase),
+                      static_cast<int>(PNG_PASS_START_ROW(pase)), 1 << PNG_PASS_ROW_SHIFT(pase), 0};
+  }
+  return n;
+}
+
+// The rows that the window needs inflated: none when it is empty; else all
+// the rows of the passes before the last (whose data comes first) and those
+// of the last above the window's end. True when that is every row.
+bool Planear(const Ventana& ventana, uint32_t alto, Pase* pases, int n) {
+  const int fin = ventana.vacia() ? 0 : std::min(ventana.j1, static_cast<int>(alto));
+  bool todas = true;
+  for (int k = 0; k < n; ++k) {
+    Pase& p = pases[k];
+    if (fin == 0) p.leer = 0;
+    else if (k + 1 < n) p.leer = p.filas;
+    else p.leer = std::clamp((fin - p.y0 + p.dy - 1) / p.dy, 0, p.filas);
+    todas = todas && p.leer == p.filas;
+  }
+  return todas;
+}
+
+// "NAME: text" as libpng words a chunk's failure, a byte that is not a
+// letter as [XX].
+void Texto(LecturaPng* l, const uint8_t* tipo, const char* texto) {
+  char nombre[17];
+  size_t k = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t c = tipo[i];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) nombre[k++] = static_cast<char>(c);
+    else k += static_cast<size_t>(std::snprintf(nombre + k, sizeof nombre - k, "[%02X]", c));
+  }
+  nombre[k] = 0;
+  std::snprintf(l->mensaje, sizeof l->mensaje, "%s: %s", nombre, texto);
+}
+
+// The rest of the file past the rows read, once the window is reported:
+// walked to IEND, each chunk checked as libpng checks those after the image
+// data, none inflated.
+Clase RecorrerResto(LecturaPng* l) {
+  l->destino->Visto();
+  RecorridoPng& r = l->recorrido;
+  r.Juzgar();
+  r.Recorrer(l->cabecera + l->posCabecera, l->enCabecera - l->posCabecera);
+  r.Recorrer(l->trozo, l->enTrozo);
+  const uint8_t* p;
+  size_t n;
+  while (r.fin() == RecorridoPng::Fin::sigue && l->flujo->Siguiente(&p, &n)) r.Recorrer(p, n);
+  switch (r.fin()) {
+    case RecorridoPng::Fin::iend:
+      return Clase::ok;
+    case RecorridoPng::Fin::sigue:
+      return Clase::finInesperado;
+    case RecorridoPng::Fin::longitud:
+      std::snprintf(l->mensaje, sizeof l->mensaje, "PNG unsigned integer out of range");
+      break;
+    case RecorridoPng::Fin::tipo:
+      Texto(l, r.tipo(), "invalid chunk type");
+      break;
+    case RecorridoPng::Fin::crc:
+      Texto(l, r.tipo(), "CRC error");
+      break;
+    case RecorridoPng::Fin::ihdr:
+      Texto(l, r.tipo(), "out of place");
+      break;
+  }
+  return Clase::invalido;
+}
+
+void LeerPngC(LecturaPng* l) {
+  if (!CabeLaCabecera(l)) return;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, l, AlError, AlAviso);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -120,32 +240,15 @@ void LeerPngC(LecturaPng* l) {
     std::free(fila);
     return;
   }
-
-  // Every checksum counts, ancillary ones too; every chunk but IHDR, PLTE,
-  // tRNS, IDAT and IEND is passed over unread (gamma, profiles, text...); the
-  // size is limited by our own check above, not by libpng's defaults.
-  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_set_read_fn(png, l, LeerDatos);
-
+  PrepararPng(png, l);
   png_read_info(png, info);
   l->ancho = png_get_image_width(png, info);
   l->alto = png_get_image_height(png, info);
-
-  // Palette to RGB, grey below 8 bits to 8 (× 255, 85, 17), tRNS to alpha;
-  // 16-bit samples kept, in host order (little-endian here). Interlaced rows
-  // come as libpng reads them, pass by pass, each pass's own pixels only.
-  png_set_expand(png);
-  if (png_get_bit_depth(png, info) == 16) {
-    const uint16_t uno = 1;
-    uint8_t primero;
-    std::memcpy(&primero, &uno, 1);
-    if (primero == 1) png_set_swap(png);
-  }
+  Transformar(png, info);
   png_read_update_info(png, info);
   const Muestra tipo = MuestraDe(png_get_color_type(png, info), png_get_bit_depth(png, info));
-  const bool adam7 = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+  Pase pases[7];
+  const int n = PasesDe(png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7, l->ancho, l->alto, pases);
 
   // At most 30000 × 8 bytes: one row, whatever the picture's height.
   fila = static_cast<uint8_t*>(std::malloc(png_get_rowbytes(png, info)));
@@ -156,48 +259,21 @@ void LeerPngC(LecturaPng* l) {
     std::free(fila);
     return;
   }
-  // Every row is inflated and unfiltered, the ones the destination does not
-  // want too, so that damage anywhere in the data is found.
-  // The window is reported once the last row it holds has come, only when
-  // rows below it are still to be read: at once when no row is wanted.
-  const int ancho = static_cast<int>(l->ancho), alto = static_cast<int>(l->alto);
-  const int finVentana = ventana.vacia() ? 0 : std::min(ventana.j1, alto);
-  const bool avisar = finVentana < alto;
-  if (finVentana == 0) l->destino->Visto();
-  if (!adam7) {
-    for (int y = 0; y < alto; ++y) {
+  // The rows the window needs are inflated and handed on; the rest of the
+  // file is walked once libpng is done.
+  const bool todas = Planear(ventana, l->alto, pases, n);
+  for (int k = 0; k < n; ++k) {
+    const Pase& p = pases[k];
+    for (int r = 0; r < p.leer; ++r) {
       png_read_row(png, fila, nullptr);
-      l->destino->Fila(y, 0, 1, ancho, fila);
-      if (avisar && y + 1 == finVentana) l->destino->Visto();
-    }
-  } else {
-    int ultimoPase = 0;
-    for (int pase = 0; pase < 7; ++pase)
-      if (PNG_PASS_COLS(l->ancho, pase) != 0 && PNG_PASS_ROWS(l->alto, pase) != 0) ultimoPase = pase;
-    // libpng passes over the passes that hold no pixel.
-    for (int pase = 0; pase < 7; ++pase) {
-      const int columnas = static_cast<int>(PNG_PASS_COLS(l->ancho, pase));
-      const int filas = static_cast<int>(PNG_PASS_ROWS(l->alto, pase));
-      if (columnas == 0 || filas == 0) continue;
-      // In the last pass, the window is all given once the pass's next row,
-      // if any, lies below it (before its first row, when that one does).
-      const bool ultimo = avisar && pase == ultimoPase && finVentana > 0;
-      if (ultimo && static_cast<int>(PNG_ROW_FROM_PASS_ROW(0, pase)) >= finVentana) l->destino->Visto();
-      for (int r = 0; r < filas; ++r) {
-        png_read_row(png, fila, nullptr);
-        const int y = static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pase));
-        l->destino->Fila(y, static_cast<int>(PNG_PASS_START_COL(pase)), 1 << PNG_PASS_COL_SHIFT(pase), columnas, fila);
-        if (ultimo && y < finVentana && static_cast<int>(PNG_ROW_FROM_PASS_ROW(r + 1, pase)) >= finVentana)
-          l->destino->Visto();
-      }
+      l->destino->Fila(p.y0 + r * p.dy, p.x0, p.dx, p.columnas, fila);
     }
   }
-  // The chunks after the image data, IEND included, are checked too.
-  png_read_end(png, nullptr);
-
+  // With every row read, libpng checks the chunks after the image data.
+  if (todas) png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::free(fila);
-  l->clase = Clase::ok;
+  l->clase = todas ? Clase::ok : RecorrerResto(l);
 }
 
 Fallo Fracaso(const LecturaPng& l) {

@@ -3,6 +3,9 @@
 #include <csv.h>
 
 #include <memory>
+#include <utility>
+
+#include "tipografia/utf8.h"
 
 namespace {
 
@@ -36,19 +39,94 @@ struct Analizador {
   }
 };
 
-Resultado<std::vector<std::vector<std::string>>> Registros(std::string_view bytes) {
+// The records read with `separador` between fields; when the bytes are not
+// CSV, those before the fault and its failure.
+struct Registros {
+  std::vector<std::vector<std::string>> lista;
+  std::optional<Fallo> fallo;
+};
+
+Registros LeerRegistros(std::string_view bytes, unsigned char separador) {
   auto a = std::make_unique<Analizador>();
-  if (!a->listo) return Fallo{"CSV no válido en la fila 0: out of memory"};
+  if (!a->listo) return {{}, Fallo{"CSV no válido en la fila 0: out of memory"}};
   csv_set_space_func(&a->p, NingunBlanco);
+  csv_set_delim(&a->p, separador);
   Lectura l;
   const size_t hecho = csv_parse(&a->p, bytes.data(), bytes.size(), AlCampo, AlFinDeRegistro, &l);
   const bool bien = hecho == bytes.size() && csv_fini(&a->p, AlCampo, AlFinDeRegistro, &l) == 0;
-  if (!bien) {
-    // Row numbers count data rows: the header is row 0.
-    const size_t fila = l.registros.size();
-    return Fallo{"CSV no válido en la fila " + std::to_string(fila) + ": " + csv_strerror(csv_error(&a->p))};
+  Registros r{std::move(l.registros), std::nullopt};
+  // Row numbers count data rows: the header is row 0.
+  if (!bien)
+    r.fallo = Fallo{"CSV no válido en la fila " + std::to_string(r.lista.size()) + ": " +
+                    csv_strerror(csv_error(&a->p))};
+  return r;
+}
+
+// Which column each field of the header holds, and whether it has fuentes.
+struct Cabecera {
+  std::vector<size_t> columnaDe;
+  bool hayFuentes = false;
+};
+
+Resultado<Cabecera> LeerCabecera(const std::vector<std::string>& nombres) {
+  Cabecera c;
+  std::array<bool, kColumnas.size()> vista{};
+  for (const std::string& nombre : nombres) {
+    const std::optional<Columna> col = ColumnaLlamada(nombre);
+    if (!col) return Fallo{"columna desconocida en la cabecera: " + nombre};
+    const size_t i = static_cast<size_t>(*col);
+    if (vista[i]) return Fallo{"columna repetida en la cabecera: " + nombre};
+    vista[i] = true;
+    c.columnaDe.push_back(i);
   }
-  return std::move(l.registros);
+  for (size_t i = 0; i <= static_cast<size_t>(Columna::imagen); ++i)
+    if (!vista[i]) return Fallo{"falta la columna " + std::string(kColumnas[i]) + " en la cabecera"};
+  c.hayFuentes = vista[static_cast<size_t>(Columna::fuentes)];
+  return c;
+}
+
+bool EsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const PuntoCodigo p = LeerPunto(s, i);
+    if (p.invalido()) return false;
+    i += p.largo;
+  }
+  return true;
+}
+
+// The first field whose bytes are not UTF-8, named by its row and column.
+std::optional<Fallo> NoUtf8(const std::vector<std::vector<std::string>>& registros) {
+  static constexpr const char* kComo = " no es UTF-8: guarde el catálogo como \"CSV UTF-8\"";
+  for (size_t r = 0; r < registros.size(); ++r)
+    for (size_t k = 0; k < registros[r].size(); ++k) {
+      if (EsUtf8(registros[r][k])) continue;
+      if (r == 0) return Fallo{std::string("la cabecera") + kComo};
+      const std::string columna = k < registros[0].size() ? registros[0][k] : "número " + std::to_string(k + 1);
+      return Fallo{"fila " + std::to_string(r) + ", columna " + columna + ":" + kComo};
+    }
+  return std::nullopt;
+}
+
+// Whether the records' header names more than one field, each a column.
+bool Conocidas(const Registros& r) {
+  if (r.lista.empty() || r.lista.front().size() < 2) return false;
+  for (const std::string& n : r.lista.front())
+    if (!ColumnaLlamada(n)) return false;
+  return true;
+}
+
+// The records with the separator the header asks for: ',' unless the header
+// reads only with ';' (as spreadsheets set for Spanish write it), or names
+// only columns with ';' and not with ',' (its failure is then about them).
+Registros ConSeparador(std::string_view bytes, char& separador) {
+  separador = ',';
+  Registros coma = LeerRegistros(bytes, ',');
+  if (!coma.fallo && !coma.lista.empty() && LeerCabecera(coma.lista.front())) return coma;
+  Registros puntoYComa = LeerRegistros(bytes, ';');
+  const bool valida = !puntoYComa.lista.empty() && LeerCabecera(puntoYComa.lista.front());
+  if (!valida && !(Conocidas(puntoYComa) && !Conocidas(coma))) return coma;
+  separador = ';';
+  return puntoYComa;
 }
 
 }  // namespace
@@ -61,35 +139,23 @@ std::optional<Columna> ColumnaLlamada(std::string_view nombre) {
 
 Resultado<Catalogo> LeerCatalogo(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  Resultado<std::vector<std::vector<std::string>>> registros = Registros(bytes);
-  if (!registros) return registros.fallo();
-  if (registros->empty()) return Fallo{"el catálogo no tiene cabecera"};
-
-  // The header: which column each field holds.
-  const std::vector<std::string>& cabecera = registros->front();
-  std::vector<size_t> columnaDe;
-  std::array<bool, kColumnas.size()> vista{};
-  for (const std::string& nombre : cabecera) {
-    const std::optional<Columna> c = ColumnaLlamada(nombre);
-    const std::optional<size_t> i = c ? std::optional<size_t>(static_cast<size_t>(*c)) : std::nullopt;
-    if (!i) return Fallo{"columna desconocida en la cabecera: " + nombre};
-    if (vista[*i]) return Fallo{"columna repetida en la cabecera: " + nombre};
-    vista[*i] = true;
-    columnaDe.push_back(*i);
-  }
-  for (size_t i = 0; i <= static_cast<size_t>(Columna::imagen); ++i)
-    if (!vista[i]) return Fallo{"falta la columna " + std::string(kColumnas[i]) + " en la cabecera"};
-
   Catalogo c;
-  c.hayFuentes = vista[static_cast<size_t>(Columna::fuentes)];
-  for (size_t r = 1; r < registros->size(); ++r) {
-    std::vector<std::string>& campos = (*registros)[r];
+  Registros registros = ConSeparador(bytes, c.separador);
+  if (std::optional<Fallo> f = NoUtf8(registros.lista)) return *f;
+  if (registros.fallo) return *registros.fallo;
+  if (registros.lista.empty()) return Fallo{"el catálogo no tiene cabecera"};
+  Resultado<Cabecera> cabecera = LeerCabecera(registros.lista.front());
+  if (!cabecera) return cabecera.fallo();
+  c.hayFuentes = cabecera->hayFuentes;
+  const size_t campos = cabecera->columnaDe.size();
+  for (size_t r = 1; r < registros.lista.size(); ++r) {
+    std::vector<std::string>& lista = registros.lista[r];
     FilaCatalogo f;
     f.numero = static_cast<int>(r);
-    if (campos.size() != cabecera.size()) {
-      f.fallo = std::to_string(campos.size()) + " campos, la cabecera tiene " + std::to_string(cabecera.size());
+    if (lista.size() != campos) {
+      f.fallo = std::to_string(lista.size()) + " campos, la cabecera tiene " + std::to_string(campos);
     } else {
-      for (size_t k = 0; k < campos.size(); ++k) f.campo[columnaDe[k]] = std::move(campos[k]);
+      for (size_t k = 0; k < lista.size(); ++k) f.campo[cabecera->columnaDe[k]] = std::move(lista[k]);
     }
     c.filas.push_back(std::move(f));
   }

@@ -31,15 +31,19 @@ struct FilaCatalogo {
 
 struct Catalogo {
   bool hayFuentes = false;
+  char separador = ',';  // ';' when the header reads only with it
   std::vector<FilaCatalogo> filas;
 };
 
-// Reads the whole catalogue from its bytes. A leading UTF-8 byte-order mark
-// is dropped; blanks around unquoted fields are kept; rows with no fields at
+// Reads the whole catalogue from its bytes. Fields are separated by commas,
+// or by semicolons when the header reads only that way. A leading UTF-8
+// byte-order mark is dropped; blanks around unquoted fields are kept; rows with no fields at
 // all (blank lines) are left out and not counted. Fails, before any row is
 // given, on a header with an unknown, repeated or missing column ("columna
 // desconocida en la cabecera: X", "columna repetida en la cabecera: X",
-// "falta la columna X en la cabecera"), on an empty catalogue ("el catálogo
+// "falta la columna X en la cabecera"), on a field that is not UTF-8 ("fila
+// N, columna X: no es UTF-8: guarde el catálogo como "CSV UTF-8"", "la
+// cabecera no es UTF-8: ..."), on an empty catalogue ("el catálogo
 // no tiene cabecera") and on bytes that are not CSV ("CSV no válido en la
 // fila N: ..."). A row whose number of fields is not the header's is given
 // with its failure ("N campos, la cabecera tiene M").

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
 #include "base/fallo.h"
@@ -20,15 +22,15 @@ std::string UltimaLinea(const std::string& texto) {
   return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
-// The finding that says the review gave nothing to read.
-nlohmann::ordered_json RevisionFallida(int codigo) {
+// The finding that says the review gave nothing to read, and why.
+nlohmann::ordered_json RevisionFallida(const std::string& mensaje) {
   const ClaseHallazgo& c = Clase("revision_fallida");
   return nlohmann::ordered_json::array(
-      {{{"clase", c.id},
-        {"gravedad", NombreGravedad(c.gravedad)},
-        {"mensaje", "brenilla-revisar no dio su revisión (estado " + std::to_string(codigo) + ")"},
-        {"resumen", c.resumen}}});
+      {{{"clase", c.id}, {"gravedad", NombreGravedad(c.gravedad)}, {"mensaje", mensaje}, {"resumen", c.resumen}}});
 }
+
+// The most of a review that is read.
+constexpr off_t kRevisionMaxima = off_t{16} << 20;
 
 }  // namespace
 
@@ -36,15 +38,21 @@ void LeerRevision(const std::string& trabajo, bool interrumpida, RegistroFila& r
   const std::string nota = LeerTexto(trabajo + "/" + kEstadoRevision);
   int codigo = -1;
   if (!nota.empty() && nota.back() == '\n') codigo = std::atoi(nota.c_str());
-  const nlohmann::ordered_json j =
-      nlohmann::ordered_json::parse(LeerTexto(trabajo + "/" + kSalidaRevision), nullptr, false);
+  const std::string salida = trabajo + "/" + kSalidaRevision;
+  struct stat st;
+  if (::stat(salida.c_str(), &st) == 0 && st.st_size > kRevisionMaxima && !interrumpida) {
+    r.revision = RevisionFallida("la revisión de brenilla-revisar pasa de 16 MB (" + std::to_string(st.st_size) +
+                                 " bytes) y no se lee");
+    return;
+  }
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(LeerTexto(salida), nullptr, false);
   if (codigo >= kRevisionNotas && codigo <= kRevisionSinPortada && j.is_array()) {
     r.revision = j;
   } else if (codigo == kRevisionSinPortada) {
     // The review could not look (a font or picture it cannot load): the
     // cover's own failure will tell.
   } else if (!interrumpida) {
-    r.revision = RevisionFallida(codigo);
+    r.revision = RevisionFallida("brenilla-revisar no dio su revisión (estado " + std::to_string(codigo) + ")");
   }
 }
 

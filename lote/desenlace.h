@@ -18,7 +18,8 @@ inline constexpr const char* kErroresPortada = "errores.txt";
 // `r.revision`: as the review gave them when it ended with one of its own
 // statuses; nothing when it found the cover would not be made (the cover's
 // own failure will tell) or the run was `interrumpida`; else one
-// revision_fallida finding with the status it ended with.
+// revision_fallida finding with the status it ended with, or, when the
+// review wrote more than 16 MB, one that says so.
 void LeerRevision(const std::string& trabajo, bool interrumpida, RegistroFila& r);
 
 // What brenilla's end (wait status `estado`; `errArranque`, the errno of a

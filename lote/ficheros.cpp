@@ -18,6 +18,9 @@ std::string LeerTexto(const std::string& ruta) {
 }
 
 Resultado<void> EscribirTexto(const std::string& ruta, std::string_view texto) {
+  struct stat st;
+  if (::lstat(ruta.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(ruta.c_str()) != 0)
+    return FalloSistema("open", ruta, errno);
   Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
   if (!f) return f.fallo();
   if (!EscribirEntero(f->fd(), texto)) return FalloSistema("write", ruta, errno);
@@ -26,7 +29,7 @@ Resultado<void> EscribirTexto(const std::string& ruta, std::string_view texto) {
 
 bool PortadaEntera(const std::string& ruta) {
   static constexpr uint8_t kFin[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
   struct stat st;
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 20) return false;
   uint8_t a[8], b[12];
@@ -37,4 +40,36 @@ bool PortadaEntera(const std::string& ruta) {
 std::string Unir(const std::string& carpeta, const std::string& ruta) {
   if (ruta.empty() || ruta[0] == '/' || carpeta.empty() || carpeta == ".") return ruta;
   return carpeta + "/" + ruta;
+}
+
+namespace {
+
+std::optional<Fallo> Recorrer(const std::string& carpeta, const std::string& ruta, bool crear) {
+  if (ruta.size() <= carpeta.size() || ruta.compare(0, carpeta.size(), carpeta) != 0)
+    return Fallo{ruta + ": fuera de " + carpeta};
+  for (size_t fin = carpeta.size() + 1; fin <= ruta.size(); ++fin) {
+    if (fin < ruta.size() && ruta[fin] != '/') continue;
+    const std::string tramo = ruta.substr(0, fin);
+    // One level at a time: mkdir makes no folder through a link at its last
+    // step, and the one made is looked at before going into it.
+    if (crear && ::mkdir(tramo.c_str(), 0755) != 0 && errno != EEXIST) return FalloSistema("mkdir", tramo, errno);
+    struct stat st;
+    if (::lstat(tramo.c_str(), &st) != 0) {
+      if (!crear) return std::nullopt;  // made below, if anything
+      return FalloSistema("mkdir", tramo, errno);
+    }
+    if (S_ISLNK(st.st_mode)) return Fallo{tramo + ": es un enlace simbólico y no se sigue"};
+    if (!S_ISDIR(st.st_mode)) return Fallo{tramo + ": no es una carpeta"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Fallo> SinEnlaces(const std::string& carpeta, const std::string& ruta) {
+  return Recorrer(carpeta, ruta, false);
+}
+
+std::optional<Fallo> CrearSinEnlaces(const std::string& carpeta, const std::string& ruta) {
+  return Recorrer(carpeta, ruta, true);
 }

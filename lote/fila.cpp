@@ -2,13 +2,23 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 #include "lote/ficheros.h"
+#include "lote/imprenta.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The longest cover name: its record is NAME.json, written whole through a
+// temporary .NAME.json.XXXXXX, and a file name has 255 bytes at most.
+constexpr size_t kNombreMaximo = 255 - 13;
+
+}  // namespace
 
 PreparadorFilas::PreparadorFilas(const Catalogo& cat, Carpetas carpetas, bool rehacer)
     : c_(std::move(carpetas)), rehacer_(rehacer), filas_(cat.filas.size()) {
@@ -32,6 +42,10 @@ Resultado<std::string> PreparadorFilas::Nombre(const FilaCatalogo& f) const {
   if (n.find('/') != std::string::npos || n[0] == '.' || n.find('\0') != std::string::npos ||
       n.find('\n') != std::string::npos)
     return Fallo{"salida no válida: " + s};
+  // Its record, NAME.json, must fit in a file name too.
+  if (n.size() > kNombreMaximo)
+    return Fallo{"salida demasiado larga: " + std::to_string(n.size()) + " bytes con .png (a lo más " +
+                 std::to_string(kNombreMaximo) + ")"};
   return n;
 }
 
@@ -43,8 +57,10 @@ std::string PreparadorFilas::Fichero(const FilaCatalogo& f) const {
 
 std::optional<RegistroFila> PreparadorFilas::Previo(const RegistroFila& r) const {
   if (rehacer_ || !PortadaEntera(c_.salida + "/" + r.fichero)) return std::nullopt;
+  if (pdf_ && !PdfEntero(c_.salida + "/" + NombrePdf(r.fichero))) return std::nullopt;
   Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
-  if (!previo || previo->huella != r.huella || previo->fila != r.fila) return std::nullopt;
+  // By name and digest alone: a row moved in the catalogue is the same cover.
+  if (!previo || previo->huella != r.huella) return std::nullopt;
   return std::move(*previo);
 }
 
@@ -61,6 +77,17 @@ Respuestas RespuestasDeFila(const FilaCatalogo& f, RegistroFila& r) {
     if (cambiado) r.saltos.emplace_back(p.clave);
   }
   return a;
+}
+
+// Why the row's picture and fonts cannot be looked for, if they cannot.
+std::optional<std::string> SinEntradas(const FilaCatalogo& f, const std::string& fuentes) {
+  if (fuentes.empty()) return "sin carpeta de fuentes (columna fuentes vacía y sin --fuentes)";
+  if (f[Columna::imagen].empty()) return "sin imagen (columna imagen vacía)";
+  // A path stops at its first zero byte: what follows would be lost unseen.
+  for (const Columna c : {Columna::imagen, Columna::fuentes})
+    if (f[c].find('\0') != std::string::npos)
+      return "la columna " + std::string(kColumnas[static_cast<size_t>(c)]) + " tiene un byte nulo";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -85,12 +112,8 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   Encargo e;
   e.respuestas = RespuestasDeFila(f, r);
   const std::string fuentes = !f[Columna::fuentes].empty() ? Unir(c_.catalogo, f[Columna::fuentes]) : c_.fuentes;
-  if (fuentes.empty()) {
-    r.fallo = "sin carpeta de fuentes (columna fuentes vacía y sin --fuentes)";
-    return std::nullopt;
-  }
-  if (f[Columna::imagen].empty()) {
-    r.fallo = "sin imagen (columna imagen vacía)";
+  if (std::optional<std::string> falta = SinEntradas(f, fuentes)) {
+    r.fallo = std::move(*falta);
     return std::nullopt;
   }
   const std::string imagen = Unir(c_.catalogo, f[Columna::imagen]);
@@ -99,9 +122,10 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     r.fallo = huella.fallo().texto;
     return std::nullopt;
   }
-  r.huella = *huella;
+  r.huella = pdf_ ? HuellaConImprenta(*huella, perfilPdf_) : *huella;
   if (std::optional<RegistroFila> previo = Previo(r)) {
     r = std::move(*previo);
+    r.fila = f.numero;
     r.estado = std::string(kSaltada);
     r.fallo.clear();
     r.estadoHijo.reset();  // no child ran for it in this run
@@ -118,6 +142,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   std::error_code ec;
   e.fuentes = fs::absolute(fuentes, ec).string();
   e.imagen = fs::absolute(imagen, ec).string();
+  e.salida = c_.salida;
   e.trabajo = c_.trabajo + "/" + r.fichero.substr(0, r.fichero.size() - 4);
   r.estado.clear();
   e.registro = r;
@@ -125,6 +150,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
 }
 
 Resultado<void> Montar(const Encargo& e) {
+  if (std::optional<Fallo> f = SinEnlaces(e.salida, e.trabajo)) return *f;
   Desmontar(e);
   if (::mkdir(e.trabajo.c_str(), 0755) != 0) return FalloSistema("mkdir", e.trabajo, errno);
   const std::string fuentes = e.trabajo + "/" + NombreEnRuta(kCarpetaFuentes);
@@ -135,6 +161,7 @@ Resultado<void> Montar(const Encargo& e) {
 }
 
 void Desmontar(const Encargo& e) {
+  if (SinEnlaces(e.salida, e.trabajo)) return;
   std::error_code ec;
   fs::remove_all(e.trabajo, ec);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/fallo.h"
 #include "lote/catalogo.h"
@@ -22,6 +23,7 @@ struct Encargo {
   Respuestas respuestas;
   std::string fuentes, imagen;  // absolute
   bool imagenEsCarpeta = false;
+  std::string salida;           // the output folder, which holds `trabajo`
   std::string trabajo;          // the working folder
   int cpu = -1;                 // the CPU its children run on
   bool conCpu = false;          // taken from the elector, to give back
@@ -50,6 +52,15 @@ class PreparadorFilas {
   // the same inputs).
   std::optional<Encargo> Preparar(const FilaCatalogo& f, RegistroFila& r);
 
+  // Every row made from now on also makes NAME.pdf (--imprenta); `perfil`
+  // is the printer's profile's digest ("" for none). A row is skipped only
+  // when its PDF is whole too.
+  void PedirPdf(std::string perfil) {
+    pdf_ = true;
+    perfilPdf_ = std::move(perfil);
+  }
+  bool pdf() const { return pdf_; }
+
   const Carpetas& carpetas() const { return c_; }
   // Every row's cover name, and the first row with it.
   const std::map<std::string, int>& nombres() const { return nombres_; }
@@ -65,11 +76,15 @@ class PreparadorFilas {
   size_t filas_;
   std::map<std::string, int> nombres_;  // cover name -> the first row with it
   HuellasFicheros cache_;
+  bool pdf_ = false;
+  std::string perfilPdf_;
 };
 
 // Lays out the job's working folder: the fonts and the picture linked in,
-// the answers written.
+// the answers written. Fails when a folder on its way inside the output
+// folder is a link (SinEnlaces).
 Resultado<void> Montar(const Encargo& e);
 
-// Removes the working folder and all it holds.
+// Removes the working folder and all it holds, unless a folder on its way
+// is a link: nothing is removed through one.
 void Desmontar(const Encargo& e);

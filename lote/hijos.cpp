@@ -1,5 +1,6 @@
 #include "lote/hijos.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <string_view>
@@ -58,8 +60,24 @@ std::string BuscarPrograma(const std::string& nombre) {
   return {};
 }
 
-ElectorCpu::ElectorCpu(std::vector<int> cpus)
-    : cpus_(std::move(cpus)), hijos_(cpus_.size()), previo_(cpus_.size()), libre_(cpus_.size()) {
+size_t InicioDeParte(int k, int hilos, size_t cpus) {
+  if (cpus == 0 || k <= 0) return 0;
+  return static_cast<size_t>(k) * static_cast<size_t>(std::max(hilos, 1)) % cpus;
+}
+
+size_t ElegirCpu(const std::vector<int>& hijos, const std::vector<unsigned long long>& libre, size_t inicio) {
+  const size_t n = hijos.size();
+  if (n == 0) return 0;
+  size_t mejor = inicio % n;
+  for (size_t paso = 1; paso < n; ++paso) {
+    const size_t i = (inicio + paso) % n;
+    if (hijos[i] < hijos[mejor] || (hijos[i] == hijos[mejor] && libre[i] > libre[mejor])) mejor = i;
+  }
+  return mejor;
+}
+
+ElectorCpu::ElectorCpu(std::vector<int> cpus, size_t inicio)
+    : cpus_(std::move(cpus)), inicio_(inicio), hijos_(cpus_.size()), previo_(cpus_.size()), libre_(cpus_.size()) {
   Medir();
 }
 
@@ -88,9 +106,7 @@ void ElectorCpu::Medir() {
 
 int ElectorCpu::Tomar() {
   Medir();
-  size_t mejor = 0;
-  for (size_t i = 1; i < cpus_.size(); ++i)
-    if (hijos_[i] < hijos_[mejor] || (hijos_[i] == hijos_[mejor] && libre_[i] > libre_[mejor])) mejor = i;
+  const size_t mejor = ElegirCpu(hijos_, libre_, inicio_);
   ++hijos_[mejor];
   // Until the next reading, count it as busy.
   libre_[mejor] = 0;
@@ -182,10 +198,23 @@ struct MascaraCpu {
   }
 };
 
+// In a child just forked from `padre`: killed when the thread that forked
+// it ends (which also goes with the process), and gone at once when that has
+// already happened, before the request took hold. Each child is in a group
+// of its own, so without this a parent killed outright would leave them
+// running, writing into their working folders while a resumed run starts.
+void MorirConElPadre(pid_t padre) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != padre) ::_exit(127);
+}
+
 // In the child: runs `antes` to its end and notes its status on `nota`.
 void CorrerAntes(const Preparado& antes, int nota) {
+  const pid_t yo = ::getpid();
   const pid_t previo = ::fork();
-  if (previo == 0) antes.Ejecutar(-1);
+  if (previo == 0) {
+    MorirConElPadre(yo);
+    antes.Ejecutar(-1);
+  }
   int estado = 0;
   if (previo < 0) {
     estado = 127 << 8;
@@ -211,6 +240,9 @@ Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& n
   int tubo[2];
   if (::pipe2(tubo, O_CLOEXEC) != 0) return {};
 
+  // Called on the thread that lives as long as the run: the children die
+  // with that thread.
+  const pid_t padre = ::getpid();
   const pid_t pid = ::fork();
   if (pid != 0) {
     const int err = errno;
@@ -226,6 +258,7 @@ Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& n
 
   // The child: its own group, one CPU, the signals as a program expects them.
   ::close(tubo[0]);
+  MorirConElPadre(padre);
   ::setpgid(0, 0);
   if (uno.set) ::sched_setaffinity(0, uno.tam, uno.set);
   SenalesDeHijo();

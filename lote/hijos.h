@@ -2,6 +2,7 @@
 // shell, each child in its working folder, on one CPU.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -11,19 +12,30 @@
 // there, else the first executable of that name on PATH; empty when none.
 std::string BuscarPrograma(const std::string& nombre);
 
-// Chooses the CPU for each new child: one with the fewest of our children
-// on it, and among those the one that was idle longest over the last quarter
-// of a second (from /proc/stat), so that children keep off CPUs that other
-// work holds, a pinned benchmark say.
+// Where a part starts on the CPUs it may use: part K of N running `hilos`
+// children at a time starts past the CPUs that parts 0 … K-1 start on, so
+// that parts sharing a machine spread over it instead of piling up on its
+// first CPUs. 0 for a run that is not a part.
+size_t InicioDeParte(int k, int hilos, size_t cpus);
+
+// The index of the CPU for the next child: one with the fewest of our
+// children on it; among those, the one idle longest (`libre`); among those,
+// the first from `inicio` on, wrapping round.
+size_t ElegirCpu(const std::vector<int>& hijos, const std::vector<unsigned long long>& libre, size_t inicio);
+
+// Chooses the CPU for each new child by ElegirCpu, the idle times read from
+// /proc/stat over the last quarter of a second, so that children keep off
+// CPUs that other work holds (a pinned benchmark, another part say).
 class ElectorCpu {
  public:
-  explicit ElectorCpu(std::vector<int> cpus);
+  explicit ElectorCpu(std::vector<int> cpus, size_t inicio = 0);
   int Tomar();            // the CPU for the next child
   void Soltar(int cpu);   // that child has ended
 
  private:
   void Medir();
   std::vector<int> cpus_;
+  size_t inicio_;
   std::vector<int> hijos_;                  // our children on each
   std::vector<unsigned long long> previo_, libre_;  // idle time: last reading, and over the last window
   long long ultimaMedida_ = 0;              // ms, steady clock
@@ -53,8 +65,10 @@ struct Hijo {
 // `l.carpeta`, then it becomes `l` (exec), so the caller waits for one
 // child a row and gets `l`'s status. Never through a shell; the signals the
 // caller blocked are unblocked, those it catches reset to their default
-// (those it ignores stay ignored), SIGPIPE as by default. Gives the child, or
-// pid -1 with errno set when the files cannot be opened or the fork fails.
+// (those it ignores stay ignored), SIGPIPE as by default. The child, and the
+// one it runs first, are killed (SIGKILL) when the calling thread ends: call
+// it on the thread that lives as long as the run. Gives the child, or pid -1
+// with errno set when the files cannot be opened or the fork fails.
 Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes = nullptr, const std::string& notaAntes = "");
 
 // Once the child has ended: the errno it wrote when it could not become its

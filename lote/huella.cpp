@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 #include <vector>
 
 #include "base/fichero.h"
@@ -61,18 +62,30 @@ Resultado<std::vector<std::string>> Entradas(const std::string& carpeta) {
 
 }  // namespace
 
+std::optional<Fallo> NoEsFichero(const std::string& ruta) {
+  struct stat st;
+  if (::stat(ruta.c_str(), &st) != 0) return std::nullopt;  // open says why
+  const char* clase = S_ISFIFO(st.st_mode)                            ? "una FIFO"
+                      : S_ISSOCK(st.st_mode)                          ? "un socket"
+                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "un dispositivo"
+                                                                      : nullptr;
+  if (!clase) return std::nullopt;
+  return Fallo{ruta + ": es " + clase + ", no un fichero"};
+}
+
 Resultado<std::string> HuellasFicheros::De(const std::string& ruta) {
-  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (std::optional<Fallo> f = NoEsFichero(ruta)) return *f;
+  // Never waiting in open: what turned into a FIFO since is refused below.
+  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (f.fd < 0) return FalloSistema("open", ruta, errno);
   struct stat st;
   if (::fstat(f.fd, &st) != 0) return FalloSistema("read", ruta, errno);
   if (S_ISDIR(st.st_mode)) return FalloSistema("read", ruta, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Fallo{ruta + ": no es un fichero"};
   const auto clave = std::make_tuple(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                                      static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
                                      static_cast<int64_t>(st.st_mtim.tv_nsec));
-  if (S_ISREG(st.st_mode)) {
-    if (auto it = hechas_.find(clave); it != hechas_.end()) return it->second;
-  }
+  if (auto it = hechas_.find(clave); it != hechas_.end()) return it->second;
   Sha256 h;
   std::vector<uint8_t> bloque(size_t{1} << 20);
   size_t total = 0;
@@ -87,7 +100,7 @@ Resultado<std::string> HuellasFicheros::De(const std::string& ruta) {
     if (fin) break;
   }
   std::string hex = h.Hex();
-  if (S_ISREG(st.st_mode)) hechas_[clave] = hex;
+  hechas_[clave] = hex;
   return hex;
 }
 
@@ -109,8 +122,11 @@ Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::strin
     h.Pieza("carpeta");
     for (const std::string& n : *entradas) {
       h.Pieza(n);
-      // An entry that is not a readable file is the program's to report when
-      // it is drawn; here it counts by its name alone.
+      // A FIFO, socket or device could hold the program for ever when it is
+      // drawn: the row fails now. Any other entry that is not a readable
+      // file is the program's to report when it is drawn; here it counts by
+      // its name alone.
+      if (std::optional<Fallo> no = NoEsFichero(imagen + "/" + n)) return *no;
       Resultado<std::string> e = cache.De(imagen + "/" + n);
       h.Pieza(e ? *e : std::string("-"));
     }
@@ -120,5 +136,13 @@ Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::strin
     h.Pieza("fichero");
     h.Pieza(*f);
   }
+  return h.Hex();
+}
+
+std::string HuellaConImprenta(const std::string& huella, const std::string& perfil) {
+  Sha256 h;
+  h.Pieza("brenilla-lote 1 imprenta");
+  h.Pieza(huella);
+  h.Pieza(perfil.empty() ? std::string("rgb") : "perfil " + perfil);
   return h.Hex();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -15,10 +16,15 @@
 // The digests of files already read in this run, keyed by what stat(2) says
 // of them (device, inode, size, modification time), so that fonts and
 // pictures shared by many rows are read once.
+// Set when `ruta` is a FIFO, a socket or a device, none of which a row may
+// read (opening one can wait for ever): "RUTA: es una FIFO, no un fichero",
+// "... es un socket ...", "... es un dispositivo ...".
+std::optional<Fallo> NoEsFichero(const std::string& ruta);
+
 class HuellasFicheros {
  public:
   // The file's SHA-256 in hex. Failures: "open RUTA: reason", "read RUTA:
-  // reason".
+  // reason", and NoEsFichero's; it never waits for a writer.
   Resultado<std::string> De(const std::string& ruta);
 
  private:
@@ -31,3 +37,9 @@ class HuellasFicheros {
 // picture that is missing or cannot be opened, "read RUTA: reason".
 Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
                                   const std::string& imagen, HuellasFicheros& cache);
+
+// The digest of a row that also makes the press PDF: the row's digest and
+// the printer's profile's (`perfil`, its SHA-256 in hex; "" for the PDF in
+// RGB). Never the row's own digest, so that turning --imprenta on or off, or
+// changing the profile, makes the row again.
+std::string HuellaConImprenta(const std::string& huella, const std::string& perfil);

@@ -12,12 +12,14 @@
 // (running the children), lote/desenlace (what a child's end means),
 // lote/resultados (the results file and the merge of parts), lote/resumen
 // (the summary), lote/hoja (the contact sheets).
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,8 +28,11 @@
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
 #include "lote/cerrojo.h"
+#include "lote/ficheros.h"
 #include "lote/fila.h"
+#include "lote/hijos.h"
 #include "lote/hoja.h"
+#include "lote/huella.h"
 #include "lote/opciones.h"
 #include "lote/resultados.h"
 #include "lote/tanda.h"
@@ -49,46 +54,98 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
   const std::string parte =
       op.hayParte ? "parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) : "todo";
   c.trabajo = op.salida + "/.lote/trabajo/" + parte;
-  for (const std::string& d : {c.salida, c.filas, c.trabajo}) {
-    std::error_code ec;
-    fs::create_directories(d, ec);
-    if (ec) return Fallo{"mkdir " + d + ": " + RazonSistema(ec.value())};
-  }
-  // Held until the process ends: a second run of this part waits for none
-  // of it, and is refused.
+  std::error_code ec;
+  fs::create_directories(c.salida, ec);
+  if (ec) return Fallo{"mkdir " + c.salida + ": " + RazonSistema(ec.value())};
+  // The tool's own folders inside it, never through a link.
+  for (const std::string& d : {c.filas, c.trabajo})
+    if (std::optional<Fallo> f = CrearSinEnlaces(c.salida, d)) return *f;
+  // Held until the process ends: a second run of this part is refused at
+  // once instead of waiting.
   const std::string donde =
       op.hayParte ? "la parte " + std::to_string(op.parteK) + "/" + std::to_string(op.parteN) + " de " + op.salida
                   : op.salida;
   if (Resultado<int> cerrojo = TomarCerrojo(op.salida + "/.lote/cerrojo-" + parte, donde); !cerrojo)
     return cerrojo.fallo();
+  // With the lock held, what is left in this part's working folder is a
+  // killed run's: nothing of it is kept.
+  std::vector<fs::path> viejas;
+  for (fs::directory_iterator it(c.trabajo, ec), fin; !ec && it != fin; it.increment(ec)) viejas.push_back(it->path());
+  for (const fs::path& v : viejas) fs::remove_all(v, ec);
   return c;
 }
 
-// The programs each row runs: brenilla, required; brenilla-revisar, if found.
-Resultado<Programas> BuscarProgramas() {
-  Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar")};
+// The programs each row runs: brenilla, required; brenilla-revisar, if found;
+// brenilla-imprenta, required with --imprenta.
+Resultado<Programas> BuscarProgramas(const Opciones& op) {
+  Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar"), {}, {}};
   if (p.brenilla.empty()) return Fallo{"no se encuentra el programa brenilla"};
+  if (op.imprenta) {
+    p.imprenta = BuscarPrograma("brenilla-imprenta");
+    if (p.imprenta.empty()) return Fallo{"no se encuentra el programa brenilla-imprenta"};
+    if (!op.perfil.empty()) {
+      std::error_code ec;
+      p.perfil = fs::absolute(op.perfil, ec).string();  // the children run in their own folders
+    }
+  }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
   return p;
 }
 
+// With --imprenta, every row's digest covers the profile's bytes: read here
+// once ("open F.icc: ..." stops the run before any row).
+Resultado<void> PedirPdf(const Opciones& op, PreparadorFilas& preparador) {
+  if (!op.imprenta) return {};
+  std::string huella;
+  if (!op.perfil.empty()) {
+    HuellasFicheros h;
+    Resultado<std::string> d = h.De(op.perfil);
+    if (!d) return d.fallo();
+    huella = *d;
+  }
+  preparador.PedirPdf(huella);
+  return {};
+}
+
+// Children at a time: one for each CPU the process may use unless -j says;
+// never more than four a CPU (each runs on one: more only wait their turn)
+// nor than half the processes the user may have (each row's child starts
+// two), and the cap said.
+int Hilos(const Opciones& op, size_t cpus) {
+  if (op.hilos <= 0) return static_cast<int>(cpus);
+  long long tope = 4 * static_cast<long long>(std::max<size_t>(cpus, 1));
+  struct rlimit procesos;
+  if (::getrlimit(RLIMIT_NPROC, &procesos) == 0 && procesos.rlim_cur != RLIM_INFINITY)
+    tope = std::min<long long>(tope, std::max<long long>(1, static_cast<long long>(procesos.rlim_cur / 2)));
+  if (op.hilos <= tope) return op.hilos;
+  Avisar("-j " + std::to_string(op.hilos) + ": más de lo que esta máquina puede correr a la vez; se usan " +
+         std::to_string(tope));
+  return static_cast<int>(tope);
+}
+
 int Correr(const Opciones& op, const Catalogo& cat) {
-  Resultado<Programas> programas = BuscarProgramas();
+  Resultado<Programas> programas = BuscarProgramas(op);
   Resultado<Carpetas> carpetas = programas ? Disponer(op) : Resultado<Carpetas>(programas.fallo());
   if (!carpetas) {
     Avisar(carpetas.fallo().texto);
     return kLoteNoEmpieza;
   }
   PreparadorFilas preparador(cat, *carpetas, op.rehacer);
+  if (Resultado<void> pdf = PedirPdf(op, preparador); !pdf) {
+    Avisar(pdf.fallo().texto);
+    return kLoteNoEmpieza;
+  }
   std::vector<const FilaCatalogo*> filas;
   for (const FilaCatalogo& f : cat.filas)
     if (f.numero % op.parteN == op.parteK) filas.push_back(&f);
   std::vector<int> cpus = CpusPermitidas();
-  const int hilos = op.hilos > 0 ? op.hilos : static_cast<int>(cpus.size());
-  Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus));
+  const int hilos = Hilos(op, cpus.size());
+  const size_t inicio = op.hayParte ? InicioDeParte(op.parteK, hilos, cpus.size()) : 0;
+  Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus), inicio);
   std::vector<RegistroFila> registros = tanda.Correr();
   const int estado =
-      Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos);
+      Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos,
+               cat.separador == ';' ? "catálogo con ';' como separador" : "");
   std::error_code ec;
   fs::remove(carpetas->trabajo, ec);  // only when empty
   return estado;

@@ -1,6 +1,7 @@
 #include "lote/resultados.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,8 +18,21 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Prints `texto` on standard output; when it cannot, says so once on
+// standard error and the run ends with status 1.
+void Decir(const std::string& texto, int& estado, bool& fallo) {
+  if (EscribirEntero(STDOUT_FILENO, texto) || fallo) return;
+  Avisar("no se pudo escribir en la salida estándar: " + RazonSistema(errno));
+  fallo = true;
+  estado = kLoteConFallos;
+}
+
+}  // namespace
+
 int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
-             const std::string& hoja, int hilos) {
+             const std::string& hoja, int hilos, const std::string& nota) {
   std::sort(registros.begin(), registros.end(),
             [](const RegistroFila& a, const RegistroFila& b) { return a.fila < b.fila; });
   std::string lineas;
@@ -28,14 +42,15 @@ int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados
     Avisar(w.fallo().texto);
     estado = kLoteConFallos;
   }
-  EscribirEntero(STDOUT_FILENO, Resumen(registros, resultados));
+  bool falloSalida = false;
+  Decir(Resumen(registros, resultados, nota), estado, falloSalida);
   if (hoja.empty()) return estado;
   Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
   if (!h) {
     Avisar(h.fallo().texto);
     return kLoteConFallos;
   }
-  for (const std::string& ruta : *h) EscribirEntero(STDOUT_FILENO, "hoja: " + ruta + "\n");
+  for (const std::string& ruta : *h) Decir("hoja: " + ruta + "\n", estado, falloSalida);
   return estado;
 }
 
@@ -92,13 +107,18 @@ int UnirPartes(const Opciones& op) {
     Avisar(partes.fallo().texto);
     return kLoteNoEmpieza;
   }
-  int estado = kLoteHecho;
+  // Parts missing: a merged file from the others would pass for the whole.
+  bool faltan = false;
   const auto& [n, ks] = *partes->porReparto.begin();
   for (int k = 0; k < n; ++k) {
     if (!ks.count(k)) {
       Avisar("falta la parte " + std::to_string(k) + " de " + std::to_string(n));
-      estado = kLoteConFallos;
+      faltan = true;
     }
+  }
+  if (faltan) {
+    Avisar("no se une nada hasta que estén todas: " + op.salida + "/lote.jsonl queda como estaba");
+    return kLoteConFallos;
   }
   std::vector<RegistroFila> registros;
   for (const std::string& f : partes->ficheros) {
@@ -118,5 +138,5 @@ int UnirPartes(const Opciones& op) {
     }
   }
   const int hilos = op.hilos > 0 ? op.hilos : CpusDisponibles();
-  return std::max(estado, Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos));
+  return Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos);
 }

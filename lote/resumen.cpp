@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "lote/aviso.h"
@@ -15,9 +16,28 @@ std::string Cuenta(size_t n, std::string_view uno, std::string_view varios) {
   return std::to_string(n) + " " + std::string(n == 1 ? uno : varios);
 }
 
+// `texto` as a terminal may show it: each control byte (a line break, an
+// escape, DEL) as \xNN, the rest as it is.
+std::string Visible(std::string_view texto) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string r;
+  for (const char c : texto) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7f) {
+      r.push_back(c);
+    } else {
+      r += "\\x";
+      r.push_back(kHex[b >> 4]);
+      r.push_back(kHex[b & 15]);
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
-std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados) {
+std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,
+                    const std::string& nota) {
   size_t hechas = 0, saltadas = 0, fallidas = 0, sinHacer = 0;
   for (const RegistroFila& r : registros) {
     if (r.estado == kHecha) ++hechas;
@@ -30,12 +50,14 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
                   Cuenta(saltadas, "saltada (ya hecha)", "saltadas (ya hechas)") + ", " +
                   Cuenta(fallidas, "fallida", "fallidas") + "\n";
   for (const RegistroFila& r : registros)
-    if (r.estado == kFallida) s += "fila " + std::to_string(r.fila) + ": " + r.fallo + "\n";
+    if (r.estado == kFallida) s += "fila " + std::to_string(r.fila) + ": " + Visible(r.fallo) + "\n";
 
   // The review's warnings by kind: how many covers have each, counted once a
-  // cover, with the phrase of the first one seen.
+  // cover, with the phrase of the first one seen. Only covers there are: a
+  // failed row is told by its failure above, a row left undone not at all.
   std::map<std::string, std::pair<size_t, std::string>> porClase;
   for (const RegistroFila& r : registros) {
+    if (r.estado != kHecha && r.estado != kSaltada) continue;
     std::set<std::string> vistas;
     for (const ordered_json& h : r.revision) {
       if (!h.is_object()) continue;
@@ -54,6 +76,7 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
     s += Cuenta(cuenta.first, "portada", "portadas") + " " + cuenta.second + "\n";
 
   if (sinHacer) s += "interrumpido: " + Cuenta(sinHacer, "fila sin hacer", "filas sin hacer") + "\n";
+  if (!nota.empty()) s += nota + "\n";
   s += "resultados: " + rutaResultados + "\n";
   return s;
 }

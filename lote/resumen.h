@@ -7,10 +7,13 @@
 #include "lote/registro.h"
 
 // The closing summary, one line each: the count of rows, made, skipped and
-// failed; each failure as "fila N: text"; the review's warnings by kind
-// ("12 portadas con el título fuera de la banda"), most frequent first; the
-// rows left undone by an interruption; where the results are.
-std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados);
+// failed; each failure as "fila N: text" (its control bytes as \xNN); the review's warnings by kind
+// ("12 portadas con el título fuera de la banda"), most frequent first, of
+// the covers made or skipped (a failed row counts once, by its failure); the
+// rows left undone by an interruption; `nota` when given (a line of its
+// own); where the results are.
+std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,
+                    const std::string& nota = "");
 
 // The exit status for these records: kLoteHecho when every row was made or
 // skipped, kLoteConFallos otherwise.

@@ -19,14 +19,17 @@
 // The programs a row runs.
 struct Programas {
   std::string brenilla, revisar;  // revisar empty: no review
+  std::string imprenta;           // empty: no PDF
+  std::string perfil;             // absolute; empty: the PDF in RGB
 };
 
 class SenalesDeTanda;
 
 class Tanda {
  public:
+  // The children go on `cpus`, the first from `inicio` on (InicioDeParte).
   Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
-        std::vector<int> cpus);
+        std::vector<int> cpus, size_t inicio = 0);
   // Runs every row, or until a stop signal; then the stop signals are as
   // they were when the run started, and unblocked. Gives every row's
   // record (the rows never reached as sin_hacer) and whether it was stopped.
@@ -37,6 +40,7 @@ class Tanda {
   struct Ranura {
     Hijo hijo;  // pid -1: free
     Encargo encargo;
+    bool pdf = false;  // the child is brenilla-imprenta, the cover made
     std::chrono::steady_clock::time_point inicio;
   };
 
@@ -44,6 +48,7 @@ class Tanda {
   void Empezar(Ranura& r);
   void Recoger();
   void Terminado(Ranura& r, int estado);
+  void EmpezarPdf(Ranura& r);
   void Acabar(Encargo& e, const std::string& fallo);
   void Detener();
   bool EnMarcha() const;

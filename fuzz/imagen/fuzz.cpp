@@ -3,7 +3,11 @@
 // once centred. A failure must carry one of the program's texts; a decoded
 // picture must be whole (every sample is read) and leave an opaque page
 // opaque. The same bytes drawn as they are decoded, as the program draws
-// them, must fail with the same text or give the same page. Sizes are held
+// them, decode only what the page shows and check the rest as a file: they
+// must give the same page when the whole decode succeeds, and may fail only
+// when it fails too (each with one of the program's texts, not always the
+// same one, as damage the page does not show can be found by either
+// reading first). Sizes are held
 // lower than the program's so that the fuzzer reports faults, not memory
 // exhaustion.
 #include <cstdint>
@@ -37,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   std::memset(flujo.pixeles.datos(), 255, flujo.pixeles.bytes());
   Resultado<void> f = DibujarImagenCodificada(flujo, datos, n, -3, 5, 0, 0, limites);
   if (f) f = DibujarImagenCodificada(flujo, datos, n, 30, 23, 0.5, 0.5, limites);
-  if (f.ok() != r.ok() || (!r && f.fallo().texto != r.fallo().texto)) std::abort();
+  if (r.ok() && !f.ok()) std::abort();
+  if (!f && !TextoConocido(f.fallo().texto)) std::abort();
   if (!r) {
     if (!TextoConocido(r.fallo().texto)) std::abort();
     return 0;

@@ -266,6 +266,7 @@ std::vector<uint8_t> HacerJpegPrueba(const JpegPrueba& j) {
   if (j.adobe) c.write_Adobe_marker = *j.adobe ? TRUE : FALSE;
   if (j.progresivo) jpeg_simple_progression(&c);
   c.arith_code = j.aritmetico ? TRUE : FALSE;
+  if (j.optimizar) c.optimize_coding = TRUE;
   c.restart_interval = static_cast<unsigned>(j.reinicio);
   if (!j.guion.empty()) {
     for (auto& g : j.guion) {

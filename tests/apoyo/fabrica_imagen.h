@@ -69,6 +69,7 @@ struct JpegPrueba {
   int hLuma = 1, vLuma = 1;       // sampling factors of the first component (others 1 × 1)
   bool progresivo = false;
   bool aritmetico = false;        // arithmetic coding instead of Huffman
+  bool optimizar = false;         // Huffman tables made for the picture, not the standard ones
   int reinicio = 0;               // restart interval in MCUs, 0 none
   bool soloBaseline = true;       // false allows 16-bit tables (extended sequential at low quality)
   std::optional<bool> jfif, adobe;  // markers, when not libjpeg's choice

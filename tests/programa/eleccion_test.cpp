@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     b[b.size() - 299] = 0xD9;
                     t.Poner("imagen.png", b);
                   },
-                  false, false, "invalid JPEG format: Corrupt JPEG data: premature end of data segment"},
+                  false, false, "invalid JPEG format: Corrupt JPEG data: extraneous bytes after the end of image"},
         CasoFallo{"JpegCortadoDebajoDeLaPagina",
                   [](const Trabajo& t) {
                     std::vector<uint8_t> b = JpegAlta(false);

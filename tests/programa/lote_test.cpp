@@ -17,8 +17,12 @@
 #include <map>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <set>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -626,6 +630,15 @@ TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
        "brenilla-lote: cat.csv: CSV no válido en la fila 1: error parsing data while strict checking enabled\n"},
       {"comilla suelta", "titulo,subtitulo,autor,editorial,color,imagen\nA,B\"x,C,D,N,foto.png\n",
        "brenilla-lote: cat.csv: CSV no válido en la fila 1: error parsing data while strict checking enabled\n"},
+      // Saved as Windows-1252, as a spreadsheet's plain CSV is on a Spanish system.
+      {"Windows-1252", "titulo,subtitulo,autor,editorial,color,imagen\nA,B,C,D,N,foto.png\nA,B,C,Ediciones La Pe\xf1""a,N,foto.png\n",
+       "brenilla-lote: cat.csv: fila 2, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"Windows-1252 con ;", "titulo;subtitulo;autor;editorial;color;imagen\n\xbf""Qui\xe9n?;B;C;D;N;foto.png\n",
+       "brenilla-lote: cat.csv: fila 1, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"cabecera Windows-1252", "t\xedtulo,subtitulo,autor,editorial,color,imagen\n",
+       "brenilla-lote: cat.csv: la cabecera no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"; con una columna de menos", "titulo;subtitulo;autor;editorial;imagen\n",
+       "brenilla-lote: cat.csv: falta la columna color en la cabecera\n"},
   };
   for (const CasoCabecera& k : casos) {
     SCOPED_TRACE(k.nombre);
@@ -639,6 +652,22 @@ TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
   const Corrida c = Lote({"no_esta.csv", "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 2);
   EXPECT_EQ(c.errores, "brenilla-lote: open no_esta.csv: no such file or directory\n");
+}
+
+TEST_F(Banco, UnCatalogoConPuntoYComaSeLeeConPuntoYComa) {
+  // As a spreadsheet set for Spanish saves it: ';' between fields, commas
+  // inside them.
+  const std::string cat = Catalogo("cat.csv", "titulo;subtitulo;autor;editorial;color;imagen\n"
+                                              "Don Quijote, primera parte;Una serie;Ana Gil;Juan de la Cuesta, 1605;R;foto.png\n"
+                                              "\"Dos; o tres\";Una serie;Ana Gil;Ediciones;R;foto.png\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 0) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+                      "catálogo con ';' como separador\nresultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(LeerBytes(dir / "salida/0001.png") ==
+              AMano(LineasRespuestas("Don Quijote, primera parte", "Una serie", "Ana Gil", "Juan de la Cuesta, 1605", "R")));
+  EXPECT_TRUE(LeerBytes(dir / "salida/0002.png") ==
+              AMano(LineasRespuestas("Dos; o tres", "Una serie", "Ana Gil", "Ediciones", "R")));
 }
 
 TEST_F(Banco, UsoIncorrecto) {
@@ -693,6 +722,29 @@ TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
                       "resultados: salida/lote.parte-0-de-2.jsonl\n");
   EXPECT_TRUE(Existe(dir / "salida/libro.png"));
   EXPECT_FALSE(Existe(dir / "fuera.png"));
+}
+
+TEST_F(Banco, NombresLargosYBytesNulosEnLasRutas) {
+  // 242 bytes with .png: the temporary of its record, .NAME.json.XXXXXX, has 255.
+  const std::string largo(238, 'a');
+  std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida,fuentes\n";
+  t += "A,B,C,D,N,foto.png," + largo + ",\n";
+  t += "A,B,C,D,N,foto.png," + largo + "b,\n";
+  t += std::string("A,B,C,D,N,\"foto.png\0nada.png\",x,\n", 33);
+  t += std::string("A,B,C,D,N,foto.png,y,\"fuentes\0rotas\"\n", 37);
+  const std::string cat = Catalogo("cat.csv", t);
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1);
+  const std::string fallos = "fila 2: salida demasiado larga: 243 bytes con .png (a lo más 242)\n"
+                             "fila 3: la columna imagen tiene un byte nulo\n"
+                             "fila 4: la columna fuentes tiene un byte nulo\n";
+  EXPECT_EQ(c.salida, "brenilla-lote: 4 filas: 1 hecha, 0 saltadas (ya hechas), 3 fallidas\n" + fallos +
+                          "resultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(Existe(dir / ("salida/" + largo + ".png")));
+  // The longest name keeps its record: the next run skips it.
+  const Corrida otra = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(otra.salida, "brenilla-lote: 4 filas: 0 hechas, 1 saltada (ya hecha), 3 fallidas\n" + fallos +
+                             "resultados: salida/lote.jsonl\n");
 }
 
 // ---------------------------------------------------------------- resuming
@@ -802,6 +854,55 @@ TEST_F(Banco, ReanudaTrasMatarloAMitadSinRehacerNada) {
             "resultados: salida/lote.parte-0-de-10.jsonl\n");
 }
 
+// Whether `pid` is a process that has not ended (a zombie has).
+bool Vivo(pid_t pid) {
+  const std::vector<uint8_t> b = LeerBytes("/proc/" + std::to_string(pid) + "/stat");
+  const std::string t(b.begin(), b.end());
+  const size_t p = t.rfind(')');
+  return p != std::string::npos && p + 2 < t.size() && t[p + 2] != 'Z';
+}
+
+TEST_F(Banco, MuertoElLoteSusHijosNoSiguen) {
+  // Killed outright on its own, the tool takes its children with it (each is
+  // in a group of its own), whether the review or the cover was running; and
+  // the next run leaves nothing of the killed one's working folders.
+  const std::string dormir = "#!/bin/sh\necho $$ > pid\nexec sleep 1000\n";
+  for (const char* programa : {"bin/brenilla-revisar", "bin/brenilla"}) {
+    SCOPED_TRACE(programa);
+    fs::remove_all(dir / "salida");
+    PonerPrograma(dir / programa, dormir);
+    const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(2), "salida", "--fuentes", "fuentes", "-j", "2"});
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Marcadas(dir / "salida/.lote/trabajo/todo", "pid") < 2 && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<pid_t> hijos;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "salida/.lote/trabajo/todo", ec)) {
+      const std::vector<uint8_t> b = LeerBytes(e.path() / "pid");
+      hijos.push_back(std::atoi(std::string(b.begin(), b.end()).c_str()));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(hijos.size(), 2u);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((Vivo(hijos[0]) || Vivo(hijos[1])) && std::chrono::steady_clock::now() < fin)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (pid_t h : hijos) {
+      EXPECT_FALSE(Vivo(h)) << "child " << h << " lives on";
+      if (h > 0) kill(h, SIGKILL);
+    }
+    // The killed run's folders, of rows this run does not make, go too.
+    fs::remove(dir / "bin/brenilla");
+    fs::create_symlink(RutaPrograma(), dir / "bin/brenilla");
+    PonerPrograma(dir / "bin/brenilla-revisar", kRevisarFalso);
+    const std::string otro =
+        Catalogo("otro.csv", "titulo,subtitulo,autor,editorial,color,imagen\nOtro libro,,Ana Gil,Ediciones,R,foto.png\n");
+    const Corrida c = Lote({otro, "salida", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
+    EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
+  }
+}
+
 TEST_F(Banco, CtrlCDetieneLosHijosYDaElResumen) {
   const std::string cat = CatalogoDe(60);
   int out[2];
@@ -848,15 +949,20 @@ TEST_F(Banco, CtrlCDetieneLosHijosYDaElResumen) {
 
 // ---------------------------------------------------------------- progress
 
-TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
-  const std::string cat = CatalogoDe(6);
+// Runs the tool on `cat` on a terminal `columnas` wide (0: one that does
+// not say); what the terminal got.
+std::string EnTerminal(const std::string& dir, const std::string& cat, unsigned short columnas, int* estado) {
   int maestro = -1;
-  const std::string exe = dir / "bin/brenilla-lote";
-  const pid_t pid = forkpty(&maestro, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  const std::string exe = dir + "/bin/brenilla-lote";
+  winsize w{};
+  w.ws_row = 24;
+  w.ws_col = columnas;
+  const pid_t pid = forkpty(&maestro, nullptr, nullptr, columnas ? &w : nullptr);
+  if (pid < 0) return {};
   if (pid == 0) {
-    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
-    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", nullptr);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    unsetenv("COLUMNS");
+    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", "--rehacer", nullptr);
     _exit(127);
   }
   std::string pantalla;
@@ -871,13 +977,20 @@ TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
   close(maestro);
   int st = 0;
   waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 0);
+  *estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return pantalla;
+}
 
-  // Redrawn in place: every state starts with a carriage return; the first
+TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
+  const std::string cat = CatalogoDe(6);
+  int estado = -1;
+  const std::string pantalla = EnTerminal(dir.ruta(), cat, 0, &estado);
+  EXPECT_EQ(estado, 0);
+
+// Redrawn in place: every state starts with a carriage return; the first
   // has no rate yet, the last is the whole count and ends the line.
-  EXPECT_EQ(pantalla.rfind("\r0/6 · 0,0 portadas/s · quedan --:-- · 0 fallidas", 0), 0u) << pantalla;
-  const size_t ultima = pantalla.rfind("\r6/6 · ");
+  EXPECT_EQ(pantalla.rfind("\r0/6 (0 %) · 0,0 portadas/s · quedan --:-- · 0 fallidas", 0), 0u) << pantalla;
+  const size_t ultima = pantalla.rfind("\r6/6 (100 %) · ");
   ASSERT_NE(ultima, std::string::npos) << pantalla;
   const size_t fin = pantalla.find("\r\n", ultima);  // the terminal turns the line feed into CR LF
   ASSERT_NE(fin, std::string::npos);
@@ -887,7 +1000,7 @@ TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
   // may skip one).
   std::vector<int> cuentas;
   for (size_t i = 0; (i = pantalla.find('\r', i)) != std::string::npos; ++i)
-    if (pantalla.compare(i + 1, 1, "\n") != 0 && pantalla.find("/6 · ", i) == i + 2)
+    if (pantalla.compare(i + 1, 1, "\n") != 0 && pantalla.find("/6 (", i) == i + 2)
       cuentas.push_back(pantalla[i + 1] - '0');
   ASSERT_GE(cuentas.size(), 3u) << pantalla;
   EXPECT_EQ(cuentas.front(), 0);
@@ -896,6 +1009,20 @@ TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
   EXPECT_GT(std::count_if(cuentas.begin(), cuentas.end(), [](int n) { return n > 0 && n < 6; }), 0) << pantalla;
   EXPECT_NE(pantalla.find("brenilla-lote: 6 filas: 6 hechas, 0 saltadas (ya hechas), 0 fallidas\r\n"),
             std::string::npos);
+
+  // In a pane 30 columns wide every redraw fits in 29, so none wraps.
+  const std::string estrecha = EnTerminal(dir.ruta(), cat, 30, &estado);
+  EXPECT_EQ(estado, 0);
+  const std::string progreso = estrecha.substr(0, estrecha.find("\r\n"));
+  size_t redibujos = 0;
+  for (size_t i = 0; (i = progreso.find('\r', i)) != std::string::npos; ++i, ++redibujos) {
+    const size_t fin = std::min(progreso.find('\r', i + 1), progreso.size());
+    size_t ancho = 0;
+    for (size_t k = i + 1; k < fin; ++k) ancho += (static_cast<unsigned char>(progreso[k]) & 0xc0) != 0x80;
+    EXPECT_LE(ancho, 29u) << progreso.substr(i + 1, fin - i - 1);
+  }
+  EXPECT_GE(redibujos, 2u) << estrecha;
+  EXPECT_NE(progreso.rfind("\r6/6 (100 %) · 0 fallidas"), std::string::npos) << estrecha;
 }
 
 // ---------------------------------------------------------------- parts
@@ -912,11 +1039,16 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
     const Corrida p = Lote({cat, "partes", "--fuentes", "fuentes", "--parte", std::to_string(k) + "/3"});
     EXPECT_EQ(p.estado, k == 2 ? 1 : 0) << k;  // row 5 is in part 2
   }
-  // Until every part is there the merge says which is missing.
+  // Until every part is there the merge says which is missing, and writes
+  // nothing.
   fs::rename(dir / "partes/lote.parte-1-de-3.jsonl", dir / "aparte.jsonl");
-  const Corrida incompleta = Lote({"--unir", "partes"});
+  const Corrida incompleta = Lote({"--unir", "partes", "--hoja", "partes.png"});
   EXPECT_EQ(incompleta.estado, 1);
-  EXPECT_EQ(incompleta.errores, "brenilla-lote: falta la parte 1 de 3\n");
+  EXPECT_EQ(incompleta.errores, "brenilla-lote: falta la parte 1 de 3\n"
+                                "brenilla-lote: no se une nada hasta que estén todas: partes/lote.jsonl queda como estaba\n");
+  EXPECT_EQ(incompleta.salida, "");
+  EXPECT_FALSE(Existe(dir / "partes/lote.jsonl"));
+  EXPECT_FALSE(Existe(dir / "partes.png"));
   fs::rename(dir / "aparte.jsonl", dir / "partes/lote.parte-1-de-3.jsonl");
 
   const Corrida u = Lote({"--unir", "partes", "--hoja", "partes.png"});
@@ -932,6 +1064,11 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
     EXPECT_TRUE(LeerBytes(dir / ("partes/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
   EXPECT_EQ(Portadas(dir / "partes").size(), 9u);
   EXPECT_TRUE(LeerBytes(dir / "partes.png") == LeerBytes(dir / "entera.png"));
+  // A part lost after a whole merge leaves that merge as it was.
+  const std::vector<uint8_t> unido = LeerBytes(dir / "partes/lote.jsonl");
+  fs::remove(dir / "partes/lote.parte-2-de-3.jsonl");
+  EXPECT_EQ(Lote({"--unir", "partes"}).estado, 1);
+  EXPECT_TRUE(LeerBytes(dir / "partes/lote.jsonl") == unido);
 }
 
 // ---------------------------------------------------------------- the sheet
@@ -1019,4 +1156,192 @@ TEST_F(Banco, AlUnirUnaHojaQueSeriaUnaPortadaSeRechaza) {
   EXPECT_EQ(u.errores, "brenilla-lote: --hoja: salida/hoja.png es el nombre de la portada de la fila 1\n");
   EXPECT_TRUE(LeerBytes(dir / "salida/hoja.png") == portada);
   EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+}
+
+TEST_F(Banco, UnaFifoUnSocketOUnDispositivoFallanSuFilaSinEsperar) {
+  // None of these has a writer: opening any to read it would wait for ever.
+  ASSERT_EQ(mkfifo((dir / "tubo.png").c_str(), 0644), 0);
+  fs::create_directories(dir / "con_tubo");
+  EscribirFichero(dir / "con_tubo/una.png", foto);
+  ASSERT_EQ(mkfifo((dir / "con_tubo/otra.png").c_str(), 0644), 0);
+  fs::copy(dir / "fuentes", dir / "fuentes_tubo");
+  fs::remove(dir / "fuentes_tubo/Roboto.ttf");
+  ASSERT_EQ(mkfifo((dir / "fuentes_tubo/Roboto.ttf").c_str(), 0644), 0);
+  const std::string enchufe = dir / "enchufe.png";
+  sockaddr_un direccion{};
+  direccion.sun_family = AF_UNIX;
+  ASSERT_LT(enchufe.size(), sizeof direccion.sun_path);
+  std::memcpy(direccion.sun_path, enchufe.c_str(), enchufe.size() + 1);
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&direccion), sizeof direccion), 0);
+  const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,fuentes\n"
+                                              "Uno,s,a,e,N,foto.png,\n"
+                                              "Dos,s,a,e,N,tubo.png,\n"
+                                              "Tres,s,a,e,N,con_tubo,\n"
+                                              "Cuatro,s,a,e,N,foto.png,fuentes_tubo\n"
+                                              "Cinco,s,a,e,N,/dev/null,\n"
+                                              "Seis,s,a,e,N,enchufe.png,\n");
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t pid = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes"}, out[1]);
+  close(out[1]);
+  const int st = EsperarHasta(pid, std::chrono::seconds(60));
+  close(s);
+  if (st == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(out[0]);
+    FAIL() << "still running after 60 s";
+  }
+  std::string salida, nada;
+  Drenar(out[0], -1, salida, nada);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_EQ(salida, "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n"
+                    "fila 2: tubo.png: es una FIFO, no un fichero\n"
+                    "fila 3: con_tubo/otra.png: es una FIFO, no un fichero\n"
+                    "fila 4: fuentes_tubo/Roboto.ttf: es una FIFO, no un fichero\n"
+                    "fila 5: /dev/null: es un dispositivo, no un fichero\n"
+                    "fila 6: enchufe.png: es un socket, no un fichero\n"
+                    "resultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(Existe(dir / "salida/0001.png"));
+}
+
+TEST_F(Banco, ReanudarSigueAlNombreYALaHuellaNoALaPosicion) {
+  const std::string cabecera = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  const std::string a = "Niebla,s,Unamuno,e,R,foto.png,niebla\n", b = "Marianela,s,Galdós,e,V,foto.png,marianela\n",
+                    c = "La Regenta,s,Clarín,e,N,foto.png,regenta\n", d = "Fortunata,s,Galdós,e,R,foto.png,\n";
+  ASSERT_EQ(Lote({Catalogo("cat.csv", cabecera + a + b + c), "salida", "--fuentes", "fuentes"}).estado, 0);
+  const std::map<std::string, std::pair<ino_t, int64_t>> antes = Portadas(dir / "salida");
+  ASSERT_EQ(antes.size(), 3u);
+  // Sorted by title, with a book added at the top.
+  const Corrida r = Lote({Catalogo("cat.csv", cabecera + d + c + b + a), "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(r.estado, 0);
+  EXPECT_EQ(r.salida, "brenilla-lote: 4 filas: 1 hecha, 3 saltadas (ya hechas), 0 fallidas\n"
+                      "resultados: salida/lote.jsonl\n");
+  const std::map<std::string, std::pair<ino_t, int64_t>> despues = Portadas(dir / "salida");
+  for (const auto& [nombre, marca] : antes) EXPECT_EQ(despues.at(nombre), marca) << nombre;  // untouched
+  // Each line carries the row's number now.
+  const std::vector<std::string> l = Lineas(dir / "salida/lote.jsonl");
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0].rfind(R"({"fila":1,"fichero":"0001.png","estado":"hecha")", 0), 0u) << l[0];
+  EXPECT_EQ(l[1].rfind(R"({"fila":2,"fichero":"regenta.png","estado":"saltada")", 0), 0u) << l[1];
+  EXPECT_EQ(l[3].rfind(R"({"fila":4,"fichero":"niebla.png","estado":"saltada")", 0), 0u) << l[3];
+  // A name that moves to another book is that book's cover.
+  const Corrida cambio = Lote({Catalogo("cat.csv", cabecera + "Niebla,s,Unamuno,e,V,foto.png,niebla\n"), "salida",
+                               "--fuentes", "fuentes"});
+  EXPECT_EQ(cambio.salida.rfind("brenilla-lote: 1 fila: 1 hecha, 0 saltadas", 0), 0u) << cambio.salida;
+  EXPECT_TRUE(LeerBytes(dir / "salida/niebla.png") == AMano(LineasRespuestas("Niebla", "s", "Unamuno", "e", "V")));
+}
+
+TEST_F(Banco, LosEnlacesPlantadosEnLaSalidaNoSeSiguen) {
+  // A folder outside that a link inside the output folder points at.
+  fs::create_directories(dir / "fuera/uno");
+  fs::create_directories(dir / "fuera/dos");
+  EscribirFichero(dir / "fuera/uno/dato.txt", std::string("no se toca"));
+  const std::string cat = CatalogoDe(2);
+  struct Caso {
+    const char* enlace;
+    const char* error;
+  };
+  const Caso casos[] = {
+      {"salida/.lote", "salida/.lote: es un enlace simbólico y no se sigue"},
+      {"salida/.lote/trabajo", "salida/.lote/trabajo: es un enlace simbólico y no se sigue"},
+      {"salida/.lote/trabajo/todo", "salida/.lote/trabajo/todo: es un enlace simbólico y no se sigue"},
+      {"salida/.lote/filas", "salida/.lote/filas: es un enlace simbólico y no se sigue"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.enlace);
+    fs::remove_all(dir / "salida");
+    fs::create_directories(fs::path(dir / k.enlace).parent_path());
+    fs::create_directory_symlink(dir / "fuera", dir / k.enlace);
+    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 2);
+    EXPECT_EQ(c.errores, "brenilla-lote: " + std::string(k.error) + "\n");
+    EXPECT_TRUE(Portadas(dir / "salida").empty());
+    EXPECT_TRUE(fs::is_directory(dir / "fuera/dos"));
+    EXPECT_EQ(LeerBytes(dir / "fuera/uno/dato.txt").size(), 10u);
+    std::set<std::string> dentro;
+    for (const auto& e : fs::directory_iterator(dir / "fuera")) dentro.insert(e.path().filename().string());
+    EXPECT_EQ(dentro, (std::set<std::string>{"uno", "dos"}));
+  }
+
+  // Links at the files it writes are replaced, never written through, and a
+  // cover that is a link is no cover made.
+  fs::remove_all(dir / "salida");
+  ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).estado, 0);
+  EscribirFichero(dir / "victima.txt", std::string("mía"));
+  fs::remove(dir / "salida/lote.jsonl");
+  fs::create_symlink(dir / "victima.txt", dir / "salida/lote.jsonl");
+  fs::rename(dir / "salida/0001.png", dir / "otra.png");
+  fs::create_symlink(dir / "otra.png", dir / "salida/0001.png");
+  const std::vector<uint8_t> otra = LeerBytes(dir / "otra.png");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 0);
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 1 saltada (ya hecha), 0 fallidas\nresultados: salida/lote.jsonl\n");
+  EXPECT_EQ(LeerBytes(dir / "victima.txt").size(), std::string("mía").size());
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "salida/lote.jsonl")));
+  EXPECT_EQ(Lineas(dir / "salida/lote.jsonl").size(), 2u);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "salida/0001.png")));
+  EXPECT_TRUE(LeerBytes(dir / "otra.png") == otra);
+}
+
+TEST_F(Banco, UnJMayorQueLaMaquinaSeRecorta) {
+  const std::string cat = CatalogoDe(3);
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "999999", "--hoja", "hoja.png"});
+  EXPECT_EQ(c.estado, 0);
+  const std::string antes = "brenilla-lote: -j 999999: más de lo que esta máquina puede correr a la vez; se usan ";
+  ASSERT_EQ(c.errores.rfind(antes, 0), 0u) << c.errores;
+  ASSERT_EQ(c.errores.back(), '\n');
+  const int usadas = std::stoi(c.errores.substr(antes.size()));
+  cpu_set_t propias;
+  ASSERT_EQ(sched_getaffinity(0, sizeof propias, &propias), 0);
+  EXPECT_GE(usadas, 1);
+  EXPECT_LE(usadas, 4 * CPU_COUNT(&propias));
+  EXPECT_EQ(Portadas(dir / "salida").size(), 3u);
+  EXPECT_TRUE(Existe(dir / "hoja.png"));
+  // Within it, nothing is said.
+  EXPECT_EQ(Lote({cat, "otra", "--fuentes", "fuentes", "-j", "1"}).errores, "");
+}
+
+TEST_F(Banco, UnaSalidaEstandarLlenaSeDiceYDaEstado1) {
+  const std::string cat = CatalogoDe(1);
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const std::string exe = dir / "bin/brenilla-lote";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int lleno = open("/dev/full", O_WRONLY);
+    dup2(lleno, 1);
+    dup2(err[1], 2);
+    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
+    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "--hoja", "hoja.png", nullptr);
+    _exit(127);
+  }
+  close(err[1]);
+  std::string errores, nada;
+  Drenar(err[0], -1, errores, nada);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  // Said once, though the sheet's line failed too; the work itself is done.
+  EXPECT_EQ(errores, "brenilla-lote: no se pudo escribir en la salida estándar: no space left on device\n");
+  EXPECT_TRUE(Existe(dir / "salida/0001.png"));
+  EXPECT_TRUE(Existe(dir / "hoja.png"));
+}
+
+TEST_F(Banco, ElResumenNoEscribeBytesDeControl) {
+  // A path with a terminal's escape in it: the summary shows it, the results
+  // keep it as it is.
+  const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                              "A,B,C,D,N,\"ca\x1b[2Jpa\x7f.png\"\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1);
+  EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\n"
+                      "fila 1: open ca\\x1b[2Jpa\\x7f.png: no such file or directory\n"
+                      "resultados: salida/lote.jsonl\n");
+  const std::vector<std::string> l = Lineas(dir / "salida/lote.jsonl");
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_NE(l[0].find("\"fallo\":\"open ca\\u001b[2Jpa\x7f.png: no such file or directory\""), std::string::npos) << l[0];
 }

@@ -18,6 +18,7 @@ struct CasoFilas {
   const char* nombre;
   std::string catalogo;
   std::vector<std::array<std::string, 2>> filas;  // titulo and subtitulo of each row
+  char separador = ',';
 };
 
 TEST(Catalogo, FilasComoLasEscribeRfc4180) {
@@ -31,12 +32,17 @@ TEST(Catalogo, FilasComoLasEscribeRfc4180) {
        {{"A, \"a\"", "B\r\nb"}}},
       {"empty fields", std::string(kCabecera) + ",,c,d,N,f\n", {{"", ""}}},
       {"columns in another order", "subtitulo,imagen,titulo,color,editorial,autor\nB,f,A,N,d,c\n", {{"A", "B"}}},
+      {"UTF-8 kept as it is", std::string(kCabecera) + "¿Año?,Ñu ¡ya!,c,d,N,f\n", {{"¿Año?", "Ñu ¡ya!"}}},
+      {"a comma header keeps commas, with ';' in fields", std::string(kCabecera) + "A;a,B,c,d,N,f\n", {{"A;a", "B"}}},
+      {"a header that reads only with ';'", "\xEF\xBB\xBFtitulo;subtitulo;autor;editorial;color;imagen\r\nA,a;\"B;b\";c;d;N;f\r\n",
+       {{"A,a", "B;b"}}, ';'},
   };
   for (const CasoFilas& k : casos) {
     SCOPED_TRACE(k.nombre);
     Resultado<Catalogo> c = LeerCatalogo(k.catalogo);
     ASSERT_TRUE(c) << c.fallo().texto;
     ASSERT_EQ(c->filas.size(), k.filas.size());
+    EXPECT_EQ(c->separador, k.separador);
     for (size_t i = 0; i < k.filas.size(); ++i) {
       EXPECT_EQ(c->filas[i].numero, static_cast<int>(i + 1));
       EXPECT_FALSE(c->filas[i].fallo);

@@ -99,6 +99,37 @@ TEST(Cpus, LaListaEsLaMascaraDelProceso) {
   for (int c : cpus) EXPECT_TRUE(CPU_ISSET(c, &s)) << c;
 }
 
+TEST(Cpus, LasPartesDeUnaMaquinaNoSeAmontonan) {
+  // Three parts of five children on twelve CPUs, none measured busier than
+  // another: each part starts past the others' CPUs, so the fifteen children
+  // cover all twelve, none with more than two.
+  std::vector<int> enCpu(12, 0);
+  for (int k = 0; k < 3; ++k) {
+    std::vector<int> hijos(12, 0);
+    const std::vector<unsigned long long> libre(12, 0);
+    const size_t inicio = InicioDeParte(k, 5, 12);
+    for (int n = 0; n < 5; ++n) {
+      const size_t c = ElegirCpu(hijos, libre, inicio);
+      ++hijos[c];
+      ++enCpu[c];
+    }
+    EXPECT_EQ(std::count(hijos.begin(), hijos.end(), 1), 5) << "part " << k << " put two children on one CPU";
+  }
+  EXPECT_EQ(std::count(enCpu.begin(), enCpu.end(), 0), 0);
+  EXPECT_EQ(*std::max_element(enCpu.begin(), enCpu.end()), 2);
+  EXPECT_EQ(InicioDeParte(0, 5, 12), 0u);
+  EXPECT_EQ(InicioDeParte(2, 5, 12), 10u);
+  EXPECT_EQ(InicioDeParte(3, 4, 0), 0u);
+
+  // The fewest of our children first; among those the idlest; then the
+  // first from the start on, wrapping round.
+  EXPECT_EQ(ElegirCpu({1, 0, 1, 0}, {9, 0, 9, 0}, 2), 3u);
+  EXPECT_EQ(ElegirCpu({0, 0, 0, 0}, {0, 5, 0, 7}, 0), 3u);
+  EXPECT_EQ(ElegirCpu({0, 0, 0, 0}, {0, 5, 0, 5}, 2), 3u);
+  EXPECT_EQ(ElegirCpu({0, 0, 0, 0}, {0, 5, 0, 5}, 0), 1u);
+  EXPECT_EQ(ElegirCpu({0, 0}, {0, 0}, 7), 1u);
+}
+
 TEST(Hilos, CadaHiloTomaSuParteYNoMasDeLosPedidos) {
   for (int pedidos : {1, 3, 8}) {
     SCOPED_TRACE(pedidos);

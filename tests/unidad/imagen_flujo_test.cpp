@@ -3,9 +3,9 @@
 // JPEG sampling, colour space and coding, at sizes smaller than the room,
 // equal to it and larger (one side, both sides), placed so that the page cuts
 // them on no side, on every side, or around their centre, the page comes out
-// the same byte for byte. Failures in the part the page does not show (a
-// checksum, damaged data, a cut file) fail the picture exactly as they fail
-// a whole decode.
+// the same byte for byte. Damage in the part the page does not show fails
+// the picture only where it breaks the file as a file (a checksum, a marker
+// or chunk out of place, a cut file, no end); else the picture draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/jpeg_lector.h"
 #include "lienzo/png_lector.h"
+#include "lienzo/recorrido_jpeg.h"
 
 namespace {
 
@@ -392,132 +393,322 @@ size_t UltimoEscaneo(const std::vector<uint8_t>& b) {
   return u;
 }
 
-struct CasoOculto {
+// The chunk that holds the byte at `i` (the offset of its length field).
+size_t ChunkEn(const std::vector<uint8_t>& png, size_t i) {
+  size_t o = 8;
+  while (FinDeChunk(png, o) <= i) o = FinDeChunk(png, o);
+  return o;
+}
+
+// A byte of entropy-coded data at about nine tenths of the file, well below
+// the page's rows, that a change of `cambio` leaves no marker: neither it
+// nor what it becomes is FF, and the byte before it is no FF either.
+size_t ByteSinMarcador(const std::vector<uint8_t>& b, uint8_t cambio) {
+  size_t i = b.size() * 9 / 10;
+  while (b[i] == 0xFF || (b[i] ^ cambio) == 0xFF || b[i - 1] == 0xFF || b[i + 1] == 0xFF) ++i;
+  return i;
+}
+
+// In a PNG: the byte of image data at about nine tenths of the file changed
+// by `cambio`, the CRC of its chunk mended when `mendar`.
+std::vector<uint8_t> PngCambiado(bool adam7, uint8_t cambio, bool mendar) {
+  std::vector<uint8_t> b = PngAlta(adam7);
+  const size_t o = ChunkEn(b, b.size() * 9 / 10);
+  b[o + 8 + 100] ^= cambio;
+  return mendar ? ArreglarCrcEn(b, o) : b;
+}
+
+std::vector<uint8_t> JpegCambiado(uint8_t cambio) {
+  std::vector<uint8_t> b = JpegAlta(false);
+  b[ByteSinMarcador(b, cambio)] ^= cambio;
+  return b;
+}
+
+// `n` zero bytes over the entropy-coded data at about nine tenths of the file.
+std::vector<uint8_t> JpegConCeros(size_t n) {
+  std::vector<uint8_t> b = JpegAlta(false);
+  const size_t i = ByteSinMarcador(b, 0);
+  std::fill(b.begin() + static_cast<long>(i), b.begin() + static_cast<long>(i + n), uint8_t{0});
+  return b;
+}
+
+// Two bytes planted in the entropy-coded data at about nine tenths of the file.
+std::vector<uint8_t> JpegConMarcador(uint8_t a, uint8_t c) {
+  std::vector<uint8_t> b = JpegAlta(false);
+  const size_t i = ByteSinMarcador(b, 0);
+  b[i] = a;
+  b[i + 1] = c;
+  return b;
+}
+
+std::vector<uint8_t> ConCola(std::vector<uint8_t> b, const std::vector<uint8_t>& cola) {
+  b.insert(b.end(), cola.begin(), cola.end());
+  return b;
+}
+
+std::vector<uint8_t> JpegPequeno() {
+  JpegPrueba j;
+  j.ancho = j.alto = 16;
+  j.muestras = Repetir({200, 40, 90}, 16 * 16);
+  return HacerJpegPrueba(j);
+}
+
+struct CasoDano {
   const char* nombre;
   std::vector<uint8_t> (*hacer)();
-  std::string texto;  // the failure's whole text; empty: any "png: invalid format: " text, as a whole decode gives
-  friend void PrintTo(const CasoOculto& c, std::ostream* os) { *os << c.nombre; }
+  std::vector<uint8_t> (*sana)();  // the same picture undamaged
+  // The picture step's failure; empty: the picture draws, the page exactly
+  // as the undamaged file draws it.
+  std::string texto;
+  friend void PrintTo(const CasoDano& c, std::ostream* os) { *os << c.nombre; }
 };
 
-class FalloOculto : public ::testing::TestWithParam<CasoOculto> {};
+std::vector<uint8_t> PngSana() { return PngAlta(false); }
+std::vector<uint8_t> PngSanaAdam7() { return PngAlta(true); }
+std::vector<uint8_t> JpegSana() { return JpegAlta(false); }
+std::vector<uint8_t> JpegSanaProgresiva() { return JpegAlta(true); }
 
-// On the program's page, through the file, as the picture step loads it.
-TEST_P(FalloOculto, FallaComoDecodificadaEntera) {
-  const CasoOculto& c = GetParam();
-  const std::vector<uint8_t> bytes = c.hacer();
-  const Resultado<Imagen> entera = DecodificarImagen(bytes.data(), bytes.size());
-  ASSERT_FALSE(entera);
-  if (c.texto.empty()) {
-    EXPECT_EQ(entera.fallo().texto.rfind("png: invalid format: ", 0), 0u) << entera.fallo().texto;
-  } else {
-    EXPECT_EQ(entera.fallo().texto, c.texto);
-  }
+// Damage planted only in the part of the file that holds the rows the page
+// never shows (the program's page, corner at (200, 1320)): what the page
+// shows is decoded, the rest is checked as a file (its markers to the end of
+// image, its chunks' CRCs to IEND), not decoded. Through the file as the
+// picture step loads it, and on a thread of its own, where a failure may
+// come after the page's part is drawn, but comes the same.
+class DanoDebajoDeLaPagina : public ::testing::TestWithParam<CasoDano> {};
+
+TEST_P(DanoDebajoDeLaPagina, FallaSoloLoRotoComoFichero) {
+  const CasoDano& c = GetParam();
   CarpetaTemporal t;
-  EscribirFichero(t / "imagen.png", bytes);
-  Lienzo pagina = std::move(*NuevoLienzo(2480, 3508));
-  const Resultado<void> r = CargarDibujarImagen(pagina, t / "imagen.png", 200, 1320, 0, 0);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.fallo().texto, entera.fallo().texto);
+  EscribirFichero(t / "sana", c.sana());
+  EscribirFichero(t / "rota", c.hacer());
+  Lienzo sana = std::move(*NuevoLienzo(2480, 3508));
+  ASSERT_TRUE(CargarDibujarImagen(sana, t / "sana", 200, 1320, 0, 0));
 
-  // On a thread of its own: the failure may come after the page's part is
-  // drawn, but it comes, the same.
+  Lienzo pagina = std::move(*NuevoLienzo(2480, 3508));
+  const Resultado<void> r = CargarDibujarImagen(pagina, t / "rota", 200, 1320, 0, 0);
   ImagenEnCurso curso;
-  const Resultado<void> empezada = curso.Empezar(pagina, t / "imagen.png", 200, 1320, 0, 0);
+  Lienzo enCurso = std::move(*NuevoLienzo(2480, 3508));
+  const Resultado<void> empezada = curso.Empezar(enCurso, t / "rota", 200, 1320, 0, 0);
   const Resultado<void> acabada = curso.Esperar();
-  ASSERT_FALSE(acabada);
-  EXPECT_EQ(acabada.fallo().texto, entera.fallo().texto);
-  if (!empezada) {
-    EXPECT_EQ(empezada.fallo().texto, entera.fallo().texto);
+  // Checked for that page, nothing drawn, or drawn on a surface of its
+  // size without pixels: the same outcome.
+  const Resultado<void> comprobada = ComprobarImagen(t / "rota", 2480, 3508, 200, 1320, 0, 0);
+  Lienzo sinPixeles = LienzoSinPixeles(2480, 3508);
+  const Resultado<void> enNada = CargarDibujarImagen(sinPixeles, t / "rota", 200, 1320, 0, 0);
+  if (c.texto.empty()) {
+    ASSERT_TRUE(r) << r.fallo().texto;
+    ASSERT_TRUE(acabada) << acabada.fallo().texto;
+    ASSERT_TRUE(comprobada) << comprobada.fallo().texto;
+    ASSERT_TRUE(enNada) << enNada.fallo().texto;
+    EXPECT_TRUE(Bytes(pagina) == Bytes(sana));
+    EXPECT_TRUE(Bytes(enCurso) == Bytes(sana));
+    return;
   }
-  EXPECT_EQ(curso.Esperar().fallo().texto, entera.fallo().texto);  // asked again
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.fallo().texto, c.texto);
+  ASSERT_FALSE(acabada);
+  EXPECT_EQ(acabada.fallo().texto, c.texto);
+  ASSERT_FALSE(comprobada);
+  EXPECT_EQ(comprobada.fallo().texto, c.texto);
+  ASSERT_FALSE(enNada);
+  EXPECT_EQ(enNada.fallo().texto, c.texto);
+  if (!empezada) {
+    EXPECT_EQ(empezada.fallo().texto, c.texto);
+  }
+  EXPECT_EQ(curso.Esperar().fallo().texto, c.texto);  // asked again
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, FalloOculto,
+    Casos, DanoDebajoDeLaPagina,
     ::testing::Values(
-        CasoOculto{"PngCrcMaloEnElUltimoIdat",
-                   [] {
-                     std::vector<uint8_t> b = PngAlta(false);
-                     b[FinDeChunk(b, UltimoChunk(b, "IDAT")) - 1] ^= 1;
-                     return b;
-                   },
-                   "png: invalid format: IDAT: CRC error"},
-        CasoOculto{"PngAdam7CrcMaloEnElUltimoIdat",
-                   [] {
-                     std::vector<uint8_t> b = PngAlta(true);
-                     b[FinDeChunk(b, UltimoChunk(b, "IDAT")) - 1] ^= 1;
-                     return b;
-                   },
-                   "png: invalid format: IDAT: CRC error"},
-        CasoOculto{"PngCrcMaloEnIend",
-                   [] {
-                     std::vector<uint8_t> b = PngAlta(false);
-                     b[b.size() - 1] ^= 1;
-                     return b;
-                   },
-                   "png: invalid format: IEND: CRC error"},
-        CasoOculto{"PngDatosDanadosEnElUltimoIdat",
-                   [] {
-                     std::vector<uint8_t> b = PngAlta(false);
-                     const size_t o = UltimoChunk(b, "IDAT");
-                     for (size_t i = 0; i < 16; ++i) b[o + 8 + i] = 0xFF;
-                     return ArreglarCrcEn(b, o);
-                   },
-                   ""},
-        CasoOculto{"PngCortadoEnElUltimoIdat",
-                   [] {
-                     std::vector<uint8_t> b = PngAlta(false);
-                     b.resize(UltimoChunk(b, "IDAT") + 20);
-                     return b;
-                   },
-                   "unexpected EOF"},
-        CasoOculto{"PngSinIend",
-                   [] {
-                     std::vector<uint8_t> b = PngAlta(false);
-                     b.resize(b.size() - 12);
-                     return b;
-                   },
-                   "unexpected EOF"},
-        // An end of image among the last rows' entropy-coded data.
-        CasoOculto{"JpegDatosDanadosEnLasUltimasFilas",
-                   [] {
-                     std::vector<uint8_t> b = JpegAlta(false);
-                     b[b.size() - 300] = 0xFF;
-                     b[b.size() - 299] = 0xD9;
-                     return b;
-                   },
-                   "invalid JPEG format: Corrupt JPEG data: premature end of data segment"},
-        CasoOculto{"JpegCortadoEnLasUltimasFilas",
-                   [] {
-                     std::vector<uint8_t> b = JpegAlta(false);
-                     b.resize(b.size() - 300);
-                     return b;
-                   },
-                   "unexpected EOF"},
-        CasoOculto{"JpegSinFinDeImagen",
-                   [] {
-                     std::vector<uint8_t> b = JpegAlta(false);
-                     b.resize(b.size() - 2);
-                     return b;
-                   },
-                   "unexpected EOF"},
-        CasoOculto{"JpegProgresivoDanadoEnElUltimoEscaneo",
-                   [] {
-                     std::vector<uint8_t> b = JpegAlta(true);
-                     const size_t u = UltimoEscaneo(b);
-                     const size_t m = u + (b.size() - u) * 9 / 10;
-                     b[m] = 0xFF;
-                     b[m + 1] = 0xD9;
-                     return b;
-                   },
-                   "invalid JPEG format: Corrupt JPEG data: premature end of data segment"},
-        CasoOculto{"JpegProgresivoCortadoEnElUltimoEscaneo",
-                   [] {
-                     std::vector<uint8_t> b = JpegAlta(true);
-                     b.resize(b.size() - 100);
-                     return b;
-                   },
-                   "unexpected EOF"}),
-    [](const ::testing::TestParamInfo<CasoOculto>& i) { return std::string(i.param.nombre); });
+        // PNG: every chunk's CRC and IEND are checked; the image data below
+        // the page is not inflated.
+        CasoDano{"PngBitCambiado", [] { return PngCambiado(false, 0x10, false); }, PngSana,
+                 "png: invalid format: IDAT: CRC error"},
+        CasoDano{"PngBitCambiadoConSuCrc", [] { return PngCambiado(false, 0x10, true); }, PngSana, ""},
+        CasoDano{"PngByteCambiadoConSuCrc", [] { return PngCambiado(false, 0xA5, true); }, PngSana, ""},
+        CasoDano{"PngDatosDanadosConSuCrc",
+                 [] {
+                   std::vector<uint8_t> b = PngAlta(false);
+                   const size_t o = UltimoChunk(b, "IDAT");
+                   for (size_t i = 0; i < 16; ++i) b[o + 8 + i] = 0xFF;
+                   return ArreglarCrcEn(b, o);
+                 },
+                 PngSana, ""},
+        CasoDano{"PngCrcMaloEnElUltimoIdat",
+                 [] {
+                   std::vector<uint8_t> b = PngAlta(false);
+                   b[FinDeChunk(b, UltimoChunk(b, "IDAT")) - 1] ^= 1;
+                   return b;
+                 },
+                 PngSana, "png: invalid format: IDAT: CRC error"},
+        CasoDano{"PngCrcMaloEnIend",
+                 [] {
+                   std::vector<uint8_t> b = PngAlta(false);
+                   b[b.size() - 1] ^= 1;
+                   return b;
+                 },
+                 PngSana, "png: invalid format: IEND: CRC error"},
+        CasoDano{"PngCrcMaloEnUnChunkTrasLosDatos",
+                 [] {
+                   std::vector<uint8_t> b = InsertarChunk(PngAlta(false), "IEND", "tEXt", {'a', 0, 'b'});
+                   b[FinDeChunk(b, PosicionChunk(b, "tEXt")) - 1] ^= 1;
+                   return b;
+                 },
+                 PngSana, "png: invalid format: tEXt: CRC error"},
+        CasoDano{"PngTipoDeChunkQueNoEsDeLetras",
+                 [] {
+                   std::vector<uint8_t> b = InsertarChunk(PngAlta(false), "IEND", "tEXt", {'a', 0, 'b'});
+                   b[PosicionChunk(b, "tEXt") + 5] = '1';
+                   return b;
+                 },
+                 PngSana, "png: invalid format: t[31]Xt: invalid chunk type"},
+        CasoDano{"PngCortadoEnLosDatos",
+                 [] {
+                   std::vector<uint8_t> b = PngAlta(false);
+                   b.resize(b.size() * 9 / 10);
+                   return b;
+                 },
+                 PngSana, "unexpected EOF"},
+        CasoDano{"PngSinIend",
+                 [] {
+                   std::vector<uint8_t> b = PngAlta(false);
+                   b.resize(b.size() - 12);
+                   return b;
+                 },
+                 PngSana, "unexpected EOF"},
+        // Adam7: every pass before the last is needed; damage in the last
+        // pass's rows below the page draws, in an earlier pass it fails.
+        CasoDano{"PngAdam7CrcMaloEnElUltimoIdat",
+                 [] {
+                   std::vector<uint8_t> b = PngAlta(true);
+                   b[FinDeChunk(b, UltimoChunk(b, "IDAT")) - 1] ^= 1;
+                   return b;
+                 },
+                 PngSanaAdam7, "png: invalid format: IDAT: CRC error"},
+        CasoDano{"PngAdam7DatosDelUltimoPaseDanadosConSuCrc",
+                 [] {
+                   std::vector<uint8_t> b = PngAlta(true);
+                   const size_t o = UltimoChunk(b, "IDAT");
+                   for (size_t i = 0; i < 16; ++i) b[o + 8 + i] = 0xFF;
+                   return ArreglarCrcEn(b, o);
+                 },
+                 PngSanaAdam7, ""},
+        CasoDano{"PngAdam7DatosDeUnPaseAnteriorDanadosConSuCrc",
+                 [] {
+                   std::vector<uint8_t> b = PngAlta(true);
+                   const size_t o = ChunkEn(b, b.size() / 5);
+                   for (size_t i = 0; i < 64; ++i) b[o + 8 + i] = 0xFF;
+                   return ArreglarCrcEn(b, o);
+                 },
+                 PngSanaAdam7, "png: invalid format: bad adaptive filter value"},
+        // JPEG of one scan: the markers are walked to the end of image.
+        CasoDano{"JpegBitCambiado", [] { return JpegCambiado(0x10); }, JpegSana, ""},
+        CasoDano{"JpegByteCambiado", [] { return JpegCambiado(0x5A); }, JpegSana, ""},
+        CasoDano{"Jpeg63Ceros", [] { return JpegConCeros(63); }, JpegSana, ""},
+        CasoDano{"Jpeg64Ceros", [] { return JpegConCeros(64); }, JpegSana,
+                 "invalid JPEG format: Corrupt JPEG data: 64 zero bytes in a row"},
+        CasoDano{"Jpeg4096Ceros", [] { return JpegConCeros(4096); }, JpegSana,
+                 "invalid JPEG format: Corrupt JPEG data: 64 zero bytes in a row"},
+        CasoDano{"JpegConUnReinicio", [] { return JpegConMarcador(0xFF, 0xD3); }, JpegSana, ""},
+        CasoDano{"JpegConUnMarcadorQueNoExiste", [] { return JpegConMarcador(0xFF, 0x02); }, JpegSana,
+                 "invalid JPEG format: Unsupported marker type 0x02"},
+        CasoDano{"JpegConOtroEscaneo", [] { return JpegConMarcador(0xFF, 0xDA); }, JpegSana,
+                 "invalid JPEG format: Didn't expect more than one scan"},
+        CasoDano{"JpegConOtroInicio", [] { return JpegConMarcador(0xFF, 0xD8); }, JpegSana,
+                 "invalid JPEG format: Invalid JPEG file structure: two SOI markers"},
+        // An end of image among the data: what follows it is no picture.
+        CasoDano{"JpegConUnFinDeImagenEnLosDatos", [] { return JpegConMarcador(0xFF, 0xD9); }, JpegSana,
+                 "invalid JPEG format: Corrupt JPEG data: extraneous bytes after the end of image"},
+        CasoDano{"JpegConBytesTrasElFin", [] { return ConCola(JpegAlta(false), {0, 0, 0, 0}); }, JpegSana,
+                 "invalid JPEG format: Corrupt JPEG data: extraneous bytes after the end of image"},
+        CasoDano{"JpegConUnFfTrasElFin", [] { return ConCola(JpegAlta(false), {0xFF}); }, JpegSana, "unexpected EOF"},
+        // A camera's second picture, a phone's gain map: passed over unread.
+        CasoDano{"JpegConOtraImagenTrasElFin", [] { return ConCola(JpegAlta(false), JpegPequeno()); }, JpegSana, ""},
+        CasoDano{"JpegConElPrincipioDeOtraTrasElFin", [] { return ConCola(JpegAlta(false), {0xFF, 0xD8, 1}); },
+                 JpegSana, ""},
+        CasoDano{"JpegCortadoEnLosDatos",
+                 [] {
+                   std::vector<uint8_t> b = JpegAlta(false);
+                   b.resize(b.size() - 300);
+                   return b;
+                 },
+                 JpegSana, "unexpected EOF"},
+        CasoDano{"JpegSinFinDeImagen",
+                 [] {
+                   std::vector<uint8_t> b = JpegAlta(false);
+                   b.resize(b.size() - 2);
+                   return b;
+                 },
+                 JpegSana, "unexpected EOF"},
+        // A progressive JPEG is decoded whole, as every scan comes before
+        // its first row.
+        CasoDano{"JpegProgresivoConUnFinDeImagenEnElUltimoEscaneo",
+                 [] {
+                   std::vector<uint8_t> b = JpegAlta(true);
+                   const size_t u = UltimoEscaneo(b);
+                   const size_t m = u + (b.size() - u) * 9 / 10;
+                   b[m] = 0xFF;
+                   b[m + 1] = 0xD9;
+                   return b;
+                 },
+                 JpegSanaProgresiva, "invalid JPEG format: Corrupt JPEG data: premature end of data segment"},
+        CasoDano{"JpegProgresivoCortadoEnElUltimoEscaneo",
+                 [] {
+                   std::vector<uint8_t> b = JpegAlta(true);
+                   b.resize(b.size() - 100);
+                   return b;
+                 },
+                 JpegSanaProgresiva, "unexpected EOF"}),
+    [](const ::testing::TestParamInfo<CasoDano>& i) { return std::string(i.param.nombre); });
+
+// A flat region coded with tables made for the picture is a run of zero
+// bits (no change of DC, end of block), so long runs of zero bytes: in
+// such a scan they are content, not a gap, wherever they lie.
+TEST(ZonaLisa, SusCerosNoSonUnHueco) {
+  JpegPrueba j;
+  j.ancho = kAltaAncho;
+  j.alto = kAltaAlto;
+  j.hLuma = j.vLuma = 2;
+  j.optimizar = true;
+  uint32_t s = 3;
+  for (int y = 0; y < kAltaAlto; ++y)
+    for (int x = 0; x < kAltaAncho * 3; ++x)
+      j.muestras.push_back(static_cast<uint8_t>(y < 100 ? Azar(s) & 255 : 128));
+  const std::vector<uint8_t> b = HacerJpegPrueba(j);
+  const std::vector<uint8_t> ceros(RecorridoJpeg::kCeros, 0);
+  ASSERT_NE(std::search(b.begin(), b.end(), ceros.begin(), ceros.end()), b.end());
+  const Resultado<Imagen> entera = DecodificarImagen(b.data(), b.size());
+  ASSERT_TRUE(entera) << entera.fallo().texto;
+  Lienzo a = std::move(*NuevoLienzo(2480, 3508)), c = std::move(*NuevoLienzo(2480, 3508));
+  DibujarImagenAnclada(a, *entera, 200, 1320, 0, 0);
+  ASSERT_TRUE(DibujarImagenCodificada(c, b.data(), b.size(), 200, 1320, 0, 0));
+  EXPECT_TRUE(Bytes(a) == Bytes(c));
+  // The same file with the standard tables has no such run.
+  j.optimizar = false;
+  const std::vector<uint8_t> e = HacerJpegPrueba(j);
+  EXPECT_EQ(std::search(e.begin(), e.end(), ceros.begin(), ceros.end()), e.end());
+  // Nor with arithmetic coding, which draws the same.
+  j.aritmetico = true;
+  const std::vector<uint8_t> ar = HacerJpegPrueba(j);
+  EXPECT_EQ(std::search(ar.begin(), ar.end(), ceros.begin(), ceros.end()), ar.end());
+  Lienzo d = std::move(*NuevoLienzo(2480, 3508));
+  ASSERT_TRUE(DibujarImagenCodificada(d, ar.data(), ar.size(), 200, 1320, 0, 0));
+}
+
+// Without a page every row is decoded: damage that no page shows still fails.
+TEST(ComprobarImagen, SinPaginaDecodificaCadaFila) {
+  std::vector<uint8_t> b = PngAlta(false);
+  const size_t o = UltimoChunk(b, "IDAT");
+  for (size_t i = 0; i < 16; ++i) b[o + 8 + i] = 0xFF;
+  CarpetaTemporal t;
+  EscribirFichero(t / "imagen", ArreglarCrcEn(b, o));
+  const Resultado<void> r = ComprobarImagen(t / "imagen");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.fallo().texto.rfind("png: invalid format: ", 0), 0u) << r.fallo().texto;
+  EXPECT_TRUE(ComprobarImagen(t / "imagen", 2480, 3508, 200, 1320, 0, 0));
+  EscribirFichero(t / "sana", PngAlta(false));
+  EXPECT_TRUE(ComprobarImagen(t / "sana"));
+}
 
 }  // namespace

@@ -1,0 +1,106 @@
+// What brenilla-lote makes of a row's review, how its summary counts the
+// rows and its progress line, in process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "apoyo/carpeta.h"
+#include "lote/desenlace.h"
+#include "lote/progreso.h"
+#include "lote/registro.h"
+#include "lote/resumen.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+RegistroFila Fila(int n, std::string_view estado, std::string fallo = "") {
+  RegistroFila r;
+  r.fila = n;
+  r.fichero = std::to_string(n) + ".png";
+  r.estado = std::string(estado);
+  r.fallo = std::move(fallo);
+  r.revision = ordered_json::array({{{"clase", "fuente_ilegible"},
+                                     {"gravedad", "error"},
+                                     {"mensaje", "no se carga"},
+                                     {"resumen", "con una fuente que no se carga"}}});
+  return r;
+}
+
+TEST(Resumen, UnaFilaFallidaSeCuentaUnaVez) {
+  // Every row's review found the same; the summary counts it for the covers
+  // there are: the failed row is told by its failure, the undone one by the
+  // interruption, neither again among the findings.
+  const std::vector<RegistroFila> filas = {Fila(1, kHecha), Fila(2, kSaltada),
+                                           Fila(3, kFallida, "open fuentes/Roboto.ttf: no es una fuente"),
+                                           Fila(4, kSinHacer)};
+  EXPECT_EQ(Resumen(filas, "s/lote.jsonl"),
+            "brenilla-lote: 4 filas: 1 hecha, 1 saltada (ya hecha), 1 fallida\n"
+            "fila 3: open fuentes/Roboto.ttf: no es una fuente\n"
+            "2 portadas con una fuente que no se carga\n"
+            "interrumpido: 1 fila sin hacer\n"
+            "resultados: s/lote.jsonl\n");
+}
+
+TEST(Revision, UnaRevisionDemasiadoGrandeSeDice) {
+  // A review over 16 MB (valid JSON: blanks and an empty list) is not read,
+  // and the row's findings say so; one just under is read.
+  for (const size_t blancos : {size_t{16} << 20, (size_t{16} << 20) - 3}) {
+    SCOPED_TRACE(blancos);
+    CarpetaTemporal t;
+    EscribirFichero(t / kEstadoRevision, std::string("0\n"));
+    EscribirFichero(t / kSalidaRevision, std::string(blancos, ' ') + "[]");
+    RegistroFila r;
+    LeerRevision(t.ruta(), false, r);
+    if (blancos + 2 > (size_t{16} << 20)) {
+      ASSERT_EQ(r.revision.size(), 1u);
+      EXPECT_EQ(r.revision[0]["clase"], "revision_fallida");
+      EXPECT_EQ(r.revision[0]["mensaje"],
+                "la revisión de brenilla-revisar pasa de 16 MB (" + std::to_string(blancos + 2) + " bytes) y no se lee");
+    } else {
+      EXPECT_EQ(r.revision, ordered_json::array());
+    }
+  }
+}
+
+// Columns a line takes on a terminal (each character here is narrow).
+size_t Ancho(const std::string& s) {
+  size_t n = 0;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return n;
+}
+
+TEST(Progreso, LaLineaCabeEnElTerminal) {
+  // One column is left free; what does not fit goes, the rate first, then
+  // the time left, then the failures; the count is cut only when alone it
+  // does not fit.
+  struct Caso {
+    size_t columnas;
+    std::string linea;
+  };
+  const Caso casos[] = {
+      {80, "12/40 (30 %) · 2,0 portadas/s · quedan 0:14 · 1 fallida"},
+      {56, "12/40 (30 %) · 2,0 portadas/s · quedan 0:14 · 1 fallida"},
+      {55, "12/40 (30 %) · quedan 0:14 · 1 fallida"},
+      {39, "12/40 (30 %) · quedan 0:14 · 1 fallida"},
+      {38, "12/40 (30 %) · 1 fallida"},
+      {25, "12/40 (30 %) · 1 fallida"},
+      {24, "12/40 (30 %)"},
+      {13, "12/40 (30 %)"},
+      {8, "12/40 ("},
+      {0, "1"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.columnas);
+    const std::string l = LineaDeProgreso(12, 40, 1, 2.0, k.columnas);
+    EXPECT_EQ(l, k.linea);
+    EXPECT_LT(Ancho(l), std::max<size_t>(k.columnas, 2));
+  }
+  EXPECT_EQ(LineaDeProgreso(0, 6, 0, 0, 80), "0/6 (0 %) · 0,0 portadas/s · quedan --:-- · 0 fallidas");
+  EXPECT_EQ(LineaDeProgreso(6, 6, 0, 3.0, 80), "6/6 (100 %) · 3,0 portadas/s · quedan 0:00 · 0 fallidas");
+  EXPECT_EQ(LineaDeProgreso(0, 0, 0, 0, 80), "0/0 (100 %) · 0,0 portadas/s · quedan --:-- · 0 fallidas");
+}
+
+}  // namespace
