@@ -62,9 +62,14 @@ std::string FalloDeHijo(const std::string& trabajo, const std::string& brenilla,
   if (WIFSIGNALED(estado)) return "brenilla terminó por la señal " + std::to_string(WTERMSIG(estado));
   const int codigo = WEXITSTATUS(estado);
   const std::string errores = LeerTexto(trabajo + "/" + kErroresPortada);
-  if (codigo != kEstadoHecha)
-    return errores.empty() ? "brenilla terminó con el estado " + std::to_string(codigo) : UltimaLinea(errores);
   const std::string salida = UltimaLinea(LeerTexto(trabajo + "/" + kSalidaPortada));
+  if (codigo != kEstadoHecha) {
+    if (!errores.empty()) return UltimaLinea(errores);
+    // A picture folder that cannot be used is told on standard output, and
+    // the run ends with 1: its reason is that line.
+    if (codigo == 1 && !salida.empty()) return salida;
+    return "brenilla terminó con el estado " + std::to_string(codigo);
+  }
   if (salida != kLineaFinal) return salida;
   if (::rename((trabajo + "/" + kFicheroPortada).c_str(), destino.c_str()) != 0)
     return FalloSistema("rename", destino, errno).texto;
