@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "lienzo/cargar_imagen.h"
 #include "portada/portada.h"
 #include "revisar/legibilidad.h"
 #include "revisar/lugares.h"
@@ -93,9 +94,10 @@ Eleccion RevisarEleccion(Hallazgos& h) {
       fifos.push_back(ruta);
       continue;
     }
-    // Loaded as brenilla loads it, through to its end, nothing kept: a
-    // folder of camera photos costs no more memory than one.
-    Resultado<void> im = ComprobarImagen(ruta);
+    // Loaded as brenilla loads it onto its page, through to its end, nothing
+    // kept: the rows the page shows decoded, the rest checked as brenilla
+    // checks it; a folder of camera photos costs no more memory than one.
+    Resultado<void> im = ComprobarImagen(ruta, pagAncho, pagAlto, imagenX, imagenY, 0, 0);
     if (!im) {
       fallan.push_back({{"ruta", ruta}, {"texto", im.fallo().texto}});
       textos.push_back(Cita(ruta, 200) + " da " + Cita(im.fallo().texto, 400));

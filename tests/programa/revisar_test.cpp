@@ -361,6 +361,26 @@ std::vector<Caso> Casos() {
                                   {"texto", "open ./imagenes/perdida.png: no such file or directory"}}}));
          EXPECT_EQ(DeClase(j, "carpeta_imagenes")[0].at("entradas"), 5);
        }},
+      // A restart marker planted in the entropy-coded rows the page never
+      // shows: decoded, they would fail; brenilla walks them and draws the
+      // picture, so the draw over the folder never fails on it.
+      {"EntradaDanadaSoloDebajoDeLaPagina",
+       [](CarpetaTemporal& c) {
+         fs::remove(c / "imagen.png");
+         fs::create_directories(c / "imagenes");
+         std::vector<uint8_t> b = JpegAlta(false);
+         size_t i = b.size() * 9 / 10;
+         while (b[i] == 0xFF || b[i - 1] == 0xFF || b[i + 1] == 0xFF) ++i;
+         b[i] = 0xFF;
+         b[i + 1] = 0xD3;
+         EscribirFichero(c / "imagenes/alta.jpg", b);
+         CarpetaDeTrabajo brenilla;
+         brenilla.Poner("imagen.png", b);
+         ASSERT_EQ(brenilla.Correr(kCorto).estado, 0) << "brenilla draws it";
+       },
+       kCorto, 1,
+       {"imagen_cortada", "imagen_diminuta", "editorial_contraste_bajo"},
+       [](const json& j) { EXPECT_TRUE(DeClase(j, "imagenes_fallan").empty()); }},
       {"ImagenEsFifo", [](CarpetaTemporal& c) {
          fs::remove(c / "imagen.png");
          ASSERT_EQ(mkfifo((c / "imagen.png").c_str(), 0644), 0);
