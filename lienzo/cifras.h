@@ -1,8 +1,10 @@
-// Numbers drawn without a font: the ten digits as 3 × 5 bitmaps, for labels
-// that must show whatever fonts the working folder has (the contact sheets'
-// row numbers, the preview's badges when no cover font loads).
+// Labels drawn without a font: digits, capitals and a little punctuation as
+// 3 × 5 bitmaps, for labels that must show whatever fonts the working folder
+// has (the contact sheets' titles, legends and tiles, the preview's badges
+// when no cover font loads).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "lienzo/color.h"
@@ -13,3 +15,15 @@
 // cell between digits: the whole is 4 × escala × n − escala wide and
 // 5 × escala tall, its top at `arriba`, centred on `centroX`.
 void DibujarCifras(Lienzo& l, std::string_view cifras, int centroX, int arriba, int escala, Color c);
+
+// Labels of any UTF-8 text: letters drawn as capitals (the Spanish accented
+// ones as their bare letter, Ñ with its bar, ¿ and ¡ their own), digits,
+// blanks and - _ . , : ; / ( ) + ' # as themselves, anything else (invalid
+// bytes too) as one "?". Every character takes 4 × escala across; the label
+// is that times n, less escala, wide and 5 × escala tall.
+int AnchoRotulo(std::string_view texto, int escala);
+// Draws `texto` so, its left edge at `izquierda`, its top at `arriba`.
+void DibujarRotulo(Lienzo& l, std::string_view texto, int izquierda, int arriba, int escala, Color c);
+// `texto` cut, at a character, to what fits in `ancho` pixels at `escala`,
+// ending in ".." when cut.
+std::string RotuloQueCabe(std::string_view texto, int ancho, int escala);

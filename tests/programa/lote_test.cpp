@@ -344,10 +344,10 @@ TEST_F(Banco, ConLaRevisionDeVerdad) {
     EXPECT_EQ(lineas[i].find("\"clase\":\"color_no_reconocido\"") != std::string::npos, i != 1) << lineas[i];
   const PngLeido hoja = LeerPngFichero(dir / "hoja.png");
   ASSERT_TRUE(hoja.valido);
-  const Color rojo{220, 0, 0, 255};
-  EXPECT_EQ(hoja.En(20 + 1, 20 + 1), rojo);
-  EXPECT_NE(hoja.En(20 + 183 + 1, 20 + 1), rojo);
-  EXPECT_EQ(hoja.En(20 + 2 * 183 + 1, 20 + 1), rojo);
+  // A colour that is not one of the letters says how the answer was
+  // written, not what the cover shows: no tile is framed.
+  const Color fondo{235, 235, 235, 255};
+  for (uint32_t t = 0; t < 3; ++t) EXPECT_EQ(hoja.En(20 + t * 183 + 1, 95 + 1), fondo) << t;
 #endif
 }
 
@@ -1059,7 +1059,15 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
   for (const auto& [nombre, _] : Portadas(dir / "entera"))
     EXPECT_TRUE(LeerBytes(dir / ("partes/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
   EXPECT_EQ(Portadas(dir / "partes").size(), 9u);
-  EXPECT_TRUE(LeerBytes(dir / "partes.png") == LeerBytes(dir / "entera.png"));
+  // The same sheet but its title, which names the folder.
+  const PngLeido hp = LeerPngFichero(dir / "partes.png"), he = LeerPngFichero(dir / "entera.png");
+  ASSERT_TRUE(hp.valido && he.valido);
+  ASSERT_EQ(hp.ancho, he.ancho);
+  ASSERT_EQ(hp.alto, he.alto);
+  const size_t titulo = size_t{20 + 20 + 6} * hp.ancho * 4;
+  EXPECT_TRUE(std::equal(hp.rgba.begin() + static_cast<std::ptrdiff_t>(titulo), hp.rgba.end(),
+                         he.rgba.begin() + static_cast<std::ptrdiff_t>(titulo)));
+  EXPECT_FALSE(std::equal(hp.rgba.begin(), hp.rgba.end(), he.rgba.begin()));
   // A part lost after a whole merge leaves that merge as it was.
   const std::vector<uint8_t> unido = LeerBytes(dir / "partes/lote.jsonl");
   fs::remove(dir / "partes/lote.parte-2-de-3.jsonl");
@@ -1069,7 +1077,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
 
 // ---------------------------------------------------------------- the sheet
 
-TEST_F(Banco, HojaDeContactosConMarcoRojoParaLosAvisos) {
+TEST_F(Banco, HojaDeContactosConMarcoPorLoPeorQueImporta) {
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
   for (int i = 1; i <= 85; ++i)
     t += "Libro " + std::to_string(i) + (i == 2 ? " LARGO" : "") + ",s,a,e,N," + (i == 3 ? "nada.png" : "foto.png") + "\n";
@@ -1080,23 +1088,26 @@ TEST_F(Banco, HojaDeContactosConMarcoRojoParaLosAvisos) {
   EXPECT_NE(c.salida.find("\nhoja: hoja-1.png\nhoja: hoja-2.png\n"), std::string::npos) << c.salida;
   const PngLeido a = LeerPngFichero(dir / "hoja-1.png"), b = LeerPngFichero(dir / "hoja-2.png");
   ASSERT_TRUE(a.valido && b.valido);
-  // Tiles of 155 × 219 thumbnails with a 4-pixel frame, 183 × 279 apart from
-  // a 20-pixel margin: 10 across, 8 down.
+  // Tiles of 155 × 219 thumbnails with a 4-pixel frame, 183 × 289 apart
+  // below the title and the legend (75 pixels) and a 20-pixel margin: 10
+  // across, 8 down; a sheet always as wide as 10.
   EXPECT_EQ(a.ancho, 20u + 10 * 183);
-  EXPECT_EQ(a.alto, 20u + 8 * 279);
-  EXPECT_EQ(b.ancho, 20u + 5 * 183);
-  EXPECT_EQ(b.alto, 20u + 279);
-  const Color rojo{220, 0, 0, 255}, fondo{235, 235, 235, 255}, vacio{190, 190, 190, 255};
-  // Tile 1 unframed, tile 2 framed in red, tile 3 (no cover) grey.
-  EXPECT_EQ(a.En(20 + 1, 20 + 1), fondo);
-  EXPECT_EQ(a.En(20 + 183 + 1, 20 + 1), rojo);
-  EXPECT_EQ(a.En(20 + 2 * 183 + 4 + 70, 20 + 4 + 100), vacio);
+  EXPECT_EQ(a.alto, 95u + 8 * 289);
+  EXPECT_EQ(b.ancho, 20u + 10 * 183);
+  EXPECT_EQ(b.alto, 95u + 289);
+  const Color rojo{220, 0, 0, 255}, ambar{240, 150, 0, 255}, fondo{235, 235, 235, 255}, rosa{250, 215, 215, 255};
+  // Tile 1 unframed, tile 2 (a warning about its title) framed in amber,
+  // tile 3 (failed: no picture) pink framed in red.
+  EXPECT_EQ(a.En(20 + 1, 95 + 1), fondo);
+  EXPECT_EQ(a.En(20 + 183 + 1, 95 + 1), ambar);
+  EXPECT_EQ(a.En(20 + 2 * 183 + 1, 95 + 1), rojo);
+  EXPECT_EQ(a.En(20 + 2 * 183 + 4 + 10, 95 + 4 + 10), rosa);
   // A thumbnail is the cover shrunk 16 times: its black top bar (rows 0-19
   // of the cover, x from 60) is the first thumbnail row; the white page
   // below it.
   const PngLeido portada = LeerPngFichero(dir / "salida/0001.png");
   ASSERT_TRUE(portada.valido);
-  const uint32_t x0 = 20 + 4, y0 = 20 + 4;
+  const uint32_t x0 = 20 + 4, y0 = 95 + 4;
   auto Media = [&](uint32_t tx, uint32_t ty) {
     uint32_t s[3] = {0, 0, 0};
     for (uint32_t y = ty * 16; y < ty * 16 + 16; ++y)
