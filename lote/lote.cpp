@@ -20,10 +20,12 @@
 #include <string>
 #include <system_error>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "base/cpu.h"
+#include "base/fallo.h"
 #include "base/fichero.h"
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
@@ -32,9 +34,11 @@
 #include "lote/fila.h"
 #include "lote/hijos.h"
 #include "lote/hoja.h"
+#include "lote/huella.h"
 #include "lote/opciones.h"
 #include "lote/resultados.h"
 #include "lote/tanda.h"
+#include "portada/contrato.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +145,30 @@ bool HojaAparte(const Opciones& op, const Catalogo& cat) {
   return !f;
 }
 
+// With --fuentes used by some row, each of the three fonts there must be a
+// file that opens, or no row is started: "--fuentes: open RUTA: reason" for
+// each one that is not.
+bool FuentesPresentes(const Opciones& op, const Catalogo& cat) {
+  if (op.fuentes.empty()) return true;
+  if (cat.hayFuentes && std::none_of(cat.filas.begin(), cat.filas.end(),
+                                     [](const FilaCatalogo& f) { return f[Columna::fuentes].empty(); }))
+    return true;
+  bool todas = true;
+  for (const char* nombre : kFuentes) {
+    const std::string ruta = op.fuentes + "/" + nombre;
+    std::optional<Fallo> f = NoEsFichero(ruta);
+    if (!f) {
+      Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+      struct stat st;
+      if (d.fd < 0) f = FalloSistema("open", ruta, errno);
+      else if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) f = Fallo{ruta + ": no es un fichero"};
+    }
+    if (f) Avisar("--fuentes: " + f->texto);
+    todas = todas && !f;
+  }
+  return todas;
+}
+
 // Descriptors 0, 1 and 2 open, on /dev/null where they were closed: the
 // files the run opens must never take their numbers.
 void AbrirLosTres() {
@@ -175,6 +203,6 @@ int main(int argc, char** argv) {
     EscribirEntero(STDERR_FILENO, kUso);
     return kLoteMalUso;
   }
-  if (!HojaAparte(*op, *cat)) return kLoteNoEmpieza;
+  if (!FuentesPresentes(*op, *cat) || !HojaAparte(*op, *cat)) return kLoteNoEmpieza;
   return Correr(*op, *cat);
 }

@@ -1124,6 +1124,34 @@ TEST_F(Banco, HojaDeContactosConMarcoPorLoPeorQueImporta) {
 
 }  // namespace
 
+TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
+  const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen\nUno,s,a,e,N,foto.png\n");
+  fs::create_directories(dir / "pocas");
+  fs::copy_file(dir / "fuentes/Roboto.ttf", dir / "pocas/Roboto.ttf");
+  fs::create_directories(dir / "pocas/Bebas.ttf");
+  ASSERT_EQ(::mkfifo((dir / "pocas/Sketch.ttf").c_str(), 0644), 0);
+  struct Caso {
+    std::string fuentes, errores;
+  } casos[] = {
+      {"no_hay", "brenilla-lote: --fuentes: open no_hay/Roboto.ttf: no such file or directory\n"
+                 "brenilla-lote: --fuentes: open no_hay/Sketch.ttf: no such file or directory\n"
+                 "brenilla-lote: --fuentes: open no_hay/Bebas.ttf: no such file or directory\n"},
+      {"pocas", "brenilla-lote: --fuentes: pocas/Sketch.ttf: es una FIFO, no un fichero\n"
+                "brenilla-lote: --fuentes: pocas/Bebas.ttf: no es un fichero\n"},
+  };
+  for (const Caso& c : casos) {
+    const Corrida r = Lote({cat, "salida", "--fuentes", c.fuentes});
+    EXPECT_EQ(r.estado, 2) << c.fuentes;
+    EXPECT_EQ(r.errores, c.errores);
+    EXPECT_EQ(r.salida, "");
+    EXPECT_FALSE(Existe(dir / "salida/0001.png"));
+    EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+  }
+  // A catalogue whose every row names its own fonts does not need them.
+  const std::string propias = Catalogo("propias.csv", "titulo,subtitulo,autor,editorial,color,imagen,fuentes\nUno,s,a,e,N,foto.png,fuentes\n");
+  EXPECT_EQ(Lote({propias, "salida", "--fuentes", "no_hay"}).estado, 0);
+}
+
 TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
   // Rows 1 and 2 named, the rest by their number; 85 rows make two sheets.
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
