@@ -145,7 +145,7 @@ void Centrado(Lienzo& hoja, std::string_view texto, int centroX, int arriba, int
   DibujarRotulo(hoja, texto, centroX - AnchoRotulo(texto, escala) / 2, arriba, escala, c);
 }
 
-// The title ("PORTADAS DE SALIDA", "HOJA K DE N" at the right) and the
+// The title ("CLASICOS" for clasicos.png, "HOJA K DE N" at the right) and the
 // legend under it.
 void PintarCabecera(Lienzo& hoja, const std::string& titulo, size_t k, size_t n) {
   const std::string cuenta = "hoja " + std::to_string(k) + " de " + std::to_string(n);
@@ -221,13 +221,14 @@ std::map<std::string, std::string> LeerClaves(const std::string& fichero) {
 
 // Draws sheet k of n, the tiles from `desde` to `hasta`, and writes it at `ruta`.
 Resultado<void> PintarHoja(const std::vector<RegistroFila>& registros, size_t desde, size_t hasta,
-                           const std::string& carpeta, const std::string& ruta, size_t k, size_t n, int hilos) {
+                           const std::string& carpeta, const std::string& ruta, const std::string& titulo, size_t k,
+                           size_t n, int hilos) {
   const int enHoja = static_cast<int>(hasta - desde);
   const int filas = std::max(1, (enHoja + kColumnasHoja - 1) / kColumnasHoja);
   Resultado<Lienzo> hoja = NuevoLienzo(kAnchoHoja, kAltoCabecera + kMargen + filas * kPasoY);
   if (!hoja) return hoja.fallo();
   RellenarRectangulo(*hoja, kFondo, 0, 0, hoja->ancho, hoja->alto);
-  PintarCabecera(*hoja, "portadas de " + carpeta, k, n);
+  PintarCabecera(*hoja, titulo, k, n);
 
   // Tiles first; the thumbnails, read by several threads, each land in a
   // rectangle of their own.
@@ -286,14 +287,16 @@ Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& 
   const std::string fichero = carpeta + "/.lote/hojas";
   const bool guardar = !SinEnlaces(carpeta, carpeta + "/.lote");
   std::map<std::string, std::string> antes = guardar ? LeerClaves(fichero) : std::map<std::string, std::string>{};
+  // The title: the name given to --hoja, without its folder and extension.
+  const std::string titulo = std::filesystem::path(ruta).stem().string();
   std::string claves;
   for (size_t h = 0; h < rutas.size(); ++h) {
     const size_t desde = h * porHoja, hasta = std::min(registros.size(), desde + porHoja);
-    const std::string clave = ClaveHoja(registros, desde, hasta, carpeta, h + 1, rutas.size());
+    const std::string clave = ClaveHoja(registros, desde, hasta, titulo, h + 1, rutas.size());
     std::error_code ec;
     const std::string absoluta = std::filesystem::absolute(rutas[h], ec).lexically_normal().string();
     if (antes[absoluta] != clave || !PortadaEntera(rutas[h])) {
-      if (Resultado<void> r = PintarHoja(registros, desde, hasta, carpeta, rutas[h], h + 1, rutas.size(), hilos); !r)
+      if (Resultado<void> r = PintarHoja(registros, desde, hasta, carpeta, rutas[h], titulo, h + 1, rutas.size(), hilos); !r)
         return r.fallo();
     }
     antes[absoluta] = clave;

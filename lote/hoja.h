@@ -1,5 +1,6 @@
 // Contact sheets: every cover of a run as a thumbnail with its row and name
-// under it, under a title ("PORTADAS DE SALIDA", "HOJA K DE N") and a legend.
+// under it, under a title (the sheet's name: "CLASICOS" for clasicos.png;
+// "HOJA K DE N" at the right) and a legend.
 // A tile's frame is red when the review found an error, amber for a warning
 // about the texts or the picture (not about how the answers were written),
 // none otherwise (notes never frame); a failed row is a pink tile marked

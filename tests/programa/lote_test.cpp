@@ -1059,7 +1059,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
   for (const auto& [nombre, _] : Portadas(dir / "entera"))
     EXPECT_TRUE(LeerBytes(dir / ("partes/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
   EXPECT_EQ(Portadas(dir / "partes").size(), 9u);
-  // The same sheet but its title, which names the folder.
+  // The same sheet but its title, the sheet's name.
   const PngLeido hp = LeerPngFichero(dir / "partes.png"), he = LeerPngFichero(dir / "entera.png");
   ASSERT_TRUE(hp.valido && he.valido);
   ASSERT_EQ(hp.ancho, he.ancho);
