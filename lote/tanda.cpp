@@ -206,7 +206,8 @@ void Tanda::Terminado(Ranura& s, int estado) {
   else r.estadoHijo = WEXITSTATUS(estado);
   if (!programas_.revisar.empty()) LeerRevision(e.trabajo, interrumpida_, r);
   const std::string destino = preparador_.carpetas().salida + "/" + r.fichero;
-  Acabar(e, FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, destino));
+  Acabar(e, NombrarEntradas(FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, destino),
+                            {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas}));
 }
 
 void Tanda::Acabar(Encargo& e, const std::string& fallo) {

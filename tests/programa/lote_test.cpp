@@ -218,6 +218,8 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   std::string falloFuente;
   AMano(LineasRespuestas("Fuente rota", "sub", "Autor", "Ed", "A"), "rotas", "foto.png", &falloFuente);
   ASSERT_FALSE(falloFuente.empty());
+  // brenilla's text, with the font it could not load named.
+  falloFuente = "rotas/Roboto.ttf: " + falloFuente;
 
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "3"});
   EXPECT_EQ(c.estado, 1) << c.errores;
@@ -1123,6 +1125,44 @@ TEST_F(Banco, HojaDeContactosConMarcoPorLoPeorQueImporta) {
 }
 
 }  // namespace
+
+TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
+  // A picture that is none, a folder with one such among good ones, an
+  // empty folder, and a font set with a broken font.
+  EscribirFichero(dir / "mala.png", std::string("no es una imagen"));
+  fs::create_directories(dir / "serie/buenas");
+  fs::create_directories(dir / "serie/vacia");
+  fs::copy_file(dir / "foto.png", dir / "serie/buenas/a.png");
+  EscribirFichero(dir / "serie/buenas/b.png", std::string("tampoco"));
+  fs::create_directories(dir / "otras");
+  for (const std::string f : {"Roboto.ttf", "Sketch.ttf", "Bebas.ttf"})
+    fs::copy_file(dir / ("fuentes/" + f), dir / ("otras/" + f));
+  EscribirFichero(dir / "otras/Sketch.ttf", std::string("no es una fuente"));
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen,fuentes\n"
+                                   "Uno,s,a,e,N,mala.png,\n"
+                                   "Dos,s,a,e,N,foto.png,\n"
+                                   "Tres,s,a,e,N,mala.png,\n"
+                                   "Cuatro,s,a,e,N,serie/vacia,\n"
+                                   "Cinco,s,a,e,N,foto.png,otras\n"
+                                   "Seis,s,a,e,N,mala.png,\n");
+  const std::string bien = "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n";
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1);
+  const std::string fuente = c.salida.substr(c.salida.find("fila 5: "));
+  EXPECT_EQ(c.salida.substr(0, c.salida.find("fila 5: ")), bien +
+            "filas 1, 3, 6: mala.png: image: unknown format\n"
+            "fila 4: readdirent serie/vacia: empty folder\n");
+  EXPECT_EQ(fuente.substr(0, fuente.find('\n')).rfind("fila 5: otras/Sketch.ttf: truetype: ", 0), 0u) << fuente;
+  EXPECT_EQ(c.errores, "");
+
+  // From a folder, the entry that fails so is named.
+  const std::string otro = Catalogo("otro.csv", "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                                "Uno,s,a,e,N,serie/buenas\n");
+  fs::remove(dir / "serie/buenas/a.png");
+  const Corrida d = Lote({otro, "salida2", "--fuentes", "fuentes"});
+  EXPECT_NE(d.salida.find("\nfila 1: serie/buenas/b.png: image: unknown format\n"), std::string::npos) << d.salida;
+}
 
 TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
   const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen\nUno,s,a,e,N,foto.png\n");
