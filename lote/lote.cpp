@@ -169,6 +169,35 @@ bool FuentesPresentes(const Opciones& op, const Catalogo& cat) {
   return todas;
 }
 
+// --help: the usage, what the tool does, each option and the exit statuses.
+std::string Ayuda() {
+  return std::string(kUso) +
+         "\n"
+         "Hace con brenilla la portada de cada libro de CATALOGO.csv, como SALIDA/NOMBRE.png, y deja\n"
+         "lo que pasó con cada fila en SALIDA/lote.jsonl. Una portada ya hecha con las mismas\n"
+         "entradas no se vuelve a hacer; Ctrl-C guarda lo hecho.\n"
+         "\n"
+         "  --fuentes CARPETA   Roboto.ttf, Sketch.ttf y Bebas.ttf para las filas que no dan las\n"
+         "                      suyas; se miran antes de la primera fila\n"
+         "  -j N                N portadas a la vez (si no se da, una por CPU)\n"
+         "  --parte K/N         solo las filas cuyo número da resto K al dividirlo por N\n"
+         "                      (0 <= K < N), con los resultados en SALIDA/lote.parte-K-de-N.jsonl\n"
+         "  --rehacer           rehace todas las portadas, también las ya hechas\n"
+         "  --hoja FICHERO.png  hojas de contactos: 80 miniaturas por hoja con su fila y su nombre,\n"
+         "                      marco rojo si hay errores, ámbar si hay avisos del texto o la\n"
+         "                      imagen; FICHERO-1.png, FICHERO-2.png... si no caben en una\n"
+         "  --unir SALIDA       junta los resultados de las partes en SALIDA/lote.jsonl y da el\n"
+         "                      resumen del catálogo entero (y las hojas con --hoja)\n"
+         "  --help              esta ayuda\n"
+         "  --version           la versión\n"
+         "\n"
+         "Estado: " + std::to_string(kLoteHecho) + " todas hechas o saltadas, " + std::to_string(kLoteConFallos) +
+         " alguna fallida o la ejecución interrumpida,\n" + std::to_string(kLoteNoEmpieza) +
+         " no se hizo ninguna (el catálogo, la carpeta de salida, las fuentes o la hoja no\n"
+         "sirven, u otra ejecución trabaja ya en esa parte), " + std::to_string(kLoteMalUso) +
+         " mal uso. Más en brenilla-lote(1).\n";
+}
+
 // Descriptors 0, 1 and 2 open, on /dev/null where they were closed: the
 // files the run opens must never take their numbers.
 void AbrirLosTres() {
@@ -187,7 +216,7 @@ int main(int argc, char** argv) {
     return kLoteMalUso;
   }
   switch (op->accion) {
-    case Accion::ayuda: return EscribirEntero(STDOUT_FILENO, kUso) ? kLoteHecho : kLoteConFallos;
+    case Accion::ayuda: return EscribirEntero(STDOUT_FILENO, Ayuda()) ? kLoteHecho : kLoteConFallos;
     case Accion::version:
       return EscribirEntero(STDOUT_FILENO, "brenilla-lote " BRENILLA_VERSION "\n") ? kLoteHecho : kLoteConFallos;
     case Accion::unir: return UnirPartes(*op);

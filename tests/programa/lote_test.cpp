@@ -18,6 +18,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -697,6 +699,26 @@ TEST_F(Banco, UsoIncorrecto) {
   const Corrida ayuda = Lote({"--help"});
   EXPECT_EQ(ayuda.estado, 0);
   EXPECT_EQ(ayuda.salida.rfind("uso: brenilla-lote CATALOGO.csv SALIDA", 0), 0u);
+  EXPECT_EQ(ayuda.errores, "");
+  // Every option of the manual page explained, on a line of its own, and
+  // every exit status.
+  std::ifstream pagina(std::string(BRENILLA_FUENTES_PRUEBA) + "/../docs/brenilla-lote.1.in");
+  ASSERT_TRUE(pagina.good());
+  std::set<std::string> opciones;
+  const std::regex opcion(R"(^\.B[IR]? (\\-(\\-)?[a-z]+))");
+  bool enOpciones = false;
+  for (std::string l; std::getline(pagina, l);) {
+    if (l.rfind(".SH", 0) == 0) enOpciones = l == ".SH OPTIONS";
+    std::smatch m;
+    if (enOpciones && std::regex_search(l, m, opcion))
+      opciones.insert(std::regex_replace(m[1].str(), std::regex(R"(\\)"), ""));
+  }
+  EXPECT_GE(opciones.size(), 8u);
+  for (const std::string& o : opciones)
+    EXPECT_NE(ayuda.salida.find("\n  " + o + " "), std::string::npos) << o << "\n" << ayuda.salida;
+  EXPECT_NE(ayuda.salida.find("\nEstado: 0 todas hechas o saltadas, 1 alguna fallida"), std::string::npos);
+  for (const char* estado : {"\n2 no se hizo ninguna", " 64 mal uso."})
+    EXPECT_NE(ayuda.salida.find(estado), std::string::npos) << estado;
 }
 
 TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
