@@ -9,8 +9,6 @@
 #include <utility>
 
 #include "base/fichero.h"
-#include "base/lineas.h"
-#include "lienzo/lienzo.h"
 #include "portada/contrato.h"
 #include "portada/portada.h"
 
@@ -28,19 +26,12 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 
-  Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
-  if (!pagina) {
-    Decir(STDERR_FILENO, pagina.fallo().texto);
+  Resultado<Respuestas> dialogo = Dialogar(pagAncho, pagAlto);
+  if (!dialogo) {
+    Decir(STDERR_FILENO, dialogo.fallo().texto);
     return kEstadoFallo;
   }
-  brenilla = std::move(*pagina);
-
-  Decir(STDOUT_FILENO, kCabecera);
-  LectorLineas leer(STDIN_FILENO);
-  Respuestas r = LeerRespuestas(leer, STDOUT_FILENO);
-
-  colorTema = ElegirColorTema(r.color);
-  Decir(STDOUT_FILENO, kEspera);
+  Respuestas& r = *dialogo;
 
   Resultado<bool> hecho =
       ComponerPagina(std::move(r.titulo), std::move(r.subtitulo), std::move(r.autor), std::move(r.editorial));

@@ -16,13 +16,11 @@
 #include <variant>
 
 #include "base/fichero.h"
-#include "base/lineas.h"
 #include "imprenta/color.h"
 #include "imprenta/geometria.h"
 #include "imprenta/pdf.h"
 #include "imprenta/sangrado.h"
 #include "lienzo/cargar_imagen.h"
-#include "lienzo/lienzo.h"
 #include "portada/contrato.h"
 #include "portada/portada.h"
 
@@ -111,18 +109,12 @@ int Correr(const Opciones& op) {
     }
     cmyk.emplace(std::move(*p), op.intento.value_or(Intento::relativo));
   }
-  Resultado<Lienzo> pagina = NuevoLienzo(anchoRaster, altoRaster);
-  if (!pagina) {
-    Decir(STDERR_FILENO, pagina.fallo().texto);
+  Resultado<Respuestas> dialogo = Dialogar(anchoRaster, altoRaster);
+  if (!dialogo) {
+    Decir(STDERR_FILENO, dialogo.fallo().texto);
     return kEstadoFallo;
   }
-  brenilla = std::move(*pagina);
-
-  Decir(STDOUT_FILENO, kCabecera);
-  LectorLineas leer(STDIN_FILENO);
-  const Respuestas r = LeerRespuestas(leer, STDOUT_FILENO);
-  colorTema = ElegirColorTema(r.color);
-  Decir(STDOUT_FILENO, kEspera);
+  const Respuestas& r = *dialogo;
 
   ImagenEnCurso imagen;
   Resultado<bool> pintada = PintarPaginaImprenta(r, imagen);

@@ -1,5 +1,6 @@
 #include "imprenta/sangrado.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -76,4 +77,15 @@ Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso
   DibujaRectanguloColor(colorTema, origenPortada.x + margenBarra, origenPortada.y + pagAlto, pagAncho - 2 * margenBarra,
                         sangradoPx);
   return true;
+}
+
+FaltaSangrado SangradoQueFalta(const InformeImagen& im) {
+  FaltaSangrado f;
+  f.sangrado = sangradoPx;
+  if (im.ancho <= 0 || im.alto <= 0) return f;
+  const long long derecha = im.x0 + im.ancho, abajo = im.y0 + im.alto;
+  if (derecha >= pagAncho) f.columnas = static_cast<int>(std::max<long long>(0, sangradoPx - (derecha - pagAncho)));
+  if (abajo >= pagAlto && derecha > pagAncho - margenBarra)
+    f.filas = static_cast<int>(std::max<long long>(0, sangradoPx - (abajo - pagAlto)));
+  return f;
 }

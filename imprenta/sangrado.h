@@ -15,6 +15,7 @@
 
 #include "base/fallo.h"
 #include "lienzo/cargar_imagen.h"
+#include "lienzo/imagen.h"
 #include "portada/contrato.h"
 
 // Paints the printer's page into `brenilla`, which must be anchoRaster ×
@@ -24,3 +25,14 @@
 // still being read and checked by `imagen` when it returns: its outcome
 // (Esperar) must be ok before the page is kept.
 Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso& imagen);
+
+// What the printer's page lacks of a picture drawn as `im` reports it: the
+// columns right of the trim and the rows below it, out of the bleed's 36,
+// that the picture meets the edge but has no pixels for (the white page shows
+// there). Below the trim only the columns right of the bottom bar count: the
+// bar covers the bleed under its own.
+struct FaltaSangrado {
+  int columnas = 0, filas = 0;
+  int sangrado = 0;  // the bleed, in pixels
+};
+FaltaSangrado SangradoQueFalta(const InformeImagen& im);

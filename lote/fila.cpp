@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "lote/ficheros.h"
+#include "lote/imprenta.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,7 @@ std::string PreparadorFilas::Fichero(const FilaCatalogo& f) const {
 
 std::optional<RegistroFila> PreparadorFilas::Previo(const RegistroFila& r) const {
   if (rehacer_ || !PortadaEntera(c_.salida + "/" + r.fichero)) return std::nullopt;
+  if (pdf_ && !PdfEntero(c_.salida + "/" + NombrePdf(r.fichero))) return std::nullopt;
   Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
   // By name and digest alone: a row moved in the catalogue is the same cover.
   if (!previo || previo->huella != r.huella) return std::nullopt;
@@ -120,7 +122,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     r.fallo = huella.fallo().texto;
     return std::nullopt;
   }
-  r.huella = *huella;
+  r.huella = pdf_ ? HuellaConImprenta(*huella, perfilPdf_) : *huella;
   if (std::optional<RegistroFila> previo = Previo(r)) {
     r = std::move(*previo);
     r.fila = f.numero;

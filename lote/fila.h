@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/fallo.h"
 #include "lote/catalogo.h"
@@ -52,6 +53,15 @@ class PreparadorFilas {
   // the same inputs).
   std::optional<Encargo> Preparar(const FilaCatalogo& f, RegistroFila& r);
 
+  // Every row made from now on also makes NAME.pdf (--imprenta); `perfil`
+  // is the printer's profile's digest ("" for none). A row is skipped only
+  // when its PDF is whole too.
+  void PedirPdf(std::string perfil) {
+    pdf_ = true;
+    perfilPdf_ = std::move(perfil);
+  }
+  bool pdf() const { return pdf_; }
+
   const Carpetas& carpetas() const { return c_; }
   // Every row's cover name, and the first row with it.
   const std::map<std::string, int>& nombres() const { return nombres_; }
@@ -67,6 +77,8 @@ class PreparadorFilas {
   size_t filas_;
   std::map<std::string, int> nombres_;  // cover name -> the first row with it
   HuellasFicheros cache_;
+  bool pdf_ = false;
+  std::string perfilPdf_;
 };
 
 // Lays out the job's working folder: the fonts and the picture linked in,

@@ -138,3 +138,11 @@ Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::strin
   }
   return h.Hex();
 }
+
+std::string HuellaConImprenta(const std::string& huella, const std::string& perfil) {
+  Sha256 h;
+  h.Pieza("brenilla-lote 1 imprenta");
+  h.Pieza(huella);
+  h.Pieza(perfil.empty() ? std::string("rgb") : "perfil " + perfil);
+  return h.Hex();
+}

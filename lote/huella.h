@@ -37,3 +37,9 @@ class HuellasFicheros {
 // picture that is missing or cannot be opened, "read RUTA: reason".
 Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
                                   const std::string& imagen, HuellasFicheros& cache);
+
+// The digest of a row that also makes the press PDF: the row's digest and
+// the printer's profile's (`perfil`, its SHA-256 in hex; "" for the PDF in
+// RGB). Never the row's own digest, so that turning --imprenta on or off, or
+// changing the profile, makes the row again.
+std::string HuellaConImprenta(const std::string& huella, const std::string& perfil);

@@ -78,12 +78,36 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
   return c;
 }
 
-// The programs each row runs: brenilla, required; brenilla-revisar, if found.
-Resultado<Programas> BuscarProgramas() {
-  Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar")};
+// The programs each row runs: brenilla, required; brenilla-revisar, if found;
+// brenilla-imprenta, required with --imprenta.
+Resultado<Programas> BuscarProgramas(const Opciones& op) {
+  Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar"), {}, {}};
   if (p.brenilla.empty()) return Fallo{"no se encuentra el programa brenilla"};
+  if (op.imprenta) {
+    p.imprenta = BuscarPrograma("brenilla-imprenta");
+    if (p.imprenta.empty()) return Fallo{"no se encuentra el programa brenilla-imprenta"};
+    if (!op.perfil.empty()) {
+      std::error_code ec;
+      p.perfil = fs::absolute(op.perfil, ec).string();  // the children run in their own folders
+    }
+  }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
   return p;
+}
+
+// With --imprenta, every row's digest covers the profile's bytes: read here
+// once ("open F.icc: ..." stops the run before any row).
+Resultado<void> PedirPdf(const Opciones& op, PreparadorFilas& preparador) {
+  if (!op.imprenta) return {};
+  std::string huella;
+  if (!op.perfil.empty()) {
+    HuellasFicheros h;
+    Resultado<std::string> d = h.De(op.perfil);
+    if (!d) return d.fallo();
+    huella = *d;
+  }
+  preparador.PedirPdf(huella);
+  return {};
 }
 
 // Children at a time: one for each CPU the process may use unless -j says;
@@ -103,13 +127,17 @@ int Hilos(const Opciones& op, size_t cpus) {
 }
 
 int Correr(const Opciones& op, const Catalogo& cat) {
-  Resultado<Programas> programas = BuscarProgramas();
+  Resultado<Programas> programas = BuscarProgramas(op);
   Resultado<Carpetas> carpetas = programas ? Disponer(op) : Resultado<Carpetas>(programas.fallo());
   if (!carpetas) {
     Avisar(carpetas.fallo().texto);
     return kLoteNoEmpieza;
   }
   PreparadorFilas preparador(cat, *carpetas, op.rehacer);
+  if (Resultado<void> pdf = PedirPdf(op, preparador); !pdf) {
+    Avisar(pdf.fallo().texto);
+    return kLoteNoEmpieza;
+  }
   std::vector<const FilaCatalogo*> filas;
   for (const FilaCatalogo& f : cat.filas)
     if (f.numero % op.parteN == op.parteK) filas.push_back(&f);
@@ -188,13 +216,17 @@ std::string Ayuda() {
          "                      imagen; FICHERO-1.png, FICHERO-2.png... si no caben en una\n"
          "  --unir SALIDA       junta los resultados de las partes en SALIDA/lote.jsonl y da el\n"
          "                      resumen del catálogo entero (y las hojas con --hoja)\n"
+         "  --imprenta          también el PDF de imprenta de cada portada, SALIDA/NOMBRE.pdf, con\n"
+         "                      brenilla-imprenta: en RGB con el perfil sRGB si no se da --perfil\n"
+         "  --perfil FICHERO.icc  con --imprenta, el perfil CMYK de la imprenta; se lee antes de\n"
+         "                      la primera fila\n"
          "  --help              esta ayuda\n"
          "  --version           la versión\n"
          "\n"
          "Estado: " + std::to_string(kLoteHecho) + " todas hechas o saltadas, " + std::to_string(kLoteConFallos) +
          " alguna fallida o la ejecución interrumpida,\n" + std::to_string(kLoteNoEmpieza) +
-         " no se hizo ninguna (el catálogo, la carpeta de salida, las fuentes o la hoja no\n"
-         "sirven, u otra ejecución trabaja ya en esa parte), " + std::to_string(kLoteMalUso) +
+         " no se hizo ninguna (el catálogo, la carpeta de salida, las fuentes, la hoja o el\n"
+         "perfil no sirven, u otra ejecución trabaja ya en esa parte), " + std::to_string(kLoteMalUso) +
          " mal uso. Más en brenilla-lote(1).\n";
 }
 

@@ -8,13 +8,14 @@
 
 namespace {
 
-enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion };
+enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion, kImprenta, kPerfil };
 
 constexpr option kLargas[] = {
     {"fuentes", required_argument, nullptr, kFuentes}, {"hoja", required_argument, nullptr, kHoja},
     {"parte", required_argument, nullptr, kParte},     {"rehacer", no_argument, nullptr, kRehacer},
     {"unir", no_argument, nullptr, kUnir},             {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},       {nullptr, 0, nullptr, 0},
+    {"version", no_argument, nullptr, kVersion},       {"imprenta", no_argument, nullptr, kImprenta},
+    {"perfil", required_argument, nullptr, kPerfil},   {nullptr, 0, nullptr, 0},
 };
 
 bool Entero(std::string_view s, int& v) {
@@ -55,6 +56,11 @@ std::optional<Fallo> Tomar(int c, const char* valor, Opciones& o) {
     case kParte: return LeerParte(valor, o);
     case kRehacer: o.rehacer = true; break;
     case kUnir: o.accion = Accion::unir; break;
+    case kImprenta: o.imprenta = true; break;
+    case kPerfil:
+      if (!*valor) return Fallo{"falta el valor de --perfil"};
+      o.perfil = valor;
+      break;
     default: break;
   }
   return std::nullopt;
@@ -66,11 +72,13 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
     while (a.size() > 1 && a.back() == '/') a.pop_back();
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
-    if (o.hayParte || o.rehacer || !o.fuentes.empty()) return Fallo{"--unir solo admite --hoja y -j"};
+    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || !o.perfil.empty())
+      return Fallo{"--unir solo admite --hoja y -j"};
     o.salida = sueltos[0];
     return std::nullopt;
   }
   if (sueltos.size() != 2) return Fallo{"se necesitan un catálogo y una carpeta de salida"};
+  if (!o.perfil.empty() && !o.imprenta) return Fallo{"--perfil es para el PDF: hace falta --imprenta"};
   o.catalogo = sueltos[0];
   o.salida = sueltos[1];
   return std::nullopt;

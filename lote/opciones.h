@@ -7,7 +7,7 @@
 
 inline constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
-    "[--hoja FICHERO.png]\n"
+    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc]]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
 
 enum class Accion { correr, unir, ayuda, version };
@@ -18,6 +18,8 @@ struct Opciones {
   int hilos = 0;  // 0: one for each CPU the process may use
   int parteK = 0, parteN = 1;
   bool hayParte = false, rehacer = false;
+  bool imprenta = false;  // NAME.pdf beside each NAME.png
+  std::string perfil;     // the printer's CMYK profile for the PDF ("" : RGB)
 };
 
 // The options, or the reason they are not usable ("falta el valor de

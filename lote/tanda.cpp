@@ -12,6 +12,7 @@
 #include "lote/aviso.h"
 #include "lote/desenlace.h"
 #include "lote/ficheros.h"
+#include "lote/imprenta.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ void Tanda::Empezar(Ranura& r) {
   portada.salida = kSalidaPortada;
   portada.errores = kErroresPortada;
   r.inicio = Reloj::now();
+  r.pdf = false;
   r.hijo = Lanzar(portada, programas_.revisar.empty() ? nullptr : &revision, kEstadoRevision);
   if (r.hijo.pid < 0) Acabar(r.encargo, "no se pudo lanzar " + programas_.brenilla + ": " + RazonSistema(errno));
 }
@@ -202,12 +204,33 @@ void Tanda::Terminado(Ranura& s, int estado) {
   RegistroFila& r = e.registro;
   const double segundos = std::chrono::duration<double>(Reloj::now() - s.inicio).count();
   r.segundos = std::round(segundos * 1000) / 1000;
+  const std::string salida = preparador_.carpetas().salida + "/";
+  if (s.pdf) {
+    Acabar(e, FalloDeImprenta(e.trabajo, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero)));
+    return;
+  }
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
   else r.estadoHijo = WEXITSTATUS(estado);
   if (!programas_.revisar.empty()) LeerRevision(e.trabajo, interrumpida_, r);
-  const std::string destino = preparador_.carpetas().salida + "/" + r.fichero;
-  Acabar(e, NombrarEntradas(FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, destino),
-                            {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas}));
+  const std::string fallo =
+      NombrarEntradas(FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, salida + r.fichero),
+                      {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas});
+  if (fallo.empty() && !programas_.imprenta.empty() && !interrumpida_) {
+    EmpezarPdf(s);
+    return;
+  }
+  Acabar(e, fallo.empty() && interrumpida_ && !programas_.imprenta.empty() ? "interrumpida" : fallo);
+}
+
+// The PDF, once the cover is in place: one more child in the row's slot,
+// or the row failed when it cannot be started.
+void Tanda::EmpezarPdf(Ranura& s) {
+  Encargo& e = s.encargo;
+  const Lanzamiento l =
+      LanzamientoImprenta(programas_.imprenta, programas_.perfil, e.trabajo, kFicheroRespuestas, e.cpu);
+  s.pdf = true;
+  s.hijo = Lanzar(l);
+  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + RazonSistema(errno));
 }
 
 void Tanda::Acabar(Encargo& e, const std::string& fallo) {

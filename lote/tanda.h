@@ -19,6 +19,8 @@
 // The programs a row runs.
 struct Programas {
   std::string brenilla, revisar;  // revisar empty: no review
+  std::string imprenta;           // empty: no PDF
+  std::string perfil;             // absolute; empty: the PDF in RGB
 };
 
 class SenalesDeTanda;
@@ -38,6 +40,7 @@ class Tanda {
   struct Ranura {
     Hijo hijo;  // pid -1: free
     Encargo encargo;
+    bool pdf = false;  // the child is brenilla-imprenta, the cover made
     std::chrono::steady_clock::time_point inicio;
   };
 
@@ -45,6 +48,7 @@ class Tanda {
   void Empezar(Ranura& r);
   void Recoger();
   void Terminado(Ranura& r, int estado);
+  void EmpezarPdf(Ranura& r);
   void Acabar(Encargo& e, const std::string& fallo);
   void Detener();
   bool EnMarcha() const;

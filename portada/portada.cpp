@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fichero.h"
+#include "base/lineas.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "lienzo/png_escritor.h"
@@ -239,4 +240,17 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   if (Resultado<void> r = GuardarPng(kFicheroPortada, brenilla, 0, [&] { return imagen.Esperar(); }); !r)
     return r.fallo();
   return true;
+}
+
+Resultado<Respuestas> Dialogar(int ancho, int alto) {
+  Resultado<Lienzo> pagina = NuevoLienzo(ancho, alto);
+  if (!pagina) return pagina.fallo();
+  brenilla = std::move(*pagina);
+
+  Decir(STDOUT_FILENO, kCabecera);
+  LectorLineas leer(STDIN_FILENO);
+  Respuestas r = LeerRespuestas(leer, STDOUT_FILENO);
+  colorTema = ElegirColorTema(r.color);
+  Decir(STDOUT_FILENO, kEspera);
+  return r;
 }

@@ -140,6 +140,12 @@ void PintarFondo();
 Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
                         InformePortada* informe = nullptr);
 
+// The dialogue as brenilla holds it, up to the composition: a page of
+// ancho × alto pixels made `brenilla`, the banner, the five answers (each
+// question asked on standard output), the theme colour chosen, the waiting
+// line. A Fallo when the page cannot be had, before anything is said.
+Resultado<Respuestas> Dialogar(int ancho, int alto);
+
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
 // the file was written, no when no picture could be chosen (already reported
 // on standard output: FalloSinImagen); a Fallo when a picture, a font or the

@@ -73,6 +73,8 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"autor_contraste_bajo", A, "con el autor poco legible", A},
     {"texto_cerca_borde", A, "con texto a menos de 3 mm del borde", A},
     {"impresion", N, "con la nota de impresión", N},
+    {"imagen_sin_sangrado", N, "con la imagen sin sangrado para la imprenta", N},
+    {"color_fuera_gama", A, "con colores fuera de la gama de la imprenta", A},
     // Made by brenilla-lote when the review gave nothing it could read.
     {"revision_fallida", N, "sin revisión", N},
 });

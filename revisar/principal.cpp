@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include "base/fichero.h"
 #include "base/lineas.h"
+#include "imprenta/color.h"
 #include "revisar/destino.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
@@ -20,7 +22,7 @@ namespace {
 constexpr const char* kPrograma = "brenilla-revisar";
 
 std::string Uso() {
-  return std::string("uso: ") + kPrograma + " [--json] [--vista FICHERO.png] [CARPETA] < respuestas.txt\n";
+  return std::string("uso: ") + kPrograma + " [--json] [--vista FICHERO.png] [--perfil IMPRENTA.icc] [CARPETA] < respuestas.txt\n";
 }
 
 std::string Ayuda() {
@@ -33,6 +35,7 @@ std::string Ayuda() {
          "  --json             los hallazgos como una lista JSON en lugar de texto\n"
          "  --vista FICHERO    escribe la portada reducida a " + std::to_string(vistaAncho) + " × " +
          std::to_string(vistaAlto) + " con los hallazgos encima\n"
+         "  --perfil FICHERO   mide los colores contra el perfil CMYK de salida de la imprenta\n"
          "  --help             esta ayuda\n"
          "  --version          la versión\n"
          "\n"
@@ -66,14 +69,15 @@ bool NombreEntero(const std::string& palabra, const char* nombre) {
 
 struct Opciones {
   bool json = false;
-  std::optional<std::string> vista, carpeta;
+  std::optional<std::string> vista, carpeta, perfil;
 };
 
 // The command line; an exit status when the run ends there.
 std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
-  enum { kJson = 1000, kVista, kVersion };
+  enum { kJson = 1000, kVista, kVersion, kPerfil };
   static const option largas[] = {{"json", no_argument, nullptr, kJson},
                                   {"vista", required_argument, nullptr, kVista},
+                                  {"perfil", required_argument, nullptr, kPerfil},
                                   {"help", no_argument, nullptr, 'h'},
                                   {"version", no_argument, nullptr, kVersion},
                                   {nullptr, 0, nullptr, 0}};
@@ -96,8 +100,13 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
         if (!*::optarg) return Falla(kRevisionMalUso, "a --vista le falta el fichero");
         op.vista = ::optarg;
         break;
+      case kPerfil:
+        if (!*::optarg) return Falla(kRevisionMalUso, "a --perfil le falta el fichero");
+        op.perfil = ::optarg;
+        break;
       case ':':
-        return Falla(kRevisionMalUso, "a --vista le falta el fichero");
+        return Falla(kRevisionMalUso, ::optopt == kPerfil ? "a --perfil le falta el fichero"
+                                                          : "a --vista le falta el fichero");
       default: {  // an unknown option, long or short
         const std::string palabra = PalabraDeOpcion(argv);
         return Falla(kRevisionMalUso, "opción desconocida: " + (palabra.rfind("--", 0) == 0 || ::optopt == 0
@@ -137,11 +146,18 @@ int Principal(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Opciones op;
   if (std::optional<int> fin = LeerOpciones(argc, argv, op)) return *fin;
+  // The printer's profile is read where the program was started.
+  std::optional<PerfilCmyk> perfil;
+  if (op.perfil) {
+    Resultado<PerfilCmyk> p = LeerPerfilCmyk(*op.perfil);
+    if (!p) return Falla(kRevisionMalUso, p.fallo().texto);
+    perfil = std::move(*p);
+  }
   if (std::optional<int> fin = EntrarEnCarpeta(op)) return *fin;
 
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer);
-  Resultado<Revision> r = Revisar(respuestas, op.vista.has_value());
+  Resultado<Revision> r = Revisar(respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr);
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);
   // A report that is lost is told, and the run ends with a status of its own
   // (the preview is still written).

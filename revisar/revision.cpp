@@ -10,6 +10,7 @@
 #include "revisar/eleccion.h"
 #include "revisar/exif.h"
 #include "revisar/imagen.h"
+#include "revisar/imprenta.h"
 #include "revisar/pintura.h"
 #include "revisar/respuestas.h"
 
@@ -34,7 +35,7 @@ Revision Concluir(std::vector<Hallazgo> hallazgos) {
   return rev;
 }
 
-Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera) {
+Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil) {
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return pagina.fallo();
   brenilla = std::move(*pagina);
@@ -54,6 +55,9 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera) {
   if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG"))
     if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen))
       RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);
+  if (hechos.imagen) RevisarSangrado(informe.imagen, h);
+  if (perfil)
+    if (Resultado<void> g = RevisarGama(*perfil, colorTema, informe, h); !g) return g.fallo();
   Revision rev = Concluir(std::move(h.lista()));
   rev.informe = std::move(informe);
   return rev;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imprenta/color.h"
 #include "portada/portada.h"
 #include "revisar/hallazgo.h"
 
@@ -24,7 +25,10 @@ struct Revision {
 // nothing. Fails only when the page cannot be had. With `paginaEntera` false
 // (no preview wanted) the findings are the same, but the texts and bars are
 // drawn on a page of their own, so `brenilla` then holds no whole cover.
-Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera = true);
+// With `perfil`, the printer's CMYK profile, the colours are measured
+// against its gamut too (revisar/imprenta.h); a profile LittleCMS cannot
+// convert to fails the review.
+Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera = true, const PerfilCmyk* perfil = nullptr);
 
 // Orders `hallazgos` as the report gives them (errors first, then warnings,
 // then notes, each in the order found), numbers them, marks the first error

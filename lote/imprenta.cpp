@@ -1,0 +1,71 @@
+#include "lote/imprenta.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/fallo.h"
+#include "base/fichero.h"
+#include "lote/ficheros.h"
+
+namespace {
+
+constexpr const char* kPdf = "brenilla.pdf";
+
+std::string UltimaLinea(std::string t) {
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t nl = t.find_last_of('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+}  // namespace
+
+std::string NombrePdf(const std::string& portada) {
+  const bool png = portada.size() >= 4 && portada.compare(portada.size() - 4, 4, ".png") == 0;
+  return (png ? portada.substr(0, portada.size() - 4) : portada) + ".pdf";
+}
+
+Lanzamiento LanzamientoImprenta(const std::string& programa, const std::string& perfil, const std::string& trabajo,
+                                const std::string& entrada, int cpu) {
+  Lanzamiento l;
+  l.programa = programa;
+  if (!perfil.empty()) l.argumentos = {"--perfil", perfil};
+  l.carpeta = trabajo;
+  l.entrada = entrada;
+  l.salida = kSalidaImprenta;
+  l.errores = kErroresImprenta;
+  l.cpu = cpu;
+  return l;
+}
+
+std::string FalloDeImprenta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                            const std::string& destino) {
+  if (errArranque != 0) return "no se pudo ejecutar " + programa + ": " + RazonSistema(errArranque);
+  if (WIFSIGNALED(estado)) return "brenilla-imprenta terminó por la señal " + std::to_string(WTERMSIG(estado));
+  const int codigo = WEXITSTATUS(estado);
+  if (codigo != 0) {
+    const std::string errores = UltimaLinea(LeerTexto(trabajo + "/" + kErroresImprenta));
+    return errores.empty() ? "brenilla-imprenta terminó con el estado " + std::to_string(codigo) : errores;
+  }
+  const std::string pdf = trabajo + "/" + kPdf;
+  if (!PdfEntero(pdf)) return "brenilla-imprenta no dejó un " + std::string(kPdf) + " entero";
+  if (::rename(pdf.c_str(), destino.c_str()) != 0) return FalloSistema("rename", destino, errno).texto;
+  return "";
+}
+
+bool PdfEntero(const std::string& ruta) {
+  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  struct stat st;
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16) return false;
+  char cabeza[5], cola[8];
+  const off_t desde = st.st_size - static_cast<off_t>(sizeof cola);
+  if (::pread(f.fd, cabeza, sizeof cabeza, 0) != static_cast<ssize_t>(sizeof cabeza) ||
+      ::pread(f.fd, cola, sizeof cola, desde) != static_cast<ssize_t>(sizeof cola))
+    return false;
+  std::string fin(cola, sizeof cola);
+  while (!fin.empty() && (fin.back() == '\n' || fin.back() == '\r')) fin.pop_back();
+  return std::string(cabeza, sizeof cabeza) == "%PDF-" && fin.size() >= 5 && fin.compare(fin.size() - 5, 5, "%%EOF") == 0;
+}

@@ -1,0 +1,30 @@
+// The press PDF beside each cover (--imprenta): brenilla-imprenta run in the
+// row's working folder once brenilla has made the cover, with the same
+// answers, and its brenilla.pdf moved beside NAME.png as NAME.pdf.
+#pragma once
+
+#include <string>
+
+#include "lote/hijos.h"
+
+// The working folder's files for brenilla-imprenta's streams.
+inline constexpr const char* kSalidaImprenta = "imprenta.txt";
+inline constexpr const char* kErroresImprenta = "imprenta.err";
+
+// The PDF's name beside the cover "NAME.png": "NAME.pdf".
+std::string NombrePdf(const std::string& portada);
+
+// The run of `programa` in `trabajo` (answers from `entrada`), with
+// "--perfil PERFIL" when `perfil` is not empty, on `cpu`.
+Lanzamiento LanzamientoImprenta(const std::string& programa, const std::string& perfil, const std::string& trabajo,
+                                const std::string& entrada, int cpu);
+
+// What brenilla-imprenta's end means for the row: its failure's text (the
+// last line it wrote on standard error, as it wrote it), or "" when the PDF
+// was made, which is then renamed to `destino`.
+std::string FalloDeImprenta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                            const std::string& destino);
+
+// Whether the file at `ruta` is a whole PDF: a regular file that starts with
+// "%PDF-" and ends with "%%EOF" (and a line end, perhaps).
+bool PdfEntero(const std::string& ruta);

@@ -1,0 +1,146 @@
+// brenilla-revisar's checks for brenilla-imprenta's PDF, run as a user runs
+// them: a picture that leaves the printer's bleed white, and the cover's
+// colours against a printer's profile.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "apoyo/carpeta.h"
+#include "apoyo/perfil_cmyk.h"
+#include "apoyo/png.h"
+#include "apoyo/proceso.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const std::string kRespuestas = LineasRespuestas("Título", "Subtítulo", "Ana Autora", "Faro", "R");
+
+Ejecucion Revisar(const std::string& carpeta, std::vector<std::string> args, const std::string& entrada = kRespuestas) {
+  OpcionesEjecucion op;
+  op.programa = BRENILLA_REVISAR_EXE;
+  op.argumentos = std::move(args);
+  return Ejecutar(carpeta, entrada, op);
+}
+
+std::vector<json> DeClase(const json& j, const std::string& clase) {
+  std::vector<json> r;
+  for (const json& f : j)
+    if (f.at("clase") == clase) r.push_back(f);
+  return r;
+}
+
+std::vector<uint8_t> Png(uint32_t w, uint32_t h) {
+  const Color c{90, 120, 160, 255};
+  std::vector<uint8_t> rgba(size_t{w} * h * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], &c, 4);
+  return HacerPng(w, h, rgba);
+}
+
+// The picture is drawn from (200, 1320): its room is 2280 × 2188, and the
+// bottom bar covers the bleed below columns 60 to 2419.
+struct CasoSangrado {
+  const char* nombre;
+  uint32_t ancho, alto;
+  int columnas, filas;  // missing of the 36; both 0: no finding
+};
+
+class RevisarSangrado : public ::testing::TestWithParam<CasoSangrado> {};
+
+TEST_P(RevisarSangrado, LaNotaDiceLoQueFalta) {
+  const CasoSangrado& k = GetParam();
+  CarpetaPortada c;
+  EscribirFichero(c / "imagen.png", Png(k.ancho, k.alto));
+  const Ejecucion sin = Revisar(c.ruta(), {"--json"});
+  const json j = json::parse(sin.salida);
+  const std::vector<json> f = DeClase(j, "imagen_sin_sangrado");
+  if (!k.columnas && !k.filas) {
+    EXPECT_TRUE(f.empty()) << sin.salida;
+    return;
+  }
+  ASSERT_EQ(f.size(), 1u) << sin.salida;
+  EXPECT_EQ(f[0].at("gravedad"), "nota");
+  EXPECT_EQ(f[0].at("columnas_faltan"), k.columnas);
+  EXPECT_EQ(f[0].at("filas_faltan"), k.filas);
+  EXPECT_EQ(f[0].at("ancho"), k.ancho + static_cast<uint32_t>(k.columnas));
+  EXPECT_EQ(f[0].at("alto"), k.alto + static_cast<uint32_t>(k.filas));
+  EXPECT_EQ(f[0].at("mensaje").get<std::string>().rfind("para la imprenta: la imagen llega al borde de la página", 0), 0u);
+  // A note: the status is the one the other findings give.
+  const Ejecucion texto = Revisar(c.ruta(), {});
+  EXPECT_NE(texto.salida.find("nota: para la imprenta: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RevisarSangrado,
+    ::testing::Values(CasoSangrado{"LlenaSuHuecoJusto", 2280, 2188, 36, 36},
+                      CasoSangrado{"VeinteColumnasDeMas", 2300, 1000, 16, 0},
+                      CasoSangrado{"ConSuSangradoEntero", 2316, 2224, 0, 0},
+                      CasoSangrado{"MuchoMayor", 3000, 2600, 0, 0},
+                      // Its bottom edge lies under the bar's columns: the bar goes on over the bleed.
+                      CasoSangrado{"AbajoBajoLaBarra", 2200, 2188, 0, 0},
+                      CasoSangrado{"AbajoAlLadoDeLaBarra", 2250, 2200, 0, 24},
+                      CasoSangrado{"NoLlegaAlBorde", 1200, 1100, 0, 0}),
+    [](const ::testing::TestParamInfo<CasoSangrado>& i) { return std::string(i.param.nombre); });
+
+// Against Ghostscript's CMYK profile, the cover's red and green are out of
+// reach; the blue, the yellow and black texts are not.
+TEST(RevisarGama, ElRojoYElVerdeQuedanFuera) {
+  const std::string perfil = PerfilCmykDeGhostscript();
+  ASSERT_FALSE(perfil.empty()) << "no Ghostscript CMYK profile (libgs-common)";
+  CarpetaPortada c;
+  for (const char* color : {"R", "V", "A", "M"}) {
+    SCOPED_TRACE(color);
+    const Ejecucion r = Revisar(c.ruta(), {"--json", "--perfil", perfil},
+                                LineasRespuestas("Título", "Subtítulo", "Ana Autora", "Faro", color));
+    const json j = json::parse(r.salida);
+    const std::vector<json> g = DeClase(j, "color_fuera_gama");
+    const bool fuera = color[0] == 'R' || color[0] == 'V';
+    ASSERT_EQ(g.size(), fuera ? 1u : 0u) << r.salida;
+    if (!fuera) continue;
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_EQ(g[0].at("gravedad"), "aviso");
+    EXPECT_EQ(g[0].at("perfil"), perfil);
+    EXPECT_EQ(g[0].at("elementos"), json({"banda", "barras", "editorial", "autor"}));
+    EXPECT_EQ(g[0].at("rgb"), color[0] == 'R' ? json({202, 31, 0}) : json({29, 149, 27}));
+    EXPECT_GE(g[0].at("delta_e2000").get<double>(), 3);
+    EXPECT_EQ(g[0].at("cmyk").size(), 4u);
+    EXPECT_NE(g[0].at("mensaje").get<std::string>().find("queda fuera de la gama de la imprenta"), std::string::npos);
+  }
+  // Without --perfil nothing is measured.
+  EXPECT_TRUE(DeClase(json::parse(Revisar(c.ruta(), {"--json"}).salida), "color_fuera_gama").empty());
+}
+
+// The profile is read from where the program was started, before the
+// folder is entered; one that is not for a printer is bad usage.
+TEST(RevisarGama, ElPerfilSeLeeDondeSeArranca) {
+  CarpetaTemporal fuera;
+  fs::create_directories(fuera / "trabajo");
+  PonerFuentes(fuera / "trabajo");
+  EscribirFichero(fuera / "trabajo/imagen.png", Png(100, 100));
+  EscribirFichero(fuera / "prueba.icc", PerfilCmykDePrueba());
+  EscribirFichero(fuera / "srgb.icc", PerfilSrgbDePrueba());
+  const Ejecucion bien = Revisar(fuera.ruta(), {"--json", "--perfil", "prueba.icc", "trabajo"});
+  EXPECT_EQ(bien.errores, "");
+  // The tests' plain ink model is far from sRGB everywhere but white.
+  EXPECT_FALSE(DeClase(json::parse(bien.salida), "color_fuera_gama").empty());
+
+  const std::string uso =
+      "uso: brenilla-revisar [--json] [--vista FICHERO.png] [--perfil IMPRENTA.icc] [CARPETA] < respuestas.txt\n";
+  const Ejecucion srgb = Revisar(fuera.ruta(), {"--perfil", "srgb.icc", "trabajo"});
+  EXPECT_EQ(srgb.estado, 64);
+  EXPECT_EQ(srgb.salida, "");
+  EXPECT_EQ(srgb.errores, "brenilla-revisar: icc srgb.icc: not a CMYK output profile (class 'mntr', colour space 'RGB ')\n" + uso);
+  const Ejecucion falta = Revisar(fuera.ruta(), {"--perfil"});
+  EXPECT_EQ(falta.estado, 64);
+  EXPECT_EQ(falta.errores, "brenilla-revisar: a --perfil le falta el fichero\n" + uso);
+  const Ejecucion perdido = Revisar(fuera / "trabajo", {"--perfil", "prueba.icc"});
+  EXPECT_EQ(perdido.estado, 64);
+  EXPECT_EQ(perdido.errores, "brenilla-revisar: open prueba.icc: no such file or directory\n" + uso);
+}
+
+}  // namespace
