@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <libdeflate.h>
 #include <memory>
 #include <new>
@@ -169,6 +171,9 @@ Objeto Imagen(QPDF& q, std::vector<uint8_t>& datos, int colores, int ancho, int 
   return img;
 }
 
+// The registry of the output condition's names.
+constexpr const char* kRegistroCondiciones = "http://www.color.org";
+
 // The output intent: the printing condition the page is made for.
 Objeto IntentoSalida(QPDF& q, const Objeto& perfil, const std::string& condicion) {
   return q.makeIndirectObject(Objeto::newDictionary({
@@ -176,7 +181,7 @@ Objeto IntentoSalida(QPDF& q, const Objeto& perfil, const std::string& condicion
       {"/S", Nombre("/GTS_PDFX")},
       {"/OutputConditionIdentifier", Objeto::newUnicodeString(condicion)},
       {"/Info", Objeto::newUnicodeString(condicion)},
-      {"/RegistryName", Objeto::newString("http://www.color.org")},
+      {"/RegistryName", Objeto::newString(kRegistroCondiciones)},
       {"/DestOutputProfile", perfil},
   }));
 }
@@ -244,5 +249,16 @@ int EscribirPdf(const HojaPdf& h, int fd) {
   w.setMinimumPDFVersion("1.6");
   w.write();
   return salida.error();
+}
+
+int brenilla_escribir_pdf(const HojaPdf* h, int fd, char* mensaje, size_t n) {
+  try {
+    return EscribirPdf(*h, fd);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  } catch (const std::exception& e) {
+    if (n > 0) std::snprintf(mensaje, n, "%s", e.what());
+    return -1;
+  }
 }
 

@@ -1,9 +1,11 @@
 // The press PDF as qpdf builds and writes it: the page's boxes and content
 // (geometria.h), the one image XObject, the output intent, the information
 // dictionary and the XMP metadata (metadatos.h). Plain C++17 and standard
-// types only, for documento.cpp (see there).
+// types only, for documento.cpp (see there). It is built as a module of its
+// own, loaded only to write the file (see pdf.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -23,3 +25,11 @@ struct HojaPdf {
 // write that failed, 0 when all went; throws std::bad_alloc when memory runs
 // out and qpdf's own exceptions (std::exception).
 int EscribirPdf(const HojaPdf& h, int fd);
+
+// The same, as the writer's module gives it (see pdf.cpp): the errno of the
+// first failed write (ENOMEM when memory ran out), 0 when all went, or -1
+// with qpdf's message in `mensaje` (`n` bytes, ended by a zero). Nothing is
+// thrown.
+extern "C" int brenilla_escribir_pdf(const HojaPdf* h, int fd, char* mensaje, size_t n);
+using EscritorPdf = int (*)(const HojaPdf*, int, char*, size_t);
+inline constexpr const char* kSimboloEscritor = "brenilla_escribir_pdf";

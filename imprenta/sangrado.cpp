@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <cerrno>
 #include <vector>
+#include <zlib.h>
 
 #include "imprenta/geometria.h"
 #include "portada/portada.h"
@@ -12,24 +13,56 @@ namespace {
 
 // The bleed's pixels: the strips of rows above and below the trim, and the
 // strips of columns left and right of it between them, one after the other.
-// About 1.7 MB for the printer's page.
+// About 1.7 MB for the printer's page, kept deflated while the texts are
+// drawn (the white page and the band are runs of one colour; only the
+// picture's strips stay large): the copy is alive at the run's peak of memory.
 class Bordes {
  public:
   explicit Bordes(Lienzo& l) : l_(l) {}
 
-  void Guardar() {
+  // False when zlib has no memory for it.
+  bool Guardar() {
+    z_stream z{};
+    if (deflateInit(&z, 1) != Z_OK) return false;
     copia_.clear();
-    Recorrer([&](uint8_t* p, size_t n) { copia_.insert(copia_.end(), p, p + n); });
+    copia_.reserve(size_t{64} << 10);
+    bool bien = true;
+    Recorrer([&](uint8_t* p, size_t n) {
+      z.next_in = p;
+      z.avail_in = static_cast<uInt>(n);
+      while (bien && z.avail_in > 0) bien = Deflactar(z, Z_NO_FLUSH);
+    });
+    while (bien && Deflactar(z, Z_FINISH) && z.avail_out == 0) {
+    }
+    deflateEnd(&z);
+    copia_.shrink_to_fit();
+    return bien;
   }
   void Restaurar() {
-    size_t i = 0;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return;
+    z.next_in = copia_.data();
+    z.avail_in = static_cast<uInt>(copia_.size());
     Recorrer([&](uint8_t* p, size_t n) {
-      std::memcpy(p, copia_.data() + i, n);
-      i += n;
+      z.next_out = p;
+      z.avail_out = static_cast<uInt>(n);
+      while (z.avail_out > 0 && inflate(&z, Z_NO_FLUSH) == Z_OK) {
+      }
     });
+    inflateEnd(&z);
+    std::vector<uint8_t>().swap(copia_);
   }
 
  private:
+  // One call of deflate, its output appended to the copy; false on an error.
+  bool Deflactar(z_stream& z, int modo) {
+    uint8_t salida[16384];
+    z.next_out = salida;
+    z.avail_out = sizeof salida;
+    const int r = deflate(&z, modo);
+    copia_.insert(copia_.end(), salida, salida + (sizeof salida - z.avail_out));
+    return r == Z_OK || r == Z_STREAM_END || r == Z_BUF_ERROR;
+  }
   // f(first byte, bytes) for each piece of the bleed, top to bottom.
   template <class F>
   void Recorrer(F&& f) {
@@ -63,7 +96,7 @@ Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso
                                              origenPortada.y + imagenY, 0, 0);
           !r)
         return r.fallo();
-      bordes.Guardar();
+      if (!bordes.Guardar()) return FalloSistema("write", "brenilla.pdf", ENOMEM);
       continue;
     }
     if (paso == Paso::barras) bordes.Restaurar();  // the texts end at the trim

@@ -21,7 +21,8 @@
 // Paints the printer's page into `brenilla`, which must be anchoRaster ×
 // altoRaster, as ComponerPagina paints the cover: yes once painted, no when
 // the picture folder could not be used (already reported on standard output),
-// a Fallo when a picture or font cannot be loaded. The picture's file is
+// a Fallo when a picture or font cannot be loaded ("write brenilla.pdf:
+// cannot allocate memory" when the bleed's copy cannot be made). The picture's file is
 // still being read and checked by `imagen` when it returns: its outcome
 // (Esperar) must be ok before the page is kept.
 Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso& imagen);

@@ -76,8 +76,9 @@ std::string FalloDeHijo(const std::string& trabajo, const std::string& brenilla,
   const std::string salida = UltimaLinea(LeerTexto(trabajo + "/" + kSalidaPortada));
   if (codigo != kEstadoHecha) {
     if (!errores.empty()) return UltimaLinea(errores);
-    // Some failures it tells on standard output, after its prompts.
-    if (!salida.empty() && salida != kEspera && salida.back() != ' ') return salida;
+    // A picture folder that cannot be used is told on standard output, and
+    // the run ends with 1: its reason is that line.
+    if (codigo == 1 && !salida.empty()) return salida;
     return "brenilla terminó con el estado " + std::to_string(codigo);
   }
   if (salida != kLineaFinal) return salida;
@@ -142,8 +143,8 @@ std::string FuenteQueFalla(const std::string& carpeta, const std::string& fallo)
 }  // namespace
 
 std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas) {
-  std::string texto = Reemplazar(fallo, kCarpetaImagenes, dadas.imagen);
-  texto = Reemplazar(texto, kImagenFija, dadas.imagen);
+  // The picture is linked in as one of the two, never both.
+  std::string texto = Reemplazar(fallo, dadas.carpeta ? kCarpetaImagenes : kImagenFija, dadas.imagen);
   texto = Reemplazar(texto, kCarpetaFuentes, dadas.fuentes);
   for (std::string_view p : {kPngInvalido, kPngNoSoporta, kJpegInvalido, kJpegNoSoporta, kFinInesperado, kFormatoDesconocido})
     if (Empieza(texto, p)) return (dadas.carpeta ? ImagenesQueFallan(dadas.imagen, texto) : dadas.imagen) + ": " + texto;

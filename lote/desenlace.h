@@ -37,8 +37,9 @@ struct EntradasDadas {
 };
 
 // `fallo`, a failure of brenilla's in the working folder, told with the
-// row's own inputs: "./imagenes", "./imagen.png" and "./fuentes" become the
-// paths given ("readdirent fotos/serie_vacia: empty folder"); a picture's
+// row's own inputs: "./imagenes" (for a picture folder), "./imagen.png" (for
+// a picture file) and "./fuentes" become the paths given ("readdirent
+// fotos/serie_vacia: empty folder"); a picture's
 // failure that names no file begins with the picture ("fotos/x.png: image:
 // unknown format"; from a folder, the entries that fail so, up to three,
 // "fotos/a.png o fotos/b.png: ...", or the folder when none does now); a

@@ -13,7 +13,7 @@ std::string ListaDeLineas(const InformeBloque& b, Json& campos) {
   for (size_t i = 0; i < b.lineas.size(); ++i) {
     const InformeLinea& l = b.lineas[i];
     if (i < 12) {
-      lineas += "; " + std::to_string(i + 1) + " " + Cita(l.texto, 40) + " " + Px(l.ancho);
+      lineas += "; " + std::to_string(i + 1) + " " + CitaLinea(l.texto) + " " + Px(l.ancho);
     } else if (i == 12) {
       lineas += "; …";
     }
@@ -54,7 +54,7 @@ void AvisoLineaAncha(const InformeBloque& b, const Texto& t, size_t peor, const 
   const InformeLinea& l = b.lineas[peor];
   const double fin = l.plumaX + l.ancho, exceso = l.ancho - b.ancho;
   const double cortado = std::max(0.0, fin - pagAncho);
-  std::string m = "la línea " + std::to_string(peor + 1) + " " + t.del + ", " + Cita(l.texto, 30) + ", mide " +
+  std::string m = "la línea " + std::to_string(peor + 1) + " " + t.del + ", " + CitaLinea(l.texto) + ", mide " +
                   Px(l.ancho) + ", " + Px(exceso) + " más que el ancho de " + Px(b.ancho) +
                   " (una palabra sin blancos donde partirla)";
   m += cortado > 0 ? "; pasa del borde derecho de la página y se pierden " + Px(cortado)

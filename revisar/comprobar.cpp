@@ -36,7 +36,7 @@ Dibujadas LineasDibujadas(const InformePortada& inf, const PasosHechos& hechos) 
 }  // namespace
 
 void RevisarDibujo(const Respuestas& r, const InformePortada& inf, const PasosHechos& hechos, const Lienzo& fondo,
-                   const std::string& ruta, Hallazgos& h) {
+                   const std::string& ruta, Hallazgos& h, const OtrasImagenes* otras) {
   if (hechos.titulo) RevisarTitulo(inf.titulo, h);
   if (hechos.resumen) RevisarSubtitulo(inf.resumen, h);
   RevisarPie(inf, hechos.editorial, hechos.autor, h);
@@ -45,7 +45,7 @@ void RevisarDibujo(const Respuestas& r, const InformePortada& inf, const PasosHe
   RevisarUtf8(r, d.deTexto, h);
   for (const Texto* t : {&kTitulo, &kSubtitulo, &kEditorial, &kAutor})
     if (auto it = d.deTexto.find(t->clave); it != d.deTexto.end()) RevisarGlifos(it->second, *t, h);
-  RevisarContraste(d.todas, fondo, inf, h);
+  RevisarContraste(d.todas, fondo, inf, h, hechos.imagen ? otras : nullptr);
   RevisarBordes(d.todas, h);
   NotaImpresion(h);
 }

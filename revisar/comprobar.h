@@ -8,6 +8,7 @@
 #include "lienzo/lienzo.h"
 #include "portada/portada.h"
 #include "revisar/hallazgo.h"
+#include "revisar/legibilidad.h"
 
 // Which steps drew (their picture or font loaded).
 struct PasosHechos {
@@ -18,5 +19,7 @@ struct PasosHechos {
 // (`ruta`, when drawn), bytes that are not UTF-8 in `r` as the texts drew
 // them, the missing glyphs, the contrast of every line over `fondo` (a page
 // of pagAncho × pagAlto), the ink near the edges, and the print note.
+// With `otras`, the picture is drawn at random from a folder (see
+// RevisarContraste).
 void RevisarDibujo(const Respuestas& r, const InformePortada& inf, const PasosHechos& hechos, const Lienzo& fondo,
-                   const std::string& ruta, Hallazgos& h);
+                   const std::string& ruta, Hallazgos& h, const OtrasImagenes* otras = nullptr);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "portada/portada.h"
+#include "revisar/legibilidad.h"
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
 
@@ -98,8 +99,13 @@ Eleccion RevisarEleccion(Hallazgos& h) {
     if (!im) {
       fallan.push_back({{"ruta", ruta}, {"texto", im.fallo().texto}});
       textos.push_back(Cita(ruta, 200) + " da " + Cita(im.fallo().texto, 400));
-    } else if (e.fichImagen.empty()) {
-      e.fichImagen = ruta;
+    } else {
+      if (e.fichImagen.empty()) {
+        e.fichImagen = ruta;
+      } else if (e.otras.size() + 1 < kEntradasContraste) {
+        e.otras.push_back(ruta);
+      }
+      ++e.cargan;
     }
   }
   if (!fifos.empty()) AvisoFifo(fifos, fifos.size() == lista->size(), h);

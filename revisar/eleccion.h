@@ -2,12 +2,18 @@
 // that the random draw could pick, loaded as brenilla loads it.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "revisar/hallazgo.h"
 
 struct Eleccion {
   std::string fichImagen;  // the picture painted; empty when none can be
+  // From a folder: the entries that load after fichImagen (the first few of
+  // them), and how many load in all, fichImagen among them.
+  std::vector<std::string> otras;
+  size_t cargan = 0;
 };
 
 // Tells what stops the draw or some of its picks, and notes the draw itself.

@@ -70,23 +70,66 @@ void AvisoContrasteBajo(double r, const LineaDeTexto& lt, const std::vector<int>
   Anclar(f, l.x0 - 130, l.y0);
 }
 
+// Each text's lowest and highest worst-line contrast over the folder's
+// entries that load, the shown one first; how many were measured.
+struct Rangos {
+  std::map<std::string, std::pair<double, double>> de;
+  size_t medidas = 1;
+};
+
+Rangos MedirOtras(const std::vector<LineaDeTexto>& lineas, const Contrastes& m, const OtrasImagenes& otras) {
+  Rangos r;
+  for (const auto& [clave, peor] : m.peor) r.de[clave] = {peor.first, peor.first};
+  for (const std::string& ruta : otras.rutas) {
+    const Lienzo* pagina = otras.pintar(ruta);
+    if (!pagina) continue;
+    ++r.medidas;
+    const Contrastes o = Medir(lineas, *pagina);
+    for (const auto& [clave, peor] : o.peor) {
+      auto& [bajo, alto] = r.de[clave];
+      bajo = std::min(bajo, peor.first), alto = std::max(alto, peor.first);
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 void RevisarContraste(const std::vector<LineaDeTexto>& lineas, const Lienzo& fondo, const InformePortada& inf,
-                      Hallazgos& h) {
+                      Hallazgos& h, const OtrasImagenes* otras) {
   Contrastes m = Medir(lineas, fondo);
+  const bool carpeta = otras && otras->cargan > 1;
+  const Rangos rangos = carpeta ? MedirOtras(lineas, m, *otras) : Rangos{};
   std::vector<std::string> resumen;
   Json valores = Json::array();
+  bool varia = false;
   for (const std::string& clave : m.orden) {
     const auto& [r, lt] = m.peor[clave];
-    resumen.push_back(std::string(lt->texto->nombre) + " " + Decimal(r) + ":1 sobre " +
-                      FondoDe(TintaDe(*lt->linea), inf));
-    valores.push_back({{"texto", clave}, {"contraste", r}, {"minimo", lt->texto->minimo}});
+    std::string cifra = Decimal(r) + ":1", fondoDe = FondoDe(TintaDe(*lt->linea), inf);
+    Json v = {{"texto", clave}, {"contraste", r}, {"minimo", lt->texto->minimo}};
+    if (carpeta) {
+      const auto [bajo, alto] = rangos.de.at(clave);
+      // Only the picture differs from one entry to another.
+      if (Decimal(bajo) != Decimal(alto)) {
+        cifra = "de " + Decimal(bajo) + ":1 a " + Decimal(alto) + ":1", varia = true;
+        if (fondoDe != "la imagen") fondoDe += " o la imagen";
+      }
+      v["rango"] = Json::array({bajo, alto});
+    }
+    resumen.push_back(std::string(lt->texto->nombre) + " " + cifra + " sobre " + fondoDe);
+    valores.push_back(std::move(v));
   }
   if (!resumen.empty()) {
-    Hallazgo& f = h.Anadir("contraste", "contraste (WCAG 2, el 10 % peor de los píxeles bajo cada línea): " +
-                                            Enumerar(resumen));
+    std::string mensaje = "contraste (WCAG 2, el 10 % peor de los píxeles bajo cada línea): " + Enumerar(resumen);
+    if (carpeta && varia)
+      mensaje += "; según la entrada de la carpeta que salga, medido sobre " +
+                 (rangos.medidas == otras->cargan ? "las " + std::to_string(rangos.medidas)
+                                                  : std::to_string(rangos.medidas) + " de las " +
+                                                        std::to_string(otras->cargan)) +
+                 " que cargan";
+    Hallazgo& f = h.Anadir("contraste", mensaje);
     f.campos["textos"] = std::move(valores);
+    if (carpeta) f.campos["entradas_medidas"] = rangos.medidas, f.campos["entradas_cargan"] = otras->cargan;
   }
   for (const std::string& clave : m.orden)
     if (m.bajas.count(clave)) AvisoContrasteBajo(m.peor[clave].first, *m.peor[clave].second, m.bajas[clave], inf, h);

@@ -9,15 +9,21 @@
 
 namespace {
 
+// "la editorial va de x = 140 a x = 440", or that it is empty.
+std::string TramoDe(const InformeLinea& l, const char* nombre, const char* vacio) {
+  if (l.texto.empty()) return std::string(nombre) + " " + vacio;
+  return std::string(nombre) + " va de x = " + Decimal(l.plumaX, 0) + " a x = " + Decimal(l.plumaX + l.ancho, 0);
+}
+
 void NotaPie(const InformeLinea& e, const InformeLinea& a, bool hayEditorial, bool hayAutor, Hallazgos& h) {
   std::vector<std::string> partes;
-  if (hayEditorial)
-    partes.push_back("la editorial va de x = " + Decimal(e.plumaX, 0) + " a x = " + Decimal(e.plumaX + e.ancho, 0));
-  if (hayAutor)
-    partes.push_back("el autor va de x = " + Decimal(a.plumaX, 0) + " a x = " + Decimal(a.plumaX + a.ancho, 0));
+  if (hayEditorial) partes.push_back(TramoDe(e, "la editorial", "está vacía"));
+  if (hayAutor) partes.push_back(TramoDe(a, "el autor", "está vacío"));
   if (partes.empty()) return;
-  Hallazgo& f = h.Anadir("pie_lineas", Enumerar(partes) + ", con la línea base en la fila " +
-                                           std::to_string(hayEditorial ? e.base : a.base));
+  const bool conTexto = (hayEditorial && !e.texto.empty()) || (hayAutor && !a.texto.empty());
+  Hallazgo& f = h.Anadir("pie_lineas", Enumerar(partes) + (conTexto ? ", con la línea base en la fila " +
+                                                                         std::to_string(hayEditorial ? e.base : a.base)
+                                                                   : ": no se dibuja nada al pie"));
   if (hayEditorial) f.campos["editorial_fin"] = e.plumaX + e.ancho;
   if (hayAutor) f.campos["autor_inicio"] = a.plumaX, f.campos["autor_fin"] = a.plumaX + a.ancho;
 }
@@ -27,10 +33,13 @@ void AvisoChoque(const InformeLinea& e, const InformeLinea& a, Hallazgos& h) {
   Hallazgo& f = h.Anadir("editorial_choca_autor", "la editorial acaba en x = " + Decimal(fin, 0) + " y se mete " +
                                                       Px(solape) + " en el autor, que empieza en x = " +
                                                       Decimal(a.plumaX, 0) +
-                                                      ": se dibujan uno sobre otro; acorte la editorial");
+                                                      ": se dibujan uno sobre otro; acorte la editorial a " +
+                                                      Px(a.plumaX - e.plumaX) + " como mucho (de x = " +
+                                                      Decimal(e.plumaX, 0) + " a x = " + Decimal(a.plumaX, 0) + ")");
   f.campos["fin"] = fin;
   f.campos["inicio_autor"] = a.plumaX;
   f.campos["solape"] = solape;
+  f.campos["sitio"] = a.plumaX - e.plumaX;
   const long long y0 = std::min(e.hayTinta ? e.y0 : e.base - 75, a.hayTinta ? a.y0 : a.base - 54);
   const long long y1 = std::max(e.hayTinta ? e.y1 : e.base, a.hayTinta ? a.y1 : a.base);
   Rojo(f, {static_cast<long long>(a.plumaX), y0, static_cast<long long>(std::ceil(fin)), y1});
@@ -42,8 +51,11 @@ void AvisoFueraDePagina(const InformeLinea& l, const Texto& t, Hallazgos& h) {
   if (fin <= pagAncho) return;
   Hallazgo& f = h.Anadir(t.fueraPagina, std::string(t.nombre) + " acaba en x = " + Decimal(fin, 0) +
                                             " y se pierden " + Px(fin - pagAncho) +
-                                            " tras el borde derecho de la página; acorte " + t.nombre);
+                                            " tras el borde derecho de la página; acorte " + t.nombre + " a " +
+                                            Px(pagAncho - l.plumaX) + " como mucho (de x = " + Decimal(l.plumaX, 0) +
+                                            " al borde)");
   f.campos["fin"] = fin;
+  f.campos["sitio"] = pagAncho - l.plumaX;
   f.campos["cortado"] = fin - pagAncho;
   Rojo(f, {pagAncho - 12, l.hayTinta ? l.y0 : l.base - 60, pagAncho, l.hayTinta ? l.y1 : l.base});
   Anclar(f, pagAncho - 60, (l.hayTinta ? l.y0 : l.base) - 50);

@@ -13,6 +13,7 @@
 #include "base/fichero.h"
 #include "base/lineas.h"
 #include "imprenta/color.h"
+#include "portada/contrato.h"
 #include "revisar/destino.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
@@ -155,8 +156,10 @@ int Principal(int argc, char** argv) {
   }
   if (std::optional<int> fin = EntrarEnCarpeta(op)) return *fin;
 
+  // At a terminal the five questions are asked as brenilla asks them, on
+  // standard error: standard output holds the report alone.
   LectorLineas leer(STDIN_FILENO);
-  const Respuestas respuestas = LeerRespuestas(leer);
+  const Respuestas respuestas = LeerRespuestas(leer, ::isatty(STDIN_FILENO) ? STDERR_FILENO : -1);
   Resultado<Revision> r = Revisar(respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr);
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);
   // A report that is lost is told, and the run ends with a status of its own

@@ -47,11 +47,21 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const Perfil
   InformePortada informe;
   Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, informe, paginaEntera);
   if (!pintura) return pintura.fallo();
-  const Pintura& p = *pintura;
+  Pintura& p = *pintura;
   RevisarFallos(p, eleccion.fichImagen, h);
   const PasosHechos hechos{p.hecho.at(Paso::imagen), p.hecho.at(Paso::titulo), p.hecho.at(Paso::resumen),
                            p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor)};
-  RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h);
+  // The folder's other entries, each painted in turn on the page under the
+  // texts once the shown one has been measured (the cover itself is kept).
+  const OtrasImagenes otras{eleccion.otras, eleccion.cargan, [&](const std::string& ruta) -> const Lienzo* {
+                              std::swap(brenilla, p.fondo);
+                              PintarFondo();
+                              InformePortada descarte;
+                              const bool hecho = DarPaso(Paso::imagen, ruta, r, &descarte).ok();
+                              std::swap(brenilla, p.fondo);
+                              return hecho ? &p.fondo : nullptr;
+                            }};
+  RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h, &otras);
   if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG"))
     if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen))
       RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);
@@ -63,8 +73,24 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const Perfil
   return rev;
 }
 
-std::string InformeTexto(const Revision& r) {
+std::string Recuento(const Revision& r) {
+  static constexpr struct {
+    Gravedad g;
+    const char *una, *varias;
+  } kNombres[] = {{Gravedad::error, "error", "errores"}, {Gravedad::aviso, "aviso", "avisos"},
+                  {Gravedad::nota, "nota", "notas"}};
   std::string s;
+  for (const auto& k : kNombres) {
+    const auto n = std::count_if(r.hallazgos.begin(), r.hallazgos.end(),
+                                 [&](const Hallazgo& f) { return f.gravedad == k.g; });
+    if (n == 0) continue;
+    s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? k.una : k.varias);
+  }
+  return s.empty() ? "ningún hallazgo" : s;
+}
+
+std::string InformeTexto(const Revision& r) {
+  std::string s = Recuento(r) + "\n";
   for (const Hallazgo& f : r.hallazgos)
     s += std::to_string(f.n) + ". " + NombreGravedad(f.gravedad) + ": " + f.mensaje + "\n";
   return s;

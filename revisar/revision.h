@@ -35,7 +35,11 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera = true, const
 // as where brenilla stops, and gives the exit status that follows.
 Revision Concluir(std::vector<Hallazgo> hallazgos);
 
-// The report as text: one line a finding, "N. gravedad: mensaje".
+// How many findings of each severity: "1 error, 2 avisos, 9 notas", the
+// severities with none left out; "ningún hallazgo" when there are none.
+std::string Recuento(const Revision& r);
+// The report as text: the count line, then one line a finding,
+// "N. gravedad: mensaje".
 std::string InformeTexto(const Revision& r);
 // The report as a JSON array of one object a finding, one a line.
 std::string InformeJson(const Revision& r);

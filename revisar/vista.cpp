@@ -58,14 +58,14 @@ bool Choca(const Caja& a, const std::vector<Caja>& puestas) {
   return std::any_of(puestas.begin(), puestas.end(), [&](const Caja& b) { return !Interseccion(a, b).vacia(); });
 }
 
-// A label on a white ground, its text's baseline ending at (derecha, y).
-void Etiqueta(Lienzo& l, bool hayFuente, const std::string& texto, int derecha, int y, Color color) {
-  if (!hayFuente) return;
-  const double w = MedirTexto(l, texto);
-  const int x = derecha - static_cast<int>(w);
-  Rellenar(l, {x - 3, y - 13, x + static_cast<long long>(w) + 3, y + 4}, Color{255, 255, 255, 220});
-  l.color = color;
-  DibujarTextoAnclado(l, texto, x, y, 0, 0);
+// A room's name in the preview's own capitals, never in a cover font (which
+// may lack a letter of it), on a white ground, its letters' foot ending at
+// (derecha, y).
+void Etiqueta(Lienzo& l, const std::string& texto, int derecha, int y, Color color) {
+  constexpr int kCelda = 2;
+  const int w = AnchoLetras(texto, kCelda), x = derecha - w, arriba = y - AltoLetras(kCelda);
+  Rellenar(l, {x - 3, arriba - 2, x + w + 3, y + 3}, Color{255, 255, 255, 220});
+  DibujarLetras(l, texto, x, arriba, kCelda, color);
 }
 
 // Each finding that has a place, its number on a badge, moved down out of the
@@ -130,23 +130,23 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
   Resultado<Lienzo> v = Reducir(pagina);
   if (!v) return v;
   Lienzo& l = *v;
-  // Digits and labels in the first of the cover's fonts that loads.
+  // Digits in the first of the cover's fonts that loads.
   const char* fuente = nullptr;
   for (const char* f : {fuenteTitulo, fuenteAutor, fuenteEditorial})
-    if (!EsFifo(f) && CargarFuente(l, f, 13).ok()) {
+    if (!EsFifo(f) && CargarFuente(l, f, 15).ok()) {
       fuente = f;
       break;
     }
-  bool hayFuente = fuente != nullptr;
+  const bool hayFuente = fuente != nullptr;
 
   // The rooms.
   Marco(l, EnVista({0, arribaBanda, pagAncho, arribaBanda + AltoAreaTitulo}), 2, kCian);
   Marco(l, EnVista({0, altoBarra, pagAncho, arribaBanda}), 2, kVerde);
   Marco(l, EnVista({imagenX, imagenY, pagAncho, pagAlto}), 2, kMagenta);
   // Their names at their right ends, away from the numbers, which stand mostly at the left.
-  Etiqueta(l, hayFuente, "hueco del subtítulo", vistaAncho - 8, 47, kVerde);
-  Etiqueta(l, hayFuente, "banda del título", vistaAncho - 8, 277, kCian);
-  Etiqueta(l, hayFuente, "hueco de la imagen", vistaAncho - 8, 872, kMagenta);
+  Etiqueta(l, "HUECO DEL SUBTÍTULO", vistaAncho - 8, 47, kVerde);
+  Etiqueta(l, "BANDA DEL TÍTULO", vistaAncho - 8, 277, kCian);
+  Etiqueta(l, "HUECO DE LA IMAGEN", vistaAncho - 8, 872, kMagenta);
 
   // What is cut or outside, and the missing glyphs.
   for (const Hallazgo& h : r.hallazgos)
@@ -164,7 +164,6 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
   if (r.estado == kRevisionSinPortada) Marco(l, {0, 0, vistaAncho, vistaAlto}, 5, kRojo);
 
   // The numbers, each on a badge, moved down out of the way of those already put.
-  if (hayFuente) hayFuente = CargarFuente(l, fuente, 15).ok();
   PonerNumeros(l, r, hayFuente);
   return v;
 }

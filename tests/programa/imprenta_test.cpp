@@ -570,6 +570,17 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::create_symlink("/dev/full", t.Pdf());
                   },
                   "write brenilla.pdf: no space left on device", true},
+        // The program without its writer's module beside it or where it is
+        // installed: found missing only when the PDF is written.
+        CasoFallo{"SinElModuloDelEscritor",
+                  [](Taller& t, std::vector<std::string>&, OpcionesEjecucion& op) {
+                    static std::string solo;
+                    solo = t / "solo/brenilla-imprenta";
+                    fs::create_directory(t / "solo");
+                    fs::copy_file(BRENILLA_IMPRENTA_EXE, solo);
+                    op.programa = solo.c_str();
+                  },
+                  "pdf: the writer's module brenilla-imprenta-pdf.so cannot be loaded", true},
         CasoFallo{"UnaCarpetaEnSuSitio",
                   [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) {
                     fs::remove(t.Pdf());

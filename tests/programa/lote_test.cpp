@@ -422,6 +422,10 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
       {"cannot start", "#!/no/hay/interprete\n", "no se pudo ejecutar " + programa + ": no such file or directory",
        R"({"estado":127})"},
       {"no closing line", "#!/bin/sh\necho 'otra cosa'\n", "otra cosa", R"({"estado":0})"},
+      // No picture to draw: the reason is the last line of standard output.
+      {"no picture, status 1", "#!/bin/sh\necho 'Título:'\necho 'Generando.'\necho 'open ./imagenes: no such file or directory'\nexit 1\n",
+       "open ./imagenes: no such file or directory", R"({"estado":1})"},
+      {"status 1, nothing said", "#!/bin/sh\nexit 1\n", "brenilla terminó con el estado 1", R"({"estado":1})"},
   };
   const std::string cat = CatalogoDe(1);
   for (const Caso& k : casos) {

@@ -13,13 +13,18 @@
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
 
 #include "apoyo/carpeta.h"
 #include "apoyo/fabrica_imagen.h"
 #include "apoyo/fixturas.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
+#include "portada/contrato.h"
 #include "portada/portada.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
@@ -73,12 +78,27 @@ Ejecucion Correr(const std::string& carpeta, const std::string& entrada, std::ve
 // (lower-case ASCII), "gravedad" (errors, then warnings, then notes),
 // "mensaje" (the text line without its number), "resumen" ("con ..." or
 // "sin ..."), and the exit status that follows from the severities.
+// The count line the text report opens with, from the JSON report's severities.
+std::string RecuentoDe(const json& j) {
+  std::string r;
+  for (auto [g, una, varias] : {std::tuple{"error", "error", "errores"}, std::tuple{"aviso", "aviso", "avisos"},
+                                std::tuple{"nota", "nota", "notas"}}) {
+    long n = 0;
+    for (const json& h : j) n += h.at("gravedad") == g;
+    if (n) r += (r.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? una : varias);
+  }
+  return r.empty() ? "ningún hallazgo" : r;
+}
+
 json Forma(const Ejecucion& conJson, const Ejecucion& comoTexto) {
   json j = json::parse(conJson.salida);  // throws on invalid JSON
   EXPECT_TRUE(j.is_array());
   std::vector<std::string> lineas;
   for (size_t a = 0, b; (b = comoTexto.salida.find('\n', a)) != std::string::npos; a = b + 1)
     lineas.push_back(comoTexto.salida.substr(a, b - a));
+  // The text opens with the count of each severity, then one line a finding.
+  EXPECT_EQ(lineas.empty() ? "" : lineas[0], RecuentoDe(j));
+  if (!lineas.empty()) lineas.erase(lineas.begin());
   EXPECT_EQ(lineas.size(), j.size());
   const std::regex clase("[a-z0-9_]+");
   int rango = 0, estado = 0;
@@ -779,6 +799,96 @@ TEST(Revision, UnInformePerdidoSeDiceConSuEstado) {
   }
 }
 
+// A folder's picture is drawn at random: the contrast note gives each text's
+// range over the entries that load, each the value a review of that entry
+// alone as imagen.png gives; past a few entries only the first are decoded
+// for it, and the note says how many of how many.
+TEST(Revision, ElContrasteDeUnaCarpetaEsElRangoDeSusEntradas) {
+  const uint32_t w = pagAncho - imagenX, h = pagAlto - imagenY;  // the room: the foot lies over the picture
+  const Color negro{0, 0, 0, 255}, blanco{255, 255, 255, 255};
+  auto contrastes = [](const json& j) {
+    std::map<std::string, json> r;
+    const json nota = DeClase(j, "contraste").at(0);
+    for (const json& t : nota.at("textos")) r[t.at("texto").get<std::string>()] = t;
+    return r;
+  };
+  std::map<std::string, double> solo[2];
+  for (int i = 0; i < 2; ++i) {
+    CarpetaPortada carpeta;
+    EscribirFichero(carpeta / "imagen.png", PngDe(w, h, i ? blanco : negro));
+    const Ejecucion e = Correr(carpeta.ruta(), kCorto, {"--json"});
+    for (const auto& [clave, t] : contrastes(json::parse(e.salida))) solo[i][clave] = t.at("contraste").get<double>();
+    ASSERT_EQ(solo[i].size(), 4u) << e.salida << e.errores;
+  }
+  ASSERT_NE(solo[0]["autor"], solo[1]["autor"]);
+
+  CarpetaPortada carpeta;
+  fs::remove(carpeta / "imagen.png");
+  fs::create_directories(carpeta / "imagenes");
+  EscribirFichero(carpeta / "imagenes/negra.png", PngDe(w, h, negro));
+  EscribirFichero(carpeta / "imagenes/blanca.png", PngDe(w, h, blanco));
+  EscribirFichero(carpeta / "imagenes/rota.png", std::string("not a picture"));
+  const json j = Forma(Correr(carpeta.ruta(), kCorto, {"--json"}), Correr(carpeta.ruta(), kCorto, {}));
+  const json nota = DeClase(j, "contraste").at(0);
+  EXPECT_EQ(nota.at("entradas_medidas"), 2);
+  EXPECT_EQ(nota.at("entradas_cargan"), 2);
+  for (const auto& [clave, t] : contrastes(j)) {
+    SCOPED_TRACE(clave);
+    EXPECT_DOUBLE_EQ(t.at("rango")[0].get<double>(), std::min(solo[0][clave], solo[1][clave]));
+    EXPECT_DOUBLE_EQ(t.at("rango")[1].get<double>(), std::max(solo[0][clave], solo[1][clave]));
+  }
+  const std::string m = nota.at("mensaje");
+  EXPECT_NE(m.find("el autor de "), std::string::npos) << m;
+  EXPECT_NE(m.find("medido sobre las 2 que cargan"), std::string::npos) << m;
+
+  // Ten that load: eight measured.
+  fs::remove(carpeta / "imagenes/rota.png");
+  for (int i = 0; i < 8; ++i)
+    EscribirFichero(carpeta / ("imagenes/gris" + std::to_string(i) + ".png"),
+                    PngDe(4, 4, Color{static_cast<uint8_t>(30 * i), 90, 90, 255}));
+  const json diez = DeClase(json::parse(Correr(carpeta.ruta(), kCorto, {"--json"}).salida), "contraste").at(0);
+  EXPECT_EQ(diez.at("entradas_medidas"), 8);
+  EXPECT_EQ(diez.at("entradas_cargan"), 10);
+  EXPECT_NE(diez.at("mensaje").get<std::string>().find("medido sobre 8 de las 10 que cargan"), std::string::npos)
+      << diez.at("mensaje");
+}
+
+// At a terminal the five questions are asked, as brenilla asks them, on
+// standard error; standard output holds the report alone, as it does when
+// the answers come from a file (where nothing is asked).
+TEST(Revision, EnUnTerminalPreguntaPorLaSalidaDeErrores) {
+  CarpetaPortada carpeta;
+  CarpetaTemporal fuera;
+  int amo = -1, esclavo = -1;
+  if (openpty(&amo, &esclavo, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "no pseudo-terminal to be had here (openpty: " << std::strerror(errno) << ")";
+  const std::string salida = fuera / "salida", errores = fuera / "errores";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int o = open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (o < 0 || e < 0 || dup2(esclavo, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+    close(amo);
+    execl(kRevisar, kRevisar, carpeta.ruta().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(esclavo);
+  ASSERT_EQ(write(amo, kCorto.data(), kCorto.size()), static_cast<ssize_t>(kCorto.size()));
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  close(amo);
+  ASSERT_TRUE(WIFEXITED(st));
+  const std::vector<uint8_t> o = LeerBytes(salida), e = LeerBytes(errores);
+  std::string preguntas;
+  for (const PreguntaRespuesta& p : kPreguntas) preguntas += std::string(p.pregunta) + "\n";
+  EXPECT_EQ(std::string(e.begin(), e.end()), preguntas);
+  const Ejecucion deFichero = Correr(carpeta.ruta(), kCorto, {});
+  EXPECT_EQ(deFichero.errores, "");
+  EXPECT_EQ(std::string(o.begin(), o.end()), deFichero.salida);
+  EXPECT_EQ(WEXITSTATUS(st), deFichero.estado);
+}
+
 // ---------------------------------------------------------------- the preview
 
 // The preview never goes over what brenilla reads or writes in the working
@@ -1058,6 +1168,12 @@ TEST(Vista, SinFuentesLosNumerosSeVenIgual) {
     }
   EXPECT_GT(rojo, 3u * 300u);  // three fonts fail
   EXPECT_GT(blanco, 20u);
+  // The rooms' names are drawn in the preview's own letters: at the right end
+  // of the subtitle's room (its frame aside), in the room's green.
+  size_t verde = 0;
+  for (uint32_t y = 26; y < 47; ++y)
+    for (uint32_t x = 360; x < 612; ++x) verde += v.En(x, y) == Color{30, 170, 60, 255};
+  EXPECT_GT(verde, 150u);
 }
 
 TEST(Vista, SinPermisoDeEscrituraFallaConEstado74) {

@@ -5,12 +5,14 @@
 // their numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "revisar/comprobar.h"
 #include "revisar/revision.h"
+#include "revisar/texto_es.h"
 
 namespace {
 
@@ -160,8 +162,52 @@ std::vector<Caso> Casos() {
        [](const Json& j) {
          EXPECT_EQ(De(j, "editorial_choca_autor").at("solape"), 88);
          EXPECT_EQ(De(j, "autor_fuera_pagina").at("cortado"), 72);
+         // The advice gives the room: left of the author, and from the author to the edge.
+         EXPECT_EQ(De(j, "editorial_choca_autor").at("sitio"), 1512);
+         EXPECT_NE(De(j, "editorial_choca_autor").at("mensaje").get<std::string>().find(
+                       "acorte la editorial a 1512 px como mucho (de x = 140 a x = 1652)"),
+                   std::string::npos);
+         EXPECT_EQ(De(j, "autor_fuera_pagina").at("sitio"), 828);
+         EXPECT_NE(De(j, "autor_fuera_pagina").at("mensaje").get<std::string>().find(
+                       "acorte el autor a 828 px como mucho (de x = 1652 al borde)"),
+                   std::string::npos);
          EXPECT_EQ(De(j, "pie_bajo_barra").at("textos"), Json::array({"autor"}));
          EXPECT_EQ(De(j, "texto_cerca_borde").at("textos").size(), 2u);  // right and bottom
+       }},
+      // A line of the block is quoted whole, past 40 characters, so its break shows.
+      {"LineaLargaCitadaEntera",
+       [](InformePortada& inf, PasosHechos&, Respuestas&) {
+         inf.titulo = Bloque(609.375, 101.25,
+                             {Linea("Historia de los caminos reales del norte, tomo", 150, 711, 2100, colorTextoTitulo,
+                                    {152, 620, 2250, 711})});
+       },
+       {},
+       [](const Json& j) {
+         EXPECT_NE(De(j, "titulo_lineas").at("mensaje").get<std::string>().find(
+                       "; 1 «Historia de los caminos reales del norte, tomo» 2100 px"),
+                   std::string::npos);
+       }},
+      // An empty author or publisher is said to be empty, not to run from x to x.
+      {"AutorVacio",
+       [](InformePortada& inf, PasosHechos&, Respuestas& r) {
+         r.autor.clear();
+         inf.autor = Linea("", autorX, basePie, 0, colorAzul, {});
+       },
+       {},
+       [](const Json& j) {
+         EXPECT_EQ(De(j, "pie_lineas").at("mensaje"),
+                   "la editorial va de x = 140 a x = 440 y el autor está vacío, con la línea base en la fila 3378");
+       }},
+      {"EditorialYAutorVacios",
+       [](InformePortada& inf, PasosHechos&, Respuestas& r) {
+         r.autor.clear(), r.editorial.clear();
+         inf.autor = Linea("", autorX, basePie, 0, colorAzul, {});
+         inf.editorial = Linea("", editorialX, basePie, 0, colorAzul, {});
+       },
+       {},
+       [](const Json& j) {
+         EXPECT_EQ(De(j, "pie_lineas").at("mensaje"),
+                   "la editorial está vacía y el autor está vacío: no se dibuja nada al pie");
        }},
       {"ImagenCortadaYBajoLaBarra",
        [](InformePortada& inf, PasosHechos&, Respuestas&) {
@@ -273,6 +319,56 @@ TEST(Concluir, OrdenaNumeraYDaElEstado) {
   Hallazgos avisos;
   avisos.Anadir("imagen_fifo", "aviso");
   EXPECT_EQ(Concluir(avisos.lista()).estado, kRevisionAvisos);
+}
+
+// The text report opens with how many findings of each severity there are:
+// singular and plural, the severities with none left out.
+TEST(Recuento, CuentaCadaGravedadEnSingularOPlural) {
+  struct {
+    int errores, avisos, notas;
+    const char* linea;
+  } const casos[] = {{0, 2, 9, "2 avisos, 9 notas"},     {1, 0, 1, "1 error, 1 nota"},
+                     {2, 1, 0, "2 errores, 1 aviso"},    {0, 0, 3, "3 notas"},
+                     {1, 3, 2, "1 error, 3 avisos, 2 notas"}, {0, 0, 0, "ningún hallazgo"}};
+  for (const auto& c : casos) {
+    Hallazgos h;
+    for (int i = 0; i < c.notas; ++i) h.Anadir("color", "una nota");
+    for (int i = 0; i < c.avisos; ++i) h.Anadir("imagen_fifo", "un aviso");
+    for (int i = 0; i < c.errores; ++i) h.Anadir("fuente_no_carga", "un error");
+    const Revision r = Concluir(h.lista());
+    EXPECT_EQ(Recuento(r), c.linea);
+    const std::string texto = InformeTexto(r);
+    EXPECT_EQ(texto.substr(0, texto.find('\n')), c.linea);
+    EXPECT_EQ(std::count(texto.begin(), texto.end(), '\n'), 1 + c.errores + c.avisos + c.notas);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Answers are quoted up to their bound, cut at the end; a block's lines whole
+// up to 200 characters, past that with both ends kept, so that where a line
+// breaks can always be seen. Control characters and stray bytes are shown,
+// each counted as one character.
+TEST(Cita, MuestraCadaByteYCortaDondeSeVe) {
+  const std::string larga = std::string(150, 'a') + " medio " + std::string(150, 'z');
+  struct {
+    std::string cita, esperada;
+  } const casos[] = {
+      {Cita("R\r"), "«R\\r»"},
+      {Cita("a\tb\x01\xff"), "«a\\tb\\x01\\xFF»"},
+      {Cita("abcdef", 3), "«abc…»"},
+      {Cita("abc", 3), "«abc»"},
+      {Cita("ñañaña", 2), "«ña…»"},
+      {CitaLinea("una línea de más de cuarenta caracteres que acaba en «fin»"),
+       "«una línea de más de cuarenta caracteres que acaba en «fin»»"},
+      {CitaLinea(larga), "«" + std::string(100, 'a') + "…" + std::string(100, 'z') + "»"},
+      {CitaLinea("abcdefgh", 5), "«ab…fgh»"},
+      {CitaLinea("ñandú\r", 4), "«ña…ú\\r»"},
+      {CitaLinea("abcde", 5), "«abcde»"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(c.cita, c.esperada);
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "apoyo/azar.h"
+#include "lienzo/cifras.h"
 #include "lienzo/imagen.h"
 
 namespace {
@@ -240,6 +244,46 @@ TEST(Composicion, UnaImagenSinPixelesNoDibujaNada) {
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x) ASSERT_EQ(l.ColorEn(x, y), kBlanco);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The cells of DibujarLetras's drawing of `texto` at scale 1, row by row.
+std::vector<std::string> Dibujo(std::string_view texto) {
+  const int w = AnchoLetras(texto, 1), h = AltoLetras(1);
+  Lienzo l = std::move(*NuevoLienzo(w, h));
+  RellenarRectangulo(l, Color{255, 255, 255, 255}, 0, 0, w, h);
+  DibujarLetras(l, texto, 0, 0, 1, Color{0, 0, 0, 255});
+  std::vector<std::string> filas;
+  for (int y = 0; y < h; ++y) {
+    std::string f;
+    for (int x = 0; x < w; ++x) f += l.pixel(x, y)[0] == 0 ? '#' : '.';
+    filas.push_back(f);
+  }
+  return filas;
+}
+
+// The preview's own capitals: an accented letter is its plain letter with the
+// accent in the two rows above; lower case is drawn as upper case; what the
+// face lacks is a blank of a letter's width, never a box.
+TEST(Letras, MayusculasConAcentoSinFuente) {
+  EXPECT_EQ(Dibujo("TI"), (std::vector<std::string>{
+                              "...........", "...........", "#####..###.", "..#.....#..", "..#.....#..",
+                              "..#.....#..", "..#.....#..", "..#.....#..", "..#....###."}));
+  const std::vector<std::string> conAcento = Dibujo("Í"), sin = Dibujo("I");
+  EXPECT_EQ(conAcento[0], "...#.");
+  EXPECT_EQ(conAcento[1], "..#..");
+  EXPECT_EQ(std::vector<std::string>(conAcento.begin() + 2, conAcento.end()),
+            std::vector<std::string>(sin.begin() + 2, sin.end()));
+  EXPECT_EQ(Dibujo("subtítulo"), Dibujo("SUBTÍTULO"));
+  EXPECT_EQ(Dibujo("ñ"), Dibujo("Ñ"));
+  EXPECT_NE(Dibujo("Ñ"), Dibujo("N"));
+  EXPECT_EQ(Dibujo("A\xffZ"), Dibujo("A Z"));        // a stray byte is a blank
+  EXPECT_EQ(Dibujo("A\u20acZ"), Dibujo("A Z"));      // as is what the face lacks
+  EXPECT_EQ(AnchoLetras("HUECO", 2), 5 * 12 - 2);
+  EXPECT_EQ(AnchoLetras("", 2), 0);
 }
 
 }  // namespace
