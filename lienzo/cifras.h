@@ -1,10 +1,12 @@
 // Numbers and capitals drawn without a font, for labels that must show
 // whatever fonts the working folder has: the ten digits as 3 × 5 bitmaps (the
 // contact sheets' row numbers, the preview's badges when no cover font
-// loads), and the letters as 5 × 7 capitals with the Spanish accents (the
-// preview's names of the rooms).
+// loads); the letters as 5 × 7 capitals with the Spanish accents (the
+// preview's names of the rooms); and whole labels at 3 × 5, letters, digits
+// and a little punctuation (the contact sheets' titles, legends and tiles).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "lienzo/color.h"
@@ -27,3 +29,15 @@ inline int AltoLetras(int escala) { return 9 * escala; }
 // The whole is AnchoLetras wide and AltoLetras tall (accent rows included),
 // its top-left corner at (izquierda, arriba).
 void DibujarLetras(Lienzo& l, std::string_view texto, int izquierda, int arriba, int escala, Color c);
+
+// Labels of any UTF-8 text: letters drawn as capitals (the Spanish accented
+// ones as their bare letter, Ñ with its bar, ¿ and ¡ their own), digits,
+// blanks and - _ . , : ; / ( ) + ' # as themselves, anything else (invalid
+// bytes too) as one "?". Every character takes 4 × escala across; the label
+// is that times n, less escala, wide and 5 × escala tall.
+int AnchoRotulo(std::string_view texto, int escala);
+// Draws `texto` so, its left edge at `izquierda`, its top at `arriba`.
+void DibujarRotulo(Lienzo& l, std::string_view texto, int izquierda, int arriba, int escala, Color c);
+// `texto` cut, at a character, to what fits in `ancho` pixels at `escala`,
+// ending in ".." when cut.
+std::string RotuloQueCabe(std::string_view texto, int ancho, int escala);

@@ -1,16 +1,27 @@
 #include "lote/desenlace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include "base/errores.h"
 #include "base/fallo.h"
+#include "base/fichero.h"
+#include "lienzo/cargar_imagen.h"
+#include "lote/huella.h"
 #include "lote/ficheros.h"
 #include "portada/contrato.h"
 #include "revisar/clases.h"
+#include "tipografia/fuente.h"
 
 namespace {
 
@@ -74,4 +85,69 @@ std::string FalloDeHijo(const std::string& trabajo, const std::string& brenilla,
   if (::rename((trabajo + "/" + kFicheroPortada).c_str(), destino.c_str()) != 0)
     return FalloSistema("rename", destino, errno).texto;
   return "";
+}
+
+namespace {
+
+// `texto` with each `desde` that ends a path (before '/', ':', ' ' or the
+// end) replaced by `hacia`.
+std::string Reemplazar(std::string texto, std::string_view desde, const std::string& hacia) {
+  for (size_t i = 0; (i = texto.find(desde, i)) != std::string::npos;) {
+    const size_t fin = i + desde.size();
+    if (fin < texto.size() && texto[fin] != '/' && texto[fin] != ':' && texto[fin] != ' ') {
+      i = fin;
+      continue;
+    }
+    texto.replace(i, desde.size(), hacia);
+    i += hacia.size();
+  }
+  return texto;
+}
+
+bool Empieza(const std::string& texto, std::string_view prefijo) { return texto.compare(0, prefijo.size(), prefijo) == 0; }
+
+// The entries of the picture folder that fail to load with `fallo`, up to
+// three, "DIR/A o DIR/B"; the folder itself when none does.
+std::string ImagenesQueFallan(const std::string& carpeta, const std::string& fallo) {
+  std::vector<std::string> nombres;
+  std::error_code ec;
+  for (const auto& d : std::filesystem::directory_iterator(carpeta, ec)) nombres.push_back(d.path().filename().string());
+  std::sort(nombres.begin(), nombres.end());
+  std::string quien;
+  int halladas = 0;
+  for (const std::string& n : nombres) {
+    const std::string ruta = carpeta + "/" + n;
+    if (NoEsFichero(ruta)) continue;
+    const Resultado<void> r = ComprobarImagen(ruta);
+    if (r || r.fallo().texto != fallo) continue;
+    if (++halladas <= 3) quien += (quien.empty() ? "" : " o ") + ruta;
+  }
+  if (halladas > 3) quien += " o " + std::to_string(halladas - 3) + " más";
+  return quien.empty() ? carpeta + "/" : quien;
+}
+
+// The first of the three fonts that fails to load with `fallo`; the folder
+// when none does.
+std::string FuenteQueFalla(const std::string& carpeta, const std::string& fallo) {
+  for (const char* nombre : kFuentes) {
+    const std::string ruta = carpeta + "/" + nombre;
+    if (NoEsFichero(ruta)) continue;
+    Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
+    if (!bytes) continue;
+    Resultado<std::shared_ptr<const Fuente>> f = AbrirFuente(std::move(*bytes), 72);
+    if (!f && f.fallo().texto == fallo) return ruta;
+  }
+  return carpeta + "/";
+}
+
+}  // namespace
+
+std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas) {
+  // The picture is linked in as one of the two, never both.
+  std::string texto = Reemplazar(fallo, dadas.carpeta ? kCarpetaImagenes : kImagenFija, dadas.imagen);
+  texto = Reemplazar(texto, kCarpetaFuentes, dadas.fuentes);
+  for (std::string_view p : {kPngInvalido, kPngNoSoporta, kJpegInvalido, kJpegNoSoporta, kFinInesperado, kFormatoDesconocido})
+    if (Empieza(texto, p)) return (dadas.carpeta ? ImagenesQueFallan(dadas.imagen, texto) : dadas.imagen) + ": " + texto;
+  if (Empieza(texto, kPrefijoTrueType)) return FuenteQueFalla(dadas.fuentes, texto) + ": " + texto;
+  return texto;
 }

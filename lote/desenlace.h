@@ -28,3 +28,21 @@ void LeerRevision(const std::string& trabajo, bool interrumpida, RegistroFila& r
 // `destino`.
 std::string FalloDeHijo(const std::string& trabajo, const std::string& brenilla, int estado, int errArranque,
                         const std::string& destino);
+
+// A row's inputs as the catalogue (or --fuentes) names them.
+struct EntradasDadas {
+  std::string imagen;    // the picture, file or folder
+  bool carpeta = false;  // the picture is a folder
+  std::string fuentes;   // the fonts' folder
+};
+
+// `fallo`, a failure of brenilla's in the working folder, told with the
+// row's own inputs: "./imagenes" (for a picture folder), "./imagen.png" (for
+// a picture file) and "./fuentes" become the paths given ("readdirent
+// fotos/serie_vacia: empty folder"); a picture's
+// failure that names no file begins with the picture ("fotos/x.png: image:
+// unknown format"; from a folder, the entries that fail so, up to three,
+// "fotos/a.png o fotos/b.png: ...", or the folder when none does now); a
+// font's, with the first of the three fonts that fails so ("fuentes/
+// Sketch.ttf: truetype: ..."). Any other text, "" too, stays as it is.
+std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas);

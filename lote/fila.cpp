@@ -142,6 +142,8 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   std::error_code ec;
   e.fuentes = fs::absolute(fuentes, ec).string();
   e.imagen = fs::absolute(imagen, ec).string();
+  e.fuentesDadas = fuentes;
+  e.imagenDada = imagen;
   e.salida = c_.salida;
   e.trabajo = c_.trabajo + "/" + r.fichero.substr(0, r.fichero.size() - 4);
   r.estado.clear();

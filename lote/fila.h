@@ -22,6 +22,7 @@ struct Encargo {
   RegistroFila registro;
   Respuestas respuestas;
   std::string fuentes, imagen;  // absolute
+  std::string fuentesDadas, imagenDada;  // as the catalogue or --fuentes name them
   bool imagenEsCarpeta = false;
   std::string salida;           // the output folder, which holds `trabajo`
   std::string trabajo;          // the working folder

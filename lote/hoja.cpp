@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <nettle/sha2.h>
+#include <string_view>
 
 #include "base/cpu.h"
 #include "base/fichero.h"
@@ -16,17 +19,25 @@
 #include "lienzo/lienzo.h"
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_lector.h"
+#include "lote/ficheros.h"
 #include "portada/portada.h"
+#include "revisar/clases.h"
 
 namespace {
 
 constexpr int kAnchoMini = pagAncho / kReduccionHoja, kAltoMini = pagAlto / kReduccionHoja;
-constexpr int kMargen = 20, kMarco = 4, kEscalaCifra = 4, kAltoRotulo = 6 * kEscalaCifra + 8;
+constexpr int kMargen = 20, kMarco = 4, kEscalaFila = 3, kEscalaNombre = 2;
+// Under each tile its row (5 × 3 pixels tall) and its cover's name (5 × 2).
+constexpr int kAltoRotulo = 6 + 5 * kEscalaFila + 5 + 5 * kEscalaNombre + 6;
 constexpr int kPasoX = kAnchoMini + 2 * kMarco + kMargen;
 constexpr int kPasoY = kAltoMini + 2 * kMarco + kAltoRotulo + kMargen;
+// Above the tiles: the title (5 × 4 pixels tall) and the legend (5 × 3).
+constexpr int kEscalaTitulo = 4, kEscalaLeyenda = 3;
+constexpr int kAltoCabecera = kMargen + 5 * kEscalaTitulo + 14 + 5 * kEscalaLeyenda + 6;
+constexpr int kAnchoHoja = kMargen + kColumnasHoja * kPasoX;
 
 constexpr Color kFondo{235, 235, 235, 255}, kVacio{190, 190, 190, 255}, kRojo{220, 0, 0, 255},
-    kTinta{0, 0, 0, 255};
+    kAmbar{240, 150, 0, 255}, kRosa{250, 215, 215, 255}, kTinta{0, 0, 0, 255};
 
 // Rows of a cover shrunk into the sheet at (x0, y0): each thumbnail pixel
 // the mean of a 16 × 16 block of the cover's 8-bit RGB (grey spread to the
@@ -92,6 +103,152 @@ void PintarMiniatura(const std::string& ruta, Lienzo& hoja, int x0, int y0) {
   (void)LeerPng(flujo, LimitesImagen{}, m);
 }
 
+
+// The review's kinds that say how the answers were written, not what the
+// cover shows: their warnings frame no tile.
+bool DeLaFormaDeLasRespuestas(std::string_view clase) {
+  return clase == "retorno_carro" || clase == "color_no_reconocido";
+}
+
+// The gravedad of a finding for its frame: an error as the review gave it
+// (a warning with no way to the cover becomes one), otherwise the kind's in
+// the table; kinds not in the table count as notes.
+Gravedad GravedadDe(const nlohmann::ordered_json& h) {
+  if (!h.is_object()) return Gravedad::nota;
+  const auto g = h.find("gravedad");
+  if (g != h.end() && g->is_string() && g->get<std::string>() == "error") return Gravedad::error;
+  const auto c = h.find("clase");
+  if (c == h.end() || !c->is_string()) return Gravedad::nota;
+  const std::string clase = c->get<std::string>();
+  for (const ClaseHallazgo& k : ClasesHallazgo())
+    if (k.id == clase) return DeLaFormaDeLasRespuestas(clase) && k.gravedad == Gravedad::aviso ? Gravedad::nota : k.gravedad;
+  return Gravedad::nota;
+}
+
+// What a tile shows.
+enum class Casilla { hecha, fallida, sinHacer };
+
+Casilla CasillaDe(const RegistroFila& r) {
+  if (r.estado == kHecha || r.estado == kSaltada) return Casilla::hecha;
+  return r.estado == kFallida ? Casilla::fallida : Casilla::sinHacer;
+}
+
+// The worst of the row's findings that frame a tile.
+Gravedad GravedadMarco(const RegistroFila& r) {
+  Gravedad peor = Gravedad::nota;
+  for (const nlohmann::ordered_json& h : r.revision) peor = std::min(peor, GravedadDe(h));
+  return peor;
+}
+
+// A text of the sheet's own, centred on `centroX`.
+void Centrado(Lienzo& hoja, std::string_view texto, int centroX, int arriba, int escala, Color c) {
+  DibujarRotulo(hoja, texto, centroX - AnchoRotulo(texto, escala) / 2, arriba, escala, c);
+}
+
+// The title ("CLASICOS" for clasicos.png, "HOJA K DE N" at the right) and the
+// legend under it.
+void PintarCabecera(Lienzo& hoja, const std::string& titulo, size_t k, size_t n) {
+  const std::string cuenta = "hoja " + std::to_string(k) + " de " + std::to_string(n);
+  const int derecha = kAnchoHoja - kMargen, anchoCuenta = AnchoRotulo(cuenta, kEscalaTitulo);
+  DibujarRotulo(hoja, RotuloQueCabe(titulo, derecha - kMargen - anchoCuenta - 40, kEscalaTitulo), kMargen, kMargen,
+                kEscalaTitulo, kTinta);
+  DibujarRotulo(hoja, cuenta, derecha - anchoCuenta, kMargen, kEscalaTitulo, kTinta);
+  struct Clave {
+    Color marco, dentro;
+    const char* texto;
+  };
+  const Clave claves[] = {{kRojo, kFondo, "marco rojo: errores"},
+                          {kAmbar, kFondo, "marco ambar: avisos del texto o la imagen"},
+                          {kRojo, kRosa, "fallida: sin portada"},
+                          {kFondo, kVacio, "sin hacer"}};
+  int x = kMargen;
+  const int y = kMargen + 5 * kEscalaTitulo + 14, lado = 5 * kEscalaLeyenda;
+  for (const Clave& c : claves) {
+    RellenarRectangulo(hoja, c.marco, x, y, lado, lado);
+    RellenarRectangulo(hoja, c.dentro, x + 3, y + 3, lado - 6, lado - 6);
+    DibujarRotulo(hoja, c.texto, x + lado + 8, y, kEscalaLeyenda, kTinta);
+    x += lado + 8 + AnchoRotulo(c.texto, kEscalaLeyenda) + 40;
+  }
+}
+
+// One tile at (x, y) but its thumbnail: the frame, the grey or failed
+// ground, the row and the cover's name under it.
+void PintarCasilla(Lienzo& hoja, const RegistroFila& r, int x, int y) {
+  const Casilla c = CasillaDe(r);
+  const Gravedad g = c == Casilla::fallida ? Gravedad::error : GravedadMarco(r);
+  if (g != Gravedad::nota)
+    RellenarRectangulo(hoja, g == Gravedad::error ? kRojo : kAmbar, x, y, kAnchoMini + 2 * kMarco, kAltoMini + 2 * kMarco);
+  RellenarRectangulo(hoja, c == Casilla::fallida ? kRosa : kVacio, x + kMarco, y + kMarco, kAnchoMini, kAltoMini);
+  const int centro = x + kMarco + kAnchoMini / 2, medio = y + kMarco + kAltoMini / 2;
+  if (c == Casilla::fallida) Centrado(hoja, "fallida", centro, medio - 10, 4, kRojo);
+  if (c == Casilla::sinHacer) Centrado(hoja, "sin hacer", centro, medio - 10, 4, kTinta);
+  const int bajo = y + 2 * kMarco + kAltoMini + 6;
+  Centrado(hoja, "fila " + std::to_string(r.fila), centro, bajo, kEscalaFila, kTinta);
+  Centrado(hoja, RotuloQueCabe(r.fichero, kAnchoMini + 2 * kMarco, kEscalaNombre), centro, bajo + 5 * kEscalaFila + 5,
+           kEscalaNombre, kTinta);
+}
+
+// What a sheet shows, as a digest: the same digest, the same sheet.
+std::string ClaveHoja(const std::vector<RegistroFila>& registros, size_t desde, size_t hasta, const std::string& titulo,
+                      size_t k, size_t n) {
+  std::string texto = "hoja 2\n" + titulo + "\n" + std::to_string(k) + "/" + std::to_string(n) + "\n";
+  for (size_t i = desde; i < hasta; ++i) {
+    const RegistroFila& r = registros[i];
+    texto += std::to_string(r.fila) + "\t" + r.fichero + "\t" + std::to_string(static_cast<int>(CasillaDe(r))) + "\t" +
+             r.huella + "\t" + NombreGravedad(GravedadMarco(r)) + "\n";
+  }
+  sha256_ctx c;
+  sha256_init(&c);
+  sha256_update(&c, texto.size(), reinterpret_cast<const uint8_t*>(texto.data()));
+  uint8_t d[SHA256_DIGEST_SIZE];
+  sha256_digest(&c, sizeof d, d);
+  std::string hex;
+  for (uint8_t b : d) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+  return hex;
+}
+
+// The digests of the sheets last written, one "DIGEST PATH" a line.
+std::map<std::string, std::string> LeerClaves(const std::string& fichero) {
+  std::map<std::string, std::string> claves;
+  const std::string texto = LeerTexto(fichero);
+  size_t inicio = 0;
+  for (size_t nl; (nl = texto.find('\n', inicio)) != std::string::npos; inicio = nl + 1) {
+    const std::string linea = texto.substr(inicio, nl - inicio);
+    if (linea.size() > 65 && linea[64] == ' ') claves[linea.substr(65)] = linea.substr(0, 64);
+  }
+  return claves;
+}
+
+// Draws sheet k of n, the tiles from `desde` to `hasta`, and writes it at `ruta`.
+Resultado<void> PintarHoja(const std::vector<RegistroFila>& registros, size_t desde, size_t hasta,
+                           const std::string& carpeta, const std::string& ruta, const std::string& titulo, size_t k,
+                           size_t n, int hilos) {
+  const int enHoja = static_cast<int>(hasta - desde);
+  const int filas = std::max(1, (enHoja + kColumnasHoja - 1) / kColumnasHoja);
+  Resultado<Lienzo> hoja = NuevoLienzo(kAnchoHoja, kAltoCabecera + kMargen + filas * kPasoY);
+  if (!hoja) return hoja.fallo();
+  RellenarRectangulo(*hoja, kFondo, 0, 0, hoja->ancho, hoja->alto);
+  PintarCabecera(*hoja, titulo, k, n);
+
+  // Tiles first; the thumbnails, read by several threads, each land in a
+  // rectangle of their own.
+  std::vector<std::pair<size_t, std::pair<int, int>>> covers;
+  for (size_t i = desde; i < hasta; ++i) {
+    const int t = static_cast<int>(i - desde);
+    const int x = kMargen + (t % kColumnasHoja) * kPasoX, y = kAltoCabecera + kMargen + (t / kColumnasHoja) * kPasoY;
+    PintarCasilla(*hoja, registros[i], x, y);
+    if (CasillaDe(registros[i]) == Casilla::hecha) covers.push_back({i, {x + kMarco, y + kMarco}});
+  }
+  std::atomic<size_t> siguiente{0};
+  TrabajarEnHilos(std::clamp(static_cast<int>(covers.size()), 1, hilos), [&] {
+    for (size_t j; (j = siguiente++) < covers.size();) {
+      const auto& [i, xy] = covers[j];
+      PintarMiniatura(carpeta + "/" + registros[i].fichero, *hoja, xy.first, xy.second);
+    }
+  });
+  return GuardarPng(ruta, *hoja, hilos);
+}
+
 }  // namespace
 
 std::vector<std::string> RutasHojas(const std::string& ruta, size_t n) {
@@ -127,37 +284,26 @@ Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& 
   hilos = std::clamp(hilos, 1, CpusDisponibles());
   const std::vector<std::string> rutas = RutasHojas(ruta, registros.size());
   const size_t porHoja = kColumnasHoja * kFilasHoja;
+  const std::string fichero = carpeta + "/.lote/hojas";
+  const bool guardar = !SinEnlaces(carpeta, carpeta + "/.lote");
+  std::map<std::string, std::string> antes = guardar ? LeerClaves(fichero) : std::map<std::string, std::string>{};
+  // The title: the name given to --hoja, without its folder and extension.
+  const std::string titulo = std::filesystem::path(ruta).stem().string();
+  std::string claves;
   for (size_t h = 0; h < rutas.size(); ++h) {
     const size_t desde = h * porHoja, hasta = std::min(registros.size(), desde + porHoja);
-    const int enHoja = static_cast<int>(hasta - desde);
-    const int columnas = std::max(1, std::min(kColumnasHoja, enHoja));
-    const int filas = std::max(1, (enHoja + kColumnasHoja - 1) / kColumnasHoja);
-    Resultado<Lienzo> hoja = NuevoLienzo(kMargen + columnas * kPasoX, kMargen + filas * kPasoY);
-    if (!hoja) return hoja.fallo();
-    RellenarRectangulo(*hoja, kFondo, 0, 0, hoja->ancho, hoja->alto);
-
-    // Frames, grey tiles and numbers first; the thumbnails, read by several
-    // threads, each land in a rectangle of their own.
-    std::vector<std::pair<size_t, std::pair<int, int>>> covers;
-    for (size_t i = desde; i < hasta; ++i) {
-      const int k = static_cast<int>(i - desde);
-      const int x = kMargen + (k % kColumnasHoja) * kPasoX, y = kMargen + (k / kColumnasHoja) * kPasoY;
-      if (ConAvisos(registros[i]))
-        RellenarRectangulo(*hoja, kRojo, x, y, kAnchoMini + 2 * kMarco, kAltoMini + 2 * kMarco);
-      RellenarRectangulo(*hoja, kVacio, x + kMarco, y + kMarco, kAnchoMini, kAltoMini);
-      DibujarCifras(*hoja, std::to_string(registros[i].fila), x + kMarco + kAnchoMini / 2, y + 2 * kMarco + kAltoMini + 6,
-                    kEscalaCifra, kTinta);
-      if (registros[i].estado == kHecha || registros[i].estado == kSaltada)
-        covers.push_back({i, {x + kMarco, y + kMarco}});
+    const std::string clave = ClaveHoja(registros, desde, hasta, titulo, h + 1, rutas.size());
+    std::error_code ec;
+    const std::string absoluta = std::filesystem::absolute(rutas[h], ec).lexically_normal().string();
+    if (antes[absoluta] != clave || !PortadaEntera(rutas[h])) {
+      if (Resultado<void> r = PintarHoja(registros, desde, hasta, carpeta, rutas[h], titulo, h + 1, rutas.size(), hilos); !r)
+        return r.fallo();
     }
-    std::atomic<size_t> siguiente{0};
-    TrabajarEnHilos(std::clamp(static_cast<int>(covers.size()), 1, hilos), [&] {
-      for (size_t j; (j = siguiente++) < covers.size();) {
-        const auto& [i, xy] = covers[j];
-        PintarMiniatura(carpeta + "/" + registros[i].fichero, *hoja, xy.first, xy.second);
-      }
-    });
-    if (Resultado<void> r = GuardarPng(rutas[h], *hoja, hilos); !r) return r.fallo();
+    antes[absoluta] = clave;
   }
+  // A digest that cannot be kept only costs the next run a redraw.
+  for (const auto& [donde, clave] : antes)
+    if (!clave.empty()) claves += clave + " " + donde + "\n";
+  if (guardar) (void)EscribirTexto(fichero, claves);
   return rutas;
 }

@@ -1,6 +1,10 @@
-// Contact sheets: every cover of a run as a thumbnail with its row number
-// under it, covers with warnings framed in red, rows without a cover as grey
-// tiles.
+// Contact sheets: every cover of a run as a thumbnail with its row and name
+// under it, under a title (the sheet's name: "CLASICOS" for clasicos.png;
+// "HOJA K DE N" at the right) and a legend.
+// A tile's frame is red when the review found an error, amber for a warning
+// about the texts or the picture (not about how the answers were written),
+// none otherwise (notes never frame); a failed row is a pink tile marked
+// "FALLIDA", a row not yet made a grey one marked "SIN HACER".
 #pragma once
 
 #include <map>
@@ -19,8 +23,10 @@ inline constexpr int kFilasHoja = 8;
 
 // Writes the sheets for `registros` (covers read from `carpeta`): one sheet
 // at `ruta`, or, when there are more than fit on one, `ruta` with "-1",
-// "-2", ... before its extension. `hilos` threads read the covers. Gives
-// the paths written; the writer's failure otherwise.
+// "-2", ... before its extension. `hilos` threads read the covers. A sheet
+// whose tiles are those it had when last written (their digests are kept in
+// CARPETA/.lote/hojas) and that is still a whole PNG is left as it is. Gives
+// the sheets' paths; the writer's failure otherwise.
 Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& registros,
                                                const std::string& carpeta, const std::string& ruta, int hilos);
 

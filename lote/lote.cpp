@@ -20,10 +20,12 @@
 #include <string>
 #include <system_error>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "base/cpu.h"
+#include "base/fallo.h"
 #include "base/fichero.h"
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
@@ -36,6 +38,7 @@
 #include "lote/opciones.h"
 #include "lote/resultados.h"
 #include "lote/tanda.h"
+#include "portada/contrato.h"
 
 namespace fs = std::filesystem;
 
@@ -170,6 +173,63 @@ bool HojaAparte(const Opciones& op, const Catalogo& cat) {
   return !f;
 }
 
+// With --fuentes used by some row, each of the three fonts there must be a
+// file that opens, or no row is started: "--fuentes: open RUTA: reason" for
+// each one that is not.
+bool FuentesPresentes(const Opciones& op, const Catalogo& cat) {
+  if (op.fuentes.empty()) return true;
+  if (cat.hayFuentes && std::none_of(cat.filas.begin(), cat.filas.end(),
+                                     [](const FilaCatalogo& f) { return f[Columna::fuentes].empty(); }))
+    return true;
+  bool todas = true;
+  for (const char* nombre : kFuentes) {
+    const std::string ruta = op.fuentes + "/" + nombre;
+    std::optional<Fallo> f = NoEsFichero(ruta);
+    if (!f) {
+      Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+      struct stat st;
+      if (d.fd < 0) f = FalloSistema("open", ruta, errno);
+      else if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) f = Fallo{ruta + ": no es un fichero"};
+    }
+    if (f) Avisar("--fuentes: " + f->texto);
+    todas = todas && !f;
+  }
+  return todas;
+}
+
+// --help: the usage, what the tool does, each option and the exit statuses.
+std::string Ayuda() {
+  return std::string(kUso) +
+         "\n"
+         "Hace con brenilla la portada de cada libro de CATALOGO.csv, como SALIDA/NOMBRE.png, y deja\n"
+         "lo que pasó con cada fila en SALIDA/lote.jsonl. Una portada ya hecha con las mismas\n"
+         "entradas no se vuelve a hacer; Ctrl-C guarda lo hecho.\n"
+         "\n"
+         "  --fuentes CARPETA   Roboto.ttf, Sketch.ttf y Bebas.ttf para las filas que no dan las\n"
+         "                      suyas; se miran antes de la primera fila\n"
+         "  -j N                N portadas a la vez (si no se da, una por CPU)\n"
+         "  --parte K/N         solo las filas cuyo número da resto K al dividirlo por N\n"
+         "                      (0 <= K < N), con los resultados en SALIDA/lote.parte-K-de-N.jsonl\n"
+         "  --rehacer           rehace todas las portadas, también las ya hechas\n"
+         "  --hoja FICHERO.png  hojas de contactos: 80 miniaturas por hoja con su fila y su nombre,\n"
+         "                      marco rojo si hay errores, ámbar si hay avisos del texto o la\n"
+         "                      imagen; FICHERO-1.png, FICHERO-2.png... si no caben en una\n"
+         "  --unir SALIDA       junta los resultados de las partes en SALIDA/lote.jsonl y da el\n"
+         "                      resumen del catálogo entero (y las hojas con --hoja)\n"
+         "  --imprenta          también el PDF de imprenta de cada portada, SALIDA/NOMBRE.pdf, con\n"
+         "                      brenilla-imprenta: en RGB con el perfil sRGB si no se da --perfil\n"
+         "  --perfil FICHERO.icc  con --imprenta, el perfil CMYK de la imprenta; se lee antes de\n"
+         "                      la primera fila\n"
+         "  --help              esta ayuda\n"
+         "  --version           la versión\n"
+         "\n"
+         "Estado: " + std::to_string(kLoteHecho) + " todas hechas o saltadas, " + std::to_string(kLoteConFallos) +
+         " alguna fallida o la ejecución interrumpida,\n" + std::to_string(kLoteNoEmpieza) +
+         " no se hizo ninguna (el catálogo, la carpeta de salida, las fuentes, la hoja o el\n"
+         "perfil no sirven, u otra ejecución trabaja ya en esa parte), " + std::to_string(kLoteMalUso) +
+         " mal uso. Más en brenilla-lote(1).\n";
+}
+
 // Descriptors 0, 1 and 2 open, on /dev/null where they were closed: the
 // files the run opens must never take their numbers.
 void AbrirLosTres() {
@@ -188,7 +248,7 @@ int main(int argc, char** argv) {
     return kLoteMalUso;
   }
   switch (op->accion) {
-    case Accion::ayuda: return EscribirEntero(STDOUT_FILENO, kUso) ? kLoteHecho : kLoteConFallos;
+    case Accion::ayuda: return EscribirEntero(STDOUT_FILENO, Ayuda()) ? kLoteHecho : kLoteConFallos;
     case Accion::version:
       return EscribirEntero(STDOUT_FILENO, "brenilla-lote " BRENILLA_VERSION "\n") ? kLoteHecho : kLoteConFallos;
     case Accion::unir: return UnirPartes(*op);
@@ -204,6 +264,6 @@ int main(int argc, char** argv) {
     EscribirEntero(STDERR_FILENO, kUso);
     return kLoteMalUso;
   }
-  if (!HojaAparte(*op, *cat)) return kLoteNoEmpieza;
+  if (!FuentesPresentes(*op, *cat) || !HojaAparte(*op, *cat)) return kLoteNoEmpieza;
   return Correr(*op, *cat);
 }

@@ -34,6 +34,29 @@ std::string Visible(std::string_view texto) {
   return r;
 }
 
+// One line for each failure text, in the order of the first row that has
+// it: "fila 3: TEXT", or "filas 3, 7, 12: TEXT" when several rows failed
+// alike (past ten rows, "... y N más").
+std::string Fallos(const std::vector<RegistroFila>& registros) {
+  std::vector<std::pair<std::string, std::vector<int>>> grupos;
+  std::map<std::string, size_t> donde;
+  for (const RegistroFila& r : registros) {
+    if (r.estado != kFallida) continue;
+    const auto [it, nuevo] = donde.try_emplace(r.fallo, grupos.size());
+    if (nuevo) grupos.push_back({r.fallo, {}});
+    grupos[it->second].second.push_back(r.fila);
+  }
+  constexpr size_t kNombradas = 10;
+  std::string s;
+  for (const auto& [fallo, filas] : grupos) {
+    s += filas.size() == 1 ? "fila " : "filas ";
+    for (size_t i = 0; i < filas.size() && i < kNombradas; ++i) s += (i ? ", " : "") + std::to_string(filas[i]);
+    if (filas.size() > kNombradas) s += " y " + std::to_string(filas.size() - kNombradas) + " más";
+    s += ": " + Visible(fallo) + "\n";
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,
@@ -49,8 +72,7 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
                   Cuenta(hechas, "hecha", "hechas") + ", " +
                   Cuenta(saltadas, "saltada (ya hecha)", "saltadas (ya hechas)") + ", " +
                   Cuenta(fallidas, "fallida", "fallidas") + "\n";
-  for (const RegistroFila& r : registros)
-    if (r.estado == kFallida) s += "fila " + std::to_string(r.fila) + ": " + Visible(r.fallo) + "\n";
+  s += Fallos(registros);
 
   // The review's warnings by kind: how many covers have each, counted once a
   // cover, with the phrase of the first one seen. Only covers there are: a

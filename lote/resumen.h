@@ -7,7 +7,9 @@
 #include "lote/registro.h"
 
 // The closing summary, one line each: the count of rows, made, skipped and
-// failed; each failure as "fila N: text" (its control bytes as \xNN); the review's warnings by kind
+// failed; each failure as "fila N: text" (its control bytes as \xNN), rows
+// that failed with the same text on one line ("filas 3, 7, 12: text", ten
+// rows named at most, then "y N más"); the review's warnings by kind
 // ("12 portadas con el título fuera de la banda"), most frequent first, of
 // the covers made or skipped (a failed row counts once, by its failure); the
 // rows left undone by an interruption; `nota` when given (a line of its

@@ -212,7 +212,9 @@ void Tanda::Terminado(Ranura& s, int estado) {
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
   else r.estadoHijo = WEXITSTATUS(estado);
   if (!programas_.revisar.empty()) LeerRevision(e.trabajo, interrumpida_, r);
-  const std::string fallo = FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, salida + r.fichero);
+  const std::string fallo =
+      NombrarEntradas(FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, salida + r.fichero),
+                      {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas});
   if (fallo.empty() && !programas_.imprenta.empty() && !interrumpida_) {
     EmpezarPdf(s);
     return;

@@ -18,6 +18,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -218,6 +220,8 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   std::string falloFuente;
   AMano(LineasRespuestas("Fuente rota", "sub", "Autor", "Ed", "A"), "rotas", "foto.png", &falloFuente);
   ASSERT_FALSE(falloFuente.empty());
+  // brenilla's text, with the font it could not load named.
+  falloFuente = "rotas/Roboto.ttf: " + falloFuente;
 
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "3"});
   EXPECT_EQ(c.estado, 1) << c.errores;
@@ -344,10 +348,10 @@ TEST_F(Banco, ConLaRevisionDeVerdad) {
     EXPECT_EQ(lineas[i].find("\"clase\":\"color_no_reconocido\"") != std::string::npos, i != 1) << lineas[i];
   const PngLeido hoja = LeerPngFichero(dir / "hoja.png");
   ASSERT_TRUE(hoja.valido);
-  const Color rojo{220, 0, 0, 255};
-  EXPECT_EQ(hoja.En(20 + 1, 20 + 1), rojo);
-  EXPECT_NE(hoja.En(20 + 183 + 1, 20 + 1), rojo);
-  EXPECT_EQ(hoja.En(20 + 2 * 183 + 1, 20 + 1), rojo);
+  // A colour that is not one of the letters says how the answer was
+  // written, not what the cover shows: no tile is framed.
+  const Color fondo{235, 235, 235, 255};
+  for (uint32_t t = 0; t < 3; ++t) EXPECT_EQ(hoja.En(20 + t * 183 + 1, 95 + 1), fondo) << t;
 #endif
 }
 
@@ -699,6 +703,26 @@ TEST_F(Banco, UsoIncorrecto) {
   const Corrida ayuda = Lote({"--help"});
   EXPECT_EQ(ayuda.estado, 0);
   EXPECT_EQ(ayuda.salida.rfind("uso: brenilla-lote CATALOGO.csv SALIDA", 0), 0u);
+  EXPECT_EQ(ayuda.errores, "");
+  // Every option of the manual page explained, on a line of its own, and
+  // every exit status.
+  std::ifstream pagina(std::string(BRENILLA_FUENTES_PRUEBA) + "/../docs/brenilla-lote.1.in");
+  ASSERT_TRUE(pagina.good());
+  std::set<std::string> opciones;
+  const std::regex opcion(R"(^\.B[IR]? (\\-(\\-)?[a-z]+))");
+  bool enOpciones = false;
+  for (std::string l; std::getline(pagina, l);) {
+    if (l.rfind(".SH", 0) == 0) enOpciones = l == ".SH OPTIONS";
+    std::smatch m;
+    if (enOpciones && std::regex_search(l, m, opcion))
+      opciones.insert(std::regex_replace(m[1].str(), std::regex(R"(\\)"), ""));
+  }
+  EXPECT_GE(opciones.size(), 8u);
+  for (const std::string& o : opciones)
+    EXPECT_NE(ayuda.salida.find("\n  " + o + " "), std::string::npos) << o << "\n" << ayuda.salida;
+  EXPECT_NE(ayuda.salida.find("\nEstado: 0 todas hechas o saltadas, 1 alguna fallida"), std::string::npos);
+  for (const char* estado : {"\n2 no se hizo ninguna", " 64 mal uso."})
+    EXPECT_NE(ayuda.salida.find(estado), std::string::npos) << estado;
 }
 
 TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
@@ -1063,7 +1087,15 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
   for (const auto& [nombre, _] : Portadas(dir / "entera"))
     EXPECT_TRUE(LeerBytes(dir / ("partes/" + nombre)) == LeerBytes(dir / ("entera/" + nombre))) << nombre;
   EXPECT_EQ(Portadas(dir / "partes").size(), 9u);
-  EXPECT_TRUE(LeerBytes(dir / "partes.png") == LeerBytes(dir / "entera.png"));
+  // The same sheet but its title, the sheet's name.
+  const PngLeido hp = LeerPngFichero(dir / "partes.png"), he = LeerPngFichero(dir / "entera.png");
+  ASSERT_TRUE(hp.valido && he.valido);
+  ASSERT_EQ(hp.ancho, he.ancho);
+  ASSERT_EQ(hp.alto, he.alto);
+  const size_t titulo = size_t{20 + 20 + 6} * hp.ancho * 4;
+  EXPECT_TRUE(std::equal(hp.rgba.begin() + static_cast<std::ptrdiff_t>(titulo), hp.rgba.end(),
+                         he.rgba.begin() + static_cast<std::ptrdiff_t>(titulo)));
+  EXPECT_FALSE(std::equal(hp.rgba.begin(), hp.rgba.end(), he.rgba.begin()));
   // A part lost after a whole merge leaves that merge as it was.
   const std::vector<uint8_t> unido = LeerBytes(dir / "partes/lote.jsonl");
   fs::remove(dir / "partes/lote.parte-2-de-3.jsonl");
@@ -1073,7 +1105,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
 
 // ---------------------------------------------------------------- the sheet
 
-TEST_F(Banco, HojaDeContactosConMarcoRojoParaLosAvisos) {
+TEST_F(Banco, HojaDeContactosConMarcoPorLoPeorQueImporta) {
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
   for (int i = 1; i <= 85; ++i)
     t += "Libro " + std::to_string(i) + (i == 2 ? " LARGO" : "") + ",s,a,e,N," + (i == 3 ? "nada.png" : "foto.png") + "\n";
@@ -1084,23 +1116,26 @@ TEST_F(Banco, HojaDeContactosConMarcoRojoParaLosAvisos) {
   EXPECT_NE(c.salida.find("\nhoja: hoja-1.png\nhoja: hoja-2.png\n"), std::string::npos) << c.salida;
   const PngLeido a = LeerPngFichero(dir / "hoja-1.png"), b = LeerPngFichero(dir / "hoja-2.png");
   ASSERT_TRUE(a.valido && b.valido);
-  // Tiles of 155 × 219 thumbnails with a 4-pixel frame, 183 × 279 apart from
-  // a 20-pixel margin: 10 across, 8 down.
+  // Tiles of 155 × 219 thumbnails with a 4-pixel frame, 183 × 289 apart
+  // below the title and the legend (75 pixels) and a 20-pixel margin: 10
+  // across, 8 down; a sheet always as wide as 10.
   EXPECT_EQ(a.ancho, 20u + 10 * 183);
-  EXPECT_EQ(a.alto, 20u + 8 * 279);
-  EXPECT_EQ(b.ancho, 20u + 5 * 183);
-  EXPECT_EQ(b.alto, 20u + 279);
-  const Color rojo{220, 0, 0, 255}, fondo{235, 235, 235, 255}, vacio{190, 190, 190, 255};
-  // Tile 1 unframed, tile 2 framed in red, tile 3 (no cover) grey.
-  EXPECT_EQ(a.En(20 + 1, 20 + 1), fondo);
-  EXPECT_EQ(a.En(20 + 183 + 1, 20 + 1), rojo);
-  EXPECT_EQ(a.En(20 + 2 * 183 + 4 + 70, 20 + 4 + 100), vacio);
+  EXPECT_EQ(a.alto, 95u + 8 * 289);
+  EXPECT_EQ(b.ancho, 20u + 10 * 183);
+  EXPECT_EQ(b.alto, 95u + 289);
+  const Color rojo{220, 0, 0, 255}, ambar{240, 150, 0, 255}, fondo{235, 235, 235, 255}, rosa{250, 215, 215, 255};
+  // Tile 1 unframed, tile 2 (a warning about its title) framed in amber,
+  // tile 3 (failed: no picture) pink framed in red.
+  EXPECT_EQ(a.En(20 + 1, 95 + 1), fondo);
+  EXPECT_EQ(a.En(20 + 183 + 1, 95 + 1), ambar);
+  EXPECT_EQ(a.En(20 + 2 * 183 + 1, 95 + 1), rojo);
+  EXPECT_EQ(a.En(20 + 2 * 183 + 4 + 10, 95 + 4 + 10), rosa);
   // A thumbnail is the cover shrunk 16 times: its black top bar (rows 0-19
   // of the cover, x from 60) is the first thumbnail row; the white page
   // below it.
   const PngLeido portada = LeerPngFichero(dir / "salida/0001.png");
   ASSERT_TRUE(portada.valido);
-  const uint32_t x0 = 20 + 4, y0 = 20 + 4;
+  const uint32_t x0 = 20 + 4, y0 = 95 + 4;
   auto Media = [&](uint32_t tx, uint32_t ty) {
     uint32_t s[3] = {0, 0, 0};
     for (uint32_t y = ty * 16; y < ty * 16 + 16; ++y)
@@ -1116,6 +1151,72 @@ TEST_F(Banco, HojaDeContactosConMarcoRojoParaLosAvisos) {
 }
 
 }  // namespace
+
+TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
+  // A picture that is none, a folder with one such among good ones, an
+  // empty folder, and a font set with a broken font.
+  EscribirFichero(dir / "mala.png", std::string("no es una imagen"));
+  fs::create_directories(dir / "serie/buenas");
+  fs::create_directories(dir / "serie/vacia");
+  fs::copy_file(dir / "foto.png", dir / "serie/buenas/a.png");
+  EscribirFichero(dir / "serie/buenas/b.png", std::string("tampoco"));
+  fs::create_directories(dir / "otras");
+  for (const std::string f : {"Roboto.ttf", "Sketch.ttf", "Bebas.ttf"})
+    fs::copy_file(dir / ("fuentes/" + f), dir / ("otras/" + f));
+  EscribirFichero(dir / "otras/Sketch.ttf", std::string("no es una fuente"));
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen,fuentes\n"
+                                   "Uno,s,a,e,N,mala.png,\n"
+                                   "Dos,s,a,e,N,foto.png,\n"
+                                   "Tres,s,a,e,N,mala.png,\n"
+                                   "Cuatro,s,a,e,N,serie/vacia,\n"
+                                   "Cinco,s,a,e,N,foto.png,otras\n"
+                                   "Seis,s,a,e,N,mala.png,\n");
+  const std::string bien = "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n";
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1);
+  const std::string fuente = c.salida.substr(c.salida.find("fila 5: "));
+  EXPECT_EQ(c.salida.substr(0, c.salida.find("fila 5: ")), bien +
+            "filas 1, 3, 6: mala.png: image: unknown format\n"
+            "fila 4: readdirent serie/vacia: empty folder\n");
+  EXPECT_EQ(fuente.substr(0, fuente.find('\n')).rfind("fila 5: otras/Sketch.ttf: truetype: ", 0), 0u) << fuente;
+  EXPECT_EQ(c.errores, "");
+
+  // From a folder, the entry that fails so is named.
+  const std::string otro = Catalogo("otro.csv", "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                                "Uno,s,a,e,N,serie/buenas\n");
+  fs::remove(dir / "serie/buenas/a.png");
+  const Corrida d = Lote({otro, "salida2", "--fuentes", "fuentes"});
+  EXPECT_NE(d.salida.find("\nfila 1: serie/buenas/b.png: image: unknown format\n"), std::string::npos) << d.salida;
+}
+
+TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
+  const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen\nUno,s,a,e,N,foto.png\n");
+  fs::create_directories(dir / "pocas");
+  fs::copy_file(dir / "fuentes/Roboto.ttf", dir / "pocas/Roboto.ttf");
+  fs::create_directories(dir / "pocas/Bebas.ttf");
+  ASSERT_EQ(::mkfifo((dir / "pocas/Sketch.ttf").c_str(), 0644), 0);
+  struct Caso {
+    std::string fuentes, errores;
+  } casos[] = {
+      {"no_hay", "brenilla-lote: --fuentes: open no_hay/Roboto.ttf: no such file or directory\n"
+                 "brenilla-lote: --fuentes: open no_hay/Sketch.ttf: no such file or directory\n"
+                 "brenilla-lote: --fuentes: open no_hay/Bebas.ttf: no such file or directory\n"},
+      {"pocas", "brenilla-lote: --fuentes: pocas/Sketch.ttf: es una FIFO, no un fichero\n"
+                "brenilla-lote: --fuentes: pocas/Bebas.ttf: no es un fichero\n"},
+  };
+  for (const Caso& c : casos) {
+    const Corrida r = Lote({cat, "salida", "--fuentes", c.fuentes});
+    EXPECT_EQ(r.estado, 2) << c.fuentes;
+    EXPECT_EQ(r.errores, c.errores);
+    EXPECT_EQ(r.salida, "");
+    EXPECT_FALSE(Existe(dir / "salida/0001.png"));
+    EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+  }
+  // A catalogue whose every row names its own fonts does not need them.
+  const std::string propias = Catalogo("propias.csv", "titulo,subtitulo,autor,editorial,color,imagen,fuentes\nUno,s,a,e,N,foto.png,fuentes\n");
+  EXPECT_EQ(Lote({propias, "salida", "--fuentes", "no_hay"}).estado, 0);
+}
 
 TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
   // Rows 1 and 2 named, the rest by their number; 85 rows make two sheets.

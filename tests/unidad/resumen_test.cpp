@@ -44,6 +44,25 @@ TEST(Resumen, UnaFilaFallidaSeCuentaUnaVez) {
             "resultados: s/lote.jsonl\n");
 }
 
+TEST(Resumen, LosFallosIgualesVanEnUnaLineaConSusFilas) {
+  std::vector<RegistroFila> filas;
+  // Rows 2, 5 and 9 alike, row 3 on its own, 20 more alike from row 10.
+  for (int n = 1; n <= 29; ++n) {
+    const std::string fallo = n == 2 || n == 5 || n == 9 ? "fotos/x.png: image: unknown format"
+                              : n == 3                   ? "open nada.png: no such file or directory"
+                              : n >= 10                  ? "readdirent fotos/vacia: empty folder"
+                                                         : "";
+    filas.push_back(Fila(n, fallo.empty() ? kHecha : kFallida, fallo));
+  }
+  const std::string s = Resumen(filas, "s/lote.jsonl");
+  EXPECT_EQ(s.substr(0, s.find("portadas con")),
+            "brenilla-lote: 29 filas: 5 hechas, 0 saltadas (ya hechas), 24 fallidas\n"
+            "filas 2, 5, 9: fotos/x.png: image: unknown format\n"
+            "fila 3: open nada.png: no such file or directory\n"
+            "filas 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 y 10 más: readdirent fotos/vacia: empty folder\n"
+            "5 ");
+}
+
 TEST(Revision, UnaRevisionDemasiadoGrandeSeDice) {
   // A review over 16 MB (valid JSON: blanks and an empty list) is not read,
   // and the row's findings say so; one just under is read.
