@@ -11,18 +11,9 @@
 #include "base/cpu.h"
 #include "base/fichero.h"
 #include "base/hilo.h"
+#include "imprenta/lcms.h"
 
 namespace {
-
-// LittleCMS's handles, closed when they go.
-struct CerrarPerfil {
-  void operator()(void* p) const { cmsCloseProfile(p); }
-};
-struct BorrarTransformacion {
-  void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using Perfil = std::unique_ptr<void, CerrarPerfil>;
-using Transformacion = std::unique_ptr<void, BorrarTransformacion>;
 
 // An ICC signature as its four characters ('prtr', 'CMYK').
 std::string Firma(uint32_t s) {

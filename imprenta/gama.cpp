@@ -4,18 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "imprenta/lcms.h"
 #include "lienzo/lienzo.h"
 
 namespace {
-
-struct CerrarPerfil {
-  void operator()(void* p) const { cmsCloseProfile(p); }
-};
-struct BorrarTransformacion {
-  void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using Perfil = std::unique_ptr<void, CerrarPerfil>;
-using Transformacion = std::unique_ptr<void, BorrarTransformacion>;
 
 Fallo FalloIcc(const PerfilCmyk& p, const char* que) { return Fallo{"icc " + p.ruta + ": " + que}; }
 
