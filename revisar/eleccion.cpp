@@ -52,17 +52,34 @@ void NotaSorteo(size_t total, const std::string& muestra, Hallazgos& h) {
   f.campos["muestra"] = muestra;
 }
 
-void AvisoEntradas(size_t total, Json fallan, const std::vector<std::string>& textos, Hallazgos& h) {
+// At most this many entries of a folder are loaded to see which fail: one
+// every so many in the listing's order, the first always among them.
+constexpr size_t kEntradasComprobadas = 64;
+
+void AvisoEntradas(size_t total, size_t comprobadas, Json fallan, const std::vector<std::string>& textos,
+                   Hallazgos& h) {
   const size_t n = fallan.size();
-  const double cada = static_cast<double>(total) / static_cast<double>(n);
-  std::string mensaje = std::to_string(n) + " de " + std::to_string(total) + " entradas fallan: ";
-  mensaje += n == total ? "ninguna ejecución hace la portada"
-                        : "una ejecución de cada " + Decimal(cada, 1) + " no hace la portada";
+  const double cada = static_cast<double>(comprobadas) / static_cast<double>(n);
+  const bool todas = comprobadas == total;
+  std::string mensaje;
+  if (todas) {
+    mensaje = std::to_string(n) + " de " + std::to_string(total) + " entradas fallan: ";
+    mensaje += n == total ? "ninguna ejecución hace la portada"
+                          : "una ejecución de cada " + Decimal(cada, 1) + " no hace la portada";
+  } else {
+    mensaje = std::to_string(n) + " de las " + std::to_string(comprobadas) + " entradas comprobadas de " +
+              std::to_string(total) + " fallan (una de cada " + std::to_string((total + kEntradasComprobadas - 1) / kEntradasComprobadas) +
+              " en el orden de la carpeta): se calcula que " + Decimal(100.0 / cada, 1) +
+              " % de las ejecuciones no hace la portada";
+  }
   mensaje += " (brenilla acaba con estado " + std::to_string(kEstadoFallo) + "): " + Enumerar(textos) +
              "; quite o arregle esas entradas";
+  if (!todas) mensaje += " y revise las no comprobadas";
   Hallazgo& f = h.Anadir("imagenes_fallan", n == total, mensaje);
   f.campos["fallan"] = n;
   f.campos["total"] = total;
+  f.campos["comprobadas"] = comprobadas;
+  f.campos["proporcion"] = static_cast<double>(n) / static_cast<double>(comprobadas);
   f.campos["cada"] = cada;
   f.campos["entradas"] = std::move(fallan);
   f.campos["estado"] = kEstadoFallo;
@@ -88,8 +105,12 @@ Eleccion RevisarEleccion(Hallazgos& h) {
   }
   Json fallan = Json::array();
   std::vector<std::string> textos, fifos;
-  for (const std::string& nombre : *lista) {
-    const std::string ruta = std::string(kCarpetaImagenes) + "/" + nombre;
+  // A fixed stride over the listing: the same entries each review.
+  const size_t paso = (lista->size() + kEntradasComprobadas - 1) / kEntradasComprobadas;
+  size_t comprobadas = 0;
+  for (size_t i = 0; i < lista->size(); i += paso) {
+    const std::string ruta = std::string(kCarpetaImagenes) + "/" + (*lista)[i];
+    ++comprobadas;
     if (EsFifo(ruta)) {
       fifos.push_back(ruta);
       continue;
@@ -112,6 +133,6 @@ Eleccion RevisarEleccion(Hallazgos& h) {
   }
   if (!fifos.empty()) AvisoFifo(fifos, fifos.size() == lista->size(), h);
   NotaSorteo(lista->size(), e.fichImagen, h);
-  if (!fallan.empty()) AvisoEntradas(lista->size(), std::move(fallan), textos, h);
+  if (!fallan.empty()) AvisoEntradas(lista->size(), comprobadas, std::move(fallan), textos, h);
   return e;
 }

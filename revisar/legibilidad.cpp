@@ -11,8 +11,9 @@
 
 namespace {
 
-const char* FondoDe(const Caja& tinta, const InformePortada& inf) {
-  const Caja visible{inf.imagen.vx0, inf.imagen.vy0, inf.imagen.vx1, inf.imagen.vy1};
+Caja VisibleDe(const InformePortada& inf) { return {inf.imagen.vx0, inf.imagen.vy0, inf.imagen.vx1, inf.imagen.vy1}; }
+
+const char* FondoDe(const Caja& tinta, const Caja& visible) {
   // A picture that failed or was not drawn left its visible box empty.
   if (!Interseccion(tinta, visible).vacia()) return "la imagen";
   const Caja enBanda = Interseccion(tinta, kBanda);
@@ -49,24 +50,42 @@ Contrastes Medir(const std::vector<LineaDeTexto>& lineas, const Lienzo& fondo) {
   return m;
 }
 
-void AvisoContrasteBajo(double r, const LineaDeTexto& lt, const std::vector<int>& bajas, const InformePortada& inf,
-                        Hallazgos& h) {
+// A text's worst entry of a folder: its contrast, line, lines under the
+// minimum and the picture's visible box; how many entries were measured
+// and in how many the text is under its minimum. One entry when the
+// picture is not drawn from a folder.
+struct PeorEntrada {
+  double r = 21;
+  const LineaDeTexto* lt = nullptr;
+  std::vector<int> bajas;
+  Caja visible;
+  size_t bajoEn = 0;
+};
+
+void AvisoContrasteBajo(const PeorEntrada& p, size_t medidas, bool carpeta, Hallazgos& h) {
+  const double r = p.r;
+  const LineaDeTexto& lt = *p.lt;
   const Texto& t = *lt.texto;
   const InformeLinea& l = *lt.linea;
-  const char* fondoDe = FondoDe(TintaDe(l), inf);
+  const char* fondoDe = FondoDe(TintaDe(l), p.visible);
   std::string consejo = "elija otro color de portada";
   if (std::strcmp(fondoDe, "la imagen") == 0) consejo = "use una imagen más clara u oscura bajo el texto";
   if (&t == &kTitulo && std::strcmp(fondoDe, "la banda") != 0) consejo = "acorte el título para que quede en la banda";
   if (&t == &kSubtitulo && std::strcmp(fondoDe, "la página blanca") != 0) consejo = "acorte el subtítulo";
+  const std::string cuantas = !carpeta ? std::string()
+                              : p.bajoEn == medidas ? " en las " + std::to_string(medidas) + " entradas medidas"
+                                                    : " en " + std::to_string(p.bajoEn) + " de las " +
+                                                          std::to_string(medidas) + " entradas medidas";
   Hallazgo& f = h.Anadir(t.contrasteBajo, std::string(t.nombre) + " se lee mal sobre " + fondoDe + ": contraste " +
                                               Decimal(r) + ":1 en su línea " + std::to_string(lt.n) +
                                               " (el 10 % peor de sus píxeles), por debajo de " + Decimal(t.minimo) +
-                                              ":1; " + consejo);
+                                              ":1" + cuantas + "; " + consejo);
   f.campos["contraste"] = r;
   f.campos["minimo"] = t.minimo;
   f.campos["linea"] = lt.n;
-  f.campos["lineas"] = bajas;
+  f.campos["lineas"] = p.bajas;
   f.campos["fondo"] = fondoDe;
+  if (carpeta) f.campos["entradas_bajo"] = p.bajoEn, f.campos["entradas_medidas"] = medidas;
   Anclar(f, l.x0 - 130, l.y0);
 }
 
@@ -74,21 +93,33 @@ void AvisoContrasteBajo(double r, const LineaDeTexto& lt, const std::vector<int>
 // entries that load, the shown one first; how many were measured.
 struct Rangos {
   std::map<std::string, std::pair<double, double>> de;
+  std::map<std::string, PeorEntrada> peor;
   size_t medidas = 1;
 };
 
-Rangos MedirOtras(const std::vector<LineaDeTexto>& lineas, const Contrastes& m, const OtrasImagenes& otras) {
+void Acumular(const Contrastes& c, const Caja& visible, Rangos& r) {
+  for (const auto& [clave, peor] : c.peor) {
+    auto [it, nuevo] = r.de.try_emplace(clave, peor.first, peor.first);
+    it->second = {std::min(it->second.first, peor.first), std::max(it->second.second, peor.first)};
+    PeorEntrada& p = r.peor[clave];
+    auto bajas = c.bajas.find(clave);
+    if (bajas == c.bajas.end()) continue;
+    ++p.bajoEn;
+    if (!p.lt || peor.first < p.r) p.r = peor.first, p.lt = peor.second, p.bajas = bajas->second, p.visible = visible;
+  }
+}
+
+Rangos MedirOtras(const std::vector<LineaDeTexto>& lineas, const Contrastes& m, const Caja& visible,
+                  const OtrasImagenes* otras) {
   Rangos r;
-  for (const auto& [clave, peor] : m.peor) r.de[clave] = {peor.first, peor.first};
-  for (const std::string& ruta : otras.rutas) {
-    const Lienzo* pagina = otras.pintar(ruta);
+  Acumular(m, visible, r);
+  if (!otras) return r;
+  for (const std::string& ruta : otras->rutas) {
+    Caja suya;
+    const Lienzo* pagina = otras->pintar(ruta, suya);
     if (!pagina) continue;
     ++r.medidas;
-    const Contrastes o = Medir(lineas, *pagina);
-    for (const auto& [clave, peor] : o.peor) {
-      auto& [bajo, alto] = r.de[clave];
-      bajo = std::min(bajo, peor.first), alto = std::max(alto, peor.first);
-    }
+    Acumular(Medir(lineas, *pagina), suya, r);
   }
   return r;
 }
@@ -99,13 +130,13 @@ void RevisarContraste(const std::vector<LineaDeTexto>& lineas, const Lienzo& fon
                       Hallazgos& h, const OtrasImagenes* otras) {
   Contrastes m = Medir(lineas, fondo);
   const bool carpeta = otras && otras->cargan > 1;
-  const Rangos rangos = carpeta ? MedirOtras(lineas, m, *otras) : Rangos{};
+  const Rangos rangos = MedirOtras(lineas, m, VisibleDe(inf), carpeta ? otras : nullptr);
   std::vector<std::string> resumen;
   Json valores = Json::array();
   bool varia = false;
   for (const std::string& clave : m.orden) {
     const auto& [r, lt] = m.peor[clave];
-    std::string cifra = Decimal(r) + ":1", fondoDe = FondoDe(TintaDe(*lt->linea), inf);
+    std::string cifra = Decimal(r) + ":1", fondoDe = FondoDe(TintaDe(*lt->linea), VisibleDe(inf));
     Json v = {{"texto", clave}, {"contraste", r}, {"minimo", lt->texto->minimo}};
     if (carpeta) {
       const auto [bajo, alto] = rangos.de.at(clave);
@@ -132,7 +163,7 @@ void RevisarContraste(const std::vector<LineaDeTexto>& lineas, const Lienzo& fon
     if (carpeta) f.campos["entradas_medidas"] = rangos.medidas, f.campos["entradas_cargan"] = otras->cargan;
   }
   for (const std::string& clave : m.orden)
-    if (m.bajas.count(clave)) AvisoContrasteBajo(m.peor[clave].first, *m.peor[clave].second, m.bajas[clave], inf, h);
+    if (const PeorEntrada& p = rangos.peor.at(clave); p.bajoEn > 0) AvisoContrasteBajo(p, rangos.medidas, carpeta, h);
 }
 
 void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {

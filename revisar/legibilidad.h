@@ -27,7 +27,8 @@ struct LineaDeTexto {
 struct OtrasImagenes {
   std::vector<std::string> rutas;  // the other entries that load, at most kEntradasContraste − 1
   size_t cargan = 0;               // how many entries load in all, the shown one among them
-  std::function<const Lienzo*(const std::string& ruta)> pintar;  // the page under the texts with that entry
+  // The page under the texts with that entry, and the entry's visible box.
+  std::function<const Lienzo*(const std::string& ruta, Caja& visible)> pintar;
 };
 inline constexpr size_t kEntradasContraste = 8;
 void RevisarContraste(const std::vector<LineaDeTexto>& lineas, const Lienzo& fondo, const InformePortada& inf,

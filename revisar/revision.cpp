@@ -53,12 +53,14 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const Perfil
                            p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor)};
   // The folder's other entries, each painted in turn on the page under the
   // texts once the shown one has been measured (the cover itself is kept).
-  const OtrasImagenes otras{eleccion.otras, eleccion.cargan, [&](const std::string& ruta) -> const Lienzo* {
+  const OtrasImagenes otras{eleccion.otras, eleccion.cargan, [&](const std::string& ruta, Caja& visible) -> const Lienzo* {
                               std::swap(brenilla, p.fondo);
                               PintarFondo();
                               InformePortada descarte;
                               const bool hecho = DarPaso(Paso::imagen, ruta, r, &descarte).ok();
                               std::swap(brenilla, p.fondo);
+                              const InformeImagen& i = descarte.imagen;
+                              visible = {i.vx0, i.vy0, i.vx1, i.vy1};
                               return hecho ? &p.fondo : nullptr;
                             }};
   RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h, &otras);

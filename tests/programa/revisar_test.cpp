@@ -825,7 +825,8 @@ TEST(Revision, UnInformePerdidoSeDiceConSuEstado) {
 // for it, and the note says how many of how many.
 TEST(Revision, ElContrasteDeUnaCarpetaEsElRangoDeSusEntradas) {
   const uint32_t w = pagAncho - imagenX, h = pagAlto - imagenY;  // the room: the foot lies over the picture
-  const Color negro{0, 0, 0, 255}, blanco{255, 255, 255, 255};
+  // One entry the foot texts' own blue, so they are under their minimum there.
+  const Color azul{60, 92, 153, 255}, blanco{255, 255, 255, 255};
   auto contrastes = [](const json& j) {
     std::map<std::string, json> r;
     const json nota = DeClase(j, "contraste").at(0);
@@ -835,7 +836,7 @@ TEST(Revision, ElContrasteDeUnaCarpetaEsElRangoDeSusEntradas) {
   std::map<std::string, double> solo[2];
   for (int i = 0; i < 2; ++i) {
     CarpetaPortada carpeta;
-    EscribirFichero(carpeta / "imagen.png", PngDe(w, h, i ? blanco : negro));
+    EscribirFichero(carpeta / "imagen.png", PngDe(w, h, i ? blanco : azul));
     const Ejecucion e = Correr(carpeta.ruta(), kCorto, {"--json"});
     for (const auto& [clave, t] : contrastes(json::parse(e.salida))) solo[i][clave] = t.at("contraste").get<double>();
     ASSERT_EQ(solo[i].size(), 4u) << e.salida << e.errores;
@@ -845,7 +846,7 @@ TEST(Revision, ElContrasteDeUnaCarpetaEsElRangoDeSusEntradas) {
   CarpetaPortada carpeta;
   fs::remove(carpeta / "imagen.png");
   fs::create_directories(carpeta / "imagenes");
-  EscribirFichero(carpeta / "imagenes/negra.png", PngDe(w, h, negro));
+  EscribirFichero(carpeta / "imagenes/azul.png", PngDe(w, h, azul));
   EscribirFichero(carpeta / "imagenes/blanca.png", PngDe(w, h, blanco));
   EscribirFichero(carpeta / "imagenes/rota.png", std::string("not a picture"));
   const json j = Forma(Correr(carpeta.ruta(), kCorto, {"--json"}), Correr(carpeta.ruta(), kCorto, {}));
@@ -860,6 +861,29 @@ TEST(Revision, ElContrasteDeUnaCarpetaEsElRangoDeSusEntradas) {
   const std::string m = nota.at("mensaje");
   EXPECT_NE(m.find("el autor de "), std::string::npos) << m;
   EXPECT_NE(m.find("medido sobre las 2 que cargan"), std::string::npos) << m;
+  // The warnings follow the range: whichever entry is shown, a text under
+  // its minimum on either entry alone is warned, with its worst figure and
+  // how many of the two put it under.
+  bool algunoBajo = false;
+  for (const auto& [clave, t] : contrastes(j)) {
+    SCOPED_TRACE(clave);
+    const double minimo = t.at("minimo").get<double>();
+    const int bajo = (solo[0][clave] < minimo) + (solo[1][clave] < minimo);
+    const json avisos = DeClase(j, clave + "_contraste_bajo");
+    if (bajo == 0) {
+      EXPECT_TRUE(avisos.empty()) << avisos;
+      continue;
+    }
+    algunoBajo = true;
+    ASSERT_EQ(avisos.size(), 1u) << j;
+    EXPECT_DOUBLE_EQ(avisos[0].at("contraste").get<double>(), std::min(solo[0][clave], solo[1][clave]));
+    EXPECT_EQ(avisos[0].at("entradas_bajo"), bajo);
+    EXPECT_EQ(avisos[0].at("entradas_medidas"), 2);
+    const std::string a = avisos[0].at("mensaje");
+    EXPECT_NE(a.find(bajo == 2 ? "en las 2 entradas medidas" : "en 1 de las 2 entradas medidas"), std::string::npos)
+        << a;
+  }
+  EXPECT_TRUE(algunoBajo) << "the fixture puts no text under its minimum";
 
   // Ten that load: eight measured.
   fs::remove(carpeta / "imagenes/rota.png");
@@ -871,6 +895,38 @@ TEST(Revision, ElContrasteDeUnaCarpetaEsElRangoDeSusEntradas) {
   EXPECT_EQ(diez.at("entradas_cargan"), 10);
   EXPECT_NE(diez.at("mensaje").get<std::string>().find("medido sobre 8 de las 10 que cargan"), std::string::npos)
       << diez.at("mensaje");
+}
+
+// A big folder is checked on a sample: a fixed stride over the listing, the
+// first entry always among them; the finding says how many of how many, and
+// a broken entry outside the sample is not named.
+TEST(Revision, UnaCarpetaGrandeSeCompruebaEnUnaMuestra) {
+  CarpetaPortada carpeta;
+  fs::remove(carpeta / "imagen.png");
+  fs::create_directories(carpeta / "imagenes");
+  const std::vector<uint8_t> png = PngDe(1, 1, Color{90, 90, 90, 255});
+  constexpr int kTotal = 300;  // a stride of 5: 60 entries checked
+  for (int i = 0; i < kTotal; ++i) EscribirFichero(carpeta / ("imagenes/e" + std::to_string(i) + ".png"), png);
+  // The listing's order is the file system's; rewriting contents keeps it.
+  std::vector<std::string> orden;
+  for (const auto& d : fs::directory_iterator(carpeta / "imagenes")) orden.push_back(d.path().filename().string());
+  ASSERT_EQ(orden.size(), static_cast<size_t>(kTotal));
+  for (const size_t i : {0, 5, 1, 299}) EscribirFichero(carpeta / ("imagenes/" + orden[i]), std::string("not a picture"));
+  const json j = json::parse(Correr(carpeta.ruta(), kCorto, {"--json"}).salida);
+  const json f = DeClase(j, "imagenes_fallan").at(0);
+  EXPECT_EQ(f.at("gravedad"), "aviso");
+  EXPECT_EQ(f.at("total"), kTotal);
+  EXPECT_EQ(f.at("comprobadas"), 60);
+  EXPECT_EQ(f.at("fallan"), 2);
+  EXPECT_NEAR(f.at("proporcion").get<double>(), 2.0 / 60, 1e-4);
+  std::set<std::string> nombradas;
+  for (const json& e : f.at("entradas")) nombradas.insert(e.at("ruta").get<std::string>());
+  EXPECT_EQ(nombradas, (std::set<std::string>{"./imagenes/" + orden[0], "./imagenes/" + orden[5]}));
+  const std::string m = f.at("mensaje");
+  EXPECT_NE(m.find("2 de las 60 entradas comprobadas de 300 fallan (una de cada 5"), std::string::npos) << m;
+  EXPECT_NE(m.find("se calcula que 3,3 % de las ejecuciones"), std::string::npos) << m;
+  EXPECT_EQ(m.find(orden[1]), std::string::npos) << m;
+  EXPECT_EQ(m.find(orden[299]), std::string::npos) << m;
 }
 
 // At a terminal the five questions are asked, as brenilla asks them, on
