@@ -43,7 +43,7 @@ std::string TamanoLibre(long long sinPie) {
 void NotaImagen(const InformeImagen& im, const std::string& ruta, Hallazgos& h) {
   Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " +
                                        Medidas(im.ancho, im.alto) + ") se dibuja sin escalar desde (" +
-                                       std::to_string(im.x0) + ", " + std::to_string(im.y0) + "); su hueco es de " +
+                                       std::to_string(im.x0) + ", " + std::to_string(im.y0) + "); su espacio es de " +
                                        kHueco);
   f.campos["ruta"] = ruta;
   f.campos["formato"] = im.formato;
@@ -61,7 +61,7 @@ void AvisoCortada(const InformeImagen& im, long long w, long long hh, long long 
   std::vector<std::string> partes;
   if (columnas) partes.push_back(std::to_string(columnas) + " columnas a la derecha");
   if (filas) partes.push_back(std::to_string(filas) + " filas abajo");
-  Hallazgo& f = h.Anadir("imagen_cortada", "la imagen de " + Medidas(im.ancho, im.alto) + " no cabe en su hueco de " +
+  Hallazgo& f = h.Anadir("imagen_cortada", "la imagen de " + Medidas(im.ancho, im.alto) + " no cabe en su espacio de " +
                                                kHueco + ": el borde de la página corta " + Enumerar(partes) +
                                                "; se pierde el " + Decimal(oculto) + " % de la imagen; redúzcala a " +
                                                TamanoLibre(sinPie) + " como mucho");
@@ -112,7 +112,7 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, Hallazgos& 
   // A postage stamp on the page weighs more than the bar over a picture's
   // last rows.
   Hallazgo& f = h.Anadir(ocupa < kOcupaDiminuta ? "imagen_diminuta" : "imagen_pequena", "la imagen de " + Medidas(im.ancho, im.alto) + " ocupa el " +
-                                               Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su hueco: queda blanco " +
+                                               Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su espacio: queda blanco " +
                                                Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
                                                Px(static_cast<double>(pagAlto - visible.y1)) +
                                                " debajo; use una imagen de unos " +

@@ -144,9 +144,9 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
   Marco(l, EnVista({0, altoBarra, pagAncho, arribaBanda}), 2, kVerde);
   Marco(l, EnVista({imagenX, imagenY, pagAncho, pagAlto}), 2, kMagenta);
   // Their names at their right ends, away from the numbers, which stand mostly at the left.
-  Etiqueta(l, "HUECO DEL SUBTÍTULO", vistaAncho - 8, 47, kVerde);
+  Etiqueta(l, "ESPACIO DEL SUBTÍTULO", vistaAncho - 8, 47, kVerde);
   Etiqueta(l, "BANDA DEL TÍTULO", vistaAncho - 8, 277, kCian);
-  Etiqueta(l, "HUECO DE LA IMAGEN", vistaAncho - 8, 872, kMagenta);
+  Etiqueta(l, "ESPACIO DE LA IMAGEN", vistaAncho - 8, 872, kMagenta);
 
   // What is cut or outside, and the missing glyphs.
   for (const Hallazgo& h : r.hallazgos)

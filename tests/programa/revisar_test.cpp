@@ -399,6 +399,13 @@ std::vector<Caso> Casos() {
          // The foot in blue over the picture's (90, 120, 160).
          EXPECT_NEAR(DeClase(j, "autor_contraste_bajo")[0].at("contraste").get<double>(),
                      Wcag({60, 92, 153, 255}, {90, 120, 160, 255}), 1e-4);
+         // The picture's room is its "espacio"; "hueco" names only a line's gap.
+         for (const json& g : j) {
+           if (g.at("clase").get<std::string>().rfind("imagen", 0) != 0) continue;
+           EXPECT_EQ(g.at("mensaje").get<std::string>().find("hueco"), std::string::npos) << g;
+         }
+         EXPECT_NE(f.at("mensaje").get<std::string>().find("no cabe en su espacio de 2280 × 2188"), std::string::npos)
+             << f;
          EXPECT_EQ(f.at("columnas"), 720);  // 200 + 3000 − 2480
          EXPECT_EQ(f.at("filas"), 412);     // 1320 + 2600 − 3508
          EXPECT_NEAR(f.at("oculto").get<double>(), 100.0 * (1 - 2280.0 * 2188 / (3000.0 * 2600)), 1e-3);
@@ -419,7 +426,13 @@ std::vector<Caso> Casos() {
        }},
       // Small but no stamp (5 % to 25 % of the room): a note.
       {"Imagen600x400", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(600, 400)); }, kCorto, 1,
-       {"imagen_diminuta"}, nullptr},
+       {"imagen_diminuta"},
+       [](const json& j) {
+         const std::string m = DeClase(j, "imagen_diminuta")[0].at("mensaje");
+         EXPECT_NE(m.find(" % de su espacio: "), std::string::npos) << m;
+         const std::string n = DeClase(j, "imagen")[0].at("mensaje");
+         EXPECT_NE(n.find("; su espacio es de 2280 × 2188"), std::string::npos) << n;
+       }},
       {"Imagen1000x600", [](CarpetaTemporal& c) { EscribirFichero(c / "imagen.png", PngDe(1000, 600)); }, kCorto, 0,
        {},
        [](const json& j) {
