@@ -485,6 +485,56 @@ size_t Marcadas(const std::string& trabajo, const std::string& marca) {
   return n;
 }
 
+TEST_F(Banco, HaltTrasNFallosNoEmpiezaMasFilas) {
+  // Row 1 is slow and fails; row 2 fails at once, then the others too. Two at
+  // a time: row 2's failure comes while row 1 is still running.
+  PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\nIFS= read -r t\ncase \"$t\" in\n"
+                                      "  'Libro 1') sleep 2; echo lenta >&2 ;;\n"
+                                      "  'Libro 2') echo mala >&2 ;;\n"
+                                      "  *) echo otra >&2 ;;\nesac\nexit 1\n");
+  const std::string cat = CatalogoDe(4);
+  struct Caso {
+    const char* halt;
+    std::string fallos, estados;
+  };
+  const std::string inicio = "brenilla-lote: 4 filas: 0 hechas, 0 saltadas (ya hechas), ";
+  const Caso casos[] = {
+      // The running row is let end; no row is started after the failure.
+      {"soon,fail=1",
+       "2 fallidas\nfila 1: lenta\nfila 2: mala\ninterrumpido: 2 filas sin hacer\n"
+       "detenido por --halt soon,fail=1: no se empezó ninguna fila más\n",
+       "fallida fallida sin_hacer sin_hacer "},
+      // Row 3 takes row 2's place and fails: the second failure.
+      {"soon,fail=2",
+       "3 fallidas\nfila 1: lenta\nfila 2: mala\nfila 3: otra\ninterrumpido: 1 fila sin hacer\n"
+       "detenido por --halt soon,fail=2: no se empezó ninguna fila más\n",
+       "fallida fallida fallida sin_hacer "},
+      // The running row is stopped and left undone.
+      {"now,fail=1",
+       "1 fallida\nfila 2: mala\ninterrumpido: 3 filas sin hacer\n"
+       "detenido por --halt now,fail=1: se pararon las filas en marcha y no se empezó ninguna más\n",
+       "sin_hacer fallida sin_hacer sin_hacer "},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.halt);
+    fs::remove_all(dir / "salida");
+    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "2", "--halt", k.halt});
+    EXPECT_EQ(c.estado, 1) << c.errores;
+    EXPECT_EQ(c.salida, inicio + k.fallos + "resultados: salida/lote.jsonl\n");
+    std::string estados;
+    for (const std::string& l : Lineas(dir / "salida/lote.jsonl")) {
+      const size_t e = l.find("\"estado\":\"");
+      estados += e == std::string::npos ? "?" : l.substr(e + 10, l.find('"', e + 10) - e - 10);
+      estados += " ";
+    }
+    EXPECT_EQ(estados, k.estados);
+  }
+  // Without --halt every row is tried.
+  fs::remove_all(dir / "salida");
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "-j", "2"}).salida,
+            inicio + "4 fallidas\nfila 1: lenta\nfila 2: mala\nfilas 3, 4: otra\nresultados: salida/lote.jsonl\n");
+}
+
 TEST_F(Banco, UnCtrlCBastaAunqueLosHijosNoQuieranParar) {
   // Children that ignore SIGTERM, as their whole group does: after the grace
   // period they are killed, without a second Ctrl-C.
@@ -689,6 +739,10 @@ TEST_F(Banco, UsoIncorrecto) {
       {cat, "salida"},  // no fuentes column and no --fuentes
       {"--unir"},
       {"--unir", "salida", "--rehacer"},
+      {cat, "salida", "--fuentes", "fuentes", "--halt", "later,fail=1"},
+      {cat, "salida", "--fuentes", "fuentes", "--halt", "soon,fail=0"},
+      {cat, "salida", "--fuentes", "fuentes", "--halt", "now"},
+      {"--unir", "salida", "--halt", "soon,fail=1"},
   };
   for (const auto& args : casos) {
     std::string v;
