@@ -535,6 +535,65 @@ TEST_F(Banco, HaltTrasNFallosNoEmpiezaMasFilas) {
             inicio + "4 fallidas\nfila 1: lenta\nfila 2: mala\nfilas 3, 4: otra\nresultados: salida/lote.jsonl\n");
 }
 
+// A publisher's catalogue in small, as it is really handled: saved again
+// sorted, with a book added at the top, with ';', in Windows-1252; a picture
+// that is a FIFO; a fonts folder that is not there.
+TEST_F(Banco, UnCatalogoDeClasicosEnPequeno) {
+  const std::string cabecera = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  const std::string largo =
+      "Historia de la vida del Buscón, llamado don Pablos, ejemplo de vagamundos y espejo de tacaños, "
+      "con otras obras en prosa y verso del autor, añadidas de nuevo";
+  ASSERT_EQ(largo.size() - 3, 156u);  // three letters of two bytes: 156 characters
+  const std::vector<std::string> filas = {
+      "Don Quijote de la Mancha,Primera parte,Miguel de Cervantes,Juan de la Cuesta,R,foto.png,quijote\n",
+      "¿Qué es la vida? ¡Un frenesí!,La vida es sueño,Pedro Calderón de la Barca,Imprenta Real,A,foto.png,"
+      "sueno\n",
+      "\"" + largo + "\",Novela picaresca,Francisco de Quevedo,Pedro Verges,V,foto.png,buscon\n",
+      "El sí de las niñas,Comedia,Leandro Fernández de Moratín,Villalpando,N,fotos,ninas\n",
+  };
+  std::string todo = cabecera;
+  for (const std::string& f : filas) todo += f;
+  std::string ordenado = cabecera + filas[3] + filas[0] + filas[1] + filas[2];
+  const std::string nuevo = "La Celestina,Tragicomedia,Fernando de Rojas,Fadrique de Basilea,M,foto.png,celestina\n";
+  std::string conPuntoYComa;
+  for (char c : cabecera + filas[0] + filas[1]) conPuntoYComa += c == ',' ? ';' : c;
+  // "Qué" and "niñas" as Windows-1252 writes them.
+  const std::string ventanas = cabecera + "Qu\xe9" " hacer,Uno,Ana,Ed,R,foto.png,que\nNi\xf1" "as,Dos,Eva,Ed,R,foto.png,ninas2\n";
+  ASSERT_EQ(mkfifo((dir / "tuberia.png").c_str(), 0644), 0);
+  const std::string tuberia = cabecera + "Marianela,Novela,Benito Pérez Galdós,La Guirnalda,R,tuberia.png,marianela\n";
+
+  struct Paso {
+    const char* nombre;
+    std::string catalogo, fuentes;
+    int estado;
+    std::string primera;  // the summary's first line, or the start of the error
+    std::string tambien = "";  // a line the summary also has
+  };
+  const Paso pasos[] = {
+      {"the catalogue", todo, "fuentes", 0, "4 filas: 4 hechas, 0 saltadas (ya hechas), 0 fallidas"},
+      {"sorted", ordenado, "fuentes", 0, "4 filas: 0 hechas, 4 saltadas (ya hechas), 0 fallidas"},
+      {"a book at the top", cabecera + nuevo + todo.substr(cabecera.size()), "fuentes", 0,
+       "5 filas: 1 hecha, 4 saltadas (ya hechas), 0 fallidas"},
+      {"with ';'", conPuntoYComa, "fuentes", 0, "2 filas: 0 hechas, 2 saltadas (ya hechas), 0 fallidas",
+       "\ncatálogo con ';' como separador\n"},
+      {"Windows-1252", ventanas, "fuentes", 2, "brenilla-lote: cat.csv: fila 1, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"a FIFO as the picture", tuberia, "fuentes", 1, "1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida",
+       "\nfila 1: tuberia.png: es una FIFO, no un fichero\n"},
+      {"no fonts folder", todo, "no_hay", 2, "brenilla-lote: --fuentes: "},
+  };
+  for (const Paso& p : pasos) {
+    SCOPED_TRACE(p.nombre);
+    const Corrida c = Lote({Catalogo("cat.csv", p.catalogo), "salida", "--fuentes", p.fuentes});
+    EXPECT_EQ(c.estado, p.estado) << c.errores;
+    if (p.estado == 2) EXPECT_EQ(c.errores.rfind(p.primera, 0), 0u) << c.errores;
+    else EXPECT_EQ(c.salida.rfind("brenilla-lote: " + p.primera + "\n", 0), 0u) << c.salida;
+    EXPECT_NE(c.salida.find(p.tambien), std::string::npos) << c.salida;
+  }
+  // Each cover is the one made by hand, the accents and the long title kept.
+  EXPECT_EQ(LeerBytes(dir / "salida/buscon.png"),
+            AMano(largo + "\nNovela picaresca\nFrancisco de Quevedo\nPedro Verges\nV\n"));
+}
+
 TEST_F(Banco, UnCtrlCBastaAunqueLosHijosNoQuieranParar) {
   // Children that ignore SIGTERM, as their whole group does: after the grace
   // period they are killed, without a second Ctrl-C.
