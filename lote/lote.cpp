@@ -145,10 +145,16 @@ int Correr(const Opciones& op, const Catalogo& cat) {
   const int hilos = Hilos(op, cpus.size());
   const size_t inicio = op.hayParte ? InicioDeParte(op.parteK, hilos, cpus.size()) : 0;
   Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus), inicio);
+  tanda.PararTras(op.pararTras, op.pararYa);
   std::vector<RegistroFila> registros = tanda.Correr();
+  std::string nota = cat.separador == ';' ? "catálogo con ';' como separador" : "";
+  if (tanda.Detenida())
+    nota += (nota.empty() ? "" : "\n") + std::string("detenido por --halt ") + (op.pararYa ? "now" : "soon") +
+            ",fail=" + std::to_string(op.pararTras) + ": " +
+            (op.pararYa ? "se pararon las filas en marcha y no se empezó ninguna más"
+                        : "no se empezó ninguna fila más");
   const int estado =
-      Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos,
-               cat.separador == ';' ? "catálogo con ';' como separador" : "");
+      Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos, nota);
   std::error_code ec;
   fs::remove(carpetas->trabajo, ec);  // only when empty
   return estado;
@@ -220,6 +226,9 @@ std::string Ayuda() {
          "                      brenilla-imprenta: en RGB con el perfil sRGB si no se da --perfil\n"
          "  --perfil FICHERO.icc  con --imprenta, el perfil CMYK de la imprenta; se lee antes de\n"
          "                      la primera fila\n"
+         "  --halt soon,fail=N  tras N filas fallidas no empieza ninguna más y deja acabar las que\n"
+         "                      están en marcha; --halt now,fail=N las para también (como Ctrl-C)\n"
+         "                      y quedan sin hacer\n"
          "  --help              esta ayuda\n"
          "  --version           la versión\n"
          "\n"

@@ -8,14 +8,15 @@
 
 namespace {
 
-enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion, kImprenta, kPerfil };
+enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion, kImprenta, kPerfil, kHalt };
 
 constexpr option kLargas[] = {
     {"fuentes", required_argument, nullptr, kFuentes}, {"hoja", required_argument, nullptr, kHoja},
     {"parte", required_argument, nullptr, kParte},     {"rehacer", no_argument, nullptr, kRehacer},
     {"unir", no_argument, nullptr, kUnir},             {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},       {"imprenta", no_argument, nullptr, kImprenta},
-    {"perfil", required_argument, nullptr, kPerfil},   {nullptr, 0, nullptr, 0},
+    {"perfil", required_argument, nullptr, kPerfil},   {"halt", required_argument, nullptr, kHalt},
+    {nullptr, 0, nullptr, 0},
 };
 
 bool Entero(std::string_view s, int& v) {
@@ -37,6 +38,19 @@ std::optional<Fallo> LeerParte(std::string_view v, Opciones& o) {
   return std::nullopt;
 }
 
+// "soon,fail=N" or "now,fail=N", N positive.
+std::optional<Fallo> LeerHalt(std::string_view v, Opciones& o) {
+  const size_t coma = v.find(',');
+  const std::string_view cuando = v.substr(0, coma);
+  const std::string_view resto = coma == std::string_view::npos ? std::string_view() : v.substr(coma + 1);
+  constexpr std::string_view kFail = "fail=";
+  if ((cuando != "soon" && cuando != "now") || resto.substr(0, kFail.size()) != kFail ||
+      !Entero(resto.substr(kFail.size()), o.pararTras) || o.pararTras < 1)
+    return Fallo{"--halt necesita soon,fail=N o now,fail=N con N positivo: " + std::string(v)};
+  o.pararYa = cuando == "now";
+  return std::nullopt;
+}
+
 // The name of the option getopt_long just refused, as it was written.
 std::string Nombrada(int opcion, char** argv) {
   for (const option& l : kLargas)
@@ -54,6 +68,7 @@ std::optional<Fallo> Tomar(int c, const char* valor, Opciones& o) {
       if (!Entero(valor, o.hilos) || o.hilos < 1) return Fallo{"-j necesita un número positivo: " + std::string(valor)};
       break;
     case kParte: return LeerParte(valor, o);
+    case kHalt: return LeerHalt(valor, o);
     case kRehacer: o.rehacer = true; break;
     case kUnir: o.accion = Accion::unir; break;
     case kImprenta: o.imprenta = true; break;
@@ -72,7 +87,8 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
     while (a.size() > 1 && a.back() == '/') a.pop_back();
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
-    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || !o.perfil.empty())
+    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || !o.perfil.empty() ||
+        o.pararTras)
       return Fallo{"--unir solo admite --hoja y -j"};
     o.salida = sueltos[0];
     return std::nullopt;

@@ -7,7 +7,7 @@
 
 inline constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
-    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc]]\n"
+    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc]] [--halt soon|now,fail=N]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
 
 enum class Accion { correr, unir, ayuda, version };
@@ -20,6 +20,10 @@ struct Opciones {
   bool hayParte = false, rehacer = false;
   bool imprenta = false;  // NAME.pdf beside each NAME.png
   std::string perfil;     // the printer's CMYK profile for the PDF ("" : RGB)
+  // --halt: after this many failed rows no row is started (0: never); with
+  // `pararYa` the rows running then are stopped too.
+  int pararTras = 0;
+  bool pararYa = false;
 };
 
 // The options, or the reason they are not usable ("falta el valor de

@@ -106,7 +106,7 @@ std::vector<RegistroFila> Tanda::Correr() {
     Dibujar();
     for (;;) {
       for (Ranura& r : ranuras_) Llenar(r);
-      if (!EnMarcha() && (pendientes_.empty() || interrumpida_)) break;
+      if (!EnMarcha() && (pendientes_.empty() || interrumpida_ || detenida_)) break;
       auto espera = Reloj::duration(kPaso);
       if (matarEn_) espera = std::min(espera, *matarEn_ - Reloj::now());
       if (const int s = senales.Esperar(espera); EsParada(s)) Detener();
@@ -137,19 +137,34 @@ std::vector<RegistroFila> Tanda::Correr() {
 void Tanda::Detener() {
   const bool otraVez = interrumpida_;
   interrumpida_ = true;
+  if (otraVez) {
+    for (Ranura& r : ranuras_)
+      if (r.hijo.pid > 0) ::kill(-r.hijo.pid, SIGKILL);
+  } else {
+    Matar();
+  }
+}
+
+// Every child's group asked to stop, and killed if still there once the
+// grace period is over.
+void Tanda::Matar() {
   for (Ranura& r : ranuras_)
-    if (r.hijo.pid > 0) ::kill(-r.hijo.pid, otraVez ? SIGKILL : SIGTERM);
-  if (!otraVez) matarEn_ = Reloj::now() + kGracia;
+    if (r.hijo.pid > 0) ::kill(-r.hijo.pid, SIGTERM);
+  matarEn_ = Reloj::now() + kGracia;
 }
 
 void Tanda::Llenar(Ranura& r) {
-  while (r.hijo.pid <= 0 && !pendientes_.empty() && !interrumpida_ && !senales_->ParadaPendiente()) {
+  while (r.hijo.pid <= 0 && !pendientes_.empty() && !interrumpida_ && !detenida_ &&
+         !senales_->ParadaPendiente()) {
     const FilaCatalogo* f = pendientes_.front();
     pendientes_.pop_front();
     RegistroFila reg;
     std::optional<Encargo> e = preparador_.Preparar(*f, reg);
     if (!e) {  // failed or skipped without a child
-      if (reg.estado == kFallida) ++fallidos_;
+      if (reg.estado == kFallida) {
+        ++fallidos_;
+        Fallida();
+      }
       ++vistos_;
       registros_.push_back(std::move(reg));
       continue;
@@ -211,15 +226,15 @@ void Tanda::Terminado(Ranura& s, int estado) {
   }
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
   else r.estadoHijo = WEXITSTATUS(estado);
-  if (!programas_.revisar.empty()) LeerRevision(e.trabajo, interrumpida_, r);
+  if (!programas_.revisar.empty()) LeerRevision(e.trabajo, Parando(), r);
   const std::string fallo =
       NombrarEntradas(FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, salida + r.fichero),
                       {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas});
-  if (fallo.empty() && !programas_.imprenta.empty() && !interrumpida_) {
+  if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);
     return;
   }
-  Acabar(e, fallo.empty() && interrumpida_ && !programas_.imprenta.empty() ? "interrumpida" : fallo);
+  Acabar(e, fallo.empty() && Parando() && !programas_.imprenta.empty() ? "interrumpida" : fallo);
 }
 
 // The PDF, once the cover is in place: one more child in the row's slot,
@@ -233,6 +248,14 @@ void Tanda::EmpezarPdf(Ranura& s) {
   if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + RazonSistema(errno));
 }
 
+// Once --halt's count of failed rows is reached: no row more, and with
+// "now" the running ones stopped.
+void Tanda::Fallida() {
+  if (pararTras_ == 0 || detenida_ || fallidos_ < pararTras_) return;
+  detenida_ = true;
+  if (pararYa_ && !interrumpida_) Matar();
+}
+
 void Tanda::Acabar(Encargo& e, const std::string& fallo) {
   if (e.conCpu) elector_.Soltar(e.cpu);
   e.conCpu = false;
@@ -244,12 +267,13 @@ void Tanda::Acabar(Encargo& e, const std::string& fallo) {
     // cover is in place.
     const std::string guardado = preparador_.carpetas().filas + "/" + r.fichero + ".json";
     if (Resultado<void> w = EscribirTexto(guardado, ALinea(r) + "\n"); !w) Avisar(w.fallo().texto);
-  } else if (interrumpida_) {
+  } else if (Parando()) {
     r.estado = std::string(kSinHacer);
   } else {
     r.estado = std::string(kFallida);
     r.fallo = fallo;
     ++fallidos_;
+    Fallida();
   }
   if (r.estado != kSinHacer) ++vistos_;  // the progress line counts what is done
   Desmontar(e);

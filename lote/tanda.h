@@ -35,6 +35,14 @@ class Tanda {
   // record (the rows never reached as sin_hacer) and whether it was stopped.
   std::vector<RegistroFila> Correr();
   bool Interrumpida() const { return interrumpida_; }
+  // After `fallos` failed rows no row is started; with `ya` the rows running
+  // then are stopped as by a stop signal and left undone.
+  void PararTras(int fallos, bool ya) {
+    pararTras_ = static_cast<size_t>(fallos);
+    pararYa_ = ya;
+  }
+  // Whether PararTras's count was reached.
+  bool Detenida() const { return detenida_; }
 
  private:
   struct Ranura {
@@ -51,6 +59,9 @@ class Tanda {
   void EmpezarPdf(Ranura& r);
   void Acabar(Encargo& e, const std::string& fallo);
   void Detener();
+  void Matar();
+  void Fallida();
+  bool Parando() const { return interrumpida_ || (detenida_ && pararYa_); }
   bool EnMarcha() const;
   void Dibujar(bool ultimo = false);
 
@@ -63,6 +74,8 @@ class Tanda {
   std::vector<RegistroFila> registros_;
   size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0;
   bool interrumpida_ = false;
+  size_t pararTras_ = 0;  // 0: never
+  bool pararYa_ = false, detenida_ = false;
   const SenalesDeTanda* senales_ = nullptr;  // while the run lasts
   // Once stopped: when the children still there are killed.
   std::optional<std::chrono::steady_clock::time_point> matarEn_;

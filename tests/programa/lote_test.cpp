@@ -485,6 +485,115 @@ size_t Marcadas(const std::string& trabajo, const std::string& marca) {
   return n;
 }
 
+TEST_F(Banco, HaltTrasNFallosNoEmpiezaMasFilas) {
+  // Row 1 is slow and fails; row 2 fails at once, then the others too. Two at
+  // a time: row 2's failure comes while row 1 is still running.
+  PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\nIFS= read -r t\ncase \"$t\" in\n"
+                                      "  'Libro 1') sleep 2; echo lenta >&2 ;;\n"
+                                      "  'Libro 2') echo mala >&2 ;;\n"
+                                      "  *) echo otra >&2 ;;\nesac\nexit 1\n");
+  const std::string cat = CatalogoDe(4);
+  struct Caso {
+    const char* halt;
+    std::string fallos, estados;
+  };
+  const std::string inicio = "brenilla-lote: 4 filas: 0 hechas, 0 saltadas (ya hechas), ";
+  const Caso casos[] = {
+      // The running row is let end; no row is started after the failure.
+      {"soon,fail=1",
+       "2 fallidas\nfila 1: lenta\nfila 2: mala\ninterrumpido: 2 filas sin hacer\n"
+       "detenido por --halt soon,fail=1: no se empezó ninguna fila más\n",
+       "fallida fallida sin_hacer sin_hacer "},
+      // Row 3 takes row 2's place and fails: the second failure.
+      {"soon,fail=2",
+       "3 fallidas\nfila 1: lenta\nfila 2: mala\nfila 3: otra\ninterrumpido: 1 fila sin hacer\n"
+       "detenido por --halt soon,fail=2: no se empezó ninguna fila más\n",
+       "fallida fallida fallida sin_hacer "},
+      // The running row is stopped and left undone.
+      {"now,fail=1",
+       "1 fallida\nfila 2: mala\ninterrumpido: 3 filas sin hacer\n"
+       "detenido por --halt now,fail=1: se pararon las filas en marcha y no se empezó ninguna más\n",
+       "sin_hacer fallida sin_hacer sin_hacer "},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.halt);
+    fs::remove_all(dir / "salida");
+    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "2", "--halt", k.halt});
+    EXPECT_EQ(c.estado, 1) << c.errores;
+    EXPECT_EQ(c.salida, inicio + k.fallos + "resultados: salida/lote.jsonl\n");
+    std::string estados;
+    for (const std::string& l : Lineas(dir / "salida/lote.jsonl")) {
+      const size_t e = l.find("\"estado\":\"");
+      estados += e == std::string::npos ? "?" : l.substr(e + 10, l.find('"', e + 10) - e - 10);
+      estados += " ";
+    }
+    EXPECT_EQ(estados, k.estados);
+  }
+  // Without --halt every row is tried.
+  fs::remove_all(dir / "salida");
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "-j", "2"}).salida,
+            inicio + "4 fallidas\nfila 1: lenta\nfila 2: mala\nfilas 3, 4: otra\nresultados: salida/lote.jsonl\n");
+}
+
+// A publisher's catalogue in small, as it is really handled: saved again
+// sorted, with a book added at the top, with ';', in Windows-1252; a picture
+// that is a FIFO; a fonts folder that is not there.
+TEST_F(Banco, UnCatalogoDeClasicosEnPequeno) {
+  const std::string cabecera = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  const std::string largo =
+      "Historia de la vida del Buscón, llamado don Pablos, ejemplo de vagamundos y espejo de tacaños, "
+      "con otras obras en prosa y verso del autor, añadidas de nuevo";
+  ASSERT_EQ(largo.size() - 3, 156u);  // three letters of two bytes: 156 characters
+  const std::vector<std::string> filas = {
+      "Don Quijote de la Mancha,Primera parte,Miguel de Cervantes,Juan de la Cuesta,R,foto.png,quijote\n",
+      "¿Qué es la vida? ¡Un frenesí!,La vida es sueño,Pedro Calderón de la Barca,Imprenta Real,A,foto.png,"
+      "sueno\n",
+      "\"" + largo + "\",Novela picaresca,Francisco de Quevedo,Pedro Verges,V,foto.png,buscon\n",
+      "El sí de las niñas,Comedia,Leandro Fernández de Moratín,Villalpando,N,fotos,ninas\n",
+  };
+  std::string todo = cabecera;
+  for (const std::string& f : filas) todo += f;
+  std::string ordenado = cabecera + filas[3] + filas[0] + filas[1] + filas[2];
+  const std::string nuevo = "La Celestina,Tragicomedia,Fernando de Rojas,Fadrique de Basilea,M,foto.png,celestina\n";
+  std::string conPuntoYComa;
+  for (char c : cabecera + filas[0] + filas[1]) conPuntoYComa += c == ',' ? ';' : c;
+  // "Qué" and "niñas" as Windows-1252 writes them.
+  const std::string ventanas = cabecera + "Qu\xe9" " hacer,Uno,Ana,Ed,R,foto.png,que\nNi\xf1" "as,Dos,Eva,Ed,R,foto.png,ninas2\n";
+  ASSERT_EQ(mkfifo((dir / "tuberia.png").c_str(), 0644), 0);
+  const std::string tuberia = cabecera + "Marianela,Novela,Benito Pérez Galdós,La Guirnalda,R,tuberia.png,marianela\n";
+
+  struct Paso {
+    const char* nombre;
+    std::string catalogo, fuentes;
+    int estado;
+    std::string primera;  // the summary's first line, or the start of the error
+    std::string tambien = "";  // a line the summary also has
+  };
+  const Paso pasos[] = {
+      {"the catalogue", todo, "fuentes", 0, "4 filas: 4 hechas, 0 saltadas (ya hechas), 0 fallidas"},
+      {"sorted", ordenado, "fuentes", 0, "4 filas: 0 hechas, 4 saltadas (ya hechas), 0 fallidas"},
+      {"a book at the top", cabecera + nuevo + todo.substr(cabecera.size()), "fuentes", 0,
+       "5 filas: 1 hecha, 4 saltadas (ya hechas), 0 fallidas"},
+      {"with ';'", conPuntoYComa, "fuentes", 0, "2 filas: 0 hechas, 2 saltadas (ya hechas), 0 fallidas",
+       "\ncatálogo con ';' como separador\n"},
+      {"Windows-1252", ventanas, "fuentes", 2, "brenilla-lote: cat.csv: fila 1, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"a FIFO as the picture", tuberia, "fuentes", 1, "1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida",
+       "\nfila 1: tuberia.png: es una FIFO, no un fichero\n"},
+      {"no fonts folder", todo, "no_hay", 2, "brenilla-lote: --fuentes: "},
+  };
+  for (const Paso& p : pasos) {
+    SCOPED_TRACE(p.nombre);
+    const Corrida c = Lote({Catalogo("cat.csv", p.catalogo), "salida", "--fuentes", p.fuentes});
+    EXPECT_EQ(c.estado, p.estado) << c.errores;
+    if (p.estado == 2) EXPECT_EQ(c.errores.rfind(p.primera, 0), 0u) << c.errores;
+    else EXPECT_EQ(c.salida.rfind("brenilla-lote: " + p.primera + "\n", 0), 0u) << c.salida;
+    EXPECT_NE(c.salida.find(p.tambien), std::string::npos) << c.salida;
+  }
+  // Each cover is the one made by hand, the accents and the long title kept.
+  EXPECT_EQ(LeerBytes(dir / "salida/buscon.png"),
+            AMano(largo + "\nNovela picaresca\nFrancisco de Quevedo\nPedro Verges\nV\n"));
+}
+
 TEST_F(Banco, UnCtrlCBastaAunqueLosHijosNoQuieranParar) {
   // Children that ignore SIGTERM, as their whole group does: after the grace
   // period they are killed, without a second Ctrl-C.
@@ -689,6 +798,10 @@ TEST_F(Banco, UsoIncorrecto) {
       {cat, "salida"},  // no fuentes column and no --fuentes
       {"--unir"},
       {"--unir", "salida", "--rehacer"},
+      {cat, "salida", "--fuentes", "fuentes", "--halt", "later,fail=1"},
+      {cat, "salida", "--fuentes", "fuentes", "--halt", "soon,fail=0"},
+      {cat, "salida", "--fuentes", "fuentes", "--halt", "now"},
+      {"--unir", "salida", "--halt", "soon,fail=1"},
   };
   for (const auto& args : casos) {
     std::string v;

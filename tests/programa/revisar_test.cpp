@@ -898,11 +898,14 @@ TEST(Revision, ElContrasteDeUnaCarpetaEsElRangoDeSusEntradas) {
   }
   EXPECT_TRUE(algunoBajo) << "the fixture puts no text under its minimum";
 
-  // Ten that load: eight measured.
+  // Ten that load: eight measured, whichever eight the folder lists first
+  // (the order is the file system's): each fills the room in a grey of its
+  // own, so any eight give the foot's texts a range.
   fs::remove(carpeta / "imagenes/rota.png");
-  for (int i = 0; i < 8; ++i)
-    EscribirFichero(carpeta / ("imagenes/gris" + std::to_string(i) + ".png"),
-                    PngDe(4, 4, Color{static_cast<uint8_t>(30 * i), 90, 90, 255}));
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t g = static_cast<uint8_t>(20 + 30 * i);
+    EscribirFichero(carpeta / ("imagenes/gris" + std::to_string(i) + ".png"), PngDe(w, h, Color{g, g, g, 255}));
+  }
   const json diez = DeClase(json::parse(Correr(carpeta.ruta(), kCorto, {"--json"}).salida), "contraste").at(0);
   EXPECT_EQ(diez.at("entradas_medidas"), 8);
   EXPECT_EQ(diez.at("entradas_cargan"), 10);
