@@ -226,9 +226,9 @@ def coleccion():
     return b.getvalue()
 
 
-def roboto_sin_enie():
-    """Debian's Roboto Regular, ASCII and Latin-1 but for "ñ" (U+00F1), its
-    "kern" table kept: the review's missing-glyph fixture."""
+def roboto_recortada(unicodes):
+    """Debian's Roboto Regular cut to `unicodes`, unhinted, without its layout
+    tables, its "kern" table and its missing-glyph outline kept."""
     from fontTools import subset
     opciones = subset.Options()
     opciones.hinting = False
@@ -238,8 +238,15 @@ def roboto_sin_enie():
     opciones.notdef_outline = True
     f = TTFont("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf")
     s = subset.Subsetter(opciones)
-    s.populate(unicodes=[c for c in list(range(0x20, 0x7F)) + list(range(0xA0, 0x100)) if c != 0xF1])
+    s.populate(unicodes=unicodes)
     s.subset(f)
+    return f
+
+
+def roboto_sin_enie():
+    """Debian's Roboto Regular, ASCII and Latin-1 but for "ñ" (U+00F1), its
+    "kern" table kept: the review's missing-glyph fixture."""
+    f = roboto_recortada([c for c in list(range(0x20, 0x7F)) + list(range(0xA0, 0x100)) if c != 0xF1])
     guardar(f, "roboto_sin_enie.ttf")
 
 
@@ -247,17 +254,7 @@ def roboto_glifo_ausente_vacio():
     """Debian's Roboto Regular, ASCII only, its missing-glyph glyph (.notdef)
     emptied of every contour but kept at its advance: text it lacks ("¡",
     "ñ") comes out as blank gaps, not boxes."""
-    from fontTools import subset
-    opciones = subset.Options()
-    opciones.hinting = False
-    opciones.layout_features = []
-    opciones.drop_tables += ["GSUB", "GPOS", "GDEF", "DSIG", "FFTM", "MATH"]
-    opciones.legacy_kern = True
-    opciones.notdef_outline = True
-    f = TTFont("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf")
-    s = subset.Subsetter(opciones)
-    s.populate(unicodes=list(range(0x20, 0x7F)))
-    s.subset(f)
+    f = roboto_recortada(list(range(0x20, 0x7F)))
     f["glyf"].glyphs[".notdef"] = vacio()
     guardar(f, "roboto_glifo_ausente_vacio.ttf")
 
