@@ -666,7 +666,16 @@ std::vector<Fila> Filas() {
            SCOPED_TRACE(g.at("respuesta").get<std::string>());
            ASSERT_EQ(g.at("cajas").size(), 1u);
            const Rect caja = DeCaja(g.at("cajas")[0]);
-           EXPECT_GT(TintaEn(c.portada, caja, colorBlanco), 20u);
+           // The fonts' boxes differ (Cabin Sketch's is drawn by hand): the
+           // ink around the place fills it to within 2 px of each side.
+           const Rect cerca{caja.x0 - 4, caja.y0 - 4, caja.x1 + 4, caja.y1 + 4};
+           const auto filas = FilasConTinta(c.portada, cerca, colorBlanco);
+           ASSERT_TRUE(filas);
+           EXPECT_NEAR(filas->first, caja.y0, 2);
+           EXPECT_NEAR(filas->second, caja.y1 - 1, 2);
+           EXPECT_GT(TintaEn(c.portada, {caja.x0, caja.y0, caja.x0 + 3, caja.y1}, colorBlanco), 0u);
+           EXPECT_GT(TintaEn(c.portada, {caja.x1 - 3, caja.y0, caja.x1, caja.y1}, colorBlanco), 0u);
+           EXPECT_GT(TintaEn(c.portada, caja, colorBlanco), static_cast<size_t>((caja.x1 - caja.x0) * (caja.y1 - caja.y0) / 3));
            // At the end of its line: nothing drawn past the box.
            EXPECT_EQ(TintaEn(c.portada, {caja.x1 + 2, caja.y0, caja.x1 + 200, caja.y1}, colorBlanco), 0u);
          }
@@ -721,6 +730,32 @@ std::vector<Fila> Filas() {
          const int fin = static_cast<int>(p.at("editorial_fin").get<double>());
          EXPECT_GT(TintaEn(c.portada, {fin - 30, pie.y0, fin, pie.y1}, colorBlanco), 0u);
          EXPECT_EQ(TintaEn(c.portada, {fin + 2, pie.y0, fin + 400, pie.y1}, colorBlanco), 0u);
+       }},
+      // A publisher too long for its room: it runs into the author. Drawn
+      // alone (no author), its ink ends where the review says, past the
+      // author's start.
+      {"EditorialChocaConElAutor", nullptr,
+       LineasRespuestas("Un título", "Sub", "Ana Gil", "Una editorial con un nombre larguísimo", "A"), 1,
+       {"editorial_choca_autor"},
+       [](Cotejo& c) {
+         const json f = c.Una("editorial_choca_autor");
+         const int fin = static_cast<int>(f.at("fin").get<double>()), inicio = static_cast<int>(f.at("inicio_autor").get<double>());
+         EXPECT_EQ(f.at("solape").get<double>(), fin - inicio);
+         const PngLeido sola =
+             PortadaDe(nullptr, LineasRespuestas("Un título", "Sub", "", "Una editorial con un nombre larguísimo", "A"));
+         ASSERT_TRUE(sola.valido);
+         const Rect pie{0, basePie - 2 * tamEditorial, pagAncho, basePie + 40};
+         int derecha = -1;
+         for (int x = 0; x < pagAncho; ++x)
+           if (TintaEn(sola, {x, pie.y0, x + 1, pie.y1}, colorBlanco)) derecha = x;
+         // "fin" is where the pen ends: the last letter's side bearing (a few
+         // pixels at this size) lies between its ink and there.
+         EXPECT_LT(derecha, fin);
+         EXPECT_GE(derecha, fin - tamEditorial / 8);
+         EXPECT_GT(derecha, inicio);
+         // Both drawn over the same columns on the cover.
+         EXPECT_GT(TintaEn(c.portada, {inicio, pie.y0, fin, pie.y1}, colorBlanco),
+                   TintaEn(sola, {inicio, pie.y0, fin, pie.y1}, colorBlanco));
        }},
       // A folder of four pictures, two of which fail: one run in two makes no
       // cover, and each run that fails says what the review named.

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 
 #include "apoyo/carpeta.h"
+#include "apoyo/contraste.h"
 #include "apoyo/fabrica_imagen.h"
 #include "apoyo/fixturas.h"
 #include "apoyo/png.h"
@@ -143,17 +144,6 @@ std::vector<std::string> Clases(const json& j) {
   for (const json& h : j)
     if (h.at("gravedad") != "nota") r.push_back(h.at("clase").get<std::string>());
   return r;
-}
-
-// WCAG 2 contrast, worked here on its own.
-double Lineal(int c) {
-  const double v = c / 255.0;
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-double Wcag(Color a, Color b) {
-  const double la = 0.2126 * Lineal(a.r) + 0.7152 * Lineal(a.g) + 0.0722 * Lineal(a.b);
-  const double lb = 0.2126 * Lineal(b.r) + 0.7152 * Lineal(b.g) + 0.0722 * Lineal(b.b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The advance of `s` in Roboto at `tamano`, measured in process.
