@@ -10,6 +10,7 @@
 #include <functional>
 #include <pthread.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -100,7 +101,18 @@ std::string NombreTemporal(const std::string& ruta) {
   return nombre;
 }
 
+// A FIFO is opened for writing only, so that the open waits for a reader and
+// what is written reaches it. Opened for reading as well, the process would
+// be a reader of its own: a file shorter than the FIFO's buffer would go into
+// it, nobody having read it, and be lost at the close, the write reported
+// done. (The FIFO swapped for something else meanwhile is opened as that.)
 int AbrirEnSuSitio(const std::string& ruta) {
+  struct stat st;
+  if (::stat(ruta.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))) return fd;
+    ::close(fd);
+  }
   return ::open(ruta.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 

@@ -15,7 +15,8 @@
 // Anything else (a symbolic link, a file of several links or of another
 // owner, a device, a FIFO) is written through in place, as before: opened for
 // reading and writing, created with 0666 less the umask or cut to length
-// zero, so that the link is followed and the file keeps its owner and links.
+// zero, so that the link is followed and the file keeps its owner and links;
+// a FIFO is opened for writing only, and the open waits for a reader.
 // So is a file whose folder will not take the temporary (no write permission
 // there) while the file itself may be written.
 //

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -115,6 +117,7 @@ class Proceso {
     }
     return Resultado();
   }
+  pid_t pid() const { return pid_; }
   bool colgado = false;
 
  private:
@@ -266,6 +269,42 @@ struct Fila {
 
 const std::string kCorto = LineasRespuestas("Un título", "Sub", "Ana Gil", "Faro", "A");
 const Color kGrisAzul{90, 120, 160, 255};
+
+// Whether process `pid` sleeps in open(2): at the open of a FIFO that waits
+// for the other end.
+bool EnOpen(pid_t pid) {
+  const std::string llamada = Texto(LeerBytes("/proc/" + std::to_string(pid) + "/syscall"));
+  const long n = std::strtol(llamada.c_str(), nullptr, 10);
+#ifdef SYS_open
+  if (n == SYS_open) return true;
+#endif
+  return n == SYS_openat;
+}
+
+// What comes through the FIFO open for reading as `lector` (non-blocking)
+// until its writer closes it, or until `b` ends without having written; and
+// in `vivoConDatos`, whether `b` was still running when the first bytes came.
+std::vector<uint8_t> LeerLaFifo(int lector, Proceso& b, bool* vivoConDatos) {
+  std::vector<uint8_t> leido;
+  for (long m = 0; m < kLimiteSegundos * 1000L;) {
+    pollfd p{lector, POLLIN, 0};
+    if (poll(&p, 1, 10) == 0) {
+      m += 10;
+      if (!b.Vivo() && leido.empty()) break;  // ended without writing into it
+      continue;
+    }
+    uint8_t buf[4096];
+    const ssize_t n = read(lector, buf, sizeof buf);
+    if (n > 0) {
+      if (leido.empty() && vivoConDatos) *vivoConDatos = b.Vivo();
+      leido.insert(leido.end(), buf, buf + n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;  // the writer closed it
+    }
+  }
+  close(lector);
+  return leido;
+}
 
 // brenilla started where a FIFO stands in for something it reads: it opens
 // it and waits for it to be written, with nothing on the page yet; killed.
@@ -809,37 +848,48 @@ std::vector<Fila> Filas() {
        [](Cotejo& c) {
          EXPECT_EQ(c.Una("portada_fifo").at("ruta"), "brenilla.png");
          EXPECT_FALSE(c.Una("portada_fifo").contains("estado"));
+         // A reader there from the start, the FIFO one page deep.
          const int lector = open((c.carpeta / "brenilla.png").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
          ASSERT_GE(lector, 0);
          const int capacidad = fcntl(lector, F_SETPIPE_SZ, 4096);
          ASSERT_GT(capacidad, 0) << std::strerror(errno);
          Proceso b(c.carpeta.ruta(), c.respuestas, RutaPrograma());
-         std::vector<uint8_t> leido;
          bool vivoConDatos = false;
-         for (long m = 0; m < kLimiteSegundos * 1000L;) {
-           pollfd p{lector, POLLIN, 0};
-           if (poll(&p, 1, 10) == 0) {
-             m += 10;
-             if (!b.Vivo() && leido.empty()) break;  // ended without writing into it
-             continue;
-           }
-           uint8_t buf[4096];
-           const ssize_t n = read(lector, buf, sizeof buf);
-           if (n > 0) {
-             if (leido.empty()) vivoConDatos = b.Vivo();
-             leido.insert(leido.end(), buf, buf + n);
-           } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-             break;  // the writer closed it
-           }
-         }
-         close(lector);
+         const std::vector<uint8_t> leido = LeerLaFifo(lector, b, &vivoConDatos);
          const Ejecucion e = b.Esperar();
          EXPECT_TRUE(vivoConDatos) << "brenilla did not wait for the reader";
          EXPECT_GT(leido.size(), static_cast<size_t>(capacidad));
          EXPECT_EQ(e.estado, 0) << e.errores;
          EXPECT_TRUE(fs::is_fifo(c.carpeta / "brenilla.png"));
-         const PngLeido hecha = PortadaDe(nullptr, c.respuestas);
-         EXPECT_EQ(LeerPng(leido).rgba, hecha.rgba);
+         EXPECT_EQ(LeerPng(leido).rgba, PortadaDe(nullptr, c.respuestas).rgba);
+       },
+       true},
+      // A cover smaller than the FIFO's buffer (empty texts on black), and no
+      // reader yet: brenilla waits for one all the same, and what it reads
+      // is the cover. (Were brenilla a reader of its own FIFO, the cover
+      // would go into it and be lost, the run ending with "Se ha generado".)
+      {"PortadaFifoSinLector", [](CarpetaTemporal& c) { ASSERT_EQ(mkfifo((c / "brenilla.png").c_str(), 0644), 0); },
+       LineasRespuestas("", "", "", "", "N"), 2, {"portada_fifo"},
+       [](Cotejo& c) {
+         Proceso b(c.carpeta.ruta(), c.respuestas, RutaPrograma());
+         bool esperando = false;
+         for (long m = 0; !esperando && b.Vivo() && m < kLimiteSegundos * 1000L; m += 5) {
+           esperando = EnOpen(b.pid());
+           if (!esperando) Dormir(5);
+         }
+         ASSERT_TRUE(esperando) << "brenilla ended with nobody reading its cover: " << b.Esperar().salida;
+         const int lector = open((c.carpeta / "brenilla.png").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         ASSERT_GE(lector, 0);
+         const std::vector<uint8_t> leido = LeerLaFifo(lector, b, nullptr);
+         const Ejecucion e = b.Esperar();
+         EXPECT_EQ(e.estado, 0) << e.errores;
+         const std::vector<uint8_t> hecha = [&] {
+           CarpetaPortada otra;
+           EXPECT_EQ(Correr(otra.ruta(), c.respuestas, RutaPrograma()).estado, 0);
+           return LeerBytes(otra / "brenilla.png");
+         }();
+         EXPECT_LT(hecha.size(), size_t{65536}) << "not smaller than a FIFO's buffer";
+         EXPECT_EQ(LeerPng(leido).rgba, LeerPng(hecha).rgba);
        },
        true},
       // A FIFO for the author's font, or for the picture: brenilla opens it
