@@ -377,6 +377,14 @@ void MargenesBlancos(const Cotejo& c, const json& nota, uint32_t w, uint32_t h, 
   EXPECT_EQ(DistintosDe(c.portada, {static_cast<int>(x1), imagenY, pagAncho, imagenY + 100}, colorBlanco), 0u);
 }
 
+// imagenes/ with two pictures that fill the room, white and kGrisAzul.
+void PonerBlancaYGris(CarpetaTemporal& c) {
+  fs::remove(c / "imagen.png");
+  fs::create_directories(c / "imagenes");
+  EscribirFichero(c / "imagenes/blanca.png", PngDe(anchoHuecoImagen, altoHuecoImagen, colorBlanco));
+  EscribirFichero(c / "imagenes/gris.png", PngDe(anchoHuecoImagen, altoHuecoImagen, kGrisAzul));
+}
+
 std::vector<Fila> Filas();
 
 class Cotejar : public testing::TestWithParam<Fila> {};
@@ -840,6 +848,35 @@ std::vector<Fila> Filas() {
          EXPECT_GT(fallidas, 0);
        },
        true},
+      // A folder of two pictures that fill the room, one white and one the
+      // colour of kGrisAzul: the foot's contrast is a range, and each cover
+      // drawn there shows one of its ends.
+      {"ContrasteDeUnaCarpeta",
+       PonerBlancaYGris, kCorto, 1, {"editorial_contraste_bajo", "autor_contraste_bajo"},
+       [](Cotejo& c) {
+         json autor;
+         const json nota = c.Una("contraste");
+         for (const json& t : nota.at("textos"))
+           if (t.at("texto") == "autor") autor = t;
+         ASSERT_TRUE(autor.contains("rango")) << c.hallazgos.dump();
+         const double bajo = autor.at("rango")[0].get<double>(), alto = autor.at("rango")[1].get<double>();
+         EXPECT_LT(bajo, alto);
+         EXPECT_EQ(c.Una("autor_contraste_bajo").at("entradas_bajo"), 1);
+         const json pie = c.Una("pie_lineas");
+         const Rect sitio{static_cast<int>(pie.at("autor_inicio").get<double>()), basePie - tamAutor,
+                          static_cast<int>(pie.at("autor_fin").get<double>()), basePie + 1};
+         // This cover and three more, each drawn on its own.
+         PngLeido p = c.portada;
+         for (int i = 0;; ++i) {
+           const Color fondo = p.En(static_cast<uint32_t>(sitio.x0 - 20), static_cast<uint32_t>(basePie - 20));
+           ASSERT_TRUE(fondo == colorBlanco || fondo == kGrisAzul);
+           const double medido = ContrasteEn(p, sitio, fondo);
+           EXPECT_NEAR(medido, fondo == colorBlanco ? alto : bajo, 0.01);
+           if (i == 3) break;
+           p = PortadaDe(PonerBlancaYGris, c.respuestas);
+           ASSERT_TRUE(p.valido);
+         }
+       }},
       // brenilla.png a FIFO: brenilla writes the cover into it and, the FIFO
       // holding less than a cover, waits for a reader. What a reader gets is
       // the cover, byte for byte.
