@@ -307,7 +307,7 @@ std::vector<uint8_t> LeerLaFifo(int lector, Proceso& b, bool* vivoConDatos) {
 }
 
 // brenilla started where a FIFO stands in for something it reads: it opens
-// it and waits for it to be written, with nothing on the page yet; killed.
+// it and waits for it to be written, no cover made; then killed.
 void EsperaEnLaFifo(const CarpetaTemporal& carpeta, const std::string& respuestas, const std::string& fifo) {
   Proceso b(carpeta.ruta(), respuestas, RutaPrograma());
   // Until brenilla opens it for reading, opening it to write fails (ENXIO).
