@@ -123,7 +123,7 @@ std::vector<RegistroFila> Tanda::Correr() {
   }
   for (const FilaCatalogo* f : pendientes_) {  // rows never reached
     RegistroFila reg;
-    reg.fila = f->numero;
+    reg.fila = f->fila;
     reg.fichero = preparador_.Fichero(*f);
     reg.estado = std::string(kSinHacer);
     registros_.push_back(std::move(reg));
