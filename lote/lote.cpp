@@ -1,10 +1,11 @@
 // brenilla-lote: a cover for every row of a catalogue, on every CPU.
 //
-// Each cover is made by the program itself, `brenilla`, in a working folder
-// of its own under SALIDA/.lote/trabajo/ (the fonts and the picture linked
-// in, the five answers on standard input), reviewed first by
-// `brenilla-revisar` when it is there, and moved to SALIDA/NAME.png by a
-// rename once whole. SALIDA/.lote/filas/ keeps each made row's record with
+// Each cover is made as the program itself, `brenilla`, makes it, in a
+// working folder of its own under SALIDA/.lote/trabajo/ (the fonts and the
+// picture linked in, the five answers on standard input): by
+// `brenilla-revisar --con-portada`, which reviews the row first, when it is
+// there, else by `brenilla`; it is moved to SALIDA/NAME.png by a rename once
+// whole. SALIDA/.lote/filas/ keeps each made row's record with
 // the digest of its inputs, which lets a later run skip it.
 //
 // The parts: lote/opciones (the command line), lote/catalogo (reading the

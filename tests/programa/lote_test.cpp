@@ -42,17 +42,22 @@ struct Corrida {
   int estado = -1;
 };
 
+// The stand-in runs as the tool runs the review, with --con-portada: its
+// report, and its status in revision.estado, then the cover by the program
+// beside it.
 constexpr const char* kRevisarFalso = R"(#!/bin/sh
 IFS= read -r titulo
+estado=0
 case "$titulo" in
   *LARGO*)
-    printf '%s\n' '[{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}]'
-    exit 1 ;;
+    printf '%s\n' '[{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}]' > revision.json
+    estado=1 ;;
   *NOTA*)
-    printf '%s\n' '[{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}]'
-    exit 0 ;;
+    printf '%s\n' '[{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}]' > revision.json ;;
+  *) printf '[]\n' > revision.json ;;
 esac
-printf '[]\n'
+echo "$estado" > revision.estado
+exec "$(dirname "$0")/brenilla" < respuestas.txt
 )";
 
 // A folder with the tool, the program and the stand-in review side by side,
@@ -445,18 +450,32 @@ TEST_F(Banco, CadaHijoEnUnaSolaCpu) {
 
 TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
   const std::string cat = CatalogoDe(2);
-  // A review that gives no JSON: the row says so in a note of its own.
-  EscribirFichero(dir / "bin/brenilla-revisar", std::string("#!/bin/sh\necho roto\nexit 70\n"));
-  Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
-  EXPECT_EQ(c.estado, 0) << c.errores;
-  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: rota/lote.jsonl\n");
-  for (const std::string& l : Lineas(dir / "rota/lote.jsonl"))
-    EXPECT_NE(l.find(R"j("revision":[{"clase":"revision_fallida","gravedad":"nota","mensaje":"brenilla-revisar no dio su revisión (estado 70)","resumen":"sin revisión"}])j"),
-              std::string::npos)
-        << l;
+  // A review that ends before its status is noted, with a status, by a
+  // signal, or as one that does not know --con-portada: the row says so in
+  // a note of its own, and the cover is made by the program alone.
+  const struct {
+    const char* guion;
+    int estado;
+  } rotas[] = {{"#!/bin/sh\necho roto\nexit 70\n", 70},
+               {"#!/bin/sh\nkill -SEGV $$\n", 128 + SIGSEGV},
+               {"#!/bin/sh\necho 'brenilla-revisar: opción desconocida: --con-portada' >&2\nexit 64\n", 64}};
+  for (const auto& rota : rotas) {
+    SCOPED_TRACE(rota.guion);
+    EscribirFichero(dir / "bin/brenilla-revisar", std::string(rota.guion));
+    fs::remove_all(dir / "rota");
+    Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 0) << c.errores;
+    EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: rota/lote.jsonl\n");
+    for (const std::string& l : Lineas(dir / "rota/lote.jsonl"))
+      EXPECT_NE(l.find(R"j("revision":[{"clase":"revision_fallida","gravedad":"nota","mensaje":"brenilla-revisar no dio su revisión (estado )j" +
+                       std::to_string(rota.estado) + R"j()","resumen":"sin revisión"}])j"),
+                std::string::npos)
+          << l;
+    EXPECT_TRUE(LeerPngFichero(dir / "rota/0001.png").valido);
+  }
   // No review at all: said once, and the covers are made.
   fs::remove(dir / "bin/brenilla-revisar");
-  c = Lote({cat, "sin", "--fuentes", "fuentes"});
+  const Corrida c = Lote({cat, "sin", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 0);
   EXPECT_EQ(c.errores, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
   for (const std::string& l : Lineas(dir / "sin/lote.jsonl")) EXPECT_NE(l.find(R"("revision":[])"), std::string::npos) << l;
@@ -492,6 +511,8 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
       {"status 1, nothing said", "#!/bin/sh\nexit 1\n", "brenilla terminó con el estado 1", R"({"estado":1})"},
   };
   const std::string cat = CatalogoDe(1);
+  // The program as the tool's own child: no review, which would start it.
+  fs::remove(dir / "bin/brenilla-revisar");
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nombre);
     PonerPrograma(programa, k.guion);
