@@ -9,10 +9,16 @@
 
 namespace {
 
-// What the parser's callbacks build: the records, each a list of fields.
+// What the parser's callbacks build: the records, each a list of fields,
+// and the row a spreadsheet shows each on. A spreadsheet shows a record as
+// one row, whatever line breaks its quoted fields hold, and a blank line as
+// an empty row.
 struct Lectura {
   std::vector<std::vector<std::string>> registros;
+  std::vector<int> filas;  // by record: 1 for the first line of the file
   std::vector<std::string> actual;
+  int vistas = 0;   // the rows a spreadsheet shows so far, blank ones too
+  int ultimo = 0;   // the byte that ended the last record
 };
 
 void AlCampo(void* datos, size_t n, void* p) {
@@ -20,10 +26,20 @@ void AlCampo(void* datos, size_t n, void* p) {
   l.actual.emplace_back(static_cast<const char*>(datos), n);
 }
 
-void AlFinDeRegistro(int, void* p) {
+// Called at every line end outside quotes (CSV_REPALL_NL), and with -1 at
+// the end of the bytes when the last record has no line end.
+void AlFinDeRegistro(int fin, void* p) {
   Lectura& l = *static_cast<Lectura*>(p);
-  // A blank line gives no field: it is not a row.
-  if (!l.actual.empty()) l.registros.push_back(std::move(l.actual));
+  const int antes = l.ultimo;
+  l.ultimo = fin;
+  if (l.actual.empty()) {
+    // The line feed of a CR LF ends no row of its own; any other empty
+    // record is a blank line: a row of the spreadsheet, but no book.
+    if (!(fin == '\n' && antes == '\r')) ++l.vistas;
+    return;
+  }
+  l.registros.push_back(std::move(l.actual));
+  l.filas.push_back(++l.vistas);
   l.actual.clear();
 }
 
@@ -33,31 +49,33 @@ int NingunBlanco(unsigned char) { return 0; }
 struct Analizador {
   csv_parser p;
   bool listo;
-  Analizador() { listo = csv_init(&p, CSV_STRICT | CSV_STRICT_FINI) == 0; }
+  Analizador() { listo = csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) == 0; }
   ~Analizador() {
     if (listo) csv_free(&p);
   }
 };
 
-// The records read with `separador` between fields; when the bytes are not
-// CSV, those before the fault and its failure.
+// The records read with `separador` between fields, with their rows as a
+// spreadsheet shows them; when the bytes are not CSV, those before the fault
+// and its failure.
 struct Registros {
   std::vector<std::vector<std::string>> lista;
+  std::vector<int> filas;
   std::optional<Fallo> fallo;
 };
 
 Registros LeerRegistros(std::string_view bytes, unsigned char separador) {
   auto a = std::make_unique<Analizador>();
-  if (!a->listo) return {{}, Fallo{"CSV no válido en la fila 0: out of memory"}};
+  if (!a->listo) return {{}, {}, Fallo{"CSV no válido en la fila 1: out of memory"}};
   csv_set_space_func(&a->p, NingunBlanco);
   csv_set_delim(&a->p, separador);
   Lectura l;
   const size_t hecho = csv_parse(&a->p, bytes.data(), bytes.size(), AlCampo, AlFinDeRegistro, &l);
   const bool bien = hecho == bytes.size() && csv_fini(&a->p, AlCampo, AlFinDeRegistro, &l) == 0;
-  Registros r{std::move(l.registros), std::nullopt};
-  // Row numbers count data rows: the header is row 0.
+  Registros r{std::move(l.registros), std::move(l.filas), std::nullopt};
+  // The fault is in the record after the last whole one.
   if (!bien)
-    r.fallo = Fallo{"CSV no válido en la fila " + std::to_string(r.lista.size()) + ": " +
+    r.fallo = Fallo{"CSV no válido en la fila " + std::to_string(l.vistas + 1) + ": " +
                     csv_strerror(csv_error(&a->p))};
   return r;
 }
@@ -95,14 +113,15 @@ bool EsUtf8(std::string_view s) {
 }
 
 // The first field whose bytes are not UTF-8, named by its row and column.
-std::optional<Fallo> NoUtf8(const std::vector<std::vector<std::string>>& registros) {
+std::optional<Fallo> NoUtf8(const Registros& leidos) {
   static constexpr const char* kComo = " no es UTF-8: guarde el catálogo como \"CSV UTF-8\"";
+  const std::vector<std::vector<std::string>>& registros = leidos.lista;
   for (size_t r = 0; r < registros.size(); ++r)
     for (size_t k = 0; k < registros[r].size(); ++k) {
       if (EsUtf8(registros[r][k])) continue;
       if (r == 0) return Fallo{std::string("la cabecera") + kComo};
       const std::string columna = k < registros[0].size() ? registros[0][k] : "número " + std::to_string(k + 1);
-      return Fallo{"fila " + std::to_string(r) + ", columna " + columna + ":" + kComo};
+      return Fallo{"fila " + std::to_string(leidos.filas[r]) + ", columna " + columna + ":" + kComo};
     }
   return std::nullopt;
 }
@@ -141,7 +160,7 @@ Resultado<Catalogo> LeerCatalogo(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   Catalogo c;
   Registros registros = ConSeparador(bytes, c.separador);
-  if (std::optional<Fallo> f = NoUtf8(registros.lista)) return *f;
+  if (std::optional<Fallo> f = NoUtf8(registros)) return *f;
   if (registros.fallo) return *registros.fallo;
   if (registros.lista.empty()) return Fallo{"el catálogo no tiene cabecera"};
   Resultado<Cabecera> cabecera = LeerCabecera(registros.lista.front());
@@ -152,6 +171,7 @@ Resultado<Catalogo> LeerCatalogo(std::string_view bytes) {
     std::vector<std::string>& lista = registros.lista[r];
     FilaCatalogo f;
     f.numero = static_cast<int>(r);
+    f.fila = registros.filas[r];
     if (lista.size() != campos) {
       f.fallo = std::to_string(lista.size()) + " campos, la cabecera tiene " + std::to_string(campos);
     } else {

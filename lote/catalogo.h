@@ -21,7 +21,14 @@ inline constexpr std::array<std::string_view, 8> kColumnas = {"titulo",    "subt
 std::optional<Columna> ColumnaLlamada(std::string_view nombre);
 
 struct FilaCatalogo {
-  int numero = 0;  // 1 for the first row after the header, counted in records, not lines
+  // 1 for the first book after the header, 2 for the next, blank lines
+  // not counted: what default cover names and --parte go by.
+  int numero = 0;
+  // The row a spreadsheet shows the book on: the header is row 1 when it
+  // is the first line, a record is one row whatever line breaks its quoted
+  // fields hold, and a blank line is a row of its own. Every row number the
+  // tool shows or records is this one.
+  int fila = 0;
   std::array<std::string, 8> campo;  // by Columna; empty when the column is absent
   // Set when the row cannot be used as it stands (a wrong number of fields).
   std::optional<std::string> fallo;
@@ -37,16 +44,17 @@ struct Catalogo {
 
 // Reads the whole catalogue from its bytes. Fields are separated by commas,
 // or by semicolons when the header reads only that way. A leading UTF-8
-// byte-order mark is dropped; blanks around unquoted fields are kept; rows with no fields at
-// all (blank lines) are left out and not counted. Fails, before any row is
-// given, on a header with an unknown, repeated or missing column ("columna
-// desconocida en la cabecera: X", "columna repetida en la cabecera: X",
-// "falta la columna X en la cabecera"), on a field that is not UTF-8 ("fila
-// N, columna X: no es UTF-8: guarde el catálogo como "CSV UTF-8"", "la
-// cabecera no es UTF-8: ..."), on an empty catalogue ("el catálogo
-// no tiene cabecera") and on bytes that are not CSV ("CSV no válido en la
-// fila N: ..."). A row whose number of fields is not the header's is given
-// with its failure ("N campos, la cabecera tiene M").
+// byte-order mark is dropped; blanks around unquoted fields are kept; rows
+// with no fields at all (blank lines) give no book, but count as rows for
+// `fila`. Fails, before any row is given, on a header with an unknown,
+// repeated or missing column ("columna desconocida en la cabecera: X",
+// "columna repetida en la cabecera: X", "falta la columna X en la
+// cabecera"), on a field that is not UTF-8 ("fila N, columna X: no es UTF-8:
+// guarde el catálogo como "CSV UTF-8"", "la cabecera no es UTF-8: ..."), on
+// an empty catalogue ("el catálogo no tiene cabecera") and on bytes that are
+// not CSV ("CSV no válido en la fila N: ..."), N always the row as `fila`
+// counts it. A row whose number of fields is not the header's is given with
+// its failure ("N campos, la cabecera tiene M").
 Resultado<Catalogo> LeerCatalogo(std::string_view bytes);
 
 // The answer as the program takes it from a field: a line feed or carriage

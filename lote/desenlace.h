@@ -5,14 +5,7 @@
 #include <string>
 
 #include "lote/registro.h"
-
-// The working folder's files for the children's streams and the review's
-// exit status.
-inline constexpr const char* kSalidaRevision = "revision.json";
-inline constexpr const char* kErroresRevision = "revision.err";
-inline constexpr const char* kEstadoRevision = "revision.estado";
-inline constexpr const char* kSalidaPortada = "salida.txt";
-inline constexpr const char* kErroresPortada = "errores.txt";
+#include "portada/contrato.h"
 
 // The review's findings, from the files its run left in `trabajo`, into
 // `r.revision`: as the review gave them when it ended with one of its own

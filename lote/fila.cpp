@@ -24,13 +24,15 @@ PreparadorFilas::PreparadorFilas(const Catalogo& cat, Carpetas carpetas, bool re
     : c_(std::move(carpetas)), rehacer_(rehacer), filas_(cat.filas.size()) {
   for (const FilaCatalogo& f : cat.filas) {
     if (f.fallo) continue;
-    if (Resultado<std::string> n = Nombre(f)) nombres_.emplace(*n, f.numero);
+    if (Resultado<std::string> n = Nombre(f)) nombres_.emplace(*n, f.fila);
   }
 }
 
-std::string PreparadorFilas::NombrePorDefecto(int fila) const {
+// By the book's place among the books, not its row: blank lines and the
+// header do not move it, so resumes and earlier output folders keep it.
+std::string PreparadorFilas::NombrePorDefecto(int numero) const {
   const size_t ancho = std::max<size_t>(4, std::to_string(filas_).size());
-  std::string n = std::to_string(fila);
+  std::string n = std::to_string(numero);
   return std::string(ancho > n.size() ? ancho - n.size() : 0, '0') + n + ".png";
 }
 
@@ -93,7 +95,7 @@ std::optional<std::string> SinEntradas(const FilaCatalogo& f, const std::string&
 }  // namespace
 
 std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, RegistroFila& r) {
-  r.fila = f.numero;
+  r.fila = f.fila;
   r.estado = std::string(kFallida);
   r.fichero = Fichero(f);
   if (f.fallo) {
@@ -104,7 +106,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     r.fallo = nombre.fallo().texto;
     return std::nullopt;
   }
-  if (const int primera = nombres_.at(r.fichero); primera != f.numero) {
+  if (const int primera = nombres_.at(r.fichero); primera != f.fila) {
     r.fallo = "salida repetida: " + r.fichero + " (también en la fila " + std::to_string(primera) + ")";
     return std::nullopt;
   }
@@ -125,7 +127,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   r.huella = pdf_ ? HuellaConImprenta(*huella, perfilPdf_) : *huella;
   if (std::optional<RegistroFila> previo = Previo(r)) {
     r = std::move(*previo);
-    r.fila = f.numero;
+    r.fila = f.fila;
     r.estado = std::string(kSaltada);
     r.fallo.clear();
     r.estadoHijo.reset();  // no child ran for it in this run

@@ -67,7 +67,7 @@ class PreparadorFilas {
   const std::map<std::string, int>& nombres() const { return nombres_; }
 
  private:
-  std::string NombrePorDefecto(int fila) const;
+  std::string NombrePorDefecto(int numero) const;
   Resultado<std::string> Nombre(const FilaCatalogo& f) const;
   // The earlier run's record when it lets the row be skipped.
   std::optional<RegistroFila> Previo(const RegistroFila& r) const;

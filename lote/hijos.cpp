@@ -157,18 +157,6 @@ struct Preparado {
   }
 };
 
-void EscribirEstado(int fd, int estado) {
-  char texto[16];
-  int n = 0;
-  char cifras[12];
-  int k = 0;
-  do cifras[k++] = static_cast<char>('0' + estado % 10);
-  while ((estado /= 10) > 0);
-  while (k > 0) texto[n++] = cifras[--k];
-  texto[n++] = '\n';
-  if (::write(fd, texto, static_cast<size_t>(n)) < 0) return;
-}
-
 // The child's signals as a program expects them: the caught ones back to
 // their default, the ignored ones left so, SIGPIPE by default, none blocked.
 void SenalesDeHijo() {
@@ -207,35 +195,11 @@ void MorirConElPadre(pid_t padre) {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != padre) ::_exit(127);
 }
 
-// In the child: runs `antes` to its end and notes its status on `nota`.
-void CorrerAntes(const Preparado& antes, int nota) {
-  const pid_t yo = ::getpid();
-  const pid_t previo = ::fork();
-  if (previo == 0) {
-    MorirConElPadre(yo);
-    antes.Ejecutar(-1);
-  }
-  int estado = 0;
-  if (previo < 0) {
-    estado = 127 << 8;
-  } else {
-    while (::waitpid(previo, &estado, 0) < 0 && errno == EINTR) {
-    }
-  }
-  EscribirEstado(nota, WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado));
-}
-
 }  // namespace
 
-Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& notaAntes) {
-  Preparado ultimo, primero;
-  if (!ultimo.Abrir(l)) return {};
-  Descriptor nota{-1};
-  if (antes) {
-    if (!primero.Abrir(*antes)) return {};
-    nota.fd = ::open(EnCarpeta(l.carpeta, notaAntes).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (nota.fd < 0) return {};
-  }
+Hijo Lanzar(const Lanzamiento& l) {
+  Preparado preparado;
+  if (!preparado.Abrir(l)) return {};
   const MascaraCpu uno(l.cpu);
   int tubo[2];
   if (::pipe2(tubo, O_CLOEXEC) != 0) return {};
@@ -262,8 +226,7 @@ Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes, const std::string& n
   ::setpgid(0, 0);
   if (uno.set) ::sched_setaffinity(0, uno.tam, uno.set);
   SenalesDeHijo();
-  if (antes) CorrerAntes(primero, nota.fd);
-  ultimo.Ejecutar(tubo[1]);
+  preparado.Ejecutar(tubo[1]);
 }
 
 int FalloDeArranque(Hijo& h) {

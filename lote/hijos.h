@@ -58,18 +58,14 @@ struct Hijo {
   int tuberia = -1;
 };
 
-// Starts one child for the row, in a process group of its own (signal the
-// group, -pid, to stop everything it runs) and on `l.cpu`: when `antes` is
-// given, it first runs that program to its end and writes its exit status
-// (a number and a line feed; 128 + N after signal N) at `notaAntes` in
-// `l.carpeta`, then it becomes `l` (exec), so the caller waits for one
-// child a row and gets `l`'s status. Never through a shell; the signals the
-// caller blocked are unblocked, those it catches reset to their default
-// (those it ignores stay ignored), SIGPIPE as by default. The child, and the
-// one it runs first, are killed (SIGKILL) when the calling thread ends: call
+// Starts one child for the row, `l`, in a process group of its own (signal
+// the group, -pid, to stop everything it runs) and on `l.cpu`. Never through
+// a shell; the signals the caller blocked are unblocked, those it catches
+// reset to their default (those it ignores stay ignored), SIGPIPE as by
+// default. The child is killed (SIGKILL) when the calling thread ends: call
 // it on the thread that lives as long as the run. Gives the child, or pid -1
 // with errno set when the files cannot be opened or the fork fails.
-Hijo Lanzar(const Lanzamiento& l, const Lanzamiento* antes = nullptr, const std::string& notaAntes = "");
+Hijo Lanzar(const Lanzamiento& l);
 
 // Once the child has ended: the errno it wrote when it could not become its
 // program, 0 when it did. Closes the pipe.

@@ -1,10 +1,11 @@
 // brenilla-lote: a cover for every row of a catalogue, on every CPU.
 //
-// Each cover is made by the program itself, `brenilla`, in a working folder
-// of its own under SALIDA/.lote/trabajo/ (the fonts and the picture linked
-// in, the five answers on standard input), reviewed first by
-// `brenilla-revisar` when it is there, and moved to SALIDA/NAME.png by a
-// rename once whole. SALIDA/.lote/filas/ keeps each made row's record with
+// Each cover is made as the program itself, `brenilla`, makes it, in a
+// working folder of its own under SALIDA/.lote/trabajo/ (the fonts and the
+// picture linked in, the five answers on standard input): by
+// `brenilla-revisar --con-portada`, which reviews the row first, when it is
+// there, else by `brenilla`; it is moved to SALIDA/NAME.png by a rename once
+// whole. SALIDA/.lote/filas/ keeps each made row's record with
 // the digest of its inputs, which lets a later run skip it.
 //
 // The parts: lote/opciones (the command line), lote/catalogo (reading the
@@ -209,13 +210,15 @@ std::string Ayuda() {
          "\n"
          "Hace con brenilla la portada de cada libro de CATALOGO.csv, como SALIDA/NOMBRE.png, y deja\n"
          "lo que pasó con cada fila en SALIDA/lote.jsonl. Una portada ya hecha con las mismas\n"
-         "entradas no se vuelve a hacer; Ctrl-C guarda lo hecho.\n"
+         "entradas no se vuelve a hacer; Ctrl-C guarda lo hecho. Las filas se cuentan como las\n"
+         "muestra una hoja de cálculo: la cabecera es la fila 1 y el primer libro la 2.\n"
          "\n"
          "  --fuentes CARPETA   Roboto.ttf, Sketch.ttf y Bebas.ttf para las filas que no dan las\n"
          "                      suyas; se miran antes de la primera fila\n"
          "  -j N                N portadas a la vez (si no se da, una por CPU)\n"
-         "  --parte K/N         solo las filas cuyo número da resto K al dividirlo por N\n"
-         "                      (0 <= K < N), con los resultados en SALIDA/lote.parte-K-de-N.jsonl\n"
+         "  --parte K/N         solo los libros cuyo número de orden (1 el primero, 2 el segundo...)\n"
+         "                      da resto K al dividirlo por N (0 <= K < N), con los resultados en\n"
+         "                      SALIDA/lote.parte-K-de-N.jsonl\n"
          "  --rehacer           rehace todas las portadas, también las ya hechas\n"
          "  --hoja FICHERO.png  hojas de contactos: 80 miniaturas por hoja con su fila y su nombre,\n"
          "                      marco rojo si hay errores, ámbar si hay avisos del texto o la\n"

@@ -17,7 +17,7 @@ inline constexpr std::string_view kFallida = "fallida";      // no cover: see `f
 inline constexpr std::string_view kSinHacer = "sin_hacer";   // the run was interrupted first
 
 struct RegistroFila {
-  int fila = 0;
+  int fila = 0;  // the row a spreadsheet shows the book on: the header is row 1
   std::string fichero;   // the cover's name inside the output folder
   std::string estado;    // one of the four above
   std::string fallo;     // the failure's exact text; empty when there is none

@@ -123,7 +123,7 @@ std::vector<RegistroFila> Tanda::Correr() {
   }
   for (const FilaCatalogo* f : pendientes_) {  // rows never reached
     RegistroFila reg;
-    reg.fila = f->numero;
+    reg.fila = f->fila;
     reg.fichero = preparador_.Fichero(*f);
     reg.estado = std::string(kSinHacer);
     registros_.push_back(std::move(reg));
@@ -181,24 +181,42 @@ void Tanda::Llenar(Ranura& r) {
 }
 
 void Tanda::Empezar(Ranura& r) {
-  // The review, when there is one, and then the cover: one child a row.
-  Lanzamiento revision, portada;
-  for (Lanzamiento* l : {&revision, &portada}) {
-    l->carpeta = r.encargo.trabajo;
-    l->entrada = kFicheroRespuestas;
-    l->cpu = r.encargo.cpu;
-  }
-  revision.programa = programas_.revisar;
-  revision.argumentos = {"--json"};
-  revision.salida = kSalidaRevision;
-  revision.errores = kErroresRevision;
-  portada.programa = programas_.brenilla;
-  portada.salida = kSalidaPortada;
-  portada.errores = kErroresPortada;
   r.inicio = Reloj::now();
   r.pdf = false;
-  r.hijo = Lanzar(portada, programas_.revisar.empty() ? nullptr : &revision, kEstadoRevision);
-  if (r.hijo.pid < 0) Acabar(r.encargo, "no se pudo lanzar " + programas_.brenilla + ": " + RazonSistema(errno));
+  EmpezarPortada(r, !programas_.revisar.empty());
+}
+
+// The row's child: brenilla-revisar --con-portada, which reviews the row
+// and then makes its cover as brenilla does, painting the page once; or
+// brenilla alone.
+void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
+  Lanzamiento l;
+  l.carpeta = r.encargo.trabajo;
+  l.entrada = kFicheroRespuestas;
+  l.cpu = r.encargo.cpu;
+  l.programa = conRevision ? programas_.revisar : programas_.brenilla;
+  if (conRevision) l.argumentos = {"--con-portada"};
+  l.salida = kSalidaPortada;
+  l.errores = kErroresPortada;
+  r.conRevision = conRevision;
+  r.hijo = Lanzar(l);
+  if (r.hijo.pid < 0) Acabar(r.encargo, "no se pudo lanzar " + l.programa + ": " + RazonSistema(errno));
+}
+
+// A child whose review did not end with its status noted (it died, or
+// never became brenilla-revisar, or is one that does not know
+// --con-portada): how it ended is noted as the review's (128 + N after
+// signal N, -1 when it did not start) and the cover is made by brenilla
+// alone, so that the review's fault never costs a cover.
+bool Tanda::RevisionRota(Ranura& r, int estado, int errArranque) {
+  if (!r.conRevision || Parando()) return false;
+  const std::string nota = r.encargo.trabajo + "/" + kEstadoRevision;
+  if (!LeerTexto(nota).empty()) return false;
+  const int codigo = errArranque ? -1 : WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado);
+  // Unwritten, the review is told as one that gave nothing.
+  (void)EscribirTexto(nota, std::to_string(codigo) + "\n");
+  EmpezarPortada(r, false);
+  return true;
 }
 
 // Every child that has ended, as many as there are.
@@ -215,6 +233,7 @@ void Tanda::Recoger() {
 void Tanda::Terminado(Ranura& s, int estado) {
   const int errArranque = FalloDeArranque(s.hijo);
   s.hijo.pid = -1;
+  if (RevisionRota(s, estado, errArranque)) return;
   Encargo& e = s.encargo;
   RegistroFila& r = e.registro;
   const double segundos = std::chrono::duration<double>(Reloj::now() - s.inicio).count();
@@ -228,7 +247,8 @@ void Tanda::Terminado(Ranura& s, int estado) {
   else r.estadoHijo = WEXITSTATUS(estado);
   if (!programas_.revisar.empty()) LeerRevision(e.trabajo, Parando(), r);
   const std::string fallo =
-      NombrarEntradas(FalloDeHijo(e.trabajo, programas_.brenilla, estado, errArranque, salida + r.fichero),
+      NombrarEntradas(FalloDeHijo(e.trabajo, s.conRevision ? programas_.revisar : programas_.brenilla, estado,
+                                  errArranque, salida + r.fichero),
                       {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas});
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);

@@ -48,12 +48,15 @@ class Tanda {
   struct Ranura {
     Hijo hijo;  // pid -1: free
     Encargo encargo;
-    bool pdf = false;  // the child is brenilla-imprenta, the cover made
+    bool pdf = false;         // the child is brenilla-imprenta, the cover made
+    bool conRevision = false; // the child reviews the row and then makes its cover
     std::chrono::steady_clock::time_point inicio;
   };
 
   void Llenar(Ranura& r);
   void Empezar(Ranura& r);
+  void EmpezarPortada(Ranura& r, bool conRevision);
+  bool RevisionRota(Ranura& r, int estado, int errArranque);
   void Recoger();
   void Terminado(Ranura& r, int estado);
   void EmpezarPdf(Ranura& r);

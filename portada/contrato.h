@@ -36,6 +36,15 @@ consteval const char* NombreEnRuta(const char* ruta) {
 inline constexpr std::array<const char*, 3> kFuentes = {NombreEnRuta(fuenteTitulo), NombreEnRuta(fuenteEditorial),
                                                          NombreEnRuta(fuenteAutor)};
 
+// A row of brenilla-lote: the files its working folder holds for the
+// cover's two streams, and for the review's report (JSON), messages and exit
+// status (a number and a line feed; 128 + N after signal N).
+inline constexpr const char* kSalidaPortada = "salida.txt";
+inline constexpr const char* kErroresPortada = "errores.txt";
+inline constexpr const char* kSalidaRevision = "revision.json";
+inline constexpr const char* kErroresRevision = "revision.err";
+inline constexpr const char* kEstadoRevision = "revision.estado";
+
 // ---------------------------------------------------------------- the dialogue
 
 inline constexpr std::string_view kCabecera = "GENERADOR DE BRENILLAS PARA LIBROS";

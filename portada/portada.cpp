@@ -242,10 +242,21 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   return true;
 }
 
-Resultado<Respuestas> Dialogar(int ancho, int alto) {
+void DialogoDicho(const Respuestas& r) {
+  Decir(STDOUT_FILENO, kCabecera);
+  for (const PreguntaRespuesta& p : kPreguntas) Decir(STDOUT_FILENO, p.pregunta);
+  colorTema = ElegirColorTema(r.color);
+  Decir(STDOUT_FILENO, kEspera);
+}
+
+Resultado<Respuestas> Dialogar(int ancho, int alto, const Respuestas* dadas) {
   Resultado<Lienzo> pagina = NuevoLienzo(ancho, alto);
   if (!pagina) return pagina.fallo();
   brenilla = std::move(*pagina);
+  if (dadas) {
+    DialogoDicho(*dadas);
+    return *dadas;
+  }
 
   Decir(STDOUT_FILENO, kCabecera);
   LectorLineas leer(STDIN_FILENO);

@@ -143,8 +143,15 @@ Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuest
 // The dialogue as brenilla holds it, up to the composition: a page of
 // ancho × alto pixels made `brenilla`, the banner, the five answers (each
 // question asked on standard output), the theme colour chosen, the waiting
-// line. A Fallo when the page cannot be had, before anything is said.
-Resultado<Respuestas> Dialogar(int ancho, int alto);
+// line. A Fallo when the page cannot be had, before anything is said. With
+// `dadas`, the answers already read elsewhere, each question is still asked
+// but nothing is read: standard output holds what it holds when they are
+// read there.
+Resultado<Respuestas> Dialogar(int ancho, int alto, const Respuestas* dadas = nullptr);
+
+// Says the dialogue's lines up to the waiting line for answers already had,
+// and chooses the theme colour: what Dialogar says and sets after its page.
+void DialogoDicho(const Respuestas& r);
 
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
 // the file was written, no when no picture could be chosen (already reported

@@ -2,6 +2,7 @@
 // of these answers in this working folder.
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <getopt.h>
 #include <new>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "base/lineas.h"
 #include "imprenta/color.h"
 #include "portada/contrato.h"
+#include "portada/programa.h"
 #include "revisar/destino.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
@@ -37,6 +39,9 @@ std::string Ayuda() {
          "  --vista FICHERO    escribe la portada reducida a " + std::to_string(vistaAncho) + " × " +
          std::to_string(vistaAlto) + " con los hallazgos encima\n"
          "  --perfil FICHERO   mide los colores contra el perfil CMYK de salida de la imprenta\n"
+         "  --con-portada      revisa y luego hace la portada como brenilla, en un solo proceso (la fila de\n"
+         "                     brenilla-lote: la revisión va a " + kSalidaRevision + ", " + kErroresRevision + " y " +
+         kEstadoRevision + ")\n"
          "  --help             esta ayuda\n"
          "  --version          la versión\n"
          "\n"
@@ -70,15 +75,17 @@ bool NombreEntero(const std::string& palabra, const char* nombre) {
 
 struct Opciones {
   bool json = false;
+  bool conPortada = false;
   std::optional<std::string> vista, carpeta, perfil;
 };
 
 // The command line; an exit status when the run ends there.
 std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
-  enum { kJson = 1000, kVista, kVersion, kPerfil };
+  enum { kJson = 1000, kVista, kVersion, kPerfil, kConPortada };
   static const option largas[] = {{"json", no_argument, nullptr, kJson},
                                   {"vista", required_argument, nullptr, kVista},
                                   {"perfil", required_argument, nullptr, kPerfil},
+                                  {"con-portada", no_argument, nullptr, kConPortada},
                                   {"help", no_argument, nullptr, 'h'},
                                   {"version", no_argument, nullptr, kVersion},
                                   {nullptr, 0, nullptr, 0}};
@@ -96,6 +103,9 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
         return 0;
       case kJson:
         op.json = true;
+        break;
+      case kConPortada:
+        op.conPortada = op.json = true;
         break;
       case kVista:
         if (!*::optarg) return Falla(kRevisionMalUso, "a --vista le falta el fichero");
@@ -120,6 +130,7 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
     if (op.carpeta) return Falla(kRevisionMalUso, std::string("sobra un argumento: ") + argv[i]);
     op.carpeta = argv[i];
   }
+  if (op.conPortada && op.vista) return Falla(kRevisionMalUso, "--con-portada no lleva --vista");
   return std::nullopt;
 }
 
@@ -143,6 +154,65 @@ std::optional<int> EntrarEnCarpeta(Opciones& op) {
   return std::nullopt;
 }
 
+constexpr char kSinMemoria[] = "brenilla-revisar: sin memoria para la revisión: cannot allocate memory\n";
+
+void SinMemoria() { EscribirEntero(STDERR_FILENO, std::string_view(kSinMemoria, sizeof kSinMemoria - 1)); }
+
+// The review of --con-portada, its report, messages and status each in its
+// file of the working folder; `fondo` gets the page under the texts when it
+// holds the cover's ground (Revisar). Gives the review's exit status.
+int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, Lienzo& fondo) {
+  const auto abrir = [](const char* nombre) {
+    return ::open(nombre, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  };
+  const int salida = abrir(kSalidaRevision), errores = abrir(kErroresRevision);
+  if (salida >= 0) ::dup2(salida, STDOUT_FILENO);
+  if (errores >= 0) ::dup2(errores, STDERR_FILENO);
+  int estado = kRevisionSinPortada;
+  try {
+    Resultado<Revision> r = Revisar(respuestas, false, perfil, &fondo);
+    if (!r) {
+      estado = Falla(kRevisionSinPortada, r.fallo().texto);
+    } else if (!EscribirEntero(STDOUT_FILENO, InformeJson(*r))) {
+      estado = Falla(kRevisionSalidaFalla, FalloSistema("write", "standard output", errno).texto);
+    } else {
+      estado = r->estado;
+    }
+  } catch (const std::bad_alloc&) {
+    SinMemoria();
+    estado = kRevisionSinPortada;
+    fondo = Lienzo{};
+  }
+  for (int fd : {salida, errores})
+    if (fd >= 0) ::close(fd);
+  if (const int nota = abrir(kEstadoRevision); nota >= 0) {
+    EscribirEntero(nota, std::to_string(estado) + "\n");
+    ::close(nota);
+  }
+  return estado;
+}
+
+// A row of brenilla-lote in one process: the review, then the cover as
+// brenilla makes it, on the standard streams and with brenilla's exit
+// status. When the review found the cover would be made, the cover is
+// painted on the review's own page: its picture is decoded once.
+int RevisarYHacer(const PerfilCmyk* perfil) {
+  std::signal(SIGXFSZ, SIG_IGN);  // as brenilla
+  LectorLineas leer(STDIN_FILENO);
+  const Respuestas respuestas = LeerRespuestas(leer);
+  const int salida = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), errores = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  Lienzo fondo;
+  const int estado = RevisionAparte(respuestas, perfil, fondo);
+  if (salida >= 0) ::dup2(salida, STDOUT_FILENO);
+  if (errores >= 0) ::dup2(errores, STDERR_FILENO);
+  for (int fd : {salida, errores})
+    if (fd >= 0) ::close(fd);
+  if (estado != kRevisionSinPortada && fondo.ancho == pagAncho && fondo.alto == pagAlto)
+    return HacerPortadaSobre(std::move(fondo), respuestas);
+  fondo = Lienzo{};
+  return HacerPortada(&respuestas);
+}
+
 int Principal(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Opciones op;
@@ -155,6 +225,8 @@ int Principal(int argc, char** argv) {
     perfil = std::move(*p);
   }
   if (std::optional<int> fin = EntrarEnCarpeta(op)) return *fin;
+
+  if (op.conPortada) return RevisarYHacer(perfil ? &*perfil : nullptr);
 
   // At a terminal the five questions are asked as brenilla asks them, on
   // standard error: standard output holds the report alone.
@@ -185,8 +257,7 @@ int main(int argc, char** argv) {
   try {
     return Principal(argc, argv);
   } catch (const std::bad_alloc&) {
-    static constexpr char kSinMemoria[] = "brenilla-revisar: sin memoria para la revisión: cannot allocate memory\n";
-    EscribirEntero(STDERR_FILENO, std::string_view(kSinMemoria, sizeof kSinMemoria - 1));
+    SinMemoria();
     return kRevisionSinPortada;
   }
 }

@@ -35,7 +35,7 @@ Revision Concluir(std::vector<Hallazgo> hallazgos) {
   return rev;
 }
 
-Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil) {
+Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil, Lienzo* fondo) {
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return pagina.fallo();
   brenilla = std::move(*pagina);
@@ -72,6 +72,7 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const Perfil
     if (Resultado<void> g = RevisarGama(*perfil, colorTema, informe, h); !g) return g.fallo();
   Revision rev = Concluir(std::move(h.lista()));
   rev.informe = std::move(informe);
+  if (fondo && hechos.imagen && eleccion.fichImagen == kImagenFija) *fondo = std::move(p.fondo);
   return rev;
 }
 

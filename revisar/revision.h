@@ -28,7 +28,13 @@ struct Revision {
 // With `perfil`, the printer's CMYK profile, the colours are measured
 // against its gamut too (revisar/imprenta.h); a profile LittleCMS cannot
 // convert to fails the review.
-Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera = true, const PerfilCmyk* perfil = nullptr);
+//
+// With `fondo`, the page under the texts is moved there at the end when it
+// holds just what the cover paints before its texts: the white page, the
+// band and "./imagen.png" wholly loaded (a folder's entry is not kept: the
+// others are measured on the same page). Else `fondo` is left as it was.
+Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera = true, const PerfilCmyk* perfil = nullptr,
+                            Lienzo* fondo = nullptr);
 
 // Orders `hallazgos` as the report gives them (errors first, then warnings,
 // then notes, each in the order found), numbers them, marks the first error

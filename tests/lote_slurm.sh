@@ -155,5 +155,6 @@ diff <(sinSegundos slurm/lote.jsonl) <(sinSegundos local/lote.jsonl)
 for f in local/*.png; do cmp "$f" "slurm/$(basename "$f")"; done
 test ! -e slurm/0013.png
 diff <(sed 's#slurm/#X/#g' unir.out) <(sed 's#local/#X/#g' local.out)
-grep -qx "fila 13: open no_esta.png: no such file or directory" unir.out
+# Book 13, 0013.png, is on the spreadsheet's row 14, under the header.
+grep -qx "fila 14: open no_esta.png: no such file or directory" unir.out
 echo "slurm: 4 array tasks and the merge job gave the local run's 39 covers, results and sheet"

@@ -1,5 +1,6 @@
 // Catalogues through the CSV reader: any bytes are either refused with a
-// failure text or give rows whose fields are all of the header's columns.
+// failure text or give rows whose fields are all of the header's columns,
+// numbered one after another, on spreadsheet rows that only go up.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     if (c.fallo().texto.empty()) std::abort();
     return 0;
   }
-  int previa = 0;
+  int previa = 0, filaPrevia = 1;  // the header is on row 1 at the least
   for (const FilaCatalogo& f : c->filas) {
-    if (f.numero != previa + 1) std::abort();
+    // Books count up by one; their spreadsheet rows go up, never by less.
+    if (f.numero != previa + 1 || f.fila <= filaPrevia || f.fila - filaPrevia < f.numero - previa) std::abort();
     previa = f.numero;
+    filaPrevia = f.fila;
     for (const std::string& campo : f.campo) {
       bool cambiado = false;
       const std::string r = ComoRespuesta(campo, &cambiado);

@@ -95,7 +95,7 @@ TEST_F(LoteImprenta, UnPdfQueFallaFallaLaFilaConElTextoDeBrenillaImprenta) {
   const std::string texto =
       "icc " + dir / "srgb.icc" + ": not a CMYK output profile (class 'mntr', colour space 'RGB ')";
   // Both rows failed alike: one line names them.
-  EXPECT_EQ(r.salida, Resumen(0, 0, 2) + "filas 1, 2: " + texto + "\nresultados: salida/lote.jsonl\n");
+  EXPECT_EQ(r.salida, Resumen(0, 0, 2) + "filas 2, 3: " + texto + "\nresultados: salida/lote.jsonl\n");
   EXPECT_FALSE(Existe(dir / "salida/uno.pdf"));
   EXPECT_FALSE(Existe(dir / "salida/.lote/filas/uno.png.json"));  // not skipped next time
 }

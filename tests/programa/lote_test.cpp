@@ -42,17 +42,22 @@ struct Corrida {
   int estado = -1;
 };
 
+// The stand-in runs as the tool runs the review, with --con-portada: its
+// report, and its status in revision.estado, then the cover by the program
+// beside it.
 constexpr const char* kRevisarFalso = R"(#!/bin/sh
 IFS= read -r titulo
+estado=0
 case "$titulo" in
   *LARGO*)
-    printf '%s\n' '[{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}]'
-    exit 1 ;;
+    printf '%s\n' '[{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}]' > revision.json
+    estado=1 ;;
   *NOTA*)
-    printf '%s\n' '[{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}]'
-    exit 0 ;;
+    printf '%s\n' '[{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}]' > revision.json ;;
+  *) printf '[]\n' > revision.json ;;
 esac
-printf '[]\n'
+echo "$estado" > revision.estado
+exec "$(dirname "$0")/brenilla" < respuestas.txt
 )";
 
 // A folder with the tool, the program and the stand-in review side by side,
@@ -227,9 +232,9 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.errores, "");  // no terminal: no progress line
   EXPECT_EQ(c.salida, "brenilla-lote: 9 filas: 6 hechas, 0 saltadas (ya hechas), 3 fallidas\n"
-                      "fila 6: open nada.png: no such file or directory\n"
-                      "fila 7: " + falloFuente + "\n"
-                      "fila 8: 9 campos, la cabecera tiene 8\n"
+                      "fila 7: open nada.png: no such file or directory\n"
+                      "fila 8: " + falloFuente + "\n"
+                      "fila 9: 9 campos, la cabecera tiene 8\n"
                       "2 portadas con el título fuera de la banda\n"
                       "resultados: salida/lote.jsonl\n");
 
@@ -240,15 +245,15 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   std::vector<std::string> huellas, finales;
   const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl", &huellas, &finales);
   const std::vector<std::string> esperadas = {
-      R"({"fila":1,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":["subtitulo"],"revision":[],"huella":"H"})",
-      R"({"fila":2,"fichero":"sin_sub.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
-      R"({"fila":3,"fichero":"0003.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso + R"(,"huella":"H"})",
-      R"({"fila":4,"fichero":"amarillo.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso + R"(,"huella":"H"})",
-      R"({"fila":5,"fichero":"0005.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + nota + R"(,"huella":"H"})",
-      R"({"fila":6,"fichero":"0006.png","estado":"fallida","fallo":"open nada.png: no such file or directory","saltos":[],"revision":[],"huella":""})",
-      R"({"fila":7,"fichero":"0007.png","estado":"fallida","fallo":")" + falloFuente + R"(","saltos":[],"revision":[],"huella":"H"})",
-      R"({"fila":8,"fichero":"0008.png","estado":"fallida","fallo":"9 campos, la cabecera tiene 8","saltos":[],"revision":[],"huella":""})",
-      R"({"fila":9,"fichero":"0009.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
+      R"({"fila":2,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":["subtitulo"],"revision":[],"huella":"H"})",
+      R"({"fila":3,"fichero":"sin_sub.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
+      R"({"fila":4,"fichero":"0003.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso + R"(,"huella":"H"})",
+      R"({"fila":5,"fichero":"amarillo.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso + R"(,"huella":"H"})",
+      R"({"fila":6,"fichero":"0005.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + nota + R"(,"huella":"H"})",
+      R"({"fila":7,"fichero":"0006.png","estado":"fallida","fallo":"open nada.png: no such file or directory","saltos":[],"revision":[],"huella":""})",
+      R"({"fila":8,"fichero":"0007.png","estado":"fallida","fallo":")" + falloFuente + R"(","saltos":[],"revision":[],"huella":"H"})",
+      R"({"fila":9,"fichero":"0008.png","estado":"fallida","fallo":"9 campos, la cabecera tiene 8","saltos":[],"revision":[],"huella":""})",
+      R"({"fila":10,"fichero":"0009.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
   };
   EXPECT_EQ(lineas, esperadas);
   // How each row's child ended: a status and its seconds for every row that
@@ -296,6 +301,68 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
 }
 
+TEST_F(Banco, LasFilasSonLasQueMuestraUnaHojaDeCalculo) {
+  // A byte-order mark, CR LF, titles with line breaks in quotes, blank
+  // lines, and broken rows before, between and after them. Each book is
+  // named by the row a spreadsheet shows it on (the header is row 1, a
+  // quoted line break no row, a blank line one), its default cover name by
+  // its place among the books.
+  const std::string cat = Catalogo("cat.csv",
+                                   "\xEF\xBB\xBFtitulo,subtitulo,autor,editorial,color,imagen,salida\r\n"
+                                   "Rota antes,sub,Autor,Ed,N\r\n"
+                                   "\"Uno\r\ncon dos líneas\",sub,Autor,Ed,N,foto.png,\r\n"
+                                   "\r\n"
+                                   "Falta,sub,Autor,Ed,N,nada.png,\r\n"
+                                   "\"Tres\nlíneas\nde título\",sub,Autor,Ed,N,foto.png,tres\r\n"
+                                   "\r\n"
+                                   "Extra,\"sub\r\nmás\",Autor,Ed,N,foto.png,,de más\r\n"
+                                   "Repetida,sub,Autor,Ed,N,foto.png,tres\r\n"
+                                   "Última,sub,Autor,Ed,N,nada.png,");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 7 filas: 2 hechas, 0 saltadas (ya hechas), 5 fallidas\n"
+                      "fila 2: 5 campos, la cabecera tiene 7\n"
+                      "filas 5, 10: open nada.png: no such file or directory\n"
+                      "fila 8: 8 campos, la cabecera tiene 7\n"
+                      "fila 9: salida repetida: tres.png (también en la fila 6)\n"
+                      "resultados: salida/lote.jsonl\n");
+  struct Libro {
+    int fila;
+    const char *fichero, *estado;
+  };
+  const Libro libros[] = {{2, "0001.png", "fallida"}, {3, "0002.png", "hecha"},   {5, "0003.png", "fallida"},
+                          {6, "tres.png", "hecha"},   {8, "0005.png", "fallida"}, {9, "tres.png", "fallida"},
+                          {10, "0007.png", "fallida"}};
+  const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl");
+  ASSERT_EQ(lineas.size(), std::size(libros));
+  const std::regex inicio(R"re(^\{"fila":(\d+),"fichero":"([^"]*)","estado":"([a-z_]+)")re");
+  std::vector<int> filas;
+  for (size_t i = 0; i < lineas.size(); ++i) {
+    SCOPED_TRACE(lineas[i]);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lineas[i], m, inicio));
+    filas.push_back(std::stoi(m[1].str()));
+    EXPECT_EQ(filas.back(), libros[i].fila);
+    EXPECT_EQ(m[2].str(), libros[i].fichero);
+    EXPECT_EQ(m[3].str(), libros[i].estado);
+  }
+  // The rows as Python's csv module counts them, one a spreadsheet row,
+  // blank lines as empty ones: of each book after the header, its row.
+  if (!Existe("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 to count the rows with";
+  const Corrida py = Correr("/usr/bin/python3",
+                            {"-c",
+                             "import csv, sys\n"
+                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                             "    filas = [n for n, r in enumerate(csv.reader(f), 1) if r]\n"
+                             "print(' '.join(str(n) for n in filas[1:]))\n",
+                             cat},
+                            dir.ruta());
+  ASSERT_EQ(py.estado, 0) << py.errores;
+  std::string contadas;
+  for (int f : filas) contadas += (contadas.empty() ? "" : " ") + std::to_string(f);
+  EXPECT_EQ(contadas + "\n", py.salida);
+}
+
 TEST_F(Banco, MilFilasDelMismoLibro) {
   // Under the sanitizers a twentieth of them, through --parte.
   const std::string cat = CatalogoDe(1000);
@@ -310,8 +377,10 @@ TEST_F(Banco, MilFilasDelMismoLibro) {
   const std::vector<std::string> lineas = Lineas(dir / resultados);
   ASSERT_EQ(lineas.size(), static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
-    const int fila = ConSanitizadores() ? 20 * (k + 1) : k + 1;
-    EXPECT_EQ(lineas[static_cast<size_t>(k)], R"({"fila":)" + std::to_string(fila) + R"(,"fichero":")" + Cuatro(fila) +
+    // Book k is on row k + 1, under the header, and keeps its name.
+    const int libro = ConSanitizadores() ? 20 * (k + 1) : k + 1;
+    EXPECT_EQ(lineas[static_cast<size_t>(k)], R"({"fila":)" + std::to_string(libro + 1) + R"(,"fichero":")" +
+                                                  Cuatro(libro) +
                                                   R"(.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})");
   }
   // Two covers checked against the program by hand, both ends of the range.
@@ -381,18 +450,32 @@ TEST_F(Banco, CadaHijoEnUnaSolaCpu) {
 
 TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
   const std::string cat = CatalogoDe(2);
-  // A review that gives no JSON: the row says so in a note of its own.
-  EscribirFichero(dir / "bin/brenilla-revisar", std::string("#!/bin/sh\necho roto\nexit 70\n"));
-  Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
-  EXPECT_EQ(c.estado, 0) << c.errores;
-  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: rota/lote.jsonl\n");
-  for (const std::string& l : Lineas(dir / "rota/lote.jsonl"))
-    EXPECT_NE(l.find(R"j("revision":[{"clase":"revision_fallida","gravedad":"nota","mensaje":"brenilla-revisar no dio su revisión (estado 70)","resumen":"sin revisión"}])j"),
-              std::string::npos)
-        << l;
+  // A review that ends before its status is noted, with a status, by a
+  // signal, or as one that does not know --con-portada: the row says so in
+  // a note of its own, and the cover is made by the program alone.
+  const struct {
+    const char* guion;
+    int estado;
+  } rotas[] = {{"#!/bin/sh\necho roto\nexit 70\n", 70},
+               {"#!/bin/sh\nkill -SEGV $$\n", 128 + SIGSEGV},
+               {"#!/bin/sh\necho 'brenilla-revisar: opción desconocida: --con-portada' >&2\nexit 64\n", 64}};
+  for (const auto& rota : rotas) {
+    SCOPED_TRACE(rota.guion);
+    EscribirFichero(dir / "bin/brenilla-revisar", std::string(rota.guion));
+    fs::remove_all(dir / "rota");
+    Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
+    EXPECT_EQ(c.estado, 0) << c.errores;
+    EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: rota/lote.jsonl\n");
+    for (const std::string& l : Lineas(dir / "rota/lote.jsonl"))
+      EXPECT_NE(l.find(R"j("revision":[{"clase":"revision_fallida","gravedad":"nota","mensaje":"brenilla-revisar no dio su revisión (estado )j" +
+                       std::to_string(rota.estado) + R"j()","resumen":"sin revisión"}])j"),
+                std::string::npos)
+          << l;
+    EXPECT_TRUE(LeerPngFichero(dir / "rota/0001.png").valido);
+  }
   // No review at all: said once, and the covers are made.
   fs::remove(dir / "bin/brenilla-revisar");
-  c = Lote({cat, "sin", "--fuentes", "fuentes"});
+  const Corrida c = Lote({cat, "sin", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 0);
   EXPECT_EQ(c.errores, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
   for (const std::string& l : Lineas(dir / "sin/lote.jsonl")) EXPECT_NE(l.find(R"("revision":[])"), std::string::npos) << l;
@@ -428,13 +511,15 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
       {"status 1, nothing said", "#!/bin/sh\nexit 1\n", "brenilla terminó con el estado 1", R"({"estado":1})"},
   };
   const std::string cat = CatalogoDe(1);
+  // The program as the tool's own child: no review, which would start it.
+  fs::remove(dir / "bin/brenilla-revisar");
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nombre);
     PonerPrograma(programa, k.guion);
     fs::remove_all(dir / "salida");
     const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 1) << c.errores;
-    EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\nfila 1: " + k.fallo +
+    EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\nfila 2: " + k.fallo +
                             "\nresultados: salida/lote.jsonl\n");
     std::vector<std::string> finales;
     Lineas(dir / "salida/lote.jsonl", nullptr, &finales);
@@ -486,8 +571,9 @@ size_t Marcadas(const std::string& trabajo, const std::string& marca) {
 }
 
 TEST_F(Banco, HaltTrasNFallosNoEmpiezaMasFilas) {
-  // Row 1 is slow and fails; row 2 fails at once, then the others too. Two at
-  // a time: row 2's failure comes while row 1 is still running.
+  // Book 1 (row 2) is slow and fails; book 2 (row 3) fails at once, then the
+  // others too. Two at a time: book 2's failure comes while book 1 is still
+  // running.
   PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\nIFS= read -r t\ncase \"$t\" in\n"
                                       "  'Libro 1') sleep 2; echo lenta >&2 ;;\n"
                                       "  'Libro 2') echo mala >&2 ;;\n"
@@ -501,17 +587,17 @@ TEST_F(Banco, HaltTrasNFallosNoEmpiezaMasFilas) {
   const Caso casos[] = {
       // The running row is let end; no row is started after the failure.
       {"soon,fail=1",
-       "2 fallidas\nfila 1: lenta\nfila 2: mala\ninterrumpido: 2 filas sin hacer\n"
+       "2 fallidas\nfila 2: lenta\nfila 3: mala\ninterrumpido: 2 filas sin hacer\n"
        "detenido por --halt soon,fail=1: no se empezó ninguna fila más\n",
        "fallida fallida sin_hacer sin_hacer "},
-      // Row 3 takes row 2's place and fails: the second failure.
+      // Book 3 takes book 2's place and fails: the second failure.
       {"soon,fail=2",
-       "3 fallidas\nfila 1: lenta\nfila 2: mala\nfila 3: otra\ninterrumpido: 1 fila sin hacer\n"
+       "3 fallidas\nfila 2: lenta\nfila 3: mala\nfila 4: otra\ninterrumpido: 1 fila sin hacer\n"
        "detenido por --halt soon,fail=2: no se empezó ninguna fila más\n",
        "fallida fallida fallida sin_hacer "},
       // The running row is stopped and left undone.
       {"now,fail=1",
-       "1 fallida\nfila 2: mala\ninterrumpido: 3 filas sin hacer\n"
+       "1 fallida\nfila 3: mala\ninterrumpido: 3 filas sin hacer\n"
        "detenido por --halt now,fail=1: se pararon las filas en marcha y no se empezó ninguna más\n",
        "sin_hacer fallida sin_hacer sin_hacer "},
   };
@@ -532,7 +618,7 @@ TEST_F(Banco, HaltTrasNFallosNoEmpiezaMasFilas) {
   // Without --halt every row is tried.
   fs::remove_all(dir / "salida");
   EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "-j", "2"}).salida,
-            inicio + "4 fallidas\nfila 1: lenta\nfila 2: mala\nfilas 3, 4: otra\nresultados: salida/lote.jsonl\n");
+            inicio + "4 fallidas\nfila 2: lenta\nfila 3: mala\nfilas 4, 5: otra\nresultados: salida/lote.jsonl\n");
 }
 
 // A publisher's catalogue in small, as it is really handled: saved again
@@ -576,9 +662,9 @@ TEST_F(Banco, UnCatalogoDeClasicosEnPequeno) {
        "5 filas: 1 hecha, 4 saltadas (ya hechas), 0 fallidas"},
       {"with ';'", conPuntoYComa, "fuentes", 0, "2 filas: 0 hechas, 2 saltadas (ya hechas), 0 fallidas",
        "\ncatálogo con ';' como separador\n"},
-      {"Windows-1252", ventanas, "fuentes", 2, "brenilla-lote: cat.csv: fila 1, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"Windows-1252", ventanas, "fuentes", 2, "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
       {"a FIFO as the picture", tuberia, "fuentes", 1, "1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida",
-       "\nfila 1: tuberia.png: es una FIFO, no un fichero\n"},
+       "\nfila 2: tuberia.png: es una FIFO, no un fichero\n"},
       {"no fonts folder", todo, "no_hay", 2, "brenilla-lote: --fuentes: "},
   };
   for (const Paso& p : pasos) {
@@ -740,14 +826,14 @@ TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
        "brenilla-lote: cat.csv: columna desconocida en la cabecera: Titulo\n"},
       {"vacío", "", "brenilla-lote: cat.csv: el catálogo no tiene cabecera\n"},
       {"comillas sin cerrar", "titulo,subtitulo,autor,editorial,color,imagen\nA,\"B,C,D,N,foto.png\n",
-       "brenilla-lote: cat.csv: CSV no válido en la fila 1: error parsing data while strict checking enabled\n"},
+       "brenilla-lote: cat.csv: CSV no válido en la fila 2: error parsing data while strict checking enabled\n"},
       {"comilla suelta", "titulo,subtitulo,autor,editorial,color,imagen\nA,B\"x,C,D,N,foto.png\n",
-       "brenilla-lote: cat.csv: CSV no válido en la fila 1: error parsing data while strict checking enabled\n"},
+       "brenilla-lote: cat.csv: CSV no válido en la fila 2: error parsing data while strict checking enabled\n"},
       // Saved as Windows-1252, as a spreadsheet's plain CSV is on a Spanish system.
       {"Windows-1252", "titulo,subtitulo,autor,editorial,color,imagen\nA,B,C,D,N,foto.png\nA,B,C,Ediciones La Pe\xf1""a,N,foto.png\n",
-       "brenilla-lote: cat.csv: fila 2, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+       "brenilla-lote: cat.csv: fila 3, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
       {"Windows-1252 con ;", "titulo;subtitulo;autor;editorial;color;imagen\n\xbf""Qui\xe9n?;B;C;D;N;foto.png\n",
-       "brenilla-lote: cat.csv: fila 1, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+       "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
       {"cabecera Windows-1252", "t\xedtulo,subtitulo,autor,editorial,color,imagen\n",
        "brenilla-lote: cat.csv: la cabecera no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
       {"; con una columna de menos", "titulo;subtitulo;autor;editorial;imagen\n",
@@ -847,15 +933,15 @@ TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
                                    "A,B,C,D,N,foto.png,.oculta\n");
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "1/2"});
   EXPECT_EQ(c.estado, 1);
-  // Part 1 of 2 makes rows 1 and 3; the name given twice stays with row 1
-  // in every part.
+  // Part 1 of 2 makes books 1 and 3, on rows 2 and 4; the name given twice
+  // stays with book 1 in every part.
   EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
-                      "fila 3: salida no válida: ../fuera\n"
+                      "fila 4: salida no válida: ../fuera\n"
                       "resultados: salida/lote.parte-1-de-2.jsonl\n");
   const Corrida d = Lote({cat, "salida/", "--fuentes", "fuentes", "--parte", "0/2"});
   EXPECT_EQ(d.salida, "brenilla-lote: 2 filas: 0 hechas, 0 saltadas (ya hechas), 2 fallidas\n"
-                      "fila 2: salida repetida: libro.png (también en la fila 1)\n"
-                      "fila 4: salida no válida: .oculta\n"
+                      "fila 3: salida repetida: libro.png (también en la fila 2)\n"
+                      "fila 5: salida no válida: .oculta\n"
                       "resultados: salida/lote.parte-0-de-2.jsonl\n");
   EXPECT_TRUE(Existe(dir / "salida/libro.png"));
   EXPECT_FALSE(Existe(dir / "fuera.png"));
@@ -872,9 +958,9 @@ TEST_F(Banco, NombresLargosYBytesNulosEnLasRutas) {
   const std::string cat = Catalogo("cat.csv", t);
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
-  const std::string fallos = "fila 2: salida demasiado larga: 243 bytes con .png (a lo más 242)\n"
-                             "fila 3: la columna imagen tiene un byte nulo\n"
-                             "fila 4: la columna fuentes tiene un byte nulo\n";
+  const std::string fallos = "fila 3: salida demasiado larga: 243 bytes con .png (a lo más 242)\n"
+                             "fila 4: la columna imagen tiene un byte nulo\n"
+                             "fila 5: la columna fuentes tiene un byte nulo\n";
   EXPECT_EQ(c.salida, "brenilla-lote: 4 filas: 1 hecha, 0 saltadas (ya hechas), 3 fallidas\n" + fallos +
                           "resultados: salida/lote.jsonl\n");
   EXPECT_TRUE(Existe(dir / ("salida/" + largo + ".png")));
@@ -1174,7 +1260,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
   std::string unidas;
   for (int k = 0; k < 3; ++k) {
     const Corrida p = Lote({cat, "partes", "--fuentes", "fuentes", "--parte", std::to_string(k) + "/3"});
-    EXPECT_EQ(p.estado, k == 2 ? 1 : 0) << k;  // row 5 is in part 2
+    EXPECT_EQ(p.estado, k == 2 ? 1 : 0) << k;  // book 5, on row 6, is in part 2
   }
   // Until every part is there the merge says which is missing, and writes
   // nothing.
@@ -1192,7 +1278,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
   EXPECT_EQ(u.estado, 1);
   EXPECT_EQ(u.errores, "");
   const std::string resumen = "brenilla-lote: 10 filas: 9 hechas, 0 saltadas (ya hechas), 1 fallida\n"
-                              "fila 5: open nada.png: no such file or directory\n"
+                              "fila 6: open nada.png: no such file or directory\n"
                               "2 portadas con el título fuera de la banda\n";
   EXPECT_EQ(entera.salida, resumen + "resultados: entera/lote.jsonl\nhoja: entera.png\n");
   EXPECT_EQ(u.salida, resumen + "resultados: partes/lote.jsonl\nhoja: partes.png\n");
@@ -1288,11 +1374,11 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
   const std::string bien = "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n";
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
-  const std::string fuente = c.salida.substr(c.salida.find("fila 5: "));
-  EXPECT_EQ(c.salida.substr(0, c.salida.find("fila 5: ")), bien +
-            "filas 1, 3, 6: mala.png: image: unknown format\n"
-            "fila 4: readdirent serie/vacia: empty folder\n");
-  EXPECT_EQ(fuente.substr(0, fuente.find('\n')).rfind("fila 5: otras/Sketch.ttf: truetype: ", 0), 0u) << fuente;
+  const std::string fuente = c.salida.substr(c.salida.find("fila 6: "));
+  EXPECT_EQ(c.salida.substr(0, c.salida.find("fila 6: ")), bien +
+            "filas 2, 4, 7: mala.png: image: unknown format\n"
+            "fila 5: readdirent serie/vacia: empty folder\n");
+  EXPECT_EQ(fuente.substr(0, fuente.find('\n')).rfind("fila 6: otras/Sketch.ttf: truetype: ", 0), 0u) << fuente;
   EXPECT_EQ(c.errores, "");
 
   // From a folder, the entry that fails so is named.
@@ -1300,7 +1386,7 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
                                                 "Uno,s,a,e,N,serie/buenas\n");
   fs::remove(dir / "serie/buenas/a.png");
   const Corrida d = Lote({otro, "salida2", "--fuentes", "fuentes"});
-  EXPECT_NE(d.salida.find("\nfila 1: serie/buenas/b.png: image: unknown format\n"), std::string::npos) << d.salida;
+  EXPECT_NE(d.salida.find("\nfila 2: serie/buenas/b.png: image: unknown format\n"), std::string::npos) << d.salida;
 }
 
 TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
@@ -1332,7 +1418,8 @@ TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
 }
 
 TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
-  // Rows 1 and 2 named, the rest by their number; 85 rows make two sheets.
+  // Books 1 and 2 named, the rest by their number (book 7, on row 8, is
+  // 0007.png); 85 books make two sheets.
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
   for (int i = 1; i <= 85; ++i)
     t += "Libro " + std::to_string(i) + ",s,a,e,N,foto.png," + (i == 1 ? "hoja" : i == 2 ? "hoja-2.png" : "") + "\n";
@@ -1344,9 +1431,9 @@ TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
     std::string error;
   };
   const Caso casos[] = {
-      {{"--hoja", "salida/hoja.png"}, "--hoja: salida/hoja-2.png es el nombre de la portada de la fila 2"},
-      {{"--hoja", "./salida//0007.png", "--parte", "1/9"}, "--hoja: ./salida//0007.png es el nombre de la portada de la fila 7"},
-      {{"--hoja", "enlace/0012.png", "--parte", "0/12"}, "--hoja: enlace/0012.png es el nombre de la portada de la fila 12"},
+      {{"--hoja", "salida/hoja.png"}, "--hoja: salida/hoja-2.png es el nombre de la portada de la fila 3"},
+      {{"--hoja", "./salida//0007.png", "--parte", "1/9"}, "--hoja: ./salida//0007.png es el nombre de la portada de la fila 8"},
+      {{"--hoja", "enlace/0012.png", "--parte", "0/12"}, "--hoja: enlace/0012.png es el nombre de la portada de la fila 13"},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.args[1]);
@@ -1367,7 +1454,7 @@ TEST_F(Banco, AlUnirUnaHojaQueSeriaUnaPortadaSeRechaza) {
   const std::vector<uint8_t> portada = LeerBytes(dir / "salida/hoja.png");
   const Corrida u = Lote({"--unir", "salida", "--hoja", "salida/hoja.png"});
   EXPECT_EQ(u.estado, 2);
-  EXPECT_EQ(u.errores, "brenilla-lote: --hoja: salida/hoja.png es el nombre de la portada de la fila 1\n");
+  EXPECT_EQ(u.errores, "brenilla-lote: --hoja: salida/hoja.png es el nombre de la portada de la fila 2\n");
   EXPECT_TRUE(LeerBytes(dir / "salida/hoja.png") == portada);
   EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
 }
@@ -1412,11 +1499,11 @@ TEST_F(Banco, UnaFifoUnSocketOUnDispositivoFallanSuFilaSinEsperar) {
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 1);
   EXPECT_EQ(salida, "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n"
-                    "fila 2: tubo.png: es una FIFO, no un fichero\n"
-                    "fila 3: con_tubo/otra.png: es una FIFO, no un fichero\n"
-                    "fila 4: fuentes_tubo/Roboto.ttf: es una FIFO, no un fichero\n"
-                    "fila 5: /dev/null: es un dispositivo, no un fichero\n"
-                    "fila 6: enchufe.png: es un socket, no un fichero\n"
+                    "fila 3: tubo.png: es una FIFO, no un fichero\n"
+                    "fila 4: con_tubo/otra.png: es una FIFO, no un fichero\n"
+                    "fila 5: fuentes_tubo/Roboto.ttf: es una FIFO, no un fichero\n"
+                    "fila 6: /dev/null: es un dispositivo, no un fichero\n"
+                    "fila 7: enchufe.png: es un socket, no un fichero\n"
                     "resultados: salida/lote.jsonl\n");
   EXPECT_TRUE(Existe(dir / "salida/0001.png"));
 }
@@ -1435,12 +1522,12 @@ TEST_F(Banco, ReanudarSigueAlNombreYALaHuellaNoALaPosicion) {
                       "resultados: salida/lote.jsonl\n");
   const std::map<std::string, std::pair<ino_t, int64_t>> despues = Portadas(dir / "salida");
   for (const auto& [nombre, marca] : antes) EXPECT_EQ(despues.at(nombre), marca) << nombre;  // untouched
-  // Each line carries the row's number now.
+  // Each line carries the row the book is on now.
   const std::vector<std::string> l = Lineas(dir / "salida/lote.jsonl");
   ASSERT_EQ(l.size(), 4u);
-  EXPECT_EQ(l[0].rfind(R"({"fila":1,"fichero":"0001.png","estado":"hecha")", 0), 0u) << l[0];
-  EXPECT_EQ(l[1].rfind(R"({"fila":2,"fichero":"regenta.png","estado":"saltada")", 0), 0u) << l[1];
-  EXPECT_EQ(l[3].rfind(R"({"fila":4,"fichero":"niebla.png","estado":"saltada")", 0), 0u) << l[3];
+  EXPECT_EQ(l[0].rfind(R"({"fila":2,"fichero":"0001.png","estado":"hecha")", 0), 0u) << l[0];
+  EXPECT_EQ(l[1].rfind(R"({"fila":3,"fichero":"regenta.png","estado":"saltada")", 0), 0u) << l[1];
+  EXPECT_EQ(l[3].rfind(R"({"fila":5,"fichero":"niebla.png","estado":"saltada")", 0), 0u) << l[3];
   // A name that moves to another book is that book's cover.
   const Corrida cambio = Lote({Catalogo("cat.csv", cabecera + "Niebla,s,Unamuno,e,V,foto.png,niebla\n"), "salida",
                                "--fuentes", "fuentes"});
@@ -1553,7 +1640,7 @@ TEST_F(Banco, ElResumenNoEscribeBytesDeControl) {
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
   EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\n"
-                      "fila 1: open ca\\x1b[2Jpa\\x7f.png: no such file or directory\n"
+                      "fila 2: open ca\\x1b[2Jpa\\x7f.png: no such file or directory\n"
                       "resultados: salida/lote.jsonl\n");
   const std::vector<std::string> l = Lineas(dir / "salida/lote.jsonl");
   ASSERT_EQ(l.size(), 1u);

@@ -18,38 +18,75 @@ struct CasoFilas {
   const char* nombre;
   std::string catalogo;
   std::vector<std::array<std::string, 2>> filas;  // titulo and subtitulo of each row
+  std::vector<int> enHoja;  // the row a spreadsheet shows each on
   char separador = ',';
 };
 
 TEST(Catalogo, FilasComoLasEscribeRfc4180) {
   const CasoFilas casos[] = {
-      {"byte-order mark", std::string("\xEF\xBB\xBF") + kCabecera + "A,B,c,d,N,f\n", {{"A", "B"}}},
-      {"blank lines are not rows", std::string(kCabecera) + "\nA,B,c,d,N,f\n\n\nC,D,c,d,N,f\n", {{"A", "B"}, {"C", "D"}}},
-      {"CR LF", "titulo,subtitulo,autor,editorial,color,imagen\r\nA,B,c,d,N,f\r\n", {{"A", "B"}}},
-      {"no line feed at the end", std::string(kCabecera) + "A,B,c,d,N,f", {{"A", "B"}}},
-      {"blanks kept", std::string(kCabecera) + " A , B ,c,d,N,f\n", {{" A ", " B "}}},
+      {"byte-order mark", std::string("\xEF\xBB\xBF") + kCabecera + "A,B,c,d,N,f\n", {{"A", "B"}}, {2}},
+      {"blank lines are no books, but rows", std::string(kCabecera) + "\nA,B,c,d,N,f\n\n\nC,D,c,d,N,f\n",
+       {{"A", "B"}, {"C", "D"}}, {3, 6}},
+      {"CR LF", "titulo,subtitulo,autor,editorial,color,imagen\r\nA,B,c,d,N,f\r\n", {{"A", "B"}}, {2}},
+      {"CR LF with a blank line", "titulo,subtitulo,autor,editorial,color,imagen\r\nA,B,c,d,N,f\r\n\r\nC,D,c,d,N,f\r\n",
+       {{"A", "B"}, {"C", "D"}}, {2, 4}},
+      {"CR alone", "titulo,subtitulo,autor,editorial,color,imagen\rA,B,c,d,N,f\r\rC,D,c,d,N,f\r", {{"A", "B"}, {"C", "D"}},
+       {2, 4}},
+      {"a blank line before the header", std::string("\n") + kCabecera + "A,B,c,d,N,f\n", {{"A", "B"}}, {3}},
+      {"no line feed at the end", std::string(kCabecera) + "A,B,c,d,N,f", {{"A", "B"}}, {2}},
+      {"blanks kept", std::string(kCabecera) + " A , B ,c,d,N,f\n", {{" A ", " B "}}, {2}},
       {"quoted comma, quote and line feed", std::string(kCabecera) + "\"A, \"\"a\"\"\",\"B\r\nb\",c,d,N,f\n",
-       {{"A, \"a\"", "B\r\nb"}}},
-      {"empty fields", std::string(kCabecera) + ",,c,d,N,f\n", {{"", ""}}},
-      {"columns in another order", "subtitulo,imagen,titulo,color,editorial,autor\nB,f,A,N,d,c\n", {{"A", "B"}}},
-      {"UTF-8 kept as it is", std::string(kCabecera) + "¿Año?,Ñu ¡ya!,c,d,N,f\n", {{"¿Año?", "Ñu ¡ya!"}}},
-      {"a comma header keeps commas, with ';' in fields", std::string(kCabecera) + "A;a,B,c,d,N,f\n", {{"A;a", "B"}}},
-      {"a header that reads only with ';'", "\xEF\xBB\xBFtitulo;subtitulo;autor;editorial;color;imagen\r\nA,a;\"B;b\";c;d;N;f\r\n",
-       {{"A,a", "B;b"}}, ';'},
+       {{"A, \"a\"", "B\r\nb"}}, {2}},
+      {"quoted line breaks are one row", std::string(kCabecera) + "\"A\n\na\",\"B\r\n\r\n\",c,d,N,f\nC,D,c,d,N,f\n",
+       {{"A\n\na", "B\r\n\r\n"}, {"C", "D"}}, {2, 3}},
+      {"empty fields", std::string(kCabecera) + ",,c,d,N,f\n", {{"", ""}}, {2}},
+      {"columns in another order", "subtitulo,imagen,titulo,color,editorial,autor\nB,f,A,N,d,c\n", {{"A", "B"}}, {2}},
+      {"UTF-8 kept as it is", std::string(kCabecera) + "¿Año?,Ñu ¡ya!,c,d,N,f\n", {{"¿Año?", "Ñu ¡ya!"}}, {2}},
+      {"a comma header keeps commas, with ';' in fields", std::string(kCabecera) + "A;a,B,c,d,N,f\n", {{"A;a", "B"}}, {2}},
+      {"a header that reads only with ';'",
+       "\xEF\xBB\xBFtitulo;subtitulo;autor;editorial;color;imagen\r\n\r\nA,a;\"B;b\";c;d;N;f\r\n", {{"A,a", "B;b"}}, {3},
+       ';'},
   };
   for (const CasoFilas& k : casos) {
     SCOPED_TRACE(k.nombre);
     Resultado<Catalogo> c = LeerCatalogo(k.catalogo);
     ASSERT_TRUE(c) << c.fallo().texto;
     ASSERT_EQ(c->filas.size(), k.filas.size());
+    ASSERT_EQ(k.enHoja.size(), k.filas.size());
     EXPECT_EQ(c->separador, k.separador);
     for (size_t i = 0; i < k.filas.size(); ++i) {
       EXPECT_EQ(c->filas[i].numero, static_cast<int>(i + 1));
+      EXPECT_EQ(c->filas[i].fila, k.enHoja[i]);
       EXPECT_FALSE(c->filas[i].fallo);
       EXPECT_EQ(c->filas[i][Columna::titulo], k.filas[i][0]);
       EXPECT_EQ(c->filas[i][Columna::subtitulo], k.filas[i][1]);
     }
   }
+}
+
+TEST(Catalogo, LosFallosNombranLaFilaDeLaHojaDeCalculo) {
+  // Line breaks in quotes and blank lines before the fault: the row named
+  // is the one a spreadsheet shows it on.
+  const std::string antes = std::string(kCabecera) + "\"A\r\nB\",x,c,d,N,f\n\n";
+  const std::pair<std::string, std::string> casos[] = {
+      {antes + "A,B\"x,c,d,N,f\n", "CSV no válido en la fila 4: error parsing data while strict checking enabled"},
+      {antes + "A,\"B,c,d,N,f\n", "CSV no válido en la fila 4: error parsing data while strict checking enabled"},
+      {antes + "A,B,c,Pe\xf1""a,N,f\n",
+       "fila 4, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\""},
+  };
+  for (const auto& [catalogo, fallo] : casos) {
+    Resultado<Catalogo> c = LeerCatalogo(catalogo);
+    ASSERT_FALSE(c) << fallo;
+    EXPECT_EQ(c.fallo().texto, fallo);
+  }
+  // A row with the wrong number of fields keeps its row, and so do those after it.
+  Resultado<Catalogo> c = LeerCatalogo(antes + "A,B\n\"C\nc\",D,c,d,N,f\n");
+  ASSERT_TRUE(c) << c.fallo().texto;
+  ASSERT_EQ(c->filas.size(), 3u);
+  EXPECT_EQ(c->filas[1].fila, 4);
+  EXPECT_EQ(c->filas[1].fallo, "2 campos, la cabecera tiene 6");
+  EXPECT_EQ(c->filas[2].fila, 5);
+  EXPECT_EQ(c->filas[2].numero, 3);
 }
 
 TEST(Catalogo, UnaRespuestaEsUnaLinea) {
