@@ -27,6 +27,16 @@ Resultado<void> EscribirTexto(const std::string& ruta, std::string_view texto) {
   return f->Terminar();
 }
 
+Resultado<void> EscribirBorrador(const std::string& ruta, std::string_view texto) {
+  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return FalloSistema("open", ruta, errno);
+  const bool escrito = EscribirEntero(fd, texto);
+  const int err = errno;
+  if (::close(fd) != 0 && escrito) return FalloSistema("write", ruta, errno);
+  if (!escrito) return FalloSistema("write", ruta, err);
+  return {};
+}
+
 bool PortadaEntera(const std::string& ruta) {
   static constexpr uint8_t kFin[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
   Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};

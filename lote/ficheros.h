@@ -15,6 +15,12 @@ std::string LeerTexto(const std::string& ruta);
 // every file this writes lies in the output folder, the tool's own.
 Resultado<void> EscribirTexto(const std::string& ruta, std::string_view texto);
 
+// Writes `texto` as a new file at `ruta`, in a working folder just made: a
+// file that is read once by a child and removed with its folder, so it is
+// neither synced nor replaced (anything already at `ruta`, a link too,
+// fails it).
+Resultado<void> EscribirBorrador(const std::string& ruta, std::string_view texto);
+
 // Set unless every folder from `carpeta` (not itself) down to `ruta`, a path
 // below it, is a folder and no symbolic link, so that what is made or
 // removed there stays inside `carpeta`; the path may end in folders not yet

@@ -161,7 +161,7 @@ Resultado<void> Montar(const Encargo& e) {
   if (::symlink(e.fuentes.c_str(), fuentes.c_str()) != 0) return FalloSistema("symlink", fuentes, errno);
   const std::string enlace = e.trabajo + "/" + (e.imagenEsCarpeta ? NombreEnRuta(kCarpetaImagenes) : NombreEnRuta(kImagenFija));
   if (::symlink(e.imagen.c_str(), enlace.c_str()) != 0) return FalloSistema("symlink", enlace, errno);
-  return EscribirTexto(e.trabajo + "/" + kFicheroRespuestas, TextoRespuestas(e.respuestas));
+  return EscribirBorrador(e.trabajo + "/" + kFicheroRespuestas, TextoRespuestas(e.respuestas));
 }
 
 void Desmontar(const Encargo& e) {

@@ -106,6 +106,7 @@ std::vector<RegistroFila> Tanda::Correr() {
     Dibujar();
     for (;;) {
       for (Ranura& r : ranuras_) Llenar(r);
+      Ordenar();
       if (!EnMarcha() && (pendientes_.empty() || interrumpida_ || detenida_)) break;
       auto espera = Reloj::duration(kPaso);
       if (matarEn_) espera = std::min(espera, *matarEn_ - Reloj::now());
@@ -118,6 +119,7 @@ std::vector<RegistroFila> Tanda::Correr() {
       }
       Dibujar();
     }
+    Ordenar();
     Dibujar(true);
     senales_ = nullptr;
   }
@@ -280,13 +282,13 @@ void Tanda::Acabar(Encargo& e, const std::string& fallo) {
   if (e.conCpu) elector_.Soltar(e.cpu);
   e.conCpu = false;
   RegistroFila& r = e.registro;
+  std::string registro;
   if (fallo.empty()) {
     r.estado = std::string(kHecha);
     ++hechos_;
     // The record that lets a later run skip this row, written once the
     // cover is in place.
-    const std::string guardado = preparador_.carpetas().filas + "/" + r.fichero + ".json";
-    if (Resultado<void> w = EscribirTexto(guardado, ALinea(r) + "\n"); !w) Avisar(w.fallo().texto);
+    registro = ALinea(r) + "\n";
   } else if (Parando()) {
     r.estado = std::string(kSinHacer);
   } else {
@@ -296,6 +298,17 @@ void Tanda::Acabar(Encargo& e, const std::string& fallo) {
     Fallida();
   }
   if (r.estado != kSinHacer) ++vistos_;  // the progress line counts what is done
-  Desmontar(e);
-  registros_.push_back(std::move(r));
+  registros_.push_back(r);
+  porOrdenar_.push_back({std::move(e), std::move(registro)});
+}
+
+void Tanda::Ordenar() {
+  for (Ordenable& o : porOrdenar_) {
+    if (!o.registro.empty()) {
+      const std::string guardado = preparador_.carpetas().filas + "/" + o.encargo.registro.fichero + ".json";
+      if (Resultado<void> w = EscribirTexto(guardado, o.registro); !w) Avisar(w.fallo().texto);
+    }
+    Desmontar(o.encargo);
+  }
+  porOrdenar_.clear();
 }

@@ -61,6 +61,7 @@ class Tanda {
   void Terminado(Ranura& r, int estado);
   void EmpezarPdf(Ranura& r);
   void Acabar(Encargo& e, const std::string& fallo);
+  void Ordenar();
   void Detener();
   void Matar();
   void Fallida();
@@ -75,6 +76,14 @@ class Tanda {
   ElectorCpu elector_;
   Progreso progreso_;
   std::vector<RegistroFila> registros_;
+  // Rows ended whose record is still to be written and whose working folder
+  // is still to be removed: done once the free slots have their next child,
+  // so that neither the record's sync nor the removal keeps a CPU idle.
+  struct Ordenable {
+    Encargo encargo;
+    std::string registro;  // the record's line; empty for a row not made
+  };
+  std::vector<Ordenable> porOrdenar_;
   size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0;
   bool interrumpida_ = false;
   size_t pararTras_ = 0;  // 0: never
