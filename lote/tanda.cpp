@@ -298,16 +298,15 @@ void Tanda::Acabar(Encargo& e, const std::string& fallo) {
     Fallida();
   }
   if (r.estado != kSinHacer) ++vistos_;  // the progress line counts what is done
-  registros_.push_back(r);
-  porOrdenar_.push_back({std::move(e), std::move(registro)});
+  std::string guardado = preparador_.carpetas().filas + "/" + r.fichero + ".json";
+  registros_.push_back(std::move(r));
+  porOrdenar_.push_back({std::move(e), std::move(guardado), std::move(registro)});
 }
 
 void Tanda::Ordenar() {
   for (Ordenable& o : porOrdenar_) {
-    if (!o.registro.empty()) {
-      const std::string guardado = preparador_.carpetas().filas + "/" + o.encargo.registro.fichero + ".json";
-      if (Resultado<void> w = EscribirTexto(guardado, o.registro); !w) Avisar(w.fallo().texto);
-    }
+    if (!o.registro.empty())
+      if (Resultado<void> w = EscribirTexto(o.guardado, o.registro); !w) Avisar(w.fallo().texto);
     Desmontar(o.encargo);
   }
   porOrdenar_.clear();

@@ -80,7 +80,8 @@ class Tanda {
   // is still to be removed: done once the free slots have their next child,
   // so that neither the record's sync nor the removal keeps a CPU idle.
   struct Ordenable {
-    Encargo encargo;
+    Encargo encargo;       // its record moved to the run's list
+    std::string guardado;  // where the record goes
     std::string registro;  // the record's line; empty for a row not made
   };
   std::vector<Ordenable> porOrdenar_;

@@ -242,26 +242,24 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   return true;
 }
 
-void DialogoDicho(const Respuestas& r) {
+Respuestas Dialogo(const Respuestas* dadas) {
   Decir(STDOUT_FILENO, kCabecera);
-  for (const PreguntaRespuesta& p : kPreguntas) Decir(STDOUT_FILENO, p.pregunta);
+  Respuestas r;
+  if (dadas) {
+    for (const PreguntaRespuesta& p : kPreguntas) Decir(STDOUT_FILENO, p.pregunta);
+    r = *dadas;
+  } else {
+    LectorLineas leer(STDIN_FILENO);
+    r = LeerRespuestas(leer, STDOUT_FILENO);
+  }
   colorTema = ElegirColorTema(r.color);
   Decir(STDOUT_FILENO, kEspera);
+  return r;
 }
 
 Resultado<Respuestas> Dialogar(int ancho, int alto, const Respuestas* dadas) {
   Resultado<Lienzo> pagina = NuevoLienzo(ancho, alto);
   if (!pagina) return pagina.fallo();
   brenilla = std::move(*pagina);
-  if (dadas) {
-    DialogoDicho(*dadas);
-    return *dadas;
-  }
-
-  Decir(STDOUT_FILENO, kCabecera);
-  LectorLineas leer(STDIN_FILENO);
-  Respuestas r = LeerRespuestas(leer, STDOUT_FILENO);
-  colorTema = ElegirColorTema(r.color);
-  Decir(STDOUT_FILENO, kEspera);
-  return r;
+  return Dialogo(dadas);
 }

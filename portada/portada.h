@@ -149,9 +149,10 @@ Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuest
 // read there.
 Resultado<Respuestas> Dialogar(int ancho, int alto, const Respuestas* dadas = nullptr);
 
-// Says the dialogue's lines up to the waiting line for answers already had,
-// and chooses the theme colour: what Dialogar says and sets after its page.
-void DialogoDicho(const Respuestas& r);
+// What Dialogar says and sets once it has its page: the banner, the five
+// answers (with `dadas`, each question asked but nothing read), the theme
+// colour, the waiting line.
+Respuestas Dialogo(const Respuestas* dadas = nullptr);
 
 // Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
 // the file was written, no when no picture could be chosen (already reported

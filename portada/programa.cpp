@@ -42,7 +42,7 @@ int HacerPortada(const Respuestas* dadas) {
 
 int HacerPortadaSobre(Lienzo fondo, const Respuestas& r) {
   brenilla = std::move(fondo);
-  DialogoDicho(r);
+  Dialogo(&r);
   for (Paso paso : pasosPortada) {
     if (paso == Paso::imagen) continue;  // on the page already
     if (Resultado<void> d = DarPaso(paso, kImagenFija, r); !d) return Fallida(d.fallo());
