@@ -21,6 +21,7 @@
 #include "lote/ficheros.h"
 #include "portada/contrato.h"
 #include "revisar/clases.h"
+#include "revisar/texto_es.h"
 #include "tipografia/fuente.h"
 
 namespace {
@@ -150,4 +151,41 @@ std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas
     if (Empieza(texto, p)) return (dadas.carpeta ? ImagenesQueFallan(dadas.imagen, texto) : dadas.imagen) + ": " + texto;
   if (Empieza(texto, kPrefijoTrueType)) return FuenteQueFalla(dadas.fuentes, texto) + ": " + texto;
   return texto;
+}
+
+namespace {
+
+bool EnNombre(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-' || c == '/';
+}
+
+std::string Renombrar(std::string texto, const std::string& desde, const std::string& hacia) {
+  if (texto == desde) return hacia;
+  const std::string citaDesde = Cita(desde, 200), citaHacia = Cita(hacia, 200);
+  for (size_t i = 0; (i = texto.find(citaDesde, i)) != std::string::npos; i += citaHacia.size())
+    texto.replace(i, citaDesde.size(), citaHacia);
+  for (size_t i = 0; (i = texto.find(desde, i)) != std::string::npos;) {
+    const size_t fin = i + desde.size();
+    if ((i > 0 && EnNombre(texto[i - 1])) || (fin < texto.size() && EnNombre(texto[fin]) && texto[fin] != '/')) {
+      i = fin;
+      continue;
+    }
+    texto.replace(i, desde.size(), hacia);
+    i += hacia.size();
+  }
+  return texto;
+}
+
+}  // namespace
+
+void NombrarEnRevision(nlohmann::ordered_json& revision,
+                       const std::vector<std::pair<std::string, std::string>>& cambios) {
+  if (revision.is_string()) {
+    std::string t = revision.get<std::string>();
+    for (const auto& [desde, hacia] : cambios) t = Renombrar(std::move(t), desde, hacia);
+    revision = t;
+  } else if (revision.is_structured()) {
+    for (nlohmann::ordered_json& v : revision) NombrarEnRevision(v, cambios);
+  }
 }

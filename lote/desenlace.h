@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lote/registro.h"
 #include "portada/contrato.h"
@@ -39,3 +41,10 @@ struct EntradasDadas {
 // font's, with the first of the three fonts that fails so ("fuentes/
 // Sketch.ttf: truetype: ..."). Any other text, "" too, stays as it is.
 std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas);
+
+// The review's findings `revision` told with the row's own inputs: in every
+// text they hold, each path `desde` of `cambios` (the whole text, quoted as
+// the review quotes paths, «./imagen.png», or standing alone) becomes its
+// `hacia`.
+void NombrarEnRevision(nlohmann::ordered_json& revision,
+                       const std::vector<std::pair<std::string, std::string>>& cambios);

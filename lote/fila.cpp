@@ -1,14 +1,22 @@
 #include "lote/fila.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <optional>
+#include <string_view>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "lote/ficheros.h"
 #include "lote/imprenta.h"
+#include "portada/portada.h"
 
 namespace fs = std::filesystem;
 
@@ -118,13 +126,34 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     r.fallo = std::move(*falta);
     return std::nullopt;
   }
-  const std::string imagen = Unir(c_.catalogo, f[Columna::imagen]);
-  Resultado<std::string> huella = HuellaFila(e.respuestas, fuentes, imagen, cache_);
+  std::string imagen = Unir(c_.catalogo, f[Columna::imagen]);
+  struct stat st;
+  std::string entrada;  // the entry drawn, for a folder
+  if (::stat(imagen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // The fonts first, as when every entry was read.
+    for (const char* nombre : kFuentes)
+      if (Resultado<std::string> fuente = cache_.De(fuentes + "/" + nombre); !fuente) {
+        r.fallo = fuente.fallo().texto;
+        return std::nullopt;
+      }
+    Resultado<std::string> elegida = Sortear(r, imagen);
+    if (!elegida) {
+      r.fallo = elegida.fallo().texto;
+      return std::nullopt;
+    }
+    entrada = std::move(*elegida);
+  }
+  std::vector<Leido> leidos;
+  Resultado<std::string> huella = HuellaFila(e.respuestas, fuentes, imagen, cache_, entrada, &leidos);
   if (!huella) {
     r.fallo = huella.fallo().texto;
     return std::nullopt;
   }
   r.huella = pdf_ ? HuellaConImprenta(*huella, perfilPdf_) : *huella;
+  if (!entrada.empty()) {
+    imagen += "/" + entrada;
+    r.imagen = imagen;
+  }
   if (std::optional<RegistroFila> previo = Previo(r)) {
     r = std::move(*previo);
     r.fila = f.fila;
@@ -139,10 +168,14 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   // interrupted run is never taken for this one.
   ::unlink((c_.filas + "/" + r.fichero + ".json").c_str());
 
-  struct stat st;
-  e.imagenEsCarpeta = ::stat(imagen.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // The three fonts in their order, then the picture when it was read.
+  for (size_t i = 0; i < leidos.size(); ++i) {
+    std::string nombre = i < kFuentes.size() ? std::string(NombreEnRuta(kCarpetaFuentes)) + "/" + kFuentes[i]
+                                             : std::string(NombreEnRuta(kImagenFija));
+    e.entregas.push_back({std::move(leidos[i]), std::move(nombre)});
+  }
+  if (copiaPerfil_) e.entregas.push_back({*copiaPerfil_, kPerfilEnTrabajo});
   std::error_code ec;
-  e.fuentes = fs::absolute(fuentes, ec).string();
   e.imagen = fs::absolute(imagen, ec).string();
   e.fuentesDadas = fuentes;
   e.imagenDada = imagen;
@@ -153,15 +186,88 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   return e;
 }
 
-Resultado<void> Montar(const Encargo& e) {
+Resultado<std::string> PreparadorFilas::Sortear(const RegistroFila& r, const std::string& imagen) const {
+  Resultado<std::vector<std::string>> entradas = ListarImagenes(imagen);
+  if (!entradas) return entradas.fallo();
+  // A FIFO, socket or device could hold a child for ever: the row fails
+  // whichever entry is drawn.
+  for (const std::string& n : *entradas)
+    if (std::optional<Fallo> no = NoEsFichero(imagen + "/" + n)) return *no;
+  if (!rehacer_) {
+    Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
+    const std::string prefijo = imagen + "/";
+    if (previo && previo->imagen.compare(0, prefijo.size(), prefijo) == 0) {
+      const std::string nombre = previo->imagen.substr(prefijo.size());
+      if (std::find(entradas->begin(), entradas->end(), nombre) != entradas->end()) return nombre;
+    }
+  }
+  return (*entradas)[SortearImagen(entradas->size())];
+}
+
+namespace {
+
+// The file `e.leido` as `e.nombre` in the folder `carpeta` (reached by the
+// path `trabajo`): a hard link, else a copy; either way the bytes digested,
+// or the failure.
+Resultado<void> Entregar(int carpeta, const std::string& trabajo, const Entrega& e) {
+  const std::string& origen = e.leido.ruta;
+  const Fallo cambiado{origen + ": cambió después de leerse"};
+  struct stat st;
+  if (::linkat(AT_FDCWD, origen.c_str(), carpeta, e.nombre.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::fstatat(carpeta, e.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ClaveDe(st) != e.leido.clave)
+      return cambiado;
+    return {};
+  }
+  // Another file system, or one that links no file of another owner: a
+  // copy, from a descriptor checked against the digest before and after.
+  const std::string destino = trabajo + "/" + e.nombre;
+  Descriptor de{::open(origen.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (de.fd < 0) return FalloSistema("open", origen, errno);
+  if (::fstat(de.fd, &st) != 0 || ClaveDe(st) != e.leido.clave) return cambiado;
+  Descriptor a{::openat(carpeta, e.nombre.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+  if (a.fd < 0) return FalloSistema("open", destino, errno);
+  if (::ioctl(a.fd, FICLONE, de.fd) != 0) {
+    std::vector<uint8_t> bloque(size_t{1} << 20);
+    for (;;) {
+      bool fin = false;
+      int error = 0;
+      const size_t n = LeerHasta(de.fd, bloque.data(), bloque.size(), &fin, &error);
+      if (error) return FalloSistema("read", origen, error);
+      if (!EscribirEntero(a.fd, std::string_view(reinterpret_cast<const char*>(bloque.data()), n)))
+        return FalloSistema("write", destino, errno);
+      if (fin) break;
+    }
+  }
+  if (::fstat(de.fd, &st) != 0 || ClaveDe(st) != e.leido.clave) return cambiado;
+  return {};
+}
+
+}  // namespace
+
+Resultado<void> Montar(Encargo& e) {
   if (std::optional<Fallo> f = SinEnlaces(e.salida, e.trabajo)) return *f;
   Desmontar(e);
   if (::mkdir(e.trabajo.c_str(), 0755) != 0) return FalloSistema("mkdir", e.trabajo, errno);
-  const std::string fuentes = e.trabajo + "/" + NombreEnRuta(kCarpetaFuentes);
-  if (::symlink(e.fuentes.c_str(), fuentes.c_str()) != 0) return FalloSistema("symlink", fuentes, errno);
-  const std::string enlace = e.trabajo + "/" + (e.imagenEsCarpeta ? NombreEnRuta(kCarpetaImagenes) : NombreEnRuta(kImagenFija));
-  if (::symlink(e.imagen.c_str(), enlace.c_str()) != 0) return FalloSistema("symlink", enlace, errno);
-  return EscribirBorrador(e.trabajo + "/" + kFicheroRespuestas, TextoRespuestas(e.respuestas));
+  const int fd = ::open(e.trabajo.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FalloSistema("open", e.trabajo, errno);
+  e.carpeta.reset(new Descriptor{fd});
+  // The folder as /proc names the descriptor, when it does.
+  const std::string porDescriptor = "/proc/self/fd/" + std::to_string(fd);
+  struct stat a, b;
+  const bool proc = ::fstat(fd, &a) == 0 && ::stat(porDescriptor.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino;
+  e.dentro = proc ? porDescriptor : e.trabajo;
+  const char* fuentes = NombreEnRuta(kCarpetaFuentes);
+  if (::mkdirat(fd, fuentes, 0755) != 0) return FalloSistema("mkdir", e.trabajo + "/" + fuentes, errno);
+  bool conImagen = false;
+  for (const Entrega& en : e.entregas) {
+    if (Resultado<void> r = Entregar(fd, e.trabajo, en); !r) return r;
+    conImagen = conImagen || en.nombre == NombreEnRuta(kImagenFija);
+  }
+  const char* imagen = NombreEnRuta(kImagenFija);
+  if (!conImagen && ::symlinkat(e.imagen.c_str(), fd, imagen) != 0)
+    return FalloSistema("symlink", e.trabajo + "/" + imagen, errno);
+  return EscribirBorrador(e.dentro + "/" + kFicheroRespuestas, TextoRespuestas(e.respuestas));
 }
 
 void Desmontar(const Encargo& e) {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/fallo.h"
+#include "base/fichero.h"
 #include "lote/catalogo.h"
 #include "lote/huella.h"
 #include "lote/registro.h"
@@ -17,15 +20,31 @@
 // The answers' file in a working folder, the children's standard input.
 inline constexpr const char* kFicheroRespuestas = "respuestas.txt";
 
+// The printer's profile in a row's working folder, as its children are given it.
+inline constexpr const char* kPerfilEnTrabajo = "perfil.icc";
+
+// A file whose bytes went into the row's digest, to be given to its children
+// as `nombre` in the working folder.
+struct Entrega {
+  Leido leido;         // where it was read, as the batch opens it, and what it was
+  std::string nombre;  // in the working folder: "fuentes/Roboto.ttf", "imagen.png", ...
+};
+
 // A row to be made: its record so far and what its children need.
 struct Encargo {
   RegistroFila registro;
   Respuestas respuestas;
-  std::string fuentes, imagen;  // absolute
-  std::string fuentesDadas, imagenDada;  // as the catalogue or --fuentes name them
-  bool imagenEsCarpeta = false;
+  std::string imagen;  // absolute: the picture, or the entry drawn from the folder
+  std::string fuentesDadas, imagenDada;  // as the catalogue or --fuentes name them (the entry drawn, for a folder)
+  std::vector<Entrega> entregas;  // the fonts, the picture when it could be read, the profile
   std::string salida;           // the output folder, which holds `trabajo`
   std::string trabajo;          // the working folder
+  // Once laid out: the working folder, open, and the path by which the
+  // children run in it and their files are read, through that descriptor
+  // (`trabajo` itself where /proc cannot give one), so that a folder
+  // swapped for a link meanwhile is never written through.
+  std::shared_ptr<Descriptor> carpeta;
+  std::string dentro;
   int cpu = -1;                 // the CPU its children run on
   bool conCpu = false;          // taken from the elector, to give back
 };
@@ -54,11 +73,13 @@ class PreparadorFilas {
   std::optional<Encargo> Preparar(const FilaCatalogo& f, RegistroFila& r);
 
   // Every row made from now on also makes NAME.pdf (--imprenta); `perfil`
-  // is the printer's profile's digest ("" for none). A row is skipped only
-  // when its PDF is whole too.
-  void PedirPdf(std::string perfil) {
+  // is the printer's profile's digest ("" for none) and `copia` the file
+  // that holds the bytes digested, given to each row's children as
+  // kPerfilEnTrabajo. A row is skipped only when its PDF is whole too.
+  void PedirPdf(std::string perfil, std::optional<Leido> copia = std::nullopt) {
     pdf_ = true;
     perfilPdf_ = std::move(perfil);
+    copiaPerfil_ = std::move(copia);
   }
   bool pdf() const { return pdf_; }
 
@@ -71,6 +92,11 @@ class PreparadorFilas {
   Resultado<std::string> Nombre(const FilaCatalogo& f) const;
   // The earlier run's record when it lets the row be skipped.
   std::optional<RegistroFila> Previo(const RegistroFila& r) const;
+  // The entry of the picture folder `imagen` the row's picture is: the one
+  // its earlier record names while it is still there (not with --rehacer),
+  // else one drawn as brenilla draws. Its failures are brenilla's, with
+  // the folder's path.
+  Resultado<std::string> Sortear(const RegistroFila& r, const std::string& imagen) const;
 
   Carpetas c_;
   bool rehacer_;
@@ -79,12 +105,16 @@ class PreparadorFilas {
   HuellasFicheros cache_;
   bool pdf_ = false;
   std::string perfilPdf_;
+  std::optional<Leido> copiaPerfil_;
 };
 
-// Lays out the job's working folder: the fonts and the picture linked in,
-// the answers written. Fails when a folder on its way inside the output
-// folder is a link (SinEnlaces).
-Resultado<void> Montar(const Encargo& e);
+// Lays out the job's working folder and opens it: each file of `entregas`
+// given in by a hard link (a copy where the file system allows no link),
+// checked to be what was digested ("RUTA: cambió después de leerse", else);
+// a picture that could not be read linked in by a symbolic link, for the
+// program to say why; the answers written. Fails when a folder on its way
+// inside the output folder is a link (SinEnlaces).
+Resultado<void> Montar(Encargo& e);
 
 // Removes the working folder and all it holds, unless a folder on its way
 // is a link: nothing is removed through one.

@@ -2,9 +2,7 @@
 
 #include <nettle/sha2.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,25 +39,6 @@ class Sha256 {
   sha256_ctx c_;
 };
 
-// The folder's entries (not "." nor ".."), sorted by name.
-Resultado<std::vector<std::string>> Entradas(const std::string& carpeta) {
-  DIR* d = ::opendir(carpeta.c_str());
-  if (!d) return FalloSistema("open", carpeta, errno);
-  std::vector<std::string> nombres;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (!e) break;
-    const std::string n = e->d_name;
-    if (n != "." && n != "..") nombres.push_back(n);
-  }
-  const int err = errno;
-  ::closedir(d);
-  if (err) return FalloSistema("readdirent", carpeta, err);
-  std::sort(nombres.begin(), nombres.end());
-  return nombres;
-}
-
 }  // namespace
 
 std::optional<Fallo> NoEsFichero(const std::string& ruta) {
@@ -73,7 +52,13 @@ std::optional<Fallo> NoEsFichero(const std::string& ruta) {
   return Fallo{ruta + ": es " + clase + ", no un fichero"};
 }
 
-Resultado<std::string> HuellasFicheros::De(const std::string& ruta) {
+ClaveFichero ClaveDe(const struct stat& st) {
+  return std::make_tuple(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                         static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                         static_cast<int64_t>(st.st_mtim.tv_nsec));
+}
+
+Resultado<std::string> HuellasFicheros::De(const std::string& ruta, ClaveFichero* leida) {
   if (std::optional<Fallo> f = NoEsFichero(ruta)) return *f;
   // Never waiting in open: what turned into a FIFO since is refused below.
   Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
@@ -82,9 +67,8 @@ Resultado<std::string> HuellasFicheros::De(const std::string& ruta) {
   if (::fstat(f.fd, &st) != 0) return FalloSistema("read", ruta, errno);
   if (S_ISDIR(st.st_mode)) return FalloSistema("read", ruta, EISDIR);
   if (!S_ISREG(st.st_mode)) return Fallo{ruta + ": no es un fichero"};
-  const auto clave = std::make_tuple(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                                     static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-                                     static_cast<int64_t>(st.st_mtim.tv_nsec));
+  const ClaveFichero clave = ClaveDe(st);
+  if (leida) *leida = clave;
   if (auto it = hechas_.find(clave); it != hechas_.end()) return it->second;
   Sha256 h;
   std::vector<uint8_t> bloque(size_t{1} << 20);
@@ -105,37 +89,43 @@ Resultado<std::string> HuellasFicheros::De(const std::string& ruta) {
 }
 
 Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
-                                  const std::string& imagen, HuellasFicheros& cache) {
+                                  const std::string& imagen, HuellasFicheros& cache, const std::string& entrada,
+                                  std::vector<Leido>* leidos) {
   Sha256 h;
   h.Pieza("brenilla-lote 1");
   for (const PreguntaRespuesta& p : kPreguntas) h.Pieza(respuestas.*p.campo);
+  const auto leer = [&](const std::string& ruta) {
+    ClaveFichero clave;
+    Resultado<std::string> f = cache.De(ruta, &clave);
+    if (f && leidos) leidos->push_back({ruta, clave});
+    return f;
+  };
   for (const char* nombre : kFuentes) {
-    Resultado<std::string> f = cache.De(fuentes + "/" + nombre);
+    Resultado<std::string> f = leer(fuentes + "/" + nombre);
     if (!f) return f.fallo();
     h.Pieza(*f);
   }
-  struct stat st;
-  if (::stat(imagen.c_str(), &st) != 0) return FalloSistema("open", imagen, errno);
-  if (S_ISDIR(st.st_mode)) {
-    Resultado<std::vector<std::string>> entradas = Entradas(imagen);
-    if (!entradas) return entradas.fallo();
+  if (!entrada.empty()) {
+    // As one entry of a folder was digested before a single one was drawn,
+    // so that a folder of one picture keeps its digest.
+    const std::string ruta = imagen + "/" + entrada;
     h.Pieza("carpeta");
-    for (const std::string& n : *entradas) {
-      h.Pieza(n);
-      // A FIFO, socket or device could hold the program for ever when it is
-      // drawn: the row fails now. Any other entry that is not a readable
-      // file is the program's to report when it is drawn; here it counts by
-      // its name alone.
-      if (std::optional<Fallo> no = NoEsFichero(imagen + "/" + n)) return *no;
-      Resultado<std::string> e = cache.De(imagen + "/" + n);
-      h.Pieza(e ? *e : std::string("-"));
-    }
+    h.Pieza(entrada);
+    if (std::optional<Fallo> no = NoEsFichero(ruta)) return *no;
+    Resultado<std::string> e = leer(ruta);
+    h.Pieza(e ? *e : std::string("-"));
   } else {
-    Resultado<std::string> f = cache.De(imagen);
+    Resultado<std::string> f = leer(imagen);
     if (!f) return f.fallo();
     h.Pieza("fichero");
     h.Pieza(*f);
   }
+  return h.Hex();
+}
+
+std::string HuellaDeBytes(std::string_view bytes) {
+  Sha256 h;
+  h.Anadir(bytes.data(), bytes.size());
   return h.Hex();
 }
 

@@ -1,6 +1,7 @@
 // The digest that tells whether a cover was made from the same inputs:
 // SHA-256 over the five answers, the bytes of the three fonts and the
-// picture's bytes (or, for a folder of pictures, each entry's name and bytes).
+// picture's bytes (or, for a folder of pictures, the drawn entry's name and
+// bytes).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,23 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "base/fallo.h"
 #include "portada/contrato.h"
+
+struct stat;
+
+// What stat(2) says of a file that tells its bytes apart: device, inode,
+// size, modification time (seconds, nanoseconds).
+using ClaveFichero = std::tuple<uint64_t, uint64_t, int64_t, int64_t, int64_t>;
+ClaveFichero ClaveDe(const struct stat& st);
+
+// A file whose bytes went into a digest: its path and what it was then.
+struct Leido {
+  std::string ruta;
+  ClaveFichero clave;
+};
 
 // The digests of files already read in this run, keyed by what stat(2) says
 // of them (device, inode, size, modification time), so that fonts and
@@ -25,18 +40,26 @@ class HuellasFicheros {
  public:
   // The file's SHA-256 in hex. Failures: "open RUTA: reason", "read RUTA:
   // reason", and NoEsFichero's; it never waits for a writer.
-  Resultado<std::string> De(const std::string& ruta);
+  Resultado<std::string> De(const std::string& ruta, ClaveFichero* clave = nullptr);
 
  private:
-  std::map<std::tuple<uint64_t, uint64_t, int64_t, int64_t, int64_t>, std::string> hechas_;
+  std::map<ClaveFichero, std::string> hechas_;
 };
 
 // The digest of one row's inputs, in hex (the answers in dialogue order). `fuentes` is the folder with the
-// three fonts, `imagen` the picture file or folder, both as paths to open.
-// Failures are those of reading the inputs: "open RUTA: reason" for a font or
-// picture that is missing or cannot be opened, "read RUTA: reason".
+// three fonts, `imagen` the picture file or, with `entrada` (the name of the
+// entry drawn), the folder, both as paths to open. Failures are those of
+// reading the inputs: "open RUTA: reason" for a font or picture that is
+// missing or cannot be opened, "read RUTA: reason"; a drawn entry that is not
+// a readable file counts by its name alone (the program says why when it
+// opens it). With `leidos`, each file whose bytes went in is added there.
 Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
-                                  const std::string& imagen, HuellasFicheros& cache);
+                                  const std::string& imagen, HuellasFicheros& cache, const std::string& entrada = "",
+                                  std::vector<Leido>* leidos = nullptr);
+
+// SHA-256 of `bytes`, in hex: what HuellasFicheros::De gives for a file
+// holding them.
+std::string HuellaDeBytes(std::string_view bytes);
 
 // The digest of a row that also makes the press PDF: the row's digest and
 // the printer's profile's (`perfil`, its SHA-256 in hex; "" for the PDF in

@@ -28,6 +28,7 @@
 #include "base/cpu.h"
 #include "base/fallo.h"
 #include "base/fichero.h"
+#include "imprenta/color.h"
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
 #include "lote/cerrojo.h"
@@ -87,27 +88,42 @@ Resultado<Programas> BuscarProgramas(const Opciones& op) {
   if (op.imprenta) {
     p.imprenta = BuscarPrograma("brenilla-imprenta");
     if (p.imprenta.empty()) return Fallo{"no se encuentra el programa brenilla-imprenta"};
-    if (!op.perfil.empty()) {
-      std::error_code ec;
-      p.perfil = fs::absolute(op.perfil, ec).string();  // the children run in their own folders
-    }
+    p.perfil = op.perfil;
   }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
   return p;
 }
 
+// The file where a run keeps the printer's profile as it was read, in its
+// part's working folder (no row's folder starts with a dot).
+std::string CopiaPerfil(const Carpetas& c) { return c.trabajo + "/.perfil.icc"; }
+
 // With --imprenta, every row's digest covers the profile's bytes: read here
-// once ("open F.icc: ..." stops the run before any row).
-Resultado<void> PedirPdf(const Opciones& op, PreparadorFilas& preparador) {
+// once and checked ("open F.icc: ...", "icc F.icc: not a CMYK output profile
+// ..." stop the run before any row), and kept in the part's working folder,
+// from where each row's children are given those very bytes.
+Resultado<void> PedirPdf(const Opciones& op, const Carpetas& c, PreparadorFilas& preparador) {
   if (!op.imprenta) return {};
-  std::string huella;
-  if (!op.perfil.empty()) {
-    HuellasFicheros h;
-    Resultado<std::string> d = h.De(op.perfil);
-    if (!d) return d.fallo();
-    huella = *d;
+  if (op.perfil.empty()) {
+    preparador.PedirPdf("");
+    return {};
   }
-  preparador.PedirPdf(huella);
+  if (std::optional<Fallo> f = NoEsFichero(op.perfil)) return *f;
+  Descriptor d{::open(op.perfil.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (d.fd < 0) return FalloSistema("open", op.perfil, errno);
+  struct stat st;
+  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", op.perfil, errno);
+  if (S_ISDIR(st.st_mode)) return FalloSistema("read", op.perfil, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Fallo{op.perfil + ": no es un fichero"};
+  std::vector<uint8_t> bytes;
+  if (Resultado<void> r = LeerResto(d.fd, op.perfil, bytes); !r) return r;
+  if (Resultado<PerfilCmyk> p = ComprobarPerfilCmyk(bytes, op.perfil); !p) return p.fallo();
+  const std::string_view texto(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string huella = HuellaDeBytes(texto);
+  const std::string copia = CopiaPerfil(c);
+  if (Resultado<void> w = EscribirBorrador(copia, texto); !w) return w;
+  if (::stat(copia.c_str(), &st) != 0) return FalloSistema("stat", copia, errno);
+  preparador.PedirPdf(huella, Leido{copia, ClaveDe(st)});
   return {};
 }
 
@@ -135,8 +151,9 @@ int Correr(const Opciones& op, const Catalogo& cat) {
     return kLoteNoEmpieza;
   }
   PreparadorFilas preparador(cat, *carpetas, op.rehacer);
-  if (Resultado<void> pdf = PedirPdf(op, preparador); !pdf) {
+  if (Resultado<void> pdf = PedirPdf(op, *carpetas, preparador); !pdf) {
     Avisar(pdf.fallo().texto);
+    ::unlink(CopiaPerfil(*carpetas).c_str());
     return kLoteNoEmpieza;
   }
   std::vector<const FilaCatalogo*> filas;
@@ -156,6 +173,7 @@ int Correr(const Opciones& op, const Catalogo& cat) {
                         : "no se empezó ninguna fila más");
   const int estado =
       Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos, nota);
+  ::unlink(CopiaPerfil(*carpetas).c_str());
   std::error_code ec;
   fs::remove(carpetas->trabajo, ec);  // only when empty
   return estado;

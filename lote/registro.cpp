@@ -11,6 +11,7 @@ std::string ALinea(const RegistroFila& r) {
   j["saltos"] = r.saltos;
   j["revision"] = r.revision;
   j["huella"] = r.huella;
+  if (!r.imagen.empty()) j["imagen"] = r.imagen;
   if (r.estadoHijo) j["salida"] = {{"estado", *r.estadoHijo}};
   if (r.senalHijo) j["salida"] = {{"senal", *r.senalHijo}};
   if (r.segundos) j["segundos"] = *r.segundos;
@@ -31,6 +32,7 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
     r.saltos = j.at("saltos").get<std::vector<std::string>>();
     r.revision = j.at("revision");
     r.huella = j.at("huella").get<std::string>();
+    if (const auto s = j.find("imagen"); s != j.end()) r.imagen = s->get<std::string>();
     if (const auto s = j.find("salida"); s != j.end()) {
       if (s->contains("estado")) r.estadoHijo = s->at("estado").get<int>();
       if (s->contains("senal")) r.senalHijo = s->at("senal").get<int>();

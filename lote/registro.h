@@ -24,6 +24,7 @@ struct RegistroFila {
   std::vector<std::string> saltos;  // the answers whose line breaks became blanks
   nlohmann::ordered_json revision = nlohmann::ordered_json::array();  // the review's findings, as it gave them
   std::string huella;    // the inputs' digest; empty when they could not be read
+  std::string imagen;    // for a picture folder, the entry drawn (its catalogue path); else empty
   // How the row's child ended, when one ran: its exit status or the signal
   // that ended it, and its seconds.
   std::optional<int> estadoHijo, senalHijo;
@@ -32,8 +33,9 @@ struct RegistroFila {
 
 // One line of the results file (no line feed): an object with the keys
 // "fila", "fichero", "estado", "fallo" (null when none), "saltos",
-// "revision", "huella", always in that order, then, for a row whose child
-// ran, "salida" ({"estado": N} or {"senal": N}) and "segundos".
+// "revision", "huella", always in that order, then "imagen" for a row that
+// drew its picture from a folder, then, for a row whose child ran, "salida"
+// ({"estado": N} or {"senal": N}) and "segundos".
 std::string ALinea(const RegistroFila& r);
 // The record of a line written by ALinea. Fails on anything else.
 Resultado<RegistroFila> DeLinea(std::string_view linea);

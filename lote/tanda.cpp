@@ -193,11 +193,13 @@ void Tanda::Empezar(Ranura& r) {
 // brenilla alone.
 void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   Lanzamiento l;
-  l.carpeta = r.encargo.trabajo;
+  l.carpeta = r.encargo.dentro;
   l.entrada = kFicheroRespuestas;
   l.cpu = r.encargo.cpu;
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
+  // The review measures the colours against the printer's profile, as the PDF is made with it.
+  if (conRevision && !programas_.perfil.empty()) l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
   l.salida = kSalidaPortada;
   l.errores = kErroresPortada;
   r.conRevision = conRevision;
@@ -212,7 +214,7 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
 // alone, so that the review's fault never costs a cover.
 bool Tanda::RevisionRota(Ranura& r, int estado, int errArranque) {
   if (!r.conRevision || Parando()) return false;
-  const std::string nota = r.encargo.trabajo + "/" + kEstadoRevision;
+  const std::string nota = r.encargo.dentro + "/" + kEstadoRevision;
   if (!LeerTexto(nota).empty()) return false;
   const int codigo = errArranque ? -1 : WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado);
   // Unwritten, the review is told as one that gave nothing.
@@ -242,16 +244,23 @@ void Tanda::Terminado(Ranura& s, int estado) {
   r.segundos = std::round(segundos * 1000) / 1000;
   const std::string salida = preparador_.carpetas().salida + "/";
   if (s.pdf) {
-    Acabar(e, FalloDeImprenta(e.trabajo, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero)));
+    nlohmann::ordered_json fallo =
+        NombrarEntradas(FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero)),
+                        {e.imagenDada, false, e.fuentesDadas});
+    NombrarEnRevision(fallo, Cambios(e));
+    Acabar(e, fallo.get<std::string>());
     return;
   }
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
   else r.estadoHijo = WEXITSTATUS(estado);
-  if (!programas_.revisar.empty()) LeerRevision(e.trabajo, Parando(), r);
+  if (!programas_.revisar.empty()) {
+    LeerRevision(e.dentro, Parando(), r);
+    NombrarEnRevision(r.revision, Cambios(e));
+  }
   const std::string fallo =
-      NombrarEntradas(FalloDeHijo(e.trabajo, s.conRevision ? programas_.revisar : programas_.brenilla, estado,
+      NombrarEntradas(FalloDeHijo(e.dentro, s.conRevision ? programas_.revisar : programas_.brenilla, estado,
                                   errArranque, salida + r.fichero),
-                      {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas});
+                      {e.imagenDada, false, e.fuentesDadas});
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);
     return;
@@ -264,10 +273,20 @@ void Tanda::Terminado(Ranura& s, int estado) {
 void Tanda::EmpezarPdf(Ranura& s) {
   Encargo& e = s.encargo;
   const Lanzamiento l =
-      LanzamientoImprenta(programas_.imprenta, programas_.perfil, e.trabajo, kFicheroRespuestas, e.cpu);
+      LanzamientoImprenta(programas_.imprenta, programas_.perfil.empty() ? "" : kPerfilEnTrabajo, e.dentro,
+                          kFicheroRespuestas, e.cpu);
   s.pdf = true;
   s.hijo = Lanzar(l);
   if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + RazonSistema(errno));
+}
+
+// The working folder's names for the row's inputs, and what the catalogue
+// calls them.
+std::vector<std::pair<std::string, std::string>> Tanda::Cambios(const Encargo& e) const {
+  std::vector<std::pair<std::string, std::string>> c = {{kImagenFija, e.imagenDada},
+                                                        {kCarpetaFuentes, e.fuentesDadas}};
+  if (!programas_.perfil.empty()) c.emplace_back(kPerfilEnTrabajo, programas_.perfil);
+  return c;
 }
 
 // Once --halt's count of failed rows is reached: no row more, and with

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lote/catalogo.h"
@@ -20,7 +21,7 @@
 struct Programas {
   std::string brenilla, revisar;  // revisar empty: no review
   std::string imprenta;           // empty: no PDF
-  std::string perfil;             // absolute; empty: the PDF in RGB
+  std::string perfil;             // as given, its bytes linked into each row's folder; empty: the PDF in RGB
 };
 
 class SenalesDeTanda;
@@ -61,6 +62,7 @@ class Tanda {
   void Terminado(Ranura& r, int estado);
   void EmpezarPdf(Ranura& r);
   void Acabar(Encargo& e, const std::string& fallo);
+  std::vector<std::pair<std::string, std::string>> Cambios(const Encargo& e) const;
   void Ordenar();
   void Detener();
   void Matar();

@@ -49,11 +49,12 @@ struct Carpeta {
 
 }  // namespace
 
-// The names in "./imagenes", in the order the file system gives them, "."
+Resultado<std::vector<std::string>> ListarImagenes() { return ListarImagenes(kCarpetaImagenes); }
+
+// The names in `carpeta`, in the order the file system gives them, "."
 // and ".." left out; each entry's own status (a link not followed) must be
 // readable, though an entry that has vanished meanwhile is left out.
-Resultado<std::vector<std::string>> ListarImagenes() {
-  const std::string carpeta = kCarpetaImagenes;
+Resultado<std::vector<std::string>> ListarImagenes(const std::string& carpeta) {
   // open(2) and then fdopendir, so that a regular file opens and then fails
   // as a listing ("not a directory").
   const int fd = ::open(carpeta.c_str(), O_RDONLY | O_CLOEXEC);
@@ -109,14 +110,17 @@ std::optional<std::string> ElegirImagen() {
     Decir(STDOUT_FILENO, FalloSinImagen(files.fallo()).texto);
     return std::nullopt;
   }
+  return std::string(kCarpetaImagenes) + "/" + (*files)[SortearImagen(files->size())];
+}
+
+size_t SortearImagen(size_t entradas) {
   // One uniform draw from min to max, seeded with the wall clock in
   // nanoseconds since 1970.
   timespec ahora;
   ::clock_gettime(CLOCK_REALTIME, &ahora);
   std::mt19937_64 generador(static_cast<uint64_t>(ahora.tv_sec) * 1000000000u + static_cast<uint64_t>(ahora.tv_nsec));
-  const size_t min = 0, max = files->size() - 1;
-  const size_t i = std::uniform_int_distribution<size_t>(min, max)(generador);
-  return std::string(kCarpetaImagenes) + "/" + (*files)[i];
+  const size_t min = 0, max = entradas - 1;
+  return std::uniform_int_distribution<size_t>(min, max)(generador);
 }
 
 Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe) {

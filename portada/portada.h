@@ -108,6 +108,14 @@ Fallo FalloSinImagen(const Fallo& carpeta);
 // stops the cover otherwise: "open ./imagenes: ...", "readdirent ./imagenes:
 // ...", "lstat ./imagenes/NAME: ...", or "readdirent ./imagenes: empty folder".
 Resultado<std::vector<std::string>> ListarImagenes();
+// The same listing of the folder at `carpeta`, its failures naming that path
+// ("open CARPETA: ...", "lstat CARPETA/NAME: ...", "readdirent CARPETA: empty
+// folder").
+Resultado<std::vector<std::string>> ListarImagenes(const std::string& carpeta);
+
+// The draw among `entradas` entries (at least one) of a listing: the index of
+// the one drawn, uniform, seeded with the wall clock.
+size_t SortearImagen(size_t entradas);
 
 // Loads the picture at `fichImagen` and draws it unscaled with its top-left
 // corner at (x, y) of `brenilla`, row by row as it is decoded. A Fallo

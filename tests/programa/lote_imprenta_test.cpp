@@ -1,14 +1,22 @@
 // brenilla-lote --imprenta run as a user runs it: NAME.pdf beside each
 // NAME.png, made again when the profile changes or the PDF is gone, and the
-// row failed with brenilla-imprenta's own text when the PDF cannot be made.
+// row failed with brenilla-imprenta's own text when the PDF cannot be made;
+// both made from the one picture drawn for the row and from the bytes the
+// row's digest read.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "apoyo/carpeta.h"
+#include "apoyo/pdf_leido.h"
 #include "apoyo/perfil_cmyk.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
@@ -57,6 +65,38 @@ class LoteImprenta : public ::testing::Test {
     return std::string(b.begin(), b.end());
   }
 
+  // `programa` in bin/ as a shell script that runs `antes` and then the
+  // real program with its arguments.
+  void Envolver(const std::string& programa, const std::string& real, const std::string& antes) {
+    fs::remove(dir / ("bin/" + programa));
+    EscribirFichero(dir / ("bin/" + programa), "#!/bin/sh\n" + antes + "\nexec '" + real + "' \"$@\"\n");
+    ::chmod((dir / ("bin/" + programa)).c_str(), 0755);
+  }
+
+  // The cover brenilla makes by hand from these answers with the fonts of
+  // `fuentes` and the picture `imagen` (both in `dir`).
+  std::vector<uint8_t> AMano(const std::string& respuestas, const std::string& imagen,
+                             const std::string& fuentes = "fuentes") {
+    CarpetaTemporal t;
+    fs::copy(dir / fuentes, t / "fuentes");
+    fs::copy_file(dir / imagen, t / "imagen.png");
+    OpcionesEjecucion op;
+    Ejecutar(t.ruta(), respuestas, op);
+    return Existe(t / "brenilla.png") ? LeerBytes(t / "brenilla.png") : std::vector<uint8_t>{};
+  }
+
+  // The results file's records, by cover name.
+  std::map<std::string, nlohmann::json> Registros() {
+    std::map<std::string, nlohmann::json> r;
+    const std::vector<uint8_t> b = LeerBytes(dir / "salida/lote.jsonl");
+    const std::string t(b.begin(), b.end());
+    for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) {
+      nlohmann::json j = nlohmann::json::parse(t.substr(i, nl - i));
+      r[j.at("fichero").get<std::string>()] = j;
+    }
+    return r;
+  }
+
   CarpetaTemporal dir;
   const std::string programa = dir / "bin/brenilla-lote";
 };
@@ -90,12 +130,17 @@ TEST_F(LoteImprenta, CadaPortadaLlevaSuPdfYLaReanudacionMiraElPerfil) {
 }
 
 TEST_F(LoteImprenta, UnPdfQueFallaFallaLaFilaConElTextoDeBrenillaImprenta) {
-  const Ejecucion r = Lote({"--imprenta", "--perfil", "srgb.icc"});
+  // Its last line, the profile it was given named as the catalogue's run gave it.
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE,
+           "echo 'brenilla-imprenta: otra cosa' >&2\n"
+           "echo 'icc perfil.icc: no transform from sRGB to this profile' >&2\nexit 1");
+  const Ejecucion r = Lote({"--imprenta", "--perfil", "prueba.icc"});
   EXPECT_EQ(r.estado, 1) << r.errores;
-  const std::string texto =
-      "icc " + dir / "srgb.icc" + ": not a CMYK output profile (class 'mntr', colour space 'RGB ')";
   // Both rows failed alike: one line names them.
-  EXPECT_EQ(r.salida, Resumen(0, 0, 2) + "filas 2, 3: " + texto + "\nresultados: salida/lote.jsonl\n");
+  EXPECT_EQ(r.salida, Resumen(0, 0, 2) +
+                          "filas 2, 3: icc prueba.icc: no transform from sRGB to this profile\n"
+                          "resultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(Existe(dir / "salida/uno.png"));
   EXPECT_FALSE(Existe(dir / "salida/uno.pdf"));
   EXPECT_FALSE(Existe(dir / "salida/.lote/filas/uno.png.json"));  // not skipped next time
 }
@@ -105,11 +150,168 @@ TEST_F(LoteImprenta, ElPerfilSeComprueba) {
   EXPECT_EQ(sinImprenta.estado, 64);
   EXPECT_EQ(sinImprenta.errores.rfind("brenilla-lote: --perfil es para el PDF: hace falta --imprenta\nuso: ", 0), 0u)
       << sinImprenta.errores;
-  const Ejecucion perdido = Lote({"--imprenta", "--perfil", "no-esta.icc"});
-  EXPECT_EQ(perdido.estado, 2);
-  EXPECT_NE(perdido.errores.find("brenilla-lote: open no-esta.icc: no such file or directory\n"), std::string::npos)
-      << perdido.errores;
-  EXPECT_FALSE(Existe(dir / "salida/uno.png"));
+  // A profile that is missing, not a file, or not a printer's stops the
+  // run before any row, as a font of --fuentes does.
+  fs::create_directories(dir / "carpeta.icc");
+  EscribirFichero(dir / "nada.icc", std::string("no es un perfil"));
+  const struct {
+    const char* perfil;
+    std::string texto;
+  } casos[] = {
+      {"no-esta.icc", "open no-esta.icc: no such file or directory"},
+      {"carpeta.icc", "read carpeta.icc: is a directory"},
+      {"nada.icc", "icc nada.icc: not an ICC profile"},
+      {"srgb.icc", "icc srgb.icc: not a CMYK output profile (class 'mntr', colour space 'RGB ')"},
+  };
+  for (const auto& c : casos) {
+    const Ejecucion r = Lote({"--imprenta", "--perfil", c.perfil});
+    EXPECT_EQ(r.estado, 2) << c.perfil;
+    EXPECT_EQ(r.salida, "") << c.perfil;
+    EXPECT_NE(r.errores.find("brenilla-lote: " + c.texto + "\n"), std::string::npos) << r.errores;
+    EXPECT_FALSE(Existe(dir / "salida/uno.png")) << c.perfil;
+    EXPECT_FALSE(Existe(dir / "salida/lote.jsonl")) << c.perfil;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo/todo")) << "nothing of the runs is left";
+}
+
+// Solid pictures of five colours in one folder: each row draws one of them
+// once, and its cover and its PDF both show that one; the results name it,
+// and a later run keeps it.
+TEST_F(LoteImprenta, UnaCarpetaSeSorteaUnaVezParaLaPortadaYElPdf) {
+  const std::vector<std::array<uint8_t, 3>> colores = {
+      {{220, 20, 20}}, {{20, 180, 60}}, {{40, 60, 210}}, {{230, 210, 20}}, {{150, 20, 170}}};  // none another's rotation
+  fs::create_directories(dir / "serie");
+  for (size_t k = 0; k < colores.size(); ++k) {
+    std::vector<uint8_t> p(size_t{120} * 80 * 4, 255);
+    for (size_t i = 0; i < p.size(); i += 4) std::copy(colores[k].begin(), colores[k].end(), p.begin() + i);
+    EscribirFichero(dir / ("serie/f" + std::to_string(k) + ".png"), HacerPng(120, 80, p));
+  }
+  const int filas = 8;
+  std::string cat = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  for (int i = 1; i <= filas; ++i) cat += "Libro " + std::to_string(i) + ",s,Ana,Ed,N,serie,l" + std::to_string(i) + "\n";
+  EscribirFichero(dir / "cat.csv", cat);
+  // How many pixels of each colour in a row the PDF's page holds.
+  const auto enPdf = [&](const std::string& nombre) {
+    const std::string datos = PdfLeido(dir / ("salida/" + nombre)).Datos("pagina/Resources/XObject/Im0");
+    std::set<size_t> hallados;
+    for (size_t k = 0; k < colores.size(); ++k) {
+      std::string tira;
+      for (int i = 0; i < 100; ++i) tira.append(reinterpret_cast<const char*>(colores[k].data()), 3);
+      if (datos.find(tira) != std::string::npos) hallados.insert(k);
+    }
+    return hallados;
+  };
+  const auto comprobar = [&](std::map<std::string, std::string>* elegidas) {
+    const std::map<std::string, nlohmann::json> reg = Registros();
+    for (int i = 1; i <= filas; ++i) {
+      const std::string n = std::string("l").append(std::to_string(i));
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(reg.count(n + ".png"));
+      const std::string imagen = reg.at(n + ".png").value("imagen", "");
+      ASSERT_EQ(imagen.rfind("serie/f", 0), 0u) << reg.at(n + ".png");
+      const size_t k = static_cast<size_t>(imagen[7] - '0');
+      EXPECT_EQ(LeerBytes(dir / ("salida/" + n + ".png")),
+                AMano(LineasRespuestas("Libro " + std::to_string(i), "s", "Ana", "Ed", "N"), imagen));
+      EXPECT_EQ(enPdf(n + ".pdf"), std::set<size_t>{k});
+      if (elegidas) (*elegidas)[n] = imagen;
+    }
+  };
+  const Ejecucion r = Lote({"--imprenta", "-j", "4"});
+  ASSERT_EQ(r.estado, 0) << r.salida << r.errores;
+  std::map<std::string, std::string> elegidas;
+  comprobar(&elegidas);
+
+  // Resumed, every row is skipped with its draw; a row made again for its
+  // missing PDF keeps its picture, so its new PDF matches its cover.
+  for (int i = 3; i <= filas; ++i) fs::remove(dir / ("salida/l" + std::to_string(i) + ".pdf"));
+  const Ejecucion otra = Lote({"--imprenta", "-j", "4"});
+  EXPECT_NE(otra.salida.find(": 6 hechas, 2 saltadas"), std::string::npos) << otra.salida;
+  std::map<std::string, std::string> luego;
+  comprobar(&luego);
+  EXPECT_EQ(luego, elegidas);
+}
+
+// The children get the very bytes the row's digest read: a picture, a font
+// and the profile replaced while the first row runs change nothing of it.
+TEST_F(LoteImprenta, CadaHijoRecibeLosBytesQueSeLeyeron) {
+  std::vector<uint8_t> pixeles(300 * 200 * 4, 255);
+  for (size_t i = 0; i < pixeles.size(); i += 4) pixeles[i + 1] = static_cast<uint8_t>(i / 4 % 256);
+  EscribirFichero(dir / "nueva.png", HacerPng(300, 200, pixeles));
+  fs::copy_file(dir / "fuentes/Roboto.ttf", dir / "Roboto.original");
+  fs::copy_file(dir / "fuentes/Bebas.ttf", dir / "Roboto.nueva");
+  std::vector<uint8_t> otro = PerfilCmykDePrueba();
+  otro[otro.size() - 1] ^= 1;
+  EscribirFichero(dir / "otro.icc", otro);
+  const std::string d = dir.ruta();
+  // Swapped as an editor or a sync tool replaces a file: by a rename over it.
+  Envolver("brenilla", RutaPrograma(),
+           "[ -e '" + d + "/hecho' ] || { cp '" + d + "/foto.png' '" + d + "/foto.original'; mv '" + d +
+               "/nueva.png' '" + d + "/foto.png'; mv '" + d + "/Roboto.nueva' '" + d + "/fuentes/Roboto.ttf'; mv '" + d +
+               "/otro.icc' '" + d + "/prueba.icc'; touch '" + d + "/hecho'; }");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,sub,Ana,Ed,R,foto.png,uno\n"));
+  const std::vector<uint8_t> perfil = PerfilCmykDePrueba();
+  const Ejecucion r = Lote({"--imprenta", "--perfil", "prueba.icc", "-j", "1"});
+  ASSERT_EQ(r.estado, 0) << r.salida << r.errores;
+  ASSERT_TRUE(Existe(dir / "hecho"));
+  fs::create_directories(dir / "antes");
+  fs::copy_file(dir / "Roboto.original", dir / "antes/Roboto.ttf");
+  fs::copy_file(dir / "fuentes/Sketch.ttf", dir / "antes/Sketch.ttf");
+  fs::copy_file(dir / "fuentes/Bebas.ttf", dir / "antes/Bebas.ttf");
+  EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.original", "antes"));
+  EXPECT_NE(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.png"));
+  const PdfLeido pdf(dir / "salida/uno.pdf");
+  EXPECT_EQ(pdf.Datos("Root/OutputIntents/0/DestOutputProfile"), std::string(perfil.begin(), perfil.end()));
+  // The next run sees what is there now, and makes the row again.
+  Envolver("brenilla", RutaPrograma(), "");
+  EXPECT_EQ(Lote({"--imprenta", "--perfil", "prueba.icc"}).salida.rfind("brenilla-lote: 1 fila: 1 hecha, 0 saltadas", 0), 0u);
+  EXPECT_EQ(PdfLeido(dir / "salida/uno.pdf").Datos("Root/OutputIntents/0/DestOutputProfile"),
+            std::string(otro.begin(), otro.end()));
+}
+
+// A row's working folder swapped for a link while its child runs: the
+// cover and the child's files are still taken from the folder the child
+// ran in, and nothing reaches the link's target.
+TEST_F(LoteImprenta, UnaCarpetaDeTrabajoCambiadaPorUnEnlaceNoSeSigue) {
+  fs::create_directories(dir / "senuelo");
+  Envolver("brenilla", RutaPrograma(),
+           "aqui=$(pwd -P)\nmv \"$aqui\" \"$aqui.fuera\"\nln -s '" + dir / "senuelo" + "' \"$aqui\"");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,sub,Ana,Ed,R,foto.png,uno\n"));
+  const Ejecucion r = Lote({"--imprenta"});
+  EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
+  EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.png"));
+  EXPECT_EQ(Pdf("uno.pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_TRUE(fs::is_empty(dir / "senuelo"));
+}
+
+// With --perfil the review measures the colours against it too, and its
+// findings name the row's own picture and profile, not the working
+// folder's.
+TEST_F(LoteImprenta, LaRevisionMideConElPerfilYNombraLoDelCatalogo) {
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,sub,Ana,Ed,R,foto.png,uno\n"));
+  const Ejecucion r = Lote({"--imprenta", "--perfil", "prueba.icc"});
+  EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
+  const nlohmann::json revision = Registros().at("uno.png").at("revision");
+  bool gama = false, imagen = false;
+  for (const nlohmann::json& h : revision) {
+    const std::string m = h.at("mensaje").get<std::string>();
+    EXPECT_EQ(m.find("./imagen.png"), std::string::npos) << m;
+    EXPECT_EQ(m.find("perfil.icc"), std::string::npos) << m;
+    if (h.at("clase") == "color_fuera_gama") {
+      gama = true;
+      EXPECT_EQ(h.at("perfil"), "prueba.icc");
+      EXPECT_NE(m.find("«prueba.icc»"), std::string::npos) << m;
+    }
+    if (h.at("clase") == "imagen") {
+      imagen = true;
+      EXPECT_NE(m.find("«foto.png»"), std::string::npos) << m;
+    }
+  }
+  EXPECT_TRUE(gama) << revision;
+  EXPECT_TRUE(imagen) << revision;
 }
 
 }  // namespace

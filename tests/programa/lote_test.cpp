@@ -247,7 +247,8 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   const std::vector<std::string> esperadas = {
       R"({"fila":2,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":["subtitulo"],"revision":[],"huella":"H"})",
       R"({"fila":3,"fichero":"sin_sub.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"H"})",
-      R"({"fila":4,"fichero":"0003.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso + R"(,"huella":"H"})",
+      R"({"fila":4,"fichero":"0003.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso +
+          R"(,"huella":"H","imagen":"fotos/una.png"})",
       R"({"fila":5,"fichero":"amarillo.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + aviso + R"(,"huella":"H"})",
       R"({"fila":6,"fichero":"0005.png","estado":"hecha","fallo":null,"saltos":[],"revision":)" + nota + R"(,"huella":"H"})",
       R"({"fila":7,"fichero":"0006.png","estado":"fallida","fallo":"open nada.png: no such file or directory","saltos":[],"revision":[],"huella":""})",

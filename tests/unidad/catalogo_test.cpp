@@ -105,9 +105,9 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
   EscribirFichero(t / "fotos/a.png", std::string("a"));
   const Respuestas respuestas = {"T", "S", "A", "E", "N"};
   HuellasFicheros cache;
-  auto De = [&](const Respuestas& r, const std::string& imagen) {
+  auto De = [&](const Respuestas& r, const std::string& imagen, const std::string& entrada = "") {
     HuellasFicheros nueva;  // a fresh cache, so that changed files are read again
-    Resultado<std::string> h = HuellaFila(r, t / "fuentes", t / imagen, nueva);
+    Resultado<std::string> h = HuellaFila(r, t / "fuentes", t / imagen, nueva, entrada);
     EXPECT_TRUE(h) << h.fallo().texto;
     return h ? *h : std::string();
   };
@@ -120,7 +120,7 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
     EXPECT_NE(De(r, "foto.png"), base) << p.clave;
   }
   EXPECT_NE(De(Respuestas{"TS", "", "A", "E", "N"}, "foto.png"), base);
-  // Each font, the picture, a folder's entries and their names.
+  // Each font, the picture, the entry drawn from a folder and its name.
   for (const char* fuente : kFuentes) {
     const std::vector<uint8_t> antes = LeerBytes(t / ("fuentes/" + std::string(fuente)));
     std::vector<uint8_t> otra = antes;
@@ -130,10 +130,17 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
     EscribirFichero(t / ("fuentes/" + std::string(fuente)), antes);
   }
   EXPECT_EQ(De(respuestas, "foto.png"), base);
-  const std::string carpeta = De(respuestas, "fotos");
+  const std::string carpeta = De(respuestas, "fotos", "a.png");
   EXPECT_NE(carpeta, base);
+  // Only the entry drawn counts: another beside it changes nothing.
+  EscribirFichero(t / "fotos/c.png", std::string("c"));
+  EXPECT_EQ(De(respuestas, "fotos", "a.png"), carpeta);
+  EXPECT_NE(De(respuestas, "fotos", "c.png"), carpeta);
+  EscribirFichero(t / "fotos/a.png", std::string("A"));
+  EXPECT_NE(De(respuestas, "fotos", "a.png"), carpeta);
+  EscribirFichero(t / "fotos/a.png", std::string("a"));
   fs::rename(t / "fotos/a.png", t / "fotos/b.png");
-  EXPECT_NE(De(respuestas, "fotos"), carpeta);
+  EXPECT_NE(De(respuestas, "fotos", "b.png"), carpeta);
   // What cannot be read is the row's failure, with its path.
   Resultado<std::string> falta = HuellaFila(respuestas, t / "fuentes", t / "nada.png", cache);
   ASSERT_FALSE(falta);
@@ -158,7 +165,8 @@ TEST(Huella, LaMismaQueDabanLasVersionesAnteriores) {
   HuellasFicheros cache;
   const Respuestas r = {"T", "S", "A", "E", "N"};
   Resultado<std::string> fichero = HuellaFila(r, t / "f", t / "foto.png", cache);
-  Resultado<std::string> carpeta = HuellaFila(r, t / "f", t / "fotos", cache);
+  // A folder of one picture: that entry drawn.
+  Resultado<std::string> carpeta = HuellaFila(r, t / "f", t / "fotos", cache, "a.png");
   ASSERT_TRUE(fichero && carpeta);
   EXPECT_EQ(*fichero, "838a44db04323d51597df466e161db739c2ee6a7cf99c1b4f316bb1cc158e435");
   EXPECT_EQ(*carpeta, "44d7a3c40d970abdceaa904eee6e57d6d28966bf268010436105260cac3fcdee");
