@@ -1,0 +1,97 @@
+// A row's working folder laid out in process: each input given in by a hard
+// link, or by a copy from another file system, and refused when it is not
+// the file its digest read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "apoyo/carpeta.h"
+#include "lote/fila.h"
+#include "lote/huella.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CasoEntrega {
+  const char* nombre;
+  bool otroSistema;  // the picture on another file system (/dev/shm) when there is one
+  bool cambiada;     // replaced by a rename between its digest and the layout
+};
+
+class Entregas : public ::testing::TestWithParam<CasoEntrega> {};
+
+TEST_P(Entregas, LaFilaRecibeLoQueSeLeyoONada) {
+  const CasoEntrega& c = GetParam();
+  CarpetaTemporal t;
+  PonerFuentes(t.ruta());
+  // The other file system's folder, removed with the test.
+  std::string fuera = t.ruta();
+  struct stat shm, tmp;
+  if (c.otroSistema && ::stat("/dev/shm", &shm) == 0 && ::stat(t.ruta().c_str(), &tmp) == 0 &&
+      shm.st_dev != tmp.st_dev && ::access("/dev/shm", W_OK) == 0) {
+    char plantilla[] = "/dev/shm/brenilla-prueba-XXXXXX";
+    ASSERT_NE(::mkdtemp(plantilla), nullptr);
+    fuera = plantilla;
+  }
+  struct Quitar {
+    std::string ruta, de;
+    ~Quitar() {
+      if (ruta != de) fs::remove_all(ruta);
+    }
+  } quitar{fuera, t.ruta()};
+  const std::string foto = fuera + "/foto.png";
+  EscribirFichero(foto, std::string("los bytes leídos"));
+
+  Encargo e;
+  e.respuestas = {"T", "S", "A", "E", "N"};
+  std::vector<Leido> leidos;
+  HuellasFicheros cache;
+  ASSERT_TRUE(HuellaFila(e.respuestas, t / "fuentes", foto, cache, "", &leidos));
+  ASSERT_EQ(leidos.size(), 4u);
+  for (size_t i = 0; i < leidos.size(); ++i)
+    e.entregas.push_back({leidos[i], i < 3 ? "fuentes/" + std::string(kFuentes[i]) : std::string("imagen.png")});
+  if (c.cambiada) {
+    EscribirFichero(fuera + "/otra.png", std::string("otros bytes"));
+    fs::rename(fuera + "/otra.png", foto);
+  }
+  e.salida = t / "salida";
+  fs::create_directories(t / "salida/.lote/trabajo");
+  e.trabajo = t / "salida/.lote/trabajo/fila";
+  e.imagen = foto;
+
+  Resultado<void> m = Montar(e);
+  if (c.cambiada) {
+    ASSERT_FALSE(m);
+    EXPECT_EQ(m.fallo().texto, foto + ": cambió después de leerse");
+    return;
+  }
+  ASSERT_TRUE(m) << m.fallo().texto;
+  EXPECT_EQ(LeerBytes(e.trabajo + "/imagen.png"), LeerBytes(foto));
+  struct stat de, en;
+  ASSERT_EQ(::stat(foto.c_str(), &de), 0);
+  ASSERT_EQ(::lstat((e.trabajo + "/imagen.png").c_str(), &en), 0);
+  EXPECT_TRUE(S_ISREG(en.st_mode));
+  // A link where the file system allows one; a copy of its own elsewhere.
+  EXPECT_EQ(de.st_dev == en.st_dev && de.st_ino == en.st_ino, fuera == t.ruta());
+  for (const char* f : kFuentes) {
+    ASSERT_EQ(::lstat((e.trabajo + "/fuentes/" + f).c_str(), &en), 0) << f;
+    ASSERT_EQ(::stat((t / ("fuentes/" + std::string(f))).c_str(), &de), 0) << f;
+    EXPECT_EQ(en.st_ino, de.st_ino) << f;
+  }
+  EXPECT_EQ(LeerBytes(e.dentro + "/" + kFicheroRespuestas), LeerBytes(e.trabajo + "/" + kFicheroRespuestas));
+  Desmontar(e);
+  EXPECT_FALSE(Existe(e.trabajo));
+  EXPECT_TRUE(Existe(foto));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Entregas,
+                         ::testing::Values(CasoEntrega{"Enlace", false, false}, CasoEntrega{"Copia", true, false},
+                                           CasoEntrega{"EnlaceCambiada", false, true},
+                                           CasoEntrega{"CopiaCambiada", true, true}),
+                         [](const ::testing::TestParamInfo<CasoEntrega>& i) { return std::string(i.param.nombre); });
+
+}  // namespace
