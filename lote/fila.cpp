@@ -151,7 +151,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   }
   r.huella = pdf_ ? HuellaConImprenta(*huella, perfilPdf_) : *huella;
   if (!entrada.empty()) {
-    imagen += "/" + entrada;
+    imagen = EntradaDe(imagen, entrada);
     r.imagen = imagen;
   }
   if (std::optional<RegistroFila> previo = Previo(r)) {
@@ -192,10 +192,10 @@ Resultado<std::string> PreparadorFilas::Sortear(const RegistroFila& r, const std
   // A FIFO, socket or device could hold a child for ever: the row fails
   // whichever entry is drawn.
   for (const std::string& n : *entradas)
-    if (std::optional<Fallo> no = NoEsFichero(imagen + "/" + n)) return *no;
+    if (std::optional<Fallo> no = NoEsFichero(EntradaDe(imagen, n))) return *no;
   if (!rehacer_) {
     Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
-    const std::string prefijo = imagen + "/";
+    const std::string prefijo = EntradaDe(imagen, "");
     if (previo && previo->imagen.compare(0, prefijo.size(), prefijo) == 0) {
       const std::string nombre = previo->imagen.substr(prefijo.size());
       if (std::find(entradas->begin(), entradas->end(), nombre) != entradas->end()) return nombre;

@@ -108,7 +108,7 @@ Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::strin
   if (!entrada.empty()) {
     // As one entry of a folder was digested before a single one was drawn,
     // so that a folder of one picture keeps its digest.
-    const std::string ruta = imagen + "/" + entrada;
+    const std::string ruta = EntradaDe(imagen, entrada);
     h.Pieza("carpeta");
     h.Pieza(entrada);
     if (std::optional<Fallo> no = NoEsFichero(ruta)) return *no;

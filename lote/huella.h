@@ -57,6 +57,12 @@ Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::strin
                                   const std::string& imagen, HuellasFicheros& cache, const std::string& entrada = "",
                                   std::vector<Leido>* leidos = nullptr);
 
+// The path of the entry `nombre` of the folder `carpeta`: one slash between
+// them, whether or not `carpeta` ends with one.
+inline std::string EntradaDe(const std::string& carpeta, const std::string& nombre) {
+  return !carpeta.empty() && carpeta.back() == '/' ? carpeta + nombre : carpeta + "/" + nombre;
+}
+
 // SHA-256 of `bytes`, in hex: what HuellasFicheros::De gives for a file
 // holding them.
 std::string HuellaDeBytes(std::string_view bytes);

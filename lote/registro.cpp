@@ -1,5 +1,8 @@
 #include "lote/registro.h"
 
+#include <climits>
+#include <optional>
+
 using nlohmann::ordered_json;
 
 std::string ALinea(const RegistroFila& r) {
@@ -20,12 +23,31 @@ std::string ALinea(const RegistroFila& r) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+// A whole number that fits an int; nothing for anything else (a huge or
+// fractional number would not convert).
+std::optional<int> Entero(const ordered_json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<unsigned long long>();
+    if (u <= static_cast<unsigned long long>(INT_MAX)) return static_cast<int>(u);
+  } else if (v.is_number_integer()) {
+    const auto n = v.get<long long>();
+    if (n >= INT_MIN && n <= INT_MAX) return static_cast<int>(n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Resultado<RegistroFila> DeLinea(std::string_view linea) {
   const ordered_json j = ordered_json::parse(linea, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return Fallo{"no es una línea de resultados"};
   RegistroFila r;
   try {
-    r.fila = j.at("fila").get<int>();
+    const std::optional<int> fila = Entero(j.at("fila"));
+    if (!fila) return Fallo{"no es una línea de resultados"};
+    r.fila = *fila;
     r.fichero = j.at("fichero").get<std::string>();
     r.estado = j.at("estado").get<std::string>();
     if (!j.at("fallo").is_null()) r.fallo = j.at("fallo").get<std::string>();
@@ -34,8 +56,9 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
     r.huella = j.at("huella").get<std::string>();
     if (const auto s = j.find("imagen"); s != j.end()) r.imagen = s->get<std::string>();
     if (const auto s = j.find("salida"); s != j.end()) {
-      if (s->contains("estado")) r.estadoHijo = s->at("estado").get<int>();
-      if (s->contains("senal")) r.senalHijo = s->at("senal").get<int>();
+      if (s->contains("estado") && !(r.estadoHijo = Entero(s->at("estado"))))
+        return Fallo{"no es una línea de resultados"};
+      if (s->contains("senal") && !(r.senalHijo = Entero(s->at("senal")))) return Fallo{"no es una línea de resultados"};
     }
     if (const auto s = j.find("segundos"); s != j.end()) r.segundos = s->get<double>();
   } catch (const ordered_json::exception&) {

@@ -188,7 +188,9 @@ TEST_F(LoteImprenta, UnaCarpetaSeSorteaUnaVezParaLaPortadaYElPdf) {
   }
   const int filas = 8;
   std::string cat = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
-  for (int i = 1; i <= filas; ++i) cat += "Libro " + std::to_string(i) + ",s,Ana,Ed,N,serie,l" + std::to_string(i) + "\n";
+  // Named with a slash at the end or without: the entry is "serie/fK.png" either way.
+  for (int i = 1; i <= filas; ++i)
+    cat += "Libro " + std::to_string(i) + ",s,Ana,Ed,N," + (i % 2 ? "serie" : "serie/") + ",l" + std::to_string(i) + "\n";
   EscribirFichero(dir / "cat.csv", cat);
   // How many pixels of each colour in a row the PDF's page holds.
   const auto enPdf = [&](const std::string& nombre) {

@@ -3,6 +3,7 @@
 // the file its digest read.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "apoyo/carpeta.h"
 #include "lote/fila.h"
 #include "lote/huella.h"
+#include "lote/registro.h"
 
 namespace fs = std::filesystem;
 
@@ -93,5 +95,37 @@ INSTANTIATE_TEST_SUITE_P(Casos, Entregas,
                                            CasoEntrega{"EnlaceCambiada", false, true},
                                            CasoEntrega{"CopiaCambiada", true, true}),
                          [](const ::testing::TestParamInfo<CasoEntrega>& i) { return std::string(i.param.nombre); });
+
+// A record's line as a later run reads it back: the draw kept, and numbers
+// that are no int refused rather than converted.
+TEST(LineaDeResultados, LaElegidaVuelveYLoQueNoEsEnteroNo) {
+  const std::string bien =
+      R"({"fila":4,"fichero":"0003.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"ab",)"
+      R"("imagen":"fotos/serie/f1.png","salida":{"estado":0},"segundos":0.25})";
+  Resultado<RegistroFila> r = DeLinea(bien);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->imagen, "fotos/serie/f1.png");
+  EXPECT_EQ(ALinea(*r), bien);
+  RegistroFila sin = *r;
+  sin.imagen.clear();
+  EXPECT_EQ(ALinea(sin).find("imagen"), std::string::npos);  // a row of a picture file has none
+  const std::string cola = R"(,"fichero":"a.png","estado":"hecha","fallo":null,"saltos":[],"revision":[],"huella":"")";
+  for (const std::string& mala : {
+           R"({"fila":211110049722448814944)" + cola + "}",
+           R"({"fila":2147483648)" + cola + "}",
+           R"({"fila":-2147483649)" + cola + "}",
+           R"({"fila":2.5)" + cola + "}",
+           R"({"fila":2)" + cola + R"(,"imagen":3})",
+           R"({"fila":2)" + cola + R"(,"salida":{"estado":1e300}})",
+           R"({"fila":2)" + cola + R"(,"salida":{"senal":4294967296}})",
+       }) {
+    Resultado<RegistroFila> m = DeLinea(mala);
+    ASSERT_FALSE(m) << mala;
+    EXPECT_EQ(m.fallo().texto, "no es una línea de resultados");
+  }
+  Resultado<RegistroFila> negativa = DeLinea(R"({"fila":-2147483648)" + cola + "}");
+  ASSERT_TRUE(negativa);
+  EXPECT_EQ(negativa->fila, INT_MIN);
+}
 
 }  // namespace
