@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/fallo.h"
 #include "lote/catalogo.h"
@@ -28,6 +29,11 @@ struct Encargo {
   std::string trabajo;          // the working folder
   int cpu = -1;                 // the CPU its children run on
   bool conCpu = false;          // taken from the elector, to give back
+  // The digest of the cover's inputs, and the files the row's earlier record
+  // gave it (none when it had no record, or one of an earlier version).
+  std::string huellaPortada;
+  std::vector<SalidaHecha> previas;
+  bool portadaHecha = false, pdfHecho = false;  // in this run, in SALIDA
 };
 
 // Where a run keeps its things.
@@ -61,6 +67,7 @@ class PreparadorFilas {
     perfilPdf_ = std::move(perfil);
   }
   bool pdf() const { return pdf_; }
+  const std::string& perfilPdf() const { return perfilPdf_; }
 
   const Carpetas& carpetas() const { return c_; }
   // Every row's cover name, and the first row with it.

@@ -13,6 +13,7 @@
 #include "lote/desenlace.h"
 #include "lote/ficheros.h"
 #include "lote/imprenta.h"
+#include "lote/salidas.h"
 
 namespace {
 
@@ -242,7 +243,9 @@ void Tanda::Terminado(Ranura& s, int estado) {
   r.segundos = std::round(segundos * 1000) / 1000;
   const std::string salida = preparador_.carpetas().salida + "/";
   if (s.pdf) {
-    Acabar(e, FalloDeImprenta(e.trabajo, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero)));
+    std::string fallo = FalloDeImprenta(e.trabajo, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero));
+    e.pdfHecho = fallo.empty();
+    Acabar(e, std::move(fallo));
     return;
   }
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
@@ -252,6 +255,7 @@ void Tanda::Terminado(Ranura& s, int estado) {
       NombrarEntradas(FalloDeHijo(e.trabajo, s.conRevision ? programas_.revisar : programas_.brenilla, estado,
                                   errArranque, salida + r.fichero),
                       {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas});
+  e.portadaHecha = fallo.empty();
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);
     return;
@@ -278,9 +282,26 @@ void Tanda::Fallida() {
   if (pararYa_ && !interrumpida_) Matar();
 }
 
-void Tanda::Acabar(Encargo& e, const std::string& fallo) {
+// Once a row's cover is made, its companions that do not go with it are
+// moved aside, and its record lists the files it has, each with its digest.
+void Tanda::Repasar(Encargo& e, std::string& fallo) {
+  if (!e.portadaHecha) return;
+  RegistroFila& r = e.registro;
+  const std::string pdf = NombrePdf(r.fichero);
+  std::vector<std::string> hechas;
+  if (e.pdfHecho) hechas.push_back(pdf);
+  Repaso repaso = RepasarCompaneras(preparador_.carpetas().salida, r.fichero, e.huellaPortada, e.previas, hechas);
+  apartadas_ += repaso.apartadas;
+  if (repaso.fallo && fallo.empty()) fallo = repaso.fallo->texto;
+  r.salidas = {{r.fichero, e.huellaPortada, ""}};
+  if (e.pdfHecho) r.salidas.push_back({pdf, r.huella, preparador_.perfilPdf()});
+  r.salidas.insert(r.salidas.end(), repaso.siguen.begin(), repaso.siguen.end());
+}
+
+void Tanda::Acabar(Encargo& e, std::string fallo) {
   if (e.conCpu) elector_.Soltar(e.cpu);
   e.conCpu = false;
+  Repasar(e, fallo);
   RegistroFila& r = e.registro;
   std::string registro;
   if (fallo.empty()) {
@@ -288,7 +309,7 @@ void Tanda::Acabar(Encargo& e, const std::string& fallo) {
     ++hechos_;
     // The record that lets a later run skip this row, written once the
     // cover is in place.
-    registro = ALinea(r) + "\n";
+    registro = ARegistro(r) + "\n";
   } else if (Parando()) {
     r.estado = std::string(kSinHacer);
   } else {

@@ -43,6 +43,8 @@ class Tanda {
   }
   // Whether PararTras's count was reached.
   bool Detenida() const { return detenida_; }
+  // The files moved to SALIDA/.lote/anteriores (RepasarCompaneras).
+  size_t Apartadas() const { return apartadas_; }
 
  private:
   struct Ranura {
@@ -60,7 +62,8 @@ class Tanda {
   void Recoger();
   void Terminado(Ranura& r, int estado);
   void EmpezarPdf(Ranura& r);
-  void Acabar(Encargo& e, const std::string& fallo);
+  void Acabar(Encargo& e, std::string fallo);
+  void Repasar(Encargo& e, std::string& fallo);
   void Ordenar();
   void Detener();
   void Matar();
@@ -85,7 +88,7 @@ class Tanda {
     std::string registro;  // the record's line; empty for a row not made
   };
   std::vector<Ordenable> porOrdenar_;
-  size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0;
+  size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0, apartadas_ = 0;
   bool interrumpida_ = false;
   size_t pararTras_ = 0;  // 0: never
   bool pararYa_ = false, detenida_ = false;

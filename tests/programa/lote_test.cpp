@@ -316,22 +316,21 @@ TEST_F(Banco, LasFilasSonLasQueMuestraUnaHojaDeCalculo) {
                                    "\"Tres\nlíneas\nde título\",sub,Autor,Ed,N,foto.png,tres\r\n"
                                    "\r\n"
                                    "Extra,\"sub\r\nmás\",Autor,Ed,N,foto.png,,de más\r\n"
-                                   "Repetida,sub,Autor,Ed,N,foto.png,tres\r\n"
+                                   "Cuatro,sub,Autor,Ed,N,foto.png,cuatro\r\n"
                                    "Última,sub,Autor,Ed,N,nada.png,");
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1) << c.errores;
-  EXPECT_EQ(c.salida, "brenilla-lote: 7 filas: 2 hechas, 0 saltadas (ya hechas), 5 fallidas\n"
+  EXPECT_EQ(c.salida, "brenilla-lote: 7 filas: 3 hechas, 0 saltadas (ya hechas), 4 fallidas\n"
                       "fila 2: 5 campos, la cabecera tiene 7\n"
                       "filas 5, 10: open nada.png: no such file or directory\n"
                       "fila 8: 8 campos, la cabecera tiene 7\n"
-                      "fila 9: salida repetida: tres.png (también en la fila 6)\n"
                       "resultados: salida/lote.jsonl\n");
   struct Libro {
     int fila;
     const char *fichero, *estado;
   };
   const Libro libros[] = {{2, "0001.png", "fallida"}, {3, "0002.png", "hecha"},   {5, "0003.png", "fallida"},
-                          {6, "tres.png", "hecha"},   {8, "0005.png", "fallida"}, {9, "tres.png", "fallida"},
+                          {6, "tres.png", "hecha"},   {8, "0005.png", "fallida"}, {9, "cuatro.png", "hecha"},
                           {10, "0007.png", "fallida"}};
   const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl");
   ASSERT_EQ(lineas.size(), std::size(libros));
@@ -924,27 +923,63 @@ TEST_F(Banco, UsoIncorrecto) {
     EXPECT_NE(ayuda.salida.find(estado), std::string::npos) << estado;
 }
 
-TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
+TEST_F(Banco, SalidasNoValidasFallanSoloEsaFila) {
   const std::string cat = Catalogo("cat.csv",
                                    "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                    "A,B,C,D,N,foto.png,libro\n"
-                                   "A,B,C,D,N,foto.png,libro.png\n"
                                    "A,B,C,D,N,foto.png,../fuera\n"
                                    "A,B,C,D,N,foto.png,.oculta\n");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "1/2"});
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
-  // Part 1 of 2 makes books 1 and 3, on rows 2 and 4; the name given twice
-  // stays with book 1 in every part.
-  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
-                      "fila 4: salida no válida: ../fuera\n"
-                      "resultados: salida/lote.parte-1-de-2.jsonl\n");
-  const Corrida d = Lote({cat, "salida/", "--fuentes", "fuentes", "--parte", "0/2"});
-  EXPECT_EQ(d.salida, "brenilla-lote: 2 filas: 0 hechas, 0 saltadas (ya hechas), 2 fallidas\n"
-                      "fila 3: salida repetida: libro.png (también en la fila 2)\n"
-                      "fila 5: salida no válida: .oculta\n"
-                      "resultados: salida/lote.parte-0-de-2.jsonl\n");
+  EXPECT_EQ(c.salida, "brenilla-lote: 3 filas: 1 hecha, 0 saltadas (ya hechas), 2 fallidas\n"
+                      "fila 3: salida no válida: ../fuera\n"
+                      "fila 4: salida no válida: .oculta\n"
+                      "resultados: salida/lote.jsonl\n");
   EXPECT_TRUE(Existe(dir / "salida/libro.png"));
   EXPECT_FALSE(Existe(dir / "fuera.png"));
+}
+
+// Rows whose files would be one file (the `salida` columns of rows 2, 3,
+// ...; row 4 is book 3, 0003.png when unnamed), in any part: the run stops
+// before any cover, every set of rows named.
+TEST_F(Banco, UnaSalidaRepetidaDetieneElCatalogoAntesDeEmpezar) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> salidas;
+    std::string errores;
+  };
+  const std::string nfc = "canci\xC3\xB3n", nfd = "cancio\xCC\x81n";
+  const Caso casos[] = {
+      {"con .png", {"libro", "libro.png", "otro"},
+       "salida repetida: la portada de la fila 2 (libro.png), la portada de la fila 3 (libro.png)"},
+      {"por su número", {"0003", "", ""},
+       "salida repetida: la portada de la fila 2 (0003.png), la portada de la fila 4 (0003.png)"},
+      {"mayúsculas", {"Libro", "uno", "LIBRO.png"},
+       "salida repetida: la portada de la fila 2 (Libro.png), la portada de la fila 4 (LIBRO.png)"},
+      {"normalización", {nfc, "\xC3\x81rbol", "a" + std::string("\xCC\x81") + "rbol"},
+       "salida repetida: la portada de la fila 3 (\xC3\x81rbol.png), la portada de la fila 4 (a\xCC\x81rbol.png)"},
+      {"compañeras", {"libro", "libro-cubierta", "x"},
+       "salida repetida: la cubierta de la fila 2 (libro-cubierta.pdf), el PDF de la fila 3 (libro-cubierta.pdf)"},
+      {"dos grupos", {nfd, "x", "Canci\xC3\x93n", "X"},
+       "salida repetida: la portada de la fila 2 (" + nfd + ".png), la portada de la fila 4 (Canci\xC3\x93n.png)\n"
+       "brenilla-lote: cat.csv: salida repetida: la portada de la fila 3 (x.png), la portada de la fila 5 (X.png)"},
+      {"tres filas", {"a", "A", "a.png"},
+       "salida repetida: la portada de la fila 2 (a.png), la portada de la fila 3 (A.png), la portada de la fila 4 "
+       "(a.png)"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+    for (const std::string& n : k.salidas) t += "Libro,s,a,e,N,foto.png," + n + "\n";
+    const std::string cat = Catalogo("cat.csv", t);
+    for (const char* parte : {"0/1", "1/3"}) {
+      const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", parte});
+      EXPECT_EQ(c.estado, 2) << parte;
+      EXPECT_EQ(c.errores, "brenilla-lote: cat.csv: " + k.errores + "\n") << parte;
+      EXPECT_EQ(c.salida, "");
+      EXPECT_FALSE(Existe(dir / "salida"));
+    }
+  }
 }
 
 TEST_F(Banco, NombresLargosYBytesNulosEnLasRutas) {
