@@ -1,5 +1,8 @@
 #include "lote/registro.h"
 
+#include <cstdint>
+#include <limits>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -25,6 +28,19 @@ std::string Volcar(const ordered_json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// A number that is an integer and fits an int (a float or a larger one
+// would not convert safely).
+std::optional<int> Entero(const ordered_json& v) {
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    if (u <= static_cast<uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(u);
+  } else if (v.is_number_integer()) {
+    const int64_t i = v.get<int64_t>();
+    if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string ALinea(const RegistroFila& r) { return Volcar(AJson(r)); }
@@ -42,7 +58,9 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
   if (j.is_discarded() || !j.is_object()) return Fallo{"no es una línea de resultados"};
   RegistroFila r;
   try {
-    r.fila = j.at("fila").get<int>();
+    const std::optional<int> fila = Entero(j.at("fila"));
+    if (!fila) return Fallo{"no es una línea de resultados"};
+    r.fila = *fila;
     r.fichero = j.at("fichero").get<std::string>();
     r.estado = j.at("estado").get<std::string>();
     if (!j.at("fallo").is_null()) r.fallo = j.at("fallo").get<std::string>();
@@ -50,8 +68,8 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
     r.revision = j.at("revision");
     r.huella = j.at("huella").get<std::string>();
     if (const auto s = j.find("salida"); s != j.end()) {
-      if (s->contains("estado")) r.estadoHijo = s->at("estado").get<int>();
-      if (s->contains("senal")) r.senalHijo = s->at("senal").get<int>();
+      if (s->contains("estado")) r.estadoHijo = Entero(s->at("estado"));
+      if (s->contains("senal")) r.senalHijo = Entero(s->at("senal"));
     }
     if (const auto s = j.find("segundos"); s != j.end()) r.segundos = s->get<double>();
     if (const auto s = j.find("salidas"); s != j.end())

@@ -83,7 +83,8 @@ std::vector<std::string> SalidasRepetidas(const Catalogo& cat, const PreparadorF
 }
 
 Repaso RepasarCompaneras(const std::string& salida, const std::string& portada, const std::string& base,
-                         const std::vector<SalidaHecha>& previas, const std::vector<std::string>& hechas) {
+                         const std::vector<SalidaHecha>& previas, const std::vector<std::string>& hechas,
+                         const std::map<std::string, std::string>& pedidas) {
   Repaso r;
   for (const Companera& c : kCompaneras) {
     const std::string nombre = NombreCompanera(portada, c);
@@ -93,7 +94,9 @@ Repaso RepasarCompaneras(const std::string& salida, const std::string& portada, 
     if (::lstat(ruta.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     const auto previa = std::find_if(previas.begin(), previas.end(),
                                      [&](const SalidaHecha& s) { return s.fichero == nombre; });
-    if (previa != previas.end() && c.huella && c.huella(base, previa->opciones) == previa->huella) {
+    const auto pedida = pedidas.find(nombre);
+    if (previa != previas.end() && c.huella &&
+        c.huella(base, pedida != pedidas.end() ? pedida->second : previa->opciones) == previa->huella) {
       r.siguen.push_back(*previa);
       continue;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,12 +66,15 @@ struct Repaso {
 // Once the cover `portada` has been made in `salida` from inputs of digest
 // `base`: each companion there that this run did not make (`hechas`, their
 // names) is kept when the row's earlier record (`previas`) gives it the
-// digest it would have now, with the options it was made with; any other
-// (another digest, no entry in the record, as a record of an earlier version
-// has none) is moved to SALIDA/.lote/anteriores/, replacing the one moved
-// there before under its name. Folders and missing files are left alone.
+// digest it would have now: with the options this run asks for it
+// (`pedidas`, by name), or, for one not asked for, those it was made with.
+// Any other (another digest, no entry in the record, as a record of an
+// earlier version has none) is moved to SALIDA/.lote/anteriores/, replacing
+// the one moved there before under its name. Folders and missing files are
+// left alone.
 Repaso RepasarCompaneras(const std::string& salida, const std::string& portada, const std::string& base,
-                         const std::vector<SalidaHecha>& previas, const std::vector<std::string>& hechas);
+                         const std::vector<SalidaHecha>& previas, const std::vector<std::string>& hechas,
+                         const std::map<std::string, std::string>& pedidas);
 
 // The files the records in `filas` (SALIDA/.lote/filas) hold, there in
 // `salida`, of rows whose cover name is not in `enCatalogo` (sorted): their

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <ctime>
+#include <map>
 #include <sys/wait.h>
 #include <utility>
 
@@ -290,7 +291,10 @@ void Tanda::Repasar(Encargo& e, std::string& fallo) {
   const std::string pdf = NombrePdf(r.fichero);
   std::vector<std::string> hechas;
   if (e.pdfHecho) hechas.push_back(pdf);
-  Repaso repaso = RepasarCompaneras(preparador_.carpetas().salida, r.fichero, e.huellaPortada, e.previas, hechas);
+  std::map<std::string, std::string> pedidas;
+  if (preparador_.pdf()) pedidas[pdf] = preparador_.perfilPdf();
+  Repaso repaso =
+      RepasarCompaneras(preparador_.carpetas().salida, r.fichero, e.huellaPortada, e.previas, hechas, pedidas);
   apartadas_ += repaso.apartadas;
   if (repaso.fallo && fallo.empty()) fallo = repaso.fallo->texto;
   r.salidas = {{r.fichero, e.huellaPortada, ""}};

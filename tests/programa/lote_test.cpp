@@ -1452,23 +1452,52 @@ TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
   EXPECT_EQ(Lote({propias, "salida", "--fuentes", "no_hay"}).estado, 0);
 }
 
-TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
+// Every file under `carpeta` with its bytes.
+std::map<std::string, std::vector<uint8_t>> Contenido(const fs::path& carpeta) {
+  std::map<std::string, std::vector<uint8_t>> r;
+  for (const auto& e : fs::recursive_directory_iterator(carpeta))
+    r[e.path().string()] = e.is_regular_file() ? LeerBytes(e.path()) : std::vector<uint8_t>{};
+  return r;
+}
+
+TEST_F(Banco, UnaHojaSobreUnFicheroQueLaCorridaLeeOTieneSeRechazaAntesDeEmpezar) {
   // Books 1 and 2 named, the rest by their number (book 7, on row 8, is
-  // 0007.png); 85 books make two sheets.
+  // 0007.png); 85 books make two sheets; book 3 takes the picture folder.
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
   for (int i = 1; i <= 85; ++i)
-    t += "Libro " + std::to_string(i) + ",s,a,e,N,foto.png," + (i == 1 ? "hoja" : i == 2 ? "hoja-2.png" : "") + "\n";
+    t += "Libro " + std::to_string(i) + ",s,a,e,N," + (i == 3 ? "fotos" : "foto.png") + "," +
+         (i == 1 ? "hoja" : i == 2 ? "hoja-2.png" : "") + "\n";
   const std::string cat = Catalogo("cat.csv", t);
-  fs::create_directories(dir / "salida");
+  fs::create_directories(dir / "salida/.lote/filas");
+  EscribirFichero(dir / "salida/lote.jsonl", std::string("{}\n"));
+  EscribirFichero(dir / "salida/lote.parte-0-de-2.jsonl", std::string("{}\n"));
+  ASSERT_EQ(link((dir / "salida/lote.jsonl").c_str(), (dir / "otra.png").c_str()), 0);
   fs::create_directory_symlink("salida", dir / "enlace");
+  fs::create_symlink("fuentes/Roboto.ttf", dir / "fuente.png");
+  const auto antes = Contenido(dir / "salida");
   struct Caso {
     std::vector<std::string> args;
     std::string error;
   };
   const Caso casos[] = {
-      {{"--hoja", "salida/hoja.png"}, "--hoja: salida/hoja-2.png es el nombre de la portada de la fila 3"},
-      {{"--hoja", "./salida//0007.png", "--parte", "1/9"}, "--hoja: ./salida//0007.png es el nombre de la portada de la fila 8"},
-      {{"--hoja", "enlace/0012.png", "--parte", "0/12"}, "--hoja: enlace/0012.png es el nombre de la portada de la fila 13"},
+      {{"--hoja", "salida/hoja.png"}, "salida/hoja-2.png es el nombre de la portada de la fila 3"},
+      {{"--hoja", "./salida//0007.png", "--parte", "1/9"}, "./salida//0007.png es el nombre de la portada de la fila 8"},
+      {{"--hoja", "enlace/0012.png", "--parte", "0/12"}, "enlace/0012.png es el nombre de la portada de la fila 13"},
+      {{"--hoja", "salida/0007.pdf", "--parte", "0/2"}, "salida/0007.pdf es el nombre del PDF de la fila 8"},
+      {{"--hoja", "salida/HOJA-cubierta.PDF", "--parte", "0/2"},
+       "salida/HOJA-cubierta.PDF es el nombre de la cubierta de la fila 2"},
+      {{"--hoja", "salida/lote.jsonl", "--parte", "0/2"}, "salida/lote.jsonl es un fichero de resultados de brenilla-lote"},
+      {{"--hoja", "enlace/lote.parte-1-de-2.jsonl", "--parte", "0/2"},
+       "enlace/lote.parte-1-de-2.jsonl es un fichero de resultados de brenilla-lote"},
+      {{"--hoja", "salida/.lote/filas/0004.png.json", "--parte", "0/2"},
+       "salida/.lote/filas/0004.png.json está en salida/.lote, la carpeta propia de brenilla-lote"},
+      {{"--hoja", "cat.csv", "--parte", "0/2"}, "cat.csv es el catálogo"},
+      {{"--hoja", "./foto.png", "--parte", "0/2"}, "./foto.png es la imagen de la fila 2"},
+      {{"--hoja", "fuentes/Bebas.ttf", "--parte", "0/2"}, "fuentes/Bebas.ttf es una fuente de --fuentes"},
+      {{"--hoja", "fuente.png", "--parte", "0/2"}, "fuente.png es una fuente de --fuentes"},
+      {{"--hoja", "fotos/nueva.png", "--parte", "0/2"}, "fotos/nueva.png está en la carpeta de imágenes de la fila 4"},
+      {{"--hoja", "otra.png", "--parte", "0/2"},
+       "otra.png es un fichero de resultados de brenilla-lote (salida/lote.jsonl)"},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.args[1]);
@@ -1476,21 +1505,30 @@ TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
     args.insert(args.end(), k.args.begin(), k.args.end());
     const Corrida c = Lote(args);
     EXPECT_EQ(c.estado, 2);
-    EXPECT_EQ(c.errores, "brenilla-lote: " + k.error + "\n");
+    EXPECT_EQ(c.errores, "brenilla-lote: --hoja: " + k.error + "\n");
     EXPECT_EQ(c.salida, "");
-    EXPECT_TRUE(fs::is_empty(dir / "salida"));
+    EXPECT_TRUE(Contenido(dir / "salida") == antes);
   }
+  EXPECT_TRUE(LeerBytes(dir / "foto.png") == foto);
 }
 
-TEST_F(Banco, AlUnirUnaHojaQueSeriaUnaPortadaSeRechaza) {
+TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaCorridaSeRechaza) {
   const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                                "Uno,s,a,e,N,foto.png,hoja\nDos,s,a,e,N,foto.png,\n");
   ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/1"}).estado, 0);
-  const std::vector<uint8_t> portada = LeerBytes(dir / "salida/hoja.png");
-  const Corrida u = Lote({"--unir", "salida", "--hoja", "salida/hoja.png"});
-  EXPECT_EQ(u.estado, 2);
-  EXPECT_EQ(u.errores, "brenilla-lote: --hoja: salida/hoja.png es el nombre de la portada de la fila 2\n");
-  EXPECT_TRUE(LeerBytes(dir / "salida/hoja.png") == portada);
+  const auto antes = Contenido(dir / "salida");
+  const std::pair<const char*, const char*> casos[] = {
+      {"salida/hoja.png", "salida/hoja.png es el nombre de la portada de la fila 2"},
+      {"salida/0002.pdf", "salida/0002.pdf es el nombre del PDF de la fila 3"},
+      {"salida/lote.parte-0-de-1.jsonl", "salida/lote.parte-0-de-1.jsonl es un fichero de resultados de brenilla-lote"},
+      {"salida/.lote/hojas", "salida/.lote/hojas está en salida/.lote, la carpeta propia de brenilla-lote"},
+  };
+  for (const auto& [hoja, error] : casos) {
+    const Corrida u = Lote({"--unir", "salida", "--hoja", hoja});
+    EXPECT_EQ(u.estado, 2);
+    EXPECT_EQ(u.errores, "brenilla-lote: --hoja: " + std::string(error) + "\n");
+    EXPECT_TRUE(Contenido(dir / "salida") == antes) << hoja;
+  }
   EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
 }
 
