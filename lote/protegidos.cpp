@@ -29,11 +29,6 @@ bool EsDeResultados(const std::string& n) {
   return std::sscanf(n.c_str(), "lote.parte-%d-de-%d.json%7s", &k, &total, resto) == 3 && std::string(resto) == "l";
 }
 
-bool MismoFichero(const std::string& ruta, const struct stat& hoja) {
-  struct stat st;
-  return ::stat(ruta.c_str(), &st) == 0 && st.st_dev == hoja.st_dev && st.st_ino == hoja.st_ino;
-}
-
 }  // namespace
 
 Protegidos::Protegidos(std::string salida) : salida_(std::move(salida)) {
@@ -42,19 +37,23 @@ Protegidos::Protegidos(std::string salida) : salida_(std::move(salida)) {
 
 void Protegidos::Portada(const std::string& portada, int fila) {
   const std::string de = " de la fila " + std::to_string(fila);
-  nombres_.emplace_back(portada, std::string(kQuePortada) + de);
-  for (const Companera& c : kCompaneras) nombres_.emplace_back(NombreCompanera(portada, c), std::string(c.que) + de);
+  const auto poner = [&](std::string nombre, std::string_view que) {
+    plegados_.try_emplace(Plegado(nombre), nombres_.size());
+    nombres_.emplace_back(std::move(nombre), std::string(que) + de);
+  };
+  poner(portada, kQuePortada);
+  for (const Companera& c : kCompaneras) poner(NombreCompanera(portada, c), c.que);
 }
 
 void Protegidos::Fichero(const std::string& ruta, std::string que) {
-  if (!ruta.empty()) ficheros_.push_back({ruta, std::move(que), false});
+  if (!ruta.empty() && vistos_.insert(ruta).second) ficheros_.push_back({ruta, std::move(que), false});
 }
 
 void Protegidos::Carpeta(const std::string& ruta, std::string que) {
-  if (!ruta.empty()) ficheros_.push_back({ruta, std::move(que), true});
+  if (!ruta.empty() && vistos_.insert(ruta).second) ficheros_.push_back({ruta, std::move(que), true});
 }
 
-std::optional<Fallo> Protegidos::Hoja(const std::string& hoja) const {
+std::optional<Fallo> Protegidos::Hoja(const std::string& hoja) {
   const fs::path donde = Canonica(hoja), carpeta = Canonica(salida_);
   const std::string nombre = donde.filename().string();
   const auto fallo = [&](const std::string& texto) { return Fallo{"--hoja: " + hoja + " " + texto}; };
@@ -63,9 +62,8 @@ std::optional<Fallo> Protegidos::Hoja(const std::string& hoja) const {
     if (p == propia) return fallo("está en " + salida_ + "/.lote, la carpeta propia de brenilla-lote");
   if (donde.parent_path() == carpeta) {
     if (EsDeResultados(nombre)) return fallo("es un fichero de resultados de brenilla-lote");
-    const std::string plegado = Plegado(nombre);
-    for (const auto& [n, que] : nombres_)
-      if (Plegado(n) == plegado) return fallo("es el nombre " + De(que));
+    if (const auto it = plegados_.find(Plegado(nombre)); it != plegados_.end())
+      return fallo("es el nombre " + De(nombres_[it->second].second));
   }
   for (const Protegido& p : ficheros_) {
     // Only a path of the same last name can be the same path.
@@ -78,23 +76,32 @@ std::optional<Fallo> Protegidos::Hoja(const std::string& hoja) const {
   // Another name of a file there is: the same device and inode.
   struct stat st;
   if (::stat(hoja.c_str(), &st) != 0) return std::nullopt;
-  const auto otro = [&](const std::string& que, const std::string& ruta) { return fallo("es " + que + " (" + ruta + ")"); };
-  for (const auto& [n, que] : nombres_)
-    if (MismoFichero(salida_ + "/" + n, st)) return otro(que, salida_ + "/" + n);
+  if (!inodos_) Inodos();
+  const auto it = inodos_->find({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+  if (it == inodos_->end()) return std::nullopt;
+  return fallo("es " + it->second.first + " (" + it->second.second + ")");
+}
+
+void Protegidos::Inodos() {
+  inodos_.emplace();
+  const auto poner = [&](const std::string& ruta, const std::string& que) {
+    struct stat st;
+    if (::stat(ruta.c_str(), &st) == 0)
+      inodos_->try_emplace({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, que, ruta);
+  };
+  for (const auto& [n, que] : nombres_) poner(salida_ + "/" + n, que);
   std::error_code ec;
   for (fs::directory_iterator it(salida_, ec), fin; !ec && it != fin; it.increment(ec))
-    if (EsDeResultados(it->path().filename().string()) && MismoFichero(it->path().string(), st))
-      return otro("un fichero de resultados de brenilla-lote", it->path().string());
+    if (EsDeResultados(it->path().filename().string()))
+      poner(it->path().string(), "un fichero de resultados de brenilla-lote");
   for (fs::recursive_directory_iterator it(salida_ + "/.lote", ec), fin; !ec && it != fin; it.increment(ec))
-    if (MismoFichero(it->path().string(), st))
-      return otro("un fichero propio de brenilla-lote", it->path().string());
+    poner(it->path().string(), "un fichero propio de brenilla-lote");
   for (const Protegido& p : ficheros_) {
     if (!p.carpeta) {
-      if (MismoFichero(p.ruta, st)) return otro(p.que, p.ruta);
+      poner(p.ruta, p.que);
       continue;
     }
     for (fs::directory_iterator it(p.ruta, ec), fin; !ec && it != fin; it.increment(ec))
-      if (MismoFichero(it->path().string(), st)) return otro("un fichero de " + p.que, it->path().string());
+      poner(it->path().string(), "un fichero de " + p.que);
   }
-  return std::nullopt;
 }

@@ -4,8 +4,12 @@
 // their folders' entries) and fonts.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fallo.h"
@@ -30,7 +34,9 @@ class Protegidos {
   // catálogo", "... es el PDF de la fila 2 (salida/uno.pdf)" for another
   // name of that file, "... está en SALIDA/.lote, la carpeta propia de
   // brenilla-lote", "... está en la carpeta de imágenes de la fila 4".
-  std::optional<Fallo> Hoja(const std::string& hoja) const;
+  // The files that exist are looked at once, by the first sheet path that
+  // exists.
+  std::optional<Fallo> Hoja(const std::string& hoja);
 
  private:
   struct Protegido {
@@ -38,7 +44,13 @@ class Protegidos {
     std::string que;
     bool carpeta = false;
   };
+  void Inodos();
+
   std::string salida_;
-  std::vector<Protegido> ficheros_;
-  std::vector<std::pair<std::string, std::string>> nombres_;  // folded name in SALIDA -> what it is
+  std::vector<Protegido> ficheros_;  // each path once, as first given
+  std::set<std::string> vistos_;
+  std::vector<std::pair<std::string, std::string>> nombres_;  // name in SALIDA, what it is
+  std::map<std::string, size_t> plegados_;                    // folded name -> its first in nombres_
+  // (device, inode) of each that exists -> what it is, and its path.
+  std::optional<std::map<std::pair<uint64_t, uint64_t>, std::pair<std::string, std::string>>> inodos_;
 };

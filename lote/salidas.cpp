@@ -87,6 +87,8 @@ Repaso RepasarCompaneras(const std::string& salida, const std::string& portada, 
                          const std::map<std::string, std::string>& pedidas) {
   Repaso r;
   for (const Companera& c : kCompaneras) {
+    // A kind no run makes yet is no file of the tool's: left alone.
+    if (!c.huella) continue;
     const std::string nombre = NombreCompanera(portada, c);
     if (std::find(hechas.begin(), hechas.end(), nombre) != hechas.end()) continue;
     const std::string ruta = salida + "/" + nombre;
@@ -95,7 +97,7 @@ Repaso RepasarCompaneras(const std::string& salida, const std::string& portada, 
     const auto previa = std::find_if(previas.begin(), previas.end(),
                                      [&](const SalidaHecha& s) { return s.fichero == nombre; });
     const auto pedida = pedidas.find(nombre);
-    if (previa != previas.end() && c.huella &&
+    if (previa != previas.end() &&
         c.huella(base, pedida != pedidas.end() ? pedida->second : previa->opciones) == previa->huella) {
       r.siguen.push_back(*previa);
       continue;

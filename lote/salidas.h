@@ -70,8 +70,8 @@ struct Repaso {
 // (`pedidas`, by name), or, for one not asked for, those it was made with.
 // Any other (another digest, no entry in the record, as a record of an
 // earlier version has none) is moved to SALIDA/.lote/anteriores/, replacing
-// the one moved there before under its name. Folders and missing files are
-// left alone.
+// the one moved there before under its name. Folders, missing files and the
+// kinds no run makes yet are left alone.
 Repaso RepasarCompaneras(const std::string& salida, const std::string& portada, const std::string& base,
                          const std::vector<SalidaHecha>& previas, const std::vector<std::string>& hechas,
                          const std::map<std::string, std::string>& pedidas);
