@@ -165,8 +165,13 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     return std::nullopt;
   }
   // Made again: the old record goes first, so that a cover left by an
-  // interrupted run is never taken for this one.
-  ::unlink((c_.filas + "/" + r.fichero + ".json").c_str());
+  // interrupted run is never taken for this one; the files it gives are
+  // looked at once the new cover is made.
+  const std::string guardado = c_.filas + "/" + r.fichero + ".json";
+  if (Resultado<RegistroFila> antes = DeLinea(LeerTexto(guardado)); antes && antes->fichero == r.fichero)
+    e.previas = std::move(antes->salidas);
+  ::unlink(guardado.c_str());
+  e.huellaPortada = *huella;
 
   // The three fonts in their order, then the picture when it was read.
   for (size_t i = 0; i < leidos.size(); ++i) {

@@ -47,6 +47,11 @@ struct Encargo {
   std::string dentro;
   int cpu = -1;                 // the CPU its children run on
   bool conCpu = false;          // taken from the elector, to give back
+  // The digest of the cover's inputs, and the files the row's earlier record
+  // gave it (none when it had no record, or one of an earlier version).
+  std::string huellaPortada;
+  std::vector<SalidaHecha> previas;
+  bool portadaHecha = false, pdfHecho = false;  // in this run, in SALIDA
 };
 
 // Where a run keeps its things.
@@ -82,6 +87,7 @@ class PreparadorFilas {
     copiaPerfil_ = std::move(copia);
   }
   bool pdf() const { return pdf_; }
+  const std::string& perfilPdf() const { return perfilPdf_; }
 
   const Carpetas& carpetas() const { return c_; }
   // Every row's cover name, and the first row with it.

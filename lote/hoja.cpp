@@ -264,20 +264,6 @@ std::vector<std::string> RutasHojas(const std::string& ruta, size_t n) {
   return rutas;
 }
 
-std::optional<Fallo> HojaSobrePortada(const std::string& ruta, size_t n, const std::string& salida,
-                                      const std::map<std::string, int>& portadas) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path carpeta = fs::weakly_canonical(fs::absolute(salida, ec), ec);
-  for (const std::string& r : RutasHojas(ruta, n)) {
-    const fs::path donde = fs::weakly_canonical(fs::absolute(r, ec), ec);
-    const auto it = portadas.find(donde.filename().string());
-    if (it != portadas.end() && donde.parent_path() == carpeta)
-      return Fallo{"--hoja: " + r + " es el nombre de la portada de la fila " + std::to_string(it->second)};
-  }
-  return std::nullopt;
-}
-
 Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& registros,
                                                const std::string& carpeta, const std::string& ruta, int hilos) {
   // No more threads than CPUs to run them.

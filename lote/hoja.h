@@ -7,8 +7,6 @@
 // "FALLIDA", a row not yet made a grey one marked "SIN HACER".
 #pragma once
 
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +30,3 @@ Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& 
 
 // The paths HacerHojas writes for `n` rows.
 std::vector<std::string> RutasHojas(const std::string& ruta, size_t n);
-
-// Refuses sheet paths that a cover could take: when one of the sheets for
-// `n` rows at `ruta` is, links followed, a file in `salida` named as a row's
-// cover in `portadas` (cover name -> row), "--hoja: RUTA es el nombre de la
-// portada de la fila N".
-std::optional<Fallo> HojaSobrePortada(const std::string& ruta, size_t n, const std::string& salida,
-                                      const std::map<std::string, int>& portadas);

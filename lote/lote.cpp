@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <sys/resource.h>
@@ -38,7 +39,9 @@
 #include "lote/hoja.h"
 #include "lote/huella.h"
 #include "lote/opciones.h"
+#include "lote/protegidos.h"
 #include "lote/resultados.h"
+#include "lote/salidas.h"
 #include "lote/tanda.h"
 #include "portada/contrato.h"
 
@@ -46,11 +49,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The catalogue's folder, which its paths are relative to ("" for the
+// working directory).
+std::string CarpetaDelCatalogo(const Opciones& op) {
+  const size_t barra = op.catalogo.find_last_of('/');
+  return barra == std::string::npos ? "" : op.catalogo.substr(0, barra == 0 ? 1 : barra);
+}
+
 // The folders of a run, made when missing.
 Resultado<Carpetas> Disponer(const Opciones& op) {
   Carpetas c;
-  const size_t barra = op.catalogo.find_last_of('/');
-  c.catalogo = barra == std::string::npos ? "" : op.catalogo.substr(0, barra == 0 ? 1 : barra);
+  c.catalogo = CarpetaDelCatalogo(op);
   c.salida = op.salida;
   c.fuentes = op.fuentes;
   c.filas = op.salida + "/.lote/filas";
@@ -171,6 +180,11 @@ int Correr(const Opciones& op, const Catalogo& cat) {
             ",fail=" + std::to_string(op.pararTras) + ": " +
             (op.pararYa ? "se pararon las filas en marcha y no se empezó ninguna más"
                         : "no se empezó ninguna fila más");
+  std::vector<std::string> enCatalogo;
+  for (const FilaCatalogo& f : cat.filas) enCatalogo.push_back(preparador.Fichero(f));
+  const std::string salidas =
+      NotaSalidas(op.salida, tanda.Apartadas(), FicherosHuerfanos(op.salida, carpetas->filas, enCatalogo));
+  if (!salidas.empty()) nota += (nota.empty() ? "" : "\n") + salidas;
   const int estado =
       Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos, nota);
   ::unlink(CopiaPerfil(*carpetas).c_str());
@@ -187,15 +201,47 @@ Resultado<Catalogo> AbrirCatalogo(const std::string& ruta) {
   return cat;
 }
 
-// Refuses, before any cover, a sheet that would take a cover's place.
+// Refuses, before any cover, a sheet that would replace a file the run
+// reads or owns (Protegidos).
 bool HojaAparte(const Opciones& op, const Catalogo& cat) {
   if (op.hoja.empty()) return true;
   const PreparadorFilas nombres(cat, Carpetas{}, false);
+  const std::string carpeta = CarpetaDelCatalogo(op);
+  Protegidos protegidos(op.salida);
+  protegidos.Fichero(op.catalogo, "el catálogo");
+  std::set<std::string> fuentes;
+  const auto conFuentes = [&](const std::string& donde, const std::string& de) {
+    if (donde.empty() || !fuentes.insert(donde).second) return;
+    for (const char* nombre : kFuentes) protegidos.Fichero(donde + "/" + nombre, "una fuente de " + de);
+  };
+  conFuentes(op.fuentes, "--fuentes");
   size_t filas = 0;
-  for (const FilaCatalogo& f : cat.filas) filas += f.numero % op.parteN == op.parteK;
-  const std::optional<Fallo> f = HojaSobrePortada(op.hoja, filas, op.salida, nombres.nombres());
-  if (f) Avisar(f->texto);
-  return !f;
+  for (const FilaCatalogo& f : cat.filas) {
+    filas += f.numero % op.parteN == op.parteK;
+    const std::string fila = "la fila " + std::to_string(f.fila);
+    protegidos.Portada(nombres.Fichero(f), f.fila);
+    if (f.fallo) continue;
+    if (!f[Columna::fuentes].empty()) conFuentes(Unir(carpeta, f[Columna::fuentes]), fila);
+    if (f[Columna::imagen].empty()) continue;
+    const std::string imagen = Unir(carpeta, f[Columna::imagen]);
+    struct stat st;
+    if (::stat(imagen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) protegidos.Carpeta(imagen, "la carpeta de imágenes de " + fila);
+    else protegidos.Fichero(imagen, "la imagen de " + fila);
+  }
+  for (const std::string& ruta : RutasHojas(op.hoja, filas))
+    if (const std::optional<Fallo> f = protegidos.Hoja(ruta)) {
+      Avisar(f->texto);
+      return false;
+    }
+  return true;
+}
+
+// Refuses, before any cover, a catalogue where rows share a file: every
+// set of them named, as a header problem is.
+bool NombresUnicos(const Opciones& op, const Catalogo& cat) {
+  const std::vector<std::string> repetidas = SalidasRepetidas(cat, PreparadorFilas(cat, Carpetas{}, false));
+  for (const std::string& r : repetidas) Avisar(op.catalogo + ": " + r);
+  return repetidas.empty();
 }
 
 // With --fuentes used by some row, each of the three fonts there must be a
@@ -295,6 +341,6 @@ int main(int argc, char** argv) {
     EscribirEntero(STDERR_FILENO, kUso);
     return kLoteMalUso;
   }
-  if (!FuentesPresentes(*op, *cat) || !HojaAparte(*op, *cat)) return kLoteNoEmpieza;
+  if (!NombresUnicos(*op, *cat) || !FuentesPresentes(*op, *cat) || !HojaAparte(*op, *cat)) return kLoteNoEmpieza;
   return Correr(*op, *cat);
 }

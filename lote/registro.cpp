@@ -5,7 +5,9 @@
 
 using nlohmann::ordered_json;
 
-std::string ALinea(const RegistroFila& r) {
+namespace {
+
+ordered_json AJson(const RegistroFila& r) {
   ordered_json j;
   j["fila"] = r.fila;
   j["fichero"] = r.fichero;
@@ -18,12 +20,14 @@ std::string ALinea(const RegistroFila& r) {
   if (r.estadoHijo) j["salida"] = {{"estado", *r.estadoHijo}};
   if (r.senalHijo) j["salida"] = {{"senal", *r.senalHijo}};
   if (r.segundos) j["segundos"] = *r.segundos;
+  return j;
+}
+
+std::string Volcar(const ordered_json& j) {
   // Invalid UTF-8 in a catalogue field is kept as U+FFFD rather than
   // refused: the line must always be written.
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
-namespace {
 
 // A whole number that fits an int; nothing for anything else (a huge or
 // fractional number would not convert).
@@ -39,6 +43,16 @@ std::optional<int> Entero(const ordered_json& v) {
 }
 
 }  // namespace
+
+std::string ALinea(const RegistroFila& r) { return Volcar(AJson(r)); }
+
+std::string ARegistro(const RegistroFila& r) {
+  ordered_json j = AJson(r);
+  j["salidas"] = ordered_json::array();
+  for (const SalidaHecha& s : r.salidas)
+    j["salidas"].push_back({{"fichero", s.fichero}, {"huella", s.huella}, {"opciones", s.opciones}});
+  return Volcar(j);
+}
 
 Resultado<RegistroFila> DeLinea(std::string_view linea) {
   const ordered_json j = ordered_json::parse(linea, nullptr, false);
@@ -61,6 +75,10 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
       if (s->contains("senal") && !(r.senalHijo = Entero(s->at("senal")))) return Fallo{"no es una línea de resultados"};
     }
     if (const auto s = j.find("segundos"); s != j.end()) r.segundos = s->get<double>();
+    if (const auto s = j.find("salidas"); s != j.end())
+      for (const ordered_json& o : s->get_ref<const ordered_json::array_t&>())
+        r.salidas.push_back({o.at("fichero").get<std::string>(), o.at("huella").get<std::string>(),
+                             o.at("opciones").get<std::string>()});
   } catch (const ordered_json::exception&) {
     return Fallo{"no es una línea de resultados"};
   }

@@ -16,6 +16,14 @@ inline constexpr std::string_view kSaltada = "saltada";      // already made fro
 inline constexpr std::string_view kFallida = "fallida";      // no cover: see `fallo`
 inline constexpr std::string_view kSinHacer = "sin_hacer";   // the run was interrupted first
 
+// One file a made row has in the output folder (its cover, its PDF, ...),
+// with the digest of what it was made from and, for a companion of the
+// cover, the digest of the options it was made with (the printer's profile
+// for the PDF; "" for none).
+struct SalidaHecha {
+  std::string fichero, huella, opciones;
+};
+
 struct RegistroFila {
   int fila = 0;  // the row a spreadsheet shows the book on: the header is row 1
   std::string fichero;   // the cover's name inside the output folder
@@ -29,6 +37,9 @@ struct RegistroFila {
   // that ended it, and its seconds.
   std::optional<int> estadoHijo, senalHijo;
   std::optional<double> segundos;
+  // Only in the row's record under SALIDA/.lote/filas, never in the results:
+  // the files the row has, each with its digest.
+  std::vector<SalidaHecha> salidas;
 };
 
 // One line of the results file (no line feed): an object with the keys
@@ -37,7 +48,11 @@ struct RegistroFila {
 // drew its picture from a folder, then, for a row whose child ran, "salida"
 // ({"estado": N} or {"senal": N}) and "segundos".
 std::string ALinea(const RegistroFila& r);
-// The record of a line written by ALinea. Fails on anything else.
+// The row's record kept for later runs: ALinea's line with, last, "salidas"
+// (a list of {"fichero", "huella", "opciones"}).
+std::string ARegistro(const RegistroFila& r);
+// The record of a line written by ALinea or ARegistro (a line without
+// "salidas", as earlier versions wrote, gives none). Fails on anything else.
 Resultado<RegistroFila> DeLinea(std::string_view linea);
 
 // True when the review found something of gravedad "aviso" or "error".

@@ -14,7 +14,9 @@
 #include "lote/aviso.h"
 #include "lote/ficheros.h"
 #include "lote/hoja.h"
+#include "lote/protegidos.h"
 #include "lote/resumen.h"
+#include "lote/salidas.h"
 
 namespace fs = std::filesystem;
 
@@ -129,14 +131,19 @@ int UnirPartes(const Opciones& op) {
     }
     registros.insert(registros.end(), std::make_move_iterator(r->begin()), std::make_move_iterator(r->end()));
   }
-  if (!op.hoja.empty()) {
-    std::map<std::string, int> portadas;
-    for (const RegistroFila& r : registros) portadas.emplace(r.fichero, r.fila);
-    if (std::optional<Fallo> f = HojaSobrePortada(op.hoja, registros.size(), op.salida, portadas)) {
-      Avisar(f->texto);
-      return kLoteNoEmpieza;
-    }
+  std::vector<std::string> enCatalogo;
+  Protegidos protegidos(op.salida);
+  for (const RegistroFila& r : registros) {
+    enCatalogo.push_back(r.fichero);
+    protegidos.Portada(r.fichero, r.fila);
   }
+  if (!op.hoja.empty())
+    for (const std::string& ruta : RutasHojas(op.hoja, registros.size()))
+      if (std::optional<Fallo> f = protegidos.Hoja(ruta)) {
+        Avisar(f->texto);
+        return kLoteNoEmpieza;
+      }
   const int hilos = op.hilos > 0 ? op.hilos : CpusDisponibles();
-  return Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos);
+  const std::string nota = NotaSalidas(op.salida, 0, FicherosHuerfanos(op.salida, op.salida + "/.lote/filas", enCatalogo));
+  return Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos, nota);
 }

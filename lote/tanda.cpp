@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <ctime>
+#include <map>
 #include <sys/wait.h>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "lote/desenlace.h"
 #include "lote/ficheros.h"
 #include "lote/imprenta.h"
+#include "lote/salidas.h"
 
 namespace {
 
@@ -248,7 +250,9 @@ void Tanda::Terminado(Ranura& s, int estado) {
         NombrarEntradas(FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero)),
                         {e.imagenDada, false, e.fuentesDadas});
     NombrarEnRevision(fallo, Cambios(e));
-    Acabar(e, fallo.get<std::string>());
+    std::string texto = fallo.get<std::string>();
+    e.pdfHecho = texto.empty();
+    Acabar(e, std::move(texto));
     return;
   }
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
@@ -261,6 +265,7 @@ void Tanda::Terminado(Ranura& s, int estado) {
       NombrarEntradas(FalloDeHijo(e.dentro, s.conRevision ? programas_.revisar : programas_.brenilla, estado,
                                   errArranque, salida + r.fichero),
                       {e.imagenDada, false, e.fuentesDadas});
+  e.portadaHecha = fallo.empty();
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);
     return;
@@ -297,9 +302,29 @@ void Tanda::Fallida() {
   if (pararYa_ && !interrumpida_) Matar();
 }
 
-void Tanda::Acabar(Encargo& e, const std::string& fallo) {
+// Once a row's cover is made, its companions that do not go with it are
+// moved aside, and its record lists the files it has, each with its digest.
+void Tanda::Repasar(Encargo& e, std::string& fallo) {
+  if (!e.portadaHecha) return;
+  RegistroFila& r = e.registro;
+  const std::string pdf = NombrePdf(r.fichero);
+  std::vector<std::string> hechas;
+  if (e.pdfHecho) hechas.push_back(pdf);
+  std::map<std::string, std::string> pedidas;
+  if (preparador_.pdf()) pedidas[pdf] = preparador_.perfilPdf();
+  Repaso repaso =
+      RepasarCompaneras(preparador_.carpetas().salida, r.fichero, e.huellaPortada, e.previas, hechas, pedidas);
+  apartadas_ += repaso.apartadas;
+  if (repaso.fallo && fallo.empty()) fallo = repaso.fallo->texto;
+  r.salidas = {{r.fichero, e.huellaPortada, ""}};
+  if (e.pdfHecho) r.salidas.push_back({pdf, r.huella, preparador_.perfilPdf()});
+  r.salidas.insert(r.salidas.end(), repaso.siguen.begin(), repaso.siguen.end());
+}
+
+void Tanda::Acabar(Encargo& e, std::string fallo) {
   if (e.conCpu) elector_.Soltar(e.cpu);
   e.conCpu = false;
+  Repasar(e, fallo);
   RegistroFila& r = e.registro;
   std::string registro;
   if (fallo.empty()) {
@@ -307,7 +332,7 @@ void Tanda::Acabar(Encargo& e, const std::string& fallo) {
     ++hechos_;
     // The record that lets a later run skip this row, written once the
     // cover is in place.
-    registro = ALinea(r) + "\n";
+    registro = ARegistro(r) + "\n";
   } else if (Parando()) {
     r.estado = std::string(kSinHacer);
   } else {

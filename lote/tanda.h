@@ -44,6 +44,8 @@ class Tanda {
   }
   // Whether PararTras's count was reached.
   bool Detenida() const { return detenida_; }
+  // The files moved to SALIDA/.lote/anteriores (RepasarCompaneras).
+  size_t Apartadas() const { return apartadas_; }
 
  private:
   struct Ranura {
@@ -61,7 +63,8 @@ class Tanda {
   void Recoger();
   void Terminado(Ranura& r, int estado);
   void EmpezarPdf(Ranura& r);
-  void Acabar(Encargo& e, const std::string& fallo);
+  void Acabar(Encargo& e, std::string fallo);
+  void Repasar(Encargo& e, std::string& fallo);
   std::vector<std::pair<std::string, std::string>> Cambios(const Encargo& e) const;
   void Ordenar();
   void Detener();
@@ -87,7 +90,7 @@ class Tanda {
     std::string registro;  // the record's line; empty for a row not made
   };
   std::vector<Ordenable> porOrdenar_;
-  size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0;
+  size_t hechos_ = 0, vistos_ = 0, fallidos_ = 0, total_ = 0, apartadas_ = 0;
   bool interrumpida_ = false;
   size_t pararTras_ = 0;  // 0: never
   bool pararYa_ = false, detenida_ = false;

@@ -1,12 +1,15 @@
 // Catalogues through the CSV reader: any bytes are either refused with a
 // failure text or give rows whose fields are all of the header's columns,
-// numbered one after another, on spreadsheet rows that only go up.
+// numbered one after another, on spreadsheet rows that only go up; their
+// output names, folded, are compared without fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "lote/catalogo.h"
+#include "lote/fila.h"
+#include "lote/salidas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   Resultado<Catalogo> c = LeerCatalogo(std::string_view(reinterpret_cast<const char*>(datos), n));
@@ -27,5 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
         std::abort();
     }
   }
+  for (const std::string& t : SalidasRepetidas(*c, PreparadorFilas(*c, Carpetas{}, false)))
+    if (t.rfind("salida repetida: la ", 0) != 0 && t.rfind("salida repetida: el ", 0) != 0) std::abort();
   return 0;
 }

@@ -145,6 +145,98 @@ TEST_F(LoteImprenta, UnPdfQueFallaFallaLaFilaConElTextoDeBrenillaImprenta) {
   EXPECT_FALSE(Existe(dir / "salida/.lote/filas/uno.png.json"));  // not skipped next time
 }
 
+// The record of each row written as an earlier version wrote it: without
+// its list of files.
+void QuitarSalidas(const std::string& filas) {
+  for (const auto& e : fs::directory_iterator(filas)) {
+    const std::vector<uint8_t> b = LeerBytes(e.path());
+    std::string t(b.begin(), b.end());
+    const size_t i = t.find(",\"salidas\":");
+    ASSERT_NE(i, std::string::npos) << t;
+    t.erase(i, t.size() - 1 - i - 1);  // up to the closing brace and line feed
+    EscribirFichero(e.path(), t);
+  }
+}
+
+TEST_F(LoteImprenta, UnPdfQueYaNoVaConSuPortadaSeAparta) {
+  const std::string apartado = "resultados: salida/lote.jsonl\n";
+  auto apartados = [](int n) {
+    std::string s = std::to_string(n);
+    s += n == 1 ? " fichero hecho con otras entradas, apartado en salida/.lote/anteriores\n"
+                : " ficheros hechos con otras entradas, apartados en salida/.lote/anteriores\n";
+    return s;
+  };
+  ASSERT_EQ(Lote({"--imprenta"}).estado, 0);
+  const std::string uno = Pdf("uno.pdf"), dos = Pdf("0002.pdf");
+
+  // Row 2's answers change, a profile is given and the PDF cannot be made:
+  // the new covers stand alone, both PDFs (of other answers, of another
+  // profile) moved aside.
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Otro,sub,Ana,Ed,R,foto.png,uno\n"
+                                               "Dos,sub,Ana,Ed,A,foto.png,\n"));
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE, "echo 'icc perfil.icc: no transform from sRGB to this profile' >&2\nexit 1");
+  Ejecucion r = Lote({"--imprenta", "--perfil", "prueba.icc"});
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE, "");
+  EXPECT_EQ(r.estado, 1);
+  EXPECT_NE(r.salida.find(apartados(2) + apartado), std::string::npos) << r.salida;
+  EXPECT_FALSE(Existe(dir / "salida/uno.pdf"));
+  EXPECT_FALSE(Existe(dir / "salida/0002.pdf"));
+  EXPECT_TRUE(Pdf(".lote/anteriores/uno.pdf") == uno) << ".lote/anteriores/uno.pdf";
+  EXPECT_TRUE(Pdf(".lote/anteriores/0002.pdf") == dos) << ".lote/anteriores/0002.pdf";
+
+  // Without --imprenta a PDF still made from the cover's inputs stays (and
+  // stays recorded), one from other answers goes.
+  ASSERT_EQ(Lote({"--imprenta"}).estado, 0);
+  const std::string otro = Pdf("uno.pdf"), dosOtra = Pdf("0002.pdf");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,sub,Ana,Ed,R,foto.png,uno\n"
+                                               "Dos,sub,Ana,Ed,A,foto.png,\n"));
+  r = Lote({});
+  EXPECT_EQ(r.salida, Resumen(2, 0, 0) + apartados(1) + apartado);
+  EXPECT_FALSE(Existe(dir / "salida/uno.pdf"));
+  EXPECT_TRUE(Pdf(".lote/anteriores/uno.pdf") == otro) << ".lote/anteriores/uno.pdf";  // the last one moved under its name
+  EXPECT_TRUE(Pdf("0002.pdf") == dosOtra) << "0002.pdf";
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,sub,Ana,Ed,R,foto.png,uno\n"
+                                               "Tres,sub,Ana,Ed,A,foto.png,\n"));
+  EXPECT_EQ(Lote({}).salida, Resumen(1, 1, 0) + apartados(1) + apartado);
+  EXPECT_FALSE(Existe(dir / "salida/0002.pdf"));
+}
+
+TEST_F(LoteImprenta, LosRegistrosSinListaDeFicherosSeReanudanYSusPdfSeMiran) {
+  ASSERT_EQ(Lote({"--imprenta"}).estado, 0);
+  QuitarSalidas(dir / "salida/.lote/filas");
+  // Resumed as before: the same inputs, skipped.
+  EXPECT_EQ(Lote({"--imprenta"}).salida, Resumen(0, 2, 0) + "resultados: salida/lote.jsonl\n");
+  // Made again, a PDF that no record vouches for is moved aside.
+  const Ejecucion r = Lote({});
+  EXPECT_EQ(r.salida, Resumen(2, 0, 0) + "2 ficheros hechos con otras entradas, apartados en salida/.lote/anteriores\n"
+                                         "resultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(Existe(dir / "salida/.lote/anteriores/uno.pdf"));
+}
+
+TEST_F(LoteImprenta, LosFicherosDeFilasQueYaNoEstanSeDicenYSeQuedan) {
+  ASSERT_EQ(Lote({"--imprenta"}).estado, 0);
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Dos,sub,Ana,Ed,A,foto.png,dos\n"));
+  // Book 2 was 0002 by its number: its files are a row gone too.
+  const std::string nota = "4 ficheros de filas que ya no están en el catálogo: 0002.pdf, 0002.png, uno.pdf, uno.png\n";
+  const Ejecucion r = Lote({"--imprenta"});
+  EXPECT_EQ(r.salida, "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas\n" + nota +
+                          "resultados: salida/lote.jsonl\n");
+  for (const char* f : {"uno.png", "uno.pdf", "0002.png", "0002.pdf", "dos.png", "dos.pdf"})
+    EXPECT_TRUE(Existe(dir / ("salida/" + std::string(f)))) << f;
+  // The merge of the parts tells them too.
+  ASSERT_EQ(Lote({"--imprenta", "--parte", "0/1"}).estado, 0);
+  OpcionesEjecucion op;
+  op.programa = programa.c_str();
+  op.argumentos = {"--unir", "salida"};
+  const Ejecucion u = Ejecutar(dir.ruta(), "", op);
+  EXPECT_EQ(u.salida, "brenilla-lote: 1 fila: 0 hechas, 1 saltada (ya hecha), 0 fallidas\n" + nota +
+                          "resultados: salida/lote.jsonl\n");
+}
+
 TEST_F(LoteImprenta, ElPerfilSeComprueba) {
   const Ejecucion sinImprenta = Lote({"--perfil", "prueba.icc"});
   EXPECT_EQ(sinImprenta.estado, 64);

@@ -317,22 +317,21 @@ TEST_F(Banco, LasFilasSonLasQueMuestraUnaHojaDeCalculo) {
                                    "\"Tres\nlíneas\nde título\",sub,Autor,Ed,N,foto.png,tres\r\n"
                                    "\r\n"
                                    "Extra,\"sub\r\nmás\",Autor,Ed,N,foto.png,,de más\r\n"
-                                   "Repetida,sub,Autor,Ed,N,foto.png,tres\r\n"
+                                   "Cuatro,sub,Autor,Ed,N,foto.png,cuatro\r\n"
                                    "Última,sub,Autor,Ed,N,nada.png,");
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1) << c.errores;
-  EXPECT_EQ(c.salida, "brenilla-lote: 7 filas: 2 hechas, 0 saltadas (ya hechas), 5 fallidas\n"
+  EXPECT_EQ(c.salida, "brenilla-lote: 7 filas: 3 hechas, 0 saltadas (ya hechas), 4 fallidas\n"
                       "fila 2: 5 campos, la cabecera tiene 7\n"
                       "filas 5, 10: open nada.png: no such file or directory\n"
                       "fila 8: 8 campos, la cabecera tiene 7\n"
-                      "fila 9: salida repetida: tres.png (también en la fila 6)\n"
                       "resultados: salida/lote.jsonl\n");
   struct Libro {
     int fila;
     const char *fichero, *estado;
   };
   const Libro libros[] = {{2, "0001.png", "fallida"}, {3, "0002.png", "hecha"},   {5, "0003.png", "fallida"},
-                          {6, "tres.png", "hecha"},   {8, "0005.png", "fallida"}, {9, "tres.png", "fallida"},
+                          {6, "tres.png", "hecha"},   {8, "0005.png", "fallida"}, {9, "cuatro.png", "hecha"},
                           {10, "0007.png", "fallida"}};
   const std::vector<std::string> lineas = Lineas(dir / "salida/lote.jsonl");
   ASSERT_EQ(lineas.size(), std::size(libros));
@@ -925,27 +924,63 @@ TEST_F(Banco, UsoIncorrecto) {
     EXPECT_NE(ayuda.salida.find(estado), std::string::npos) << estado;
 }
 
-TEST_F(Banco, SalidasNoValidasORepetidasFallanSoloEsaFila) {
+TEST_F(Banco, SalidasNoValidasFallanSoloEsaFila) {
   const std::string cat = Catalogo("cat.csv",
                                    "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                    "A,B,C,D,N,foto.png,libro\n"
-                                   "A,B,C,D,N,foto.png,libro.png\n"
                                    "A,B,C,D,N,foto.png,../fuera\n"
                                    "A,B,C,D,N,foto.png,.oculta\n");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "1/2"});
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
-  // Part 1 of 2 makes books 1 and 3, on rows 2 and 4; the name given twice
-  // stays with book 1 in every part.
-  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
-                      "fila 4: salida no válida: ../fuera\n"
-                      "resultados: salida/lote.parte-1-de-2.jsonl\n");
-  const Corrida d = Lote({cat, "salida/", "--fuentes", "fuentes", "--parte", "0/2"});
-  EXPECT_EQ(d.salida, "brenilla-lote: 2 filas: 0 hechas, 0 saltadas (ya hechas), 2 fallidas\n"
-                      "fila 3: salida repetida: libro.png (también en la fila 2)\n"
-                      "fila 5: salida no válida: .oculta\n"
-                      "resultados: salida/lote.parte-0-de-2.jsonl\n");
+  EXPECT_EQ(c.salida, "brenilla-lote: 3 filas: 1 hecha, 0 saltadas (ya hechas), 2 fallidas\n"
+                      "fila 3: salida no válida: ../fuera\n"
+                      "fila 4: salida no válida: .oculta\n"
+                      "resultados: salida/lote.jsonl\n");
   EXPECT_TRUE(Existe(dir / "salida/libro.png"));
   EXPECT_FALSE(Existe(dir / "fuera.png"));
+}
+
+// Rows whose files would be one file (the `salida` columns of rows 2, 3,
+// ...; row 4 is book 3, 0003.png when unnamed), in any part: the run stops
+// before any cover, every set of rows named.
+TEST_F(Banco, UnaSalidaRepetidaDetieneElCatalogoAntesDeEmpezar) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> salidas;
+    std::string errores;
+  };
+  const std::string nfc = "canci\xC3\xB3n", nfd = "cancio\xCC\x81n";
+  const Caso casos[] = {
+      {"con .png", {"libro", "libro.png", "otro"},
+       "salida repetida: la portada de la fila 2 (libro.png), la portada de la fila 3 (libro.png)"},
+      {"por su número", {"0003", "", ""},
+       "salida repetida: la portada de la fila 2 (0003.png), la portada de la fila 4 (0003.png)"},
+      {"mayúsculas", {"Libro", "uno", "LIBRO.png"},
+       "salida repetida: la portada de la fila 2 (Libro.png), la portada de la fila 4 (LIBRO.png)"},
+      {"normalización", {nfc, "\xC3\x81rbol", "a" + std::string("\xCC\x81") + "rbol"},
+       "salida repetida: la portada de la fila 3 (\xC3\x81rbol.png), la portada de la fila 4 (a\xCC\x81rbol.png)"},
+      {"compañeras", {"libro", "libro-cubierta", "x"},
+       "salida repetida: la cubierta de la fila 2 (libro-cubierta.pdf), el PDF de la fila 3 (libro-cubierta.pdf)"},
+      {"dos grupos", {nfd, "x", "Canci\xC3\x93n", "X"},
+       "salida repetida: la portada de la fila 2 (" + nfd + ".png), la portada de la fila 4 (Canci\xC3\x93n.png)\n"
+       "brenilla-lote: cat.csv: salida repetida: la portada de la fila 3 (x.png), la portada de la fila 5 (X.png)"},
+      {"tres filas", {"a", "A", "a.png"},
+       "salida repetida: la portada de la fila 2 (a.png), la portada de la fila 3 (A.png), la portada de la fila 4 "
+       "(a.png)"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+    for (const std::string& n : k.salidas) t += "Libro,s,a,e,N,foto.png," + n + "\n";
+    const std::string cat = Catalogo("cat.csv", t);
+    for (const char* parte : {"0/1", "1/3"}) {
+      const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", parte});
+      EXPECT_EQ(c.estado, 2) << parte;
+      EXPECT_EQ(c.errores, "brenilla-lote: cat.csv: " + k.errores + "\n") << parte;
+      EXPECT_EQ(c.salida, "");
+      EXPECT_FALSE(Existe(dir / "salida"));
+    }
+  }
 }
 
 TEST_F(Banco, NombresLargosYBytesNulosEnLasRutas) {
@@ -1418,23 +1453,52 @@ TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
   EXPECT_EQ(Lote({propias, "salida", "--fuentes", "no_hay"}).estado, 0);
 }
 
-TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
+// Every file under `carpeta` with its bytes.
+std::map<std::string, std::vector<uint8_t>> Contenido(const fs::path& carpeta) {
+  std::map<std::string, std::vector<uint8_t>> r;
+  for (const auto& e : fs::recursive_directory_iterator(carpeta))
+    r[e.path().string()] = e.is_regular_file() ? LeerBytes(e.path()) : std::vector<uint8_t>{};
+  return r;
+}
+
+TEST_F(Banco, UnaHojaSobreUnFicheroQueLaCorridaLeeOTieneSeRechazaAntesDeEmpezar) {
   // Books 1 and 2 named, the rest by their number (book 7, on row 8, is
-  // 0007.png); 85 books make two sheets.
+  // 0007.png); 85 books make two sheets; book 3 takes the picture folder.
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
   for (int i = 1; i <= 85; ++i)
-    t += "Libro " + std::to_string(i) + ",s,a,e,N,foto.png," + (i == 1 ? "hoja" : i == 2 ? "hoja-2.png" : "") + "\n";
+    t += "Libro " + std::to_string(i) + ",s,a,e,N," + (i == 3 ? "fotos" : "foto.png") + "," +
+         (i == 1 ? "hoja" : i == 2 ? "hoja-2.png" : "") + "\n";
   const std::string cat = Catalogo("cat.csv", t);
-  fs::create_directories(dir / "salida");
+  fs::create_directories(dir / "salida/.lote/filas");
+  EscribirFichero(dir / "salida/lote.jsonl", std::string("{}\n"));
+  EscribirFichero(dir / "salida/lote.parte-0-de-2.jsonl", std::string("{}\n"));
+  ASSERT_EQ(link((dir / "salida/lote.jsonl").c_str(), (dir / "otra.png").c_str()), 0);
   fs::create_directory_symlink("salida", dir / "enlace");
+  fs::create_symlink("fuentes/Roboto.ttf", dir / "fuente.png");
+  const auto antes = Contenido(dir / "salida");
   struct Caso {
     std::vector<std::string> args;
     std::string error;
   };
   const Caso casos[] = {
-      {{"--hoja", "salida/hoja.png"}, "--hoja: salida/hoja-2.png es el nombre de la portada de la fila 3"},
-      {{"--hoja", "./salida//0007.png", "--parte", "1/9"}, "--hoja: ./salida//0007.png es el nombre de la portada de la fila 8"},
-      {{"--hoja", "enlace/0012.png", "--parte", "0/12"}, "--hoja: enlace/0012.png es el nombre de la portada de la fila 13"},
+      {{"--hoja", "salida/hoja.png"}, "salida/hoja-2.png es el nombre de la portada de la fila 3"},
+      {{"--hoja", "./salida//0007.png", "--parte", "1/9"}, "./salida//0007.png es el nombre de la portada de la fila 8"},
+      {{"--hoja", "enlace/0012.png", "--parte", "0/12"}, "enlace/0012.png es el nombre de la portada de la fila 13"},
+      {{"--hoja", "salida/0007.pdf", "--parte", "0/2"}, "salida/0007.pdf es el nombre del PDF de la fila 8"},
+      {{"--hoja", "salida/HOJA-cubierta.PDF", "--parte", "0/2"},
+       "salida/HOJA-cubierta.PDF es el nombre de la cubierta de la fila 2"},
+      {{"--hoja", "salida/lote.jsonl", "--parte", "0/2"}, "salida/lote.jsonl es un fichero de resultados de brenilla-lote"},
+      {{"--hoja", "enlace/lote.parte-1-de-2.jsonl", "--parte", "0/2"},
+       "enlace/lote.parte-1-de-2.jsonl es un fichero de resultados de brenilla-lote"},
+      {{"--hoja", "salida/.lote/filas/0004.png.json", "--parte", "0/2"},
+       "salida/.lote/filas/0004.png.json está en salida/.lote, la carpeta propia de brenilla-lote"},
+      {{"--hoja", "cat.csv", "--parte", "0/2"}, "cat.csv es el catálogo"},
+      {{"--hoja", "./foto.png", "--parte", "0/2"}, "./foto.png es la imagen de la fila 2"},
+      {{"--hoja", "fuentes/Bebas.ttf", "--parte", "0/2"}, "fuentes/Bebas.ttf es una fuente de --fuentes"},
+      {{"--hoja", "fuente.png", "--parte", "0/2"}, "fuente.png es una fuente de --fuentes"},
+      {{"--hoja", "fotos/nueva.png", "--parte", "0/2"}, "fotos/nueva.png está en la carpeta de imágenes de la fila 4"},
+      {{"--hoja", "otra.png", "--parte", "0/2"},
+       "otra.png es un fichero de resultados de brenilla-lote (salida/lote.jsonl)"},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.args[1]);
@@ -1442,21 +1506,30 @@ TEST_F(Banco, UnaHojaQueSeriaUnaPortadaSeRechazaAntesDeEmpezar) {
     args.insert(args.end(), k.args.begin(), k.args.end());
     const Corrida c = Lote(args);
     EXPECT_EQ(c.estado, 2);
-    EXPECT_EQ(c.errores, "brenilla-lote: " + k.error + "\n");
+    EXPECT_EQ(c.errores, "brenilla-lote: --hoja: " + k.error + "\n");
     EXPECT_EQ(c.salida, "");
-    EXPECT_TRUE(fs::is_empty(dir / "salida"));
+    EXPECT_TRUE(Contenido(dir / "salida") == antes);
   }
+  EXPECT_TRUE(LeerBytes(dir / "foto.png") == foto);
 }
 
-TEST_F(Banco, AlUnirUnaHojaQueSeriaUnaPortadaSeRechaza) {
+TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaCorridaSeRechaza) {
   const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                                "Uno,s,a,e,N,foto.png,hoja\nDos,s,a,e,N,foto.png,\n");
   ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/1"}).estado, 0);
-  const std::vector<uint8_t> portada = LeerBytes(dir / "salida/hoja.png");
-  const Corrida u = Lote({"--unir", "salida", "--hoja", "salida/hoja.png"});
-  EXPECT_EQ(u.estado, 2);
-  EXPECT_EQ(u.errores, "brenilla-lote: --hoja: salida/hoja.png es el nombre de la portada de la fila 2\n");
-  EXPECT_TRUE(LeerBytes(dir / "salida/hoja.png") == portada);
+  const auto antes = Contenido(dir / "salida");
+  const std::pair<const char*, const char*> casos[] = {
+      {"salida/hoja.png", "salida/hoja.png es el nombre de la portada de la fila 2"},
+      {"salida/0002.pdf", "salida/0002.pdf es el nombre del PDF de la fila 3"},
+      {"salida/lote.parte-0-de-1.jsonl", "salida/lote.parte-0-de-1.jsonl es un fichero de resultados de brenilla-lote"},
+      {"salida/.lote/hojas", "salida/.lote/hojas está en salida/.lote, la carpeta propia de brenilla-lote"},
+  };
+  for (const auto& [hoja, error] : casos) {
+    const Corrida u = Lote({"--unir", "salida", "--hoja", hoja});
+    EXPECT_EQ(u.estado, 2);
+    EXPECT_EQ(u.errores, "brenilla-lote: --hoja: " + std::string(error) + "\n");
+    EXPECT_TRUE(Contenido(dir / "salida") == antes) << hoja;
+  }
   EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
 }
 
