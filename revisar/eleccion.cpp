@@ -84,8 +84,8 @@ void AvisoEntradas(const Comprobacion& c, Hallazgos& h) {
   std::string mensaje;
   if (todas) {
     mensaje = std::to_string(n) + " de " + std::to_string(c.total) + " entradas fallan";
-    if (c.ninguna && n < c.total)
-      mensaje += " y " + std::string(c.total - n == 1 ? "la otra es una FIFO" : "las otras " + std::to_string(c.total - n) + " son FIFO");
+    if (c.ninguna && n < c.total)  // the others are FIFOs
+      mensaje += c.total - n == 1 ? " y la otra es una FIFO" : " y las otras " + std::to_string(c.total - n) + " son FIFO";
     mensaje += ": ";
     mensaje += c.ninguna ? "ninguna ejecución hace la portada"
                          : "una ejecución de cada " + Decimal(cada, 1) + " no hace la portada";
