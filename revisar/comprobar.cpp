@@ -36,11 +36,11 @@ Dibujadas LineasDibujadas(const InformePortada& inf, const PasosHechos& hechos) 
 }  // namespace
 
 void RevisarDibujo(const Respuestas& r, const InformePortada& inf, const PasosHechos& hechos, const Lienzo& fondo,
-                   const std::string& ruta, Hallazgos& h, const OtrasImagenes* otras) {
+                   const std::string& ruta, Hallazgos& h, const OtrasImagenes* otras, bool imprenta) {
   if (hechos.titulo) RevisarTitulo(inf.titulo, h);
   if (hechos.resumen) RevisarSubtitulo(inf.resumen, h);
   RevisarPie(inf, hechos.editorial, hechos.autor, h);
-  if (hechos.imagen) RevisarImagen(inf, ruta, hechos.editorial, hechos.autor, h);
+  if (hechos.imagen) RevisarImagen(inf, ruta, hechos.editorial, hechos.autor, h, imprenta);
   const Dibujadas d = LineasDibujadas(inf, hechos);
   RevisarUtf8(r, d.deTexto, h);
   for (const Texto* t : {&kTitulo, &kSubtitulo, &kEditorial, &kAutor})

@@ -20,6 +20,8 @@ struct PasosHechos {
 // them, the missing glyphs, the contrast of every line over `fondo` (a page
 // of pagAncho × pagAlto), the ink near the edges, and the print note.
 // With `otras`, the picture is drawn at random from a folder (see
-// RevisarContraste).
+// RevisarContraste); with `imprenta`, the press PDF is made too (see
+// RevisarImagen).
 void RevisarDibujo(const Respuestas& r, const InformePortada& inf, const PasosHechos& hechos, const Lienzo& fondo,
-                   const std::string& ruta, Hallazgos& h, const OtrasImagenes* otras = nullptr);
+                   const std::string& ruta, Hallazgos& h, const OtrasImagenes* otras = nullptr,
+                   bool imprenta = false);

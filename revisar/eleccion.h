@@ -11,7 +11,7 @@
 struct Eleccion {
   std::string fichImagen;  // the picture painted; empty when none can be
   // From a folder: the entries that load after fichImagen (the first few of
-  // them), and how many load in all, fichImagen among them.
+  // them), and how many of those loaded to see load, fichImagen among them.
   std::vector<std::string> otras;
   size_t cargan = 0;
 };

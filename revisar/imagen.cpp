@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "imprenta/sangrado.h"
 #include "revisar/exif.h"
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
@@ -12,6 +13,11 @@ namespace {
 
 std::string Medidas(long long ancho, long long alto) { return std::to_string(ancho) + " × " + std::to_string(alto); }
 const std::string kHueco = Medidas(anchoHuecoImagen, altoHuecoImagen);
+
+// The press page's bleed past the trim, in pixels, as its check counts it.
+const long long kSangrado = SangradoQueFalta(InformeImagen{}).sangrado;
+// The picture's room with the bleed, when the press PDF is made too.
+const std::string kHuecoConSangrado = Medidas(anchoHuecoImagen + kSangrado, altoHuecoImagen + kSangrado);
 
 Caja VisibleDe(const InformeImagen& im) { return {im.vx0, im.vy0, im.vx1, im.vy1}; }
 
@@ -31,20 +37,28 @@ long long AltoSinPie(const InformePortada& inf, bool hayEditorial, bool hayAutor
   return std::max<long long>(alto, 0);
 }
 
+// The widest picture to aim for: to the page's right edge, or with the press
+// PDF to its bleed's.
+long long AnchoLibre(bool imprenta) { return anchoHuecoImagen + (imprenta ? kSangrado : 0); }
+
 // The size to aim for: clear of the bottom bar and, when the foot reaches
 // higher, of the foot too.
-std::string TamanoLibre(long long sinPie) {
-  std::string s = Medidas(anchoHuecoImagen, kAltoSinBarra) + " para que la barra inferior no la tape";
+std::string TamanoLibre(long long sinPie, bool imprenta) {
+  const long long ancho = AnchoLibre(imprenta);
+  std::string s = Medidas(ancho, kAltoSinBarra) + " para que la barra inferior no la tape";
+  if (imprenta) s += " y llene el sangrado de la derecha";
   if (sinPie < kAltoSinBarra)
-    s += " (o " + Medidas(anchoHuecoImagen, sinPie) + " para que tampoco quede bajo la editorial y el autor)";
+    s += " (o " + Medidas(ancho, sinPie) + " para que tampoco quede bajo la editorial y el autor)";
   return s;
 }
 
-void NotaImagen(const InformeImagen& im, const std::string& ruta, Hallazgos& h) {
+void NotaImagen(const InformeImagen& im, const std::string& ruta, bool imprenta, Hallazgos& h) {
   Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " +
                                        Medidas(im.ancho, im.alto) + ") se dibuja sin escalar desde (" +
                                        std::to_string(im.x0) + ", " + std::to_string(im.y0) + "); su espacio es de " +
-                                       kHueco);
+                                       kHueco +
+                                       (imprenta ? ", y de " + kHuecoConSangrado + " con el sangrado del PDF"
+                                                 : std::string()));
   f.campos["ruta"] = ruta;
   f.campos["formato"] = im.formato;
   f.campos["ancho"] = im.ancho;
@@ -53,7 +67,9 @@ void NotaImagen(const InformeImagen& im, const std::string& ruta, Hallazgos& h) 
   f.campos["y"] = im.y0;
 }
 
-void AvisoCortada(const InformeImagen& im, long long w, long long hh, long long sinPie, Hallazgos& h) {
+// `w` × `hh`: the part of the picture kept, on the page or, with `imprenta`,
+// on the press PDF's page with its bleed.
+void AvisoCortada(const InformeImagen& im, long long w, long long hh, long long sinPie, bool imprenta, Hallazgos& h) {
   const Caja visible = VisibleDe(im);
   const long long columnas = im.ancho - w, filas = im.alto - hh;
   const double total = static_cast<double>(im.ancho) * im.alto;
@@ -62,9 +78,11 @@ void AvisoCortada(const InformeImagen& im, long long w, long long hh, long long 
   if (columnas) partes.push_back(std::to_string(columnas) + " columnas a la derecha");
   if (filas) partes.push_back(std::to_string(filas) + " filas abajo");
   Hallazgo& f = h.Anadir("imagen_cortada", "la imagen de " + Medidas(im.ancho, im.alto) + " no cabe en su espacio de " +
-                                               kHueco + ": el borde de la página corta " + Enumerar(partes) +
+                                               (imprenta ? kHuecoConSangrado + " con el sangrado del PDF: el borde del sangrado"
+                                                         : kHueco + ": el borde de la página") +
+                                               " corta " + Enumerar(partes) +
                                                "; se pierde el " + Decimal(oculto) + " % de la imagen; redúzcala a " +
-                                               TamanoLibre(sinPie) + " como mucho");
+                                               TamanoLibre(sinPie, imprenta) + " como mucho");
   f.campos["columnas"] = columnas;
   f.campos["alto_sin_barra"] = kAltoSinBarra;
   f.campos["alto_sin_pie"] = sinPie;
@@ -75,13 +93,14 @@ void AvisoCortada(const InformeImagen& im, long long w, long long hh, long long 
   Anclar(f, columnas ? pagAncho - 70 : visible.x1 - 70, filas ? pagAlto - 90 : visible.y1 - 90);
 }
 
-void AvisoBajoBarra(const InformeImagen& im, long long sinPie, Hallazgos& h) {
+void AvisoBajoBarra(const InformeImagen& im, long long sinPie, bool imprenta, Hallazgos& h) {
   const Caja bajoBarra = Interseccion(VisibleDe(im), kBarraAbajo);
   if (bajoBarra.vacia()) return;
   const long long f0 = bajoBarra.y0 - im.y0, f1 = bajoBarra.y1 - 1 - im.y0;
   Hallazgo& f = h.Anadir("imagen_bajo_barra", "la barra inferior tapa las filas " + Filas(f0, f1) +
                                                   " de la imagen (" + ColumnasDe(bajoBarra) + " de la página); " +
-                                                  "recórtela o redúzcala a " + TamanoLibre(sinPie) + " como mucho");
+                                                  "recórtela o redúzcala a " + TamanoLibre(sinPie, imprenta) +
+                                                  " como mucho");
   f.campos["filas"] = bajoBarra.y1 - bajoBarra.y0;
   f.campos["alto_sin_barra"] = kAltoSinBarra;
   f.campos["alto_sin_pie"] = sinPie;
@@ -104,7 +123,7 @@ void NotaPieEncima(const InformePortada& inf, bool hayEditorial, bool hayAutor, 
   f.campos["textos"] = std::move(claves);
 }
 
-void NotaPequena(const InformeImagen& im, long long w, long long hh, Hallazgos& h) {
+void NotaPequena(const InformeImagen& im, long long w, long long hh, bool imprenta, Hallazgos& h) {
   const Caja visible = VisibleDe(im);
   const double hueco = static_cast<double>(anchoHuecoImagen) * altoHuecoImagen;
   const double ocupa = 100.0 * static_cast<double>(w) * static_cast<double>(hh) / hueco;
@@ -116,8 +135,9 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, Hallazgos& 
                                                Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
                                                Px(static_cast<double>(pagAlto - visible.y1)) +
                                                " debajo; use una imagen de unos " +
-                                               Medidas(anchoHuecoImagen, kAltoSinBarra) +
-                                               " (la barra inferior no la tapa)");
+                                               Medidas(AnchoLibre(imprenta), kAltoSinBarra) +
+                                               (imprenta ? " (la barra inferior no la tapa y llena el sangrado de la derecha)"
+                                                         : " (la barra inferior no la tapa)"));
   f.campos["ocupa"] = ocupa;
   f.campos["blanco_derecha"] = pagAncho - visible.x1;
   f.campos["blanco_abajo"] = pagAlto - visible.y1;
@@ -127,16 +147,21 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, Hallazgos& 
 }  // namespace
 
 void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayEditorial, bool hayAutor,
-                   Hallazgos& h) {
+                   Hallazgos& h, bool imprenta) {
   const InformeImagen& im = inf.imagen;
   const Caja visible = VisibleDe(im);
-  NotaImagen(im, ruta, h);
+  NotaImagen(im, ruta, imprenta, h);
   const long long w = visible.vacia() ? 0 : visible.x1 - visible.x0, hh = visible.vacia() ? 0 : visible.y1 - visible.y0;
   const long long sinPie = AltoSinPie(inf, hayEditorial, hayAutor);
-  if (im.ancho - w > 0 || im.alto - hh > 0) AvisoCortada(im, w, hh, sinPie, h);
-  AvisoBajoBarra(im, sinPie, h);
+  // What the press PDF keeps: the page grown by the bleed on every side.
+  const Caja conSangrado = Interseccion({im.x0, im.y0, im.x0 + im.ancho, im.y0 + im.alto},
+                                        {-kSangrado, -kSangrado, pagAncho + kSangrado, pagAlto + kSangrado});
+  const long long wc = imprenta ? (conSangrado.vacia() ? 0 : conSangrado.x1 - conSangrado.x0) : w;
+  const long long hc = imprenta ? (conSangrado.vacia() ? 0 : conSangrado.y1 - conSangrado.y0) : hh;
+  if (im.ancho - wc > 0 || im.alto - hc > 0) AvisoCortada(im, wc, hc, sinPie, imprenta, h);
+  AvisoBajoBarra(im, sinPie, imprenta, h);
   NotaPieEncima(inf, hayEditorial, hayAutor, h);
-  NotaPequena(im, w, hh, h);
+  NotaPequena(im, w, hh, imprenta, h);
   if (im.translucido) {
     Hallazgo& f = h.Anadir("imagen_translucida",
                            "la imagen tiene píxeles transparentes o translúcidos: en ellos se ve la página blanca de debajo");

@@ -1,6 +1,6 @@
 // The checks for brenilla-imprenta's PDF: what the printer's page needs that
-// the cover does not show. The review cannot know whether the PDF will be
-// made, so the picture's bleed is always a note ("para la imprenta: ...");
+// the cover does not show. The picture's bleed is a note ("para la imprenta:
+// ..."), whether the PDF is in view (--imprenta) or not;
 // the colours are measured only against a printer's profile given to it.
 #pragma once
 

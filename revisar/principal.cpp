@@ -25,7 +25,8 @@ namespace {
 constexpr const char* kPrograma = "brenilla-revisar";
 
 std::string Uso() {
-  return std::string("uso: ") + kPrograma + " [--json] [--vista FICHERO.png] [--perfil IMPRENTA.icc] [CARPETA] < respuestas.txt\n";
+  return std::string("uso: ") + kPrograma +
+         " [--json] [--vista FICHERO.png] [--imprenta] [--perfil IMPRENTA.icc] [CARPETA] < respuestas.txt\n";
 }
 
 std::string Ayuda() {
@@ -38,7 +39,9 @@ std::string Ayuda() {
          "  --json             los hallazgos como una lista JSON en lugar de texto\n"
          "  --vista FICHERO    escribe la portada reducida a " + std::to_string(vistaAncho) + " × " +
          std::to_string(vistaAlto) + " con los hallazgos encima\n"
-         "  --perfil FICHERO   mide los colores contra el perfil CMYK de salida de la imprenta\n"
+         "  --imprenta         revisa también para el PDF de brenilla-imprenta: la imagen puede llenar el\n"
+         "                     sangrado de 3 mm, que no cuenta como cortado\n"
+         "  --perfil FICHERO   mide los colores contra el perfil CMYK de salida de la imprenta (lleva --imprenta)\n"
          "  --con-portada      revisa y luego hace la portada como brenilla, en un solo proceso (la fila de\n"
          "                     brenilla-lote: la revisión va a " + kSalidaRevision + ", " + kErroresRevision + " y " +
          kEstadoRevision + ")\n"
@@ -76,16 +79,18 @@ bool NombreEntero(const std::string& palabra, const char* nombre) {
 struct Opciones {
   bool json = false;
   bool conPortada = false;
+  bool imprenta = false;  // the press PDF is made too (--imprenta, or --perfil)
   std::optional<std::string> vista, carpeta, perfil;
 };
 
 // The command line; an exit status when the run ends there.
 std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
-  enum { kJson = 1000, kVista, kVersion, kPerfil, kConPortada };
+  enum { kJson = 1000, kVista, kVersion, kPerfil, kConPortada, kImprenta };
   static const option largas[] = {{"json", no_argument, nullptr, kJson},
                                   {"vista", required_argument, nullptr, kVista},
                                   {"perfil", required_argument, nullptr, kPerfil},
                                   {"con-portada", no_argument, nullptr, kConPortada},
+                                  {"imprenta", no_argument, nullptr, kImprenta},
                                   {"help", no_argument, nullptr, 'h'},
                                   {"version", no_argument, nullptr, kVersion},
                                   {nullptr, 0, nullptr, 0}};
@@ -107,6 +112,9 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
       case kConPortada:
         op.conPortada = op.json = true;
         break;
+      case kImprenta:
+        op.imprenta = true;
+        break;
       case kVista:
         if (!*::optarg) return Falla(kRevisionMalUso, "a --vista le falta el fichero");
         op.vista = ::optarg;
@@ -114,6 +122,7 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
       case kPerfil:
         if (!*::optarg) return Falla(kRevisionMalUso, "a --perfil le falta el fichero");
         op.perfil = ::optarg;
+        op.imprenta = true;
         break;
       case ':':
         return Falla(kRevisionMalUso, ::optopt == kPerfil ? "a --perfil le falta el fichero"
@@ -161,7 +170,7 @@ void SinMemoria() { EscribirEntero(STDERR_FILENO, std::string_view(kSinMemoria, 
 // The review of --con-portada, its report, messages and status each in its
 // file of the working folder; `fondo` gets the page under the texts when it
 // holds the cover's ground (Revisar). Gives the review's exit status.
-int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, Lienzo& fondo) {
+int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool imprenta, Lienzo& fondo) {
   const auto abrir = [](const char* nombre) {
     return ::open(nombre, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   };
@@ -170,7 +179,7 @@ int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, Lienz
   if (errores >= 0) ::dup2(errores, STDERR_FILENO);
   int estado = kRevisionSinPortada;
   try {
-    Resultado<Revision> r = Revisar(respuestas, false, perfil, &fondo);
+    Resultado<Revision> r = Revisar(respuestas, false, perfil, &fondo, imprenta);
     if (!r) {
       estado = Falla(kRevisionSinPortada, r.fallo().texto);
     } else if (!EscribirEntero(STDOUT_FILENO, InformeJson(*r))) {
@@ -196,13 +205,13 @@ int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, Lienz
 // brenilla makes it, on the standard streams and with brenilla's exit
 // status. When the review found the cover would be made, the cover is
 // painted on the review's own page: its picture is decoded once.
-int RevisarYHacer(const PerfilCmyk* perfil) {
+int RevisarYHacer(const PerfilCmyk* perfil, bool imprenta) {
   std::signal(SIGXFSZ, SIG_IGN);  // as brenilla
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer);
   const int salida = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), errores = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   Lienzo fondo;
-  const int estado = RevisionAparte(respuestas, perfil, fondo);
+  const int estado = RevisionAparte(respuestas, perfil, imprenta, fondo);
   if (salida >= 0) ::dup2(salida, STDOUT_FILENO);
   if (errores >= 0) ::dup2(errores, STDERR_FILENO);
   for (int fd : {salida, errores})
@@ -226,13 +235,13 @@ int Principal(int argc, char** argv) {
   }
   if (std::optional<int> fin = EntrarEnCarpeta(op)) return *fin;
 
-  if (op.conPortada) return RevisarYHacer(perfil ? &*perfil : nullptr);
+  if (op.conPortada) return RevisarYHacer(perfil ? &*perfil : nullptr, op.imprenta);
 
   // At a terminal the five questions are asked as brenilla asks them, on
   // standard error: standard output holds the report alone.
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer, ::isatty(STDIN_FILENO) ? STDERR_FILENO : -1);
-  Resultado<Revision> r = Revisar(respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr);
+  Resultado<Revision> r = Revisar(respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr, nullptr, op.imprenta);
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);
   // A report that is lost is told, and the run ends with a status of its own
   // (the preview is still written).

@@ -35,7 +35,8 @@ Revision Concluir(std::vector<Hallazgo> hallazgos) {
   return rev;
 }
 
-Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil, Lienzo* fondo) {
+Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil, Lienzo* fondo,
+                            bool imprenta) {
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return pagina.fallo();
   brenilla = std::move(*pagina);
@@ -63,7 +64,7 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const Perfil
                               visible = {i.vx0, i.vy0, i.vx1, i.vy1};
                               return hecho ? &p.fondo : nullptr;
                             }};
-  RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h, &otras);
+  RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h, &otras, imprenta || perfil);
   if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG"))
     if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen))
       RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);

@@ -33,8 +33,12 @@ struct Revision {
 // holds just what the cover paints before its texts: the white page, the
 // band and "./imagen.png" wholly loaded (a folder's entry is not kept: the
 // others are measured on the same page). Else `fondo` is left as it was.
+//
+// With `imprenta` (implied by `perfil`) the press PDF is made too: the
+// picture's room goes on into its bleed, and the advice on the picture's size
+// is one that suits the cover and the PDF both (revisar/imagen.h).
 Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera = true, const PerfilCmyk* perfil = nullptr,
-                            Lienzo* fondo = nullptr);
+                            Lienzo* fondo = nullptr, bool imprenta = false);
 
 // Orders `hallazgos` as the report gives them (errors first, then warnings,
 // then notes, each in the order found), numbers them, marks the first error

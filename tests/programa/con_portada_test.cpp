@@ -93,6 +93,14 @@ std::vector<Caso> Casos() {
          EscribirFichero(c / "imagenes/una.png", Bandas(300, 200));
        },
        kRespuestas, 0},
+      // No entry loads, though the sample is a part of the folder.
+      {"CarpetaGrandeSinImagenQueCargue",
+       [](CarpetaTemporal& c) {
+         fs::remove(c / "imagen.png");
+         fs::create_directory(c / "imagenes");
+         for (int i = 0; i < 100; ++i) EscribirFichero(c / ("imagenes/e" + std::to_string(i)), std::string("no"));
+       },
+       kRespuestas, 1},
       {"FuenteQueFalta", [](CarpetaTemporal& c) { fs::remove(c / "fuentes/Bebas.ttf"); }, kRespuestas, 1},
       {"ImagenRota", imagen(RomperCrc(Bandas(20, 20), "IDAT")), kRespuestas, 1},
       {"SinImagen", [](CarpetaTemporal& c) { fs::remove(c / "imagen.png"); }, kRespuestas, 1},

@@ -848,6 +848,28 @@ std::vector<Fila> Filas() {
          EXPECT_GT(fallidas, 0);
        },
        true},
+      // A folder too big to be loaded whole, where no entry is a picture:
+      // the sample says nothing loads, the rest is gone through, and the
+      // review's error is the failure of every run of brenilla.
+      {"CarpetaGrandeSinImagenQueCargue",
+       [](CarpetaTemporal& c) {
+         fs::remove(c / "imagen.png");
+         fs::create_directories(c / "imagenes");
+         for (int i = 0; i < 150; ++i) EscribirFichero(c / ("imagenes/e" + std::to_string(i) + ".png"), std::string("hola"));
+       },
+       kCorto, 2, {"imagenes_fallan"},
+       [](Cotejo& c) {
+         const json f = c.Una("imagenes_fallan");
+         EXPECT_EQ(f.at("fallan"), 150);
+         EXPECT_EQ(f.at("comprobadas"), 150);
+         EXPECT_EQ(f.at("estado"), 1);
+         // Any other run draws another entry and fails the same way.
+         for (int i = 0; i < 3; ++i) {
+           const Ejecucion b = Correr(c.carpeta.ruta(), c.respuestas, RutaPrograma());
+           EXPECT_EQ(b.estado, 1);
+           EXPECT_EQ(b.errores, "image: unknown format\n");
+         }
+       }},
       // A folder of two pictures that fill the room, one white and one the
       // colour of kGrisAzul: the foot's contrast is a range, and each cover
       // drawn there shows one of its ends.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "apoyo/perfil_cmyk.h"
 #include "apoyo/png.h"
 #include "apoyo/proceso.h"
+#include "portada/contrato.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -87,6 +89,77 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSangrado{"NoLlegaAlBorde", 1200, 1100, 0, 0}),
     [](const ::testing::TestParamInfo<CasoSangrado>& i) { return std::string(i.param.nombre); });
 
+// With the press PDF in view (--imprenta, or --perfil, which implies it) the
+// bleed's 36 columns and rows are the picture's room too, 2316 × 2224: a
+// picture that fills them is not cut, and the size the advice gives is one
+// that neither the cover's checks nor the bleed's complain of. Without it
+// the cover alone counts, as before.
+TEST(RevisarImprenta, UnSoloTamanoParaLaPortadaYElPdf) {
+  CarpetaPortada c;
+  const std::string perfil = c / "imprenta.icc";
+  EscribirFichero(perfil, PerfilCmykDePrueba());
+  const auto hallazgos = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--json");
+    const Ejecucion r = Revisar(c.ruta(), args);
+    EXPECT_EQ(r.errores, "");
+    return json::parse(r.salida);
+  };
+  const std::regex consejo("redúzcala a ([0-9]+) × ([0-9]+) ");
+  std::smatch m;
+
+  EscribirFichero(c / "imagen.png", Png(3000, 2600));
+  const json cortada = DeClase(hallazgos({"--imprenta"}), "imagen_cortada").at(0);
+  EXPECT_EQ(cortada.at("columnas"), 3000 - 2316);
+  EXPECT_EQ(cortada.at("filas"), 2600 - 2224);
+  const std::string mensaje = cortada.at("mensaje");
+  EXPECT_NE(mensaje.find("no cabe en su espacio de 2316 × 2224 con el sangrado del PDF: el borde del sangrado corta "
+                         "684 columnas a la derecha y 376 filas abajo"),
+            std::string::npos)
+      << mensaje;
+  ASSERT_TRUE(std::regex_search(mensaje, m, consejo)) << mensaje;
+  const uint32_t w = static_cast<uint32_t>(std::stoul(m[1])), h = static_cast<uint32_t>(std::stoul(m[2]));
+  EXPECT_EQ(w, 2316u);
+
+  // That size: nothing more about the picture's size, whichever way the PDF
+  // is in view.
+  EscribirFichero(c / "imagen.png", Png(w, h));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--imprenta"}, {"--perfil", perfil}}) {
+    SCOPED_TRACE(args[0]);
+    const json j = hallazgos(args);
+    for (const char* clase : {"imagen_cortada", "imagen_sin_sangrado", "imagen_bajo_barra", "imagen_pequena"})
+      EXPECT_TRUE(DeClase(j, clase).empty()) << clase << " in " << j.dump();
+    EXPECT_NE(DeClase(j, "imagen").at(0).at("mensaje").get<std::string>().find(
+                  "su espacio es de 2280 × 2188, y de 2316 × 2224 con el sangrado del PDF"),
+              std::string::npos);
+  }
+  // The batch's row: the same review in its file, then the cover.
+  const Ejecucion fila = Revisar(c.ruta(), {"--con-portada", "--imprenta"});
+  EXPECT_EQ(fila.estado, 0) << fila.errores;
+  const std::vector<uint8_t> escrita = LeerBytes(c / kSalidaRevision);
+  const json deLaFila = json::parse(std::string(escrita.begin(), escrita.end()));
+  EXPECT_TRUE(DeClase(deLaFila, "imagen_cortada").empty()) << deLaFila.dump();
+  EXPECT_TRUE(fs::is_regular_file(c / "brenilla.png"));
+
+  // Without the PDF the page cuts the 36 columns, and the advice is the
+  // page's room.
+  const std::vector<json> sinPdf = DeClase(hallazgos({}), "imagen_cortada");
+  ASSERT_EQ(sinPdf.size(), 1u);
+  EXPECT_EQ(sinPdf[0].at("columnas"), 36);
+  EXPECT_EQ(sinPdf[0].at("filas"), 0);
+  const std::string paraLaPagina = sinPdf[0].at("mensaje");
+  ASSERT_TRUE(std::regex_search(paraLaPagina, m, consejo)) << paraLaPagina;
+  EXPECT_EQ(m[1], "2280");
+
+  // The page's width leaves the bleed white: the note asks for the advice's
+  // width, and the page does not cut it.
+  EscribirFichero(c / "imagen.png", Png(2280, h));
+  const json estrecha = hallazgos({"--imprenta"});
+  EXPECT_TRUE(DeClase(estrecha, "imagen_cortada").empty());
+  const json nota = DeClase(estrecha, "imagen_sin_sangrado").at(0);
+  EXPECT_EQ(nota.at("ancho"), w);
+  EXPECT_EQ(nota.at("alto"), h);
+}
+
 // Against Ghostscript's CMYK profile, the cover's red and green are out of
 // reach; the blue, the yellow and black texts are not.
 TEST(RevisarGama, ElRojoYElVerdeQuedanFuera) {
@@ -130,7 +203,7 @@ TEST(RevisarGama, ElPerfilSeLeeDondeSeArranca) {
   EXPECT_FALSE(DeClase(json::parse(bien.salida), "color_fuera_gama").empty());
 
   const std::string uso =
-      "uso: brenilla-revisar [--json] [--vista FICHERO.png] [--perfil IMPRENTA.icc] [CARPETA] < respuestas.txt\n";
+      "uso: brenilla-revisar [--json] [--vista FICHERO.png] [--imprenta] [--perfil IMPRENTA.icc] [CARPETA] < respuestas.txt\n";
   const Ejecucion srgb = Revisar(fuera.ruta(), {"--perfil", "srgb.icc", "trabajo"});
   EXPECT_EQ(srgb.estado, 64);
   EXPECT_EQ(srgb.salida, "");

@@ -935,6 +935,88 @@ TEST(Revision, UnaCarpetaGrandeSeCompruebaEnUnaMuestra) {
   EXPECT_EQ(m.find(orden[299]), std::string::npos) << m;
 }
 
+// When no entry of the sample loads, the rest of the folder is gone through
+// until one does: none loading is an error (no run makes the cover), one
+// loading keeps the sample's estimate as a warning and shows that entry.
+// Every entry is a link, so that what each one is can be chosen once the
+// listing's order (the file system's) is known, and the order stays.
+TEST(Revision, SinEntradaQueCargueEnLaMuestraSeMiraElResto) {
+  enum Es { rota, fifo, buena };
+  struct Caso {
+    const char* nombre;
+    size_t total;
+    Es muestra, resto;    // what the sampled entries are, and the others
+    bool ultimaBuena;     // the last entry outside the sample loads
+    int estado;
+    const char* gravedad;
+    size_t fallan, comprobadas;
+    const char* dice;     // a piece of the message
+  };
+  const Caso casos[] = {
+      {"TodasRotas", 100, rota, rota, false, 2, "error", 100, 100,
+       "100 de 100 entradas fallan: ninguna ejecución hace la portada (brenilla acaba con estado 1)"},
+      {"SoloCargaUnaFuera", 100, rota, rota, true, 1, "aviso", 50, 50,
+       "se calcula que 100 % de las ejecuciones no hace la portada, aunque fuera de ellas carga «./imagenes/"},
+      {"ElRestoSonFifo", 100, rota, fifo, false, 2, "error", 50, 100,
+       "50 de 100 entradas fallan y las otras 50 son FIFO: ninguna ejecución hace la portada"},
+      {"LaMuestraSonFifo", 100, fifo, rota, false, 2, "error", 50, 100,
+       "50 de 100 entradas fallan y las otras 50 son FIFO: ninguna ejecución hace la portada"},
+      // A folder small enough to be loaded whole: the same rule.
+      {"PocasRotasYUnaFifo", 3, rota, rota, false, 2, "error", 2, 3,
+       "2 de 3 entradas fallan y la otra es una FIFO: ninguna ejecución hace la portada"},
+  };
+  const std::vector<uint8_t> png = PngDe(40, 30);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    CarpetaPortada carpeta;
+    fs::remove(carpeta / "imagen.png");
+    fs::create_directories(carpeta / "imagenes");
+    fs::create_directories(carpeta / "objetos");
+    for (size_t i = 0; i < c.total; ++i)
+      fs::create_symlink("../objetos/o" + std::to_string(i), carpeta / ("imagenes/e" + std::to_string(i)));
+    std::vector<std::string> orden;
+    for (const auto& d : fs::directory_iterator(carpeta / "imagenes")) orden.push_back(d.path().filename().string());
+    ASSERT_EQ(orden.size(), c.total);
+    const size_t paso = (c.total + 63) / 64;
+    for (size_t i = 0; i < c.total; ++i) {
+      const std::string objeto = (carpeta / "objetos/o") + orden[i].substr(1);
+      Es es = i % paso == 0 ? c.muestra : c.resto;
+      if (c.ultimaBuena && i + 1 == c.total) es = buena;
+      if (c.total == 3 && i == 1) es = fifo;
+      if (es == fifo) {
+        ASSERT_EQ(mkfifo(objeto.c_str(), 0644), 0);
+      } else {
+        EscribirFichero(objeto, es == buena ? png : std::vector<uint8_t>{'n', 'o', '\n'});
+      }
+    }
+    const Ejecucion r = Correr(carpeta.ruta(), kCorto, {"--json"});
+    const json j = Forma(r, Correr(carpeta.ruta(), kCorto, {}));
+    EXPECT_EQ(r.estado, c.estado) << r.salida;
+    const std::vector<json> f = DeClase(j, "imagenes_fallan");
+    ASSERT_EQ(f.size(), 1u) << r.salida;
+    EXPECT_EQ(f[0].at("gravedad"), c.gravedad);
+    EXPECT_EQ(f[0].value("primero", false), c.estado == 2) << f[0];
+    EXPECT_EQ(f[0].at("total"), c.total);
+    EXPECT_EQ(f[0].at("fallan"), c.fallan);
+    EXPECT_EQ(f[0].at("comprobadas"), c.comprobadas);
+    const std::string m = f[0].at("mensaje");
+    EXPECT_NE(m.find(c.dice), std::string::npos) << m;
+    // Only the sample's failing entries are named, the rest counted.
+    if (c.fallan > f[0].at("entradas").size()) {
+      EXPECT_NE(m.find(std::to_string(c.fallan - f[0].at("entradas").size()) + " entradas"),
+                std::string::npos)
+          << m;
+    }
+    // The entry that loads is the one the review shows.
+    const json sorteo = DeClase(j, "carpeta_imagenes").at(0);
+    EXPECT_EQ(sorteo.at("muestra"), c.ultimaBuena ? "./imagenes/" + orden.back() : "");
+    EXPECT_EQ(DeClase(j, "imagen").size(), c.ultimaBuena ? 1u : 0u);
+    if (c.ultimaBuena) {
+      EXPECT_NE(m.find("«./imagenes/" + orden.back() + "»"), std::string::npos) << m;
+    }
+  }
+}
+
 // At a terminal the five questions are asked, as brenilla asks them, on
 // standard error; standard output holds the report alone, as it does when
 // the answers come from a file (where nothing is asked).
