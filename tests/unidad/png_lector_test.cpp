@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <zlib.h>
 
 #include "apoyo/azar.h"
 #include "apoyo/fabrica_imagen.h"
@@ -267,6 +268,31 @@ TEST(CortesPng, UnAdler32MaloSeVeSiSeLeeHastaElFin) {
     ASSERT_TRUE(r) << r.fallo().texto;
     EXPECT_TRUE(std::equal(pagina.pixeles.datos(), pagina.pixeles.datos() + pagina.pixeles.bytes(),
                            esperada.pixeles.datos()));
+  }
+}
+
+// A whole stream that ends before the last row the page shows: "Not enough
+// image data" when drawn, whether its Adler-32 is right or not, as the
+// stream is left unchecked where the page shows not every row; decoded
+// whole, the wrong check value is what is found.
+TEST(CortesPng, UnFlujoQueAcabaAntesDeLaPaginaNoBasta) {
+  std::vector<uint8_t> filas(2 * (1 + 13 * 3), 7);  // two rows of 13 × 7 RGB, filter None
+  filas[0] = filas[40] = 0;
+  uLongf n = compressBound(filas.size());
+  std::vector<uint8_t> z(n);
+  ASSERT_EQ(compress(z.data(), &n, filas.data(), filas.size()), Z_OK);
+  z.resize(n);
+  for (bool adlerMalo : {false, true}) {
+    SCOPED_TRACE(adlerMalo ? "Adler-32 wrong" : "Adler-32 right");
+    std::vector<uint8_t> idat = z;
+    if (adlerMalo) idat.back() ^= 1;
+    const std::vector<uint8_t> png = Png(13, 7, 2, idat);
+    Lienzo pagina = std::move(*NuevoLienzo(61, 47));
+    const Resultado<void> r = DibujarImagenCodificada(pagina, png.data(), png.size(), 9, 44, 0, 0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.fallo().texto, "png: invalid format: Not enough image data");
+    EXPECT_EQ(Texto(Decodificar(png)), adlerMalo ? "png: invalid format: IDAT: incorrect data check"
+                                                 : "png: invalid format: Not enough image data");
   }
 }
 
