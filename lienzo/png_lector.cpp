@@ -124,6 +124,15 @@ void PrepararPng(png_structp png, LecturaPng* l) {
   png_set_read_fn(png, l, LeerDatos);
 }
 
+// The samples that Transformar makes of the header's, known before the rows
+// are started: a palette as RGB, grey below 8 bits as 8, tRNS as alpha.
+Muestra MuestraTransformada(png_structp png, png_infop info) {
+  int tipoColor = png_get_color_type(png, info), bits = png_get_bit_depth(png, info);
+  if (tipoColor == PNG_COLOR_TYPE_PALETTE) tipoColor = PNG_COLOR_TYPE_RGB, bits = 8;
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) tipoColor |= PNG_COLOR_MASK_ALPHA;
+  return MuestraDe(tipoColor, std::max(bits, 8));
+}
+
 // Palette to RGB, grey below 8 bits to 8 (× 255, 85, 17), tRNS to alpha;
 // 16-bit samples kept, in host order (little-endian here). Interlaced rows
 // come as libpng reads them, pass by pass, each pass's own pixels only.
@@ -245,23 +254,36 @@ void LeerPngC(LecturaPng* l) {
   l->ancho = png_get_image_width(png, info);
   l->alto = png_get_image_height(png, info);
   Transformar(png, info);
-  png_read_update_info(png, info);
-  const Muestra tipo = MuestraDe(png_get_color_type(png, info), png_get_bit_depth(png, info));
+  const Muestra tipo = MuestraTransformada(png, info);
   Pase pases[7];
   const int n = PasesDe(png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7, l->ancho, l->alto, pases);
-
-  // At most 30000 × 8 bytes: one row, whatever the picture's height.
-  fila = static_cast<uint8_t*>(std::malloc(png_get_rowbytes(png, info)));
   Ventana ventana;
-  if (!fila || !l->destino->Empezar(static_cast<int>(l->ancho), static_cast<int>(l->alto), tipo, &ventana)) {
+  if (!l->destino->Empezar(static_cast<int>(l->ancho), static_cast<int>(l->alto), tipo, &ventana)) {
     l->clase = Clase::sinMemoria;
     png_destroy_read_struct(&png, &info, nullptr);
-    std::free(fila);
     return;
   }
   // The rows the window needs are inflated and handed on; the rest of the
   // file is walked once libpng is done.
   const bool todas = Planear(ventana, l->alto, pases, n);
+#ifdef PNG_IGNORE_ADLER32
+  // A stream left before its end never reaches its Adler-32: zlib need not
+  // compute it (the chunks past the rows read are checked by the walk). Set
+  // before the rows are started, when libpng sets up its inflater.
+  if (!todas) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+  png_read_update_info(png, info);
+  // The destination reads the row as `tipo`.
+  if (MuestraDe(png_get_color_type(png, info), png_get_bit_depth(png, info)) != tipo)
+    png_error(png, "unexpected row layout");
+
+  // At most 30000 × 8 bytes: one row, whatever the picture's height.
+  fila = static_cast<uint8_t*>(std::malloc(png_get_rowbytes(png, info)));
+  if (!fila) {
+    l->clase = Clase::sinMemoria;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return;
+  }
   for (int k = 0; k < n; ++k) {
     const Pase& p = pases[k];
     for (int r = 0; r < p.leer; ++r) {

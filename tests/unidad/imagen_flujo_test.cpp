@@ -418,6 +418,15 @@ std::vector<uint8_t> PngCambiado(bool adam7, uint8_t cambio, bool mendar) {
   return mendar ? ArreglarCrcEn(b, o) : b;
 }
 
+// In a PNG: the zlib stream's Adler-32 (the last bytes of the last IDAT)
+// wrong, its chunk's CRC mended.
+std::vector<uint8_t> PngAdlerMalo(bool adam7) {
+  std::vector<uint8_t> b = PngAlta(adam7);
+  const size_t o = UltimoChunk(b, "IDAT");
+  b[FinDeChunk(b, o) - 5] ^= 1;
+  return ArreglarCrcEn(b, o);
+}
+
 std::vector<uint8_t> JpegCambiado(uint8_t cambio) {
   std::vector<uint8_t> b = JpegAlta(false);
   b[ByteSinMarcador(b, cambio)] ^= cambio;
@@ -535,6 +544,8 @@ INSTANTIATE_TEST_SUITE_P(
                    return ArreglarCrcEn(b, o);
                  },
                  PngSana, ""},
+        // The stream is left before its end: its Adler-32 is never reached.
+        CasoDano{"PngAdler32MaloConSuCrc", [] { return PngAdlerMalo(false); }, PngSana, ""},
         CasoDano{"PngCrcMaloEnElUltimoIdat",
                  [] {
                    std::vector<uint8_t> b = PngAlta(false);
@@ -594,6 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return ArreglarCrcEn(b, o);
                  },
                  PngSanaAdam7, ""},
+        CasoDano{"PngAdam7Adler32MaloConSuCrc", [] { return PngAdlerMalo(true); }, PngSanaAdam7, ""},
         CasoDano{"PngAdam7DatosDeUnPaseAnteriorDanadosConSuCrc",
                  [] {
                    std::vector<uint8_t> b = PngAlta(true);
@@ -707,6 +719,11 @@ TEST(ComprobarImagen, SinPaginaDecodificaCadaFila) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.fallo().texto.rfind("png: invalid format: ", 0), 0u) << r.fallo().texto;
   EXPECT_TRUE(ComprobarImagen(t / "imagen", 2480, 3508, 200, 1320, 0, 0));
+  // Read to its end, the stream is checked against its Adler-32.
+  EscribirFichero(t / "adler", PngAdlerMalo(false));
+  const Resultado<void> adler = ComprobarImagen(t / "adler");
+  ASSERT_FALSE(adler);
+  EXPECT_EQ(adler.fallo().texto, "png: invalid format: IDAT: incorrect data check");
   EscribirFichero(t / "sana", PngAlta(false));
   EXPECT_TRUE(ComprobarImagen(t / "sana"));
 }

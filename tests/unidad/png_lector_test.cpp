@@ -2,12 +2,15 @@
 // that are passed over, checksums, cut files and the size limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <zlib.h>
 
 #include "apoyo/azar.h"
 #include "apoyo/fabrica_imagen.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
+#include "lienzo/lienzo.h"
 
 namespace {
 
@@ -230,6 +233,67 @@ TEST(CortesPng, DatosComprimidosDanadosSonFormatoInvalido) {
   png[idat + 8] ^= 0x0F;  // the zlib header's first byte
   const std::string t = Texto(Decodificar(ArreglarCrc(png, "IDAT")));
   EXPECT_EQ(t.rfind("png: invalid format: IDAT: ", 0), 0u) << t;
+}
+
+// The zlib stream's Adler-32 (the last bytes of its only IDAT) wrong, every
+// CRC right.
+std::vector<uint8_t> AdlerMalo(std::vector<uint8_t> png) {
+  const size_t o = UltimoChunk(png, "IDAT");
+  EXPECT_EQ(o, PosicionChunk(png, "IDAT"));
+  png[FinDeChunk(png, o) - 5] ^= 1;
+  return ArreglarCrc(png, "IDAT");
+}
+
+// A picture read to the end of its stream is checked against the Adler-32:
+// decoded whole, or drawn with its last row on the page. Left before the end
+// (the page shows its top three rows only), the stream's end is never
+// reached and the rest is walked for its CRCs: the picture draws, as the
+// undamaged one does.
+TEST(CortesPng, UnAdler32MaloSeVeSiSeLeeHastaElFin) {
+  for (bool adam7 : {false, true}) {
+    SCOPED_TRACE(adam7 ? "Adam7" : "not interlaced");
+    const std::vector<uint8_t> sana = HacerPngPrueba(Hacer({2, 16, false, adam7, Muestra::rgb16}).png);
+    const std::vector<uint8_t> png = AdlerMalo(sana);
+    const std::string texto = "png: invalid format: IDAT: incorrect data check";
+    EXPECT_EQ(Texto(Decodificar(png)), texto);
+    for (int y : {0, 40}) {
+      Lienzo pagina = std::move(*NuevoLienzo(61, 47));
+      const Resultado<void> r = DibujarImagenCodificada(pagina, png.data(), png.size(), 9, y, 0, 0);
+      ASSERT_FALSE(r) << y;
+      EXPECT_EQ(r.fallo().texto, texto) << y;
+    }
+    Lienzo pagina = std::move(*NuevoLienzo(61, 47)), esperada = std::move(*NuevoLienzo(61, 47));
+    ASSERT_TRUE(DibujarImagenCodificada(esperada, sana.data(), sana.size(), 9, 44, 0, 0));
+    const Resultado<void> r = DibujarImagenCodificada(pagina, png.data(), png.size(), 9, 44, 0, 0);
+    ASSERT_TRUE(r) << r.fallo().texto;
+    EXPECT_TRUE(std::equal(pagina.pixeles.datos(), pagina.pixeles.datos() + pagina.pixeles.bytes(),
+                           esperada.pixeles.datos()));
+  }
+}
+
+// A whole stream that ends before the last row the page shows: "Not enough
+// image data" when drawn, whether its Adler-32 is right or not, as the
+// stream is left unchecked where the page shows not every row; decoded
+// whole, the wrong check value is what is found.
+TEST(CortesPng, UnFlujoQueAcabaAntesDeLaPaginaNoBasta) {
+  std::vector<uint8_t> filas(2 * (1 + 13 * 3), 7);  // two rows of 13 × 7 RGB, filter None
+  filas[0] = filas[40] = 0;
+  uLongf n = compressBound(filas.size());
+  std::vector<uint8_t> z(n);
+  ASSERT_EQ(compress(z.data(), &n, filas.data(), filas.size()), Z_OK);
+  z.resize(n);
+  for (bool adlerMalo : {false, true}) {
+    SCOPED_TRACE(adlerMalo ? "Adler-32 wrong" : "Adler-32 right");
+    std::vector<uint8_t> idat = z;
+    if (adlerMalo) idat.back() ^= 1;
+    const std::vector<uint8_t> png = Png(13, 7, 2, idat);
+    Lienzo pagina = std::move(*NuevoLienzo(61, 47));
+    const Resultado<void> r = DibujarImagenCodificada(pagina, png.data(), png.size(), 9, 44, 0, 0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.fallo().texto, "png: invalid format: Not enough image data");
+    EXPECT_EQ(Texto(Decodificar(png)), adlerMalo ? "png: invalid format: IDAT: incorrect data check"
+                                                 : "png: invalid format: Not enough image data");
+  }
 }
 
 // A header alone, claiming a size.
