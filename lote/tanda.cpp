@@ -202,6 +202,8 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   if (conRevision) l.argumentos = {"--con-portada"};
   // The review measures the colours against the printer's profile, as the PDF is made with it.
   if (conRevision && !programas_.perfil.empty()) l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
+  // A PDF too: the picture's room runs into its bleed, as the review's own --imprenta counts it.
+  else if (conRevision && !programas_.imprenta.empty()) l.argumentos.push_back("--imprenta");
   l.salida = kSalidaPortada;
   l.errores = kErroresPortada;
   r.conRevision = conRevision;

@@ -408,4 +408,29 @@ TEST_F(LoteImprenta, LaRevisionMideConElPerfilYNombraLoDelCatalogo) {
   EXPECT_TRUE(imagen) << revision;
 }
 
+// With --imprenta the review counts the PDF's bleed as the picture's room:
+// a picture as wide as room and bleed is not cut, one wider is; without
+// --imprenta the bleed's columns are cut.
+TEST_F(LoteImprenta, LaRevisionCuentaElSangradoSiHayPdf) {
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  const struct {
+    uint32_t ancho;
+    bool imprenta, cortada;
+  } casos[] = {{2316, true, false}, {2317, true, true}, {2316, false, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.ancho) + (c.imprenta ? " con PDF" : " sin PDF"));
+    EscribirFichero(dir / "ancha.png", HacerPng(c.ancho, 100, std::vector<uint8_t>(size_t{c.ancho} * 100 * 4, 128)));
+    EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                                 "Uno,sub,Ana,Ed,R,ancha.png,uno\n"));
+    const Ejecucion r = Lote(c.imprenta ? std::vector<std::string>{"--imprenta", "--rehacer"}
+                                        : std::vector<std::string>{"--rehacer"});
+    EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
+    const nlohmann::json revision = Registros().at("uno.png").at("revision");
+    bool cortada = false;
+    for (const nlohmann::json& h : revision)
+      if (h.at("clase") == "imagen_cortada") cortada = true;
+    EXPECT_EQ(cortada, c.cortada) << revision;
+  }
+}
+
 }  // namespace
