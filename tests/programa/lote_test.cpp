@@ -662,7 +662,7 @@ TEST_F(Banco, UnCatalogoDeClasicosEnPequeno) {
        "5 filas: 1 hecha, 4 saltadas (ya hechas), 0 fallidas"},
       {"with ';'", conPuntoYComa, "fuentes", 0, "2 filas: 0 hechas, 2 saltadas (ya hechas), 0 fallidas",
        "\ncatálogo con ';' como separador\n"},
-      {"Windows-1252", ventanas, "fuentes", 2, "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"Windows-1252", ventanas, "fuentes", 2, "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252\n"},
       {"a FIFO as the picture", tuberia, "fuentes", 1, "1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida",
        "\nfila 2: tuberia.png: es una FIFO, no un fichero\n"},
       {"no fonts folder", todo, "no_hay", 2, "brenilla-lote: --fuentes: "},
@@ -831,13 +831,15 @@ TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
        "brenilla-lote: cat.csv: CSV no válido en la fila 2: error parsing data while strict checking enabled\n"},
       // Saved as Windows-1252, as a spreadsheet's plain CSV is on a Spanish system.
       {"Windows-1252", "titulo,subtitulo,autor,editorial,color,imagen\nA,B,C,D,N,foto.png\nA,B,C,Ediciones La Pe\xf1""a,N,foto.png\n",
-       "brenilla-lote: cat.csv: fila 3, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+       "brenilla-lote: cat.csv: fila 3, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252\n"},
       {"Windows-1252 con ;", "titulo;subtitulo;autor;editorial;color;imagen\n\xbf""Qui\xe9n?;B;C;D;N;foto.png\n",
-       "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+       "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252\n"},
       {"cabecera Windows-1252", "t\xedtulo,subtitulo,autor,editorial,color,imagen\n",
-       "brenilla-lote: cat.csv: la cabecera no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+       "brenilla-lote: cat.csv: la cabecera no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252\n"},
       {"; con una columna de menos", "titulo;subtitulo;autor;editorial;imagen\n",
        "brenilla-lote: cat.csv: falta la columna color en la cabecera\n"},
+      {"columna sin nombre", "titulo;subtitulo;autor;editorial;color;imagen;\r\nA;B;C;D;N;foto.png;\r\n",
+       "brenilla-lote: cat.csv: columna sin nombre en la cabecera: la número 7 (la G de la hoja de cálculo)\n"},
   };
   for (const CasoCabecera& k : casos) {
     SCOPED_TRACE(k.nombre);
@@ -869,6 +871,30 @@ TEST_F(Banco, UnCatalogoConPuntoYComaSeLeeConPuntoYComa) {
               AMano(LineasRespuestas("Dos; o tres", "Una serie", "Ana Gil", "Ediciones", "R")));
 }
 
+TEST_F(Banco, UnCatalogoEnWindows1252SeLeeConSuOpcion) {
+  // A spreadsheet's plain "CSV" on a Spanish Windows: Windows-1252, ';',
+  // CR LF, a blank row saved as separators alone; the picture's name is
+  // read in that encoding too.
+  EscribirFichero(dir / "niño.png", foto);
+  const std::string cat = Catalogo("cat.csv", "titulo;subtitulo;autor;editorial;color;imagen\r\n;;;;;\r\n"
+                                              "El a\xf1o del \x80;\xbfQui\xe9n?;Ana Gil;Pe\xf1""a;R;ni\xf1o.png\r\n"
+                                              ";;;;;\r\nOtro;B;C;D;N;fotos\xff.png\r\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--codificacion", "windows-1252"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
+                      "fila 5: open fotosÿ.png: no such file or directory\n"
+                      "catálogo con ';' como separador\nresultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(LeerBytes(dir / "salida/0001.png") ==
+              AMano(LineasRespuestas("El año del €", "¿Quién?", "Ana Gil", "Peña", "R"), "fuentes", "niño.png"));
+  // The same file without the option: refused, and told what to give.
+  fs::remove_all(dir / "salida");
+  const Corrida sin = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(sin.estado, 2);
+  EXPECT_EQ(sin.errores, "brenilla-lote: cat.csv: fila 3, columna titulo: no es UTF-8: guarde el catálogo como "
+                         "\"CSV UTF-8\" o dé --codificacion windows-1252\n");
+  EXPECT_FALSE(Existe(dir / "salida"));
+}
+
 TEST_F(Banco, UsoIncorrecto) {
   const std::string cat = CatalogoDe(2);
   const std::vector<std::vector<std::string>> casos = {
@@ -888,6 +914,9 @@ TEST_F(Banco, UsoIncorrecto) {
       {cat, "salida", "--fuentes", "fuentes", "--halt", "soon,fail=0"},
       {cat, "salida", "--fuentes", "fuentes", "--halt", "now"},
       {"--unir", "salida", "--halt", "soon,fail=1"},
+      {cat, "salida", "--fuentes", "fuentes", "--codificacion", "latin-9"},
+      {cat, "salida", "--fuentes", "fuentes", "--codificacion"},
+      {"--unir", "salida", "--codificacion", "windows-1252"},
   };
   for (const auto& args : casos) {
     std::string v;
