@@ -1,9 +1,13 @@
 #include "revisar/eleccion.h"
 
 #include <sys/stat.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/errores.h"
 #include "lienzo/cargar_imagen.h"
+#include "lienzo/formato_ajeno.h"
 #include "portada/portada.h"
 #include "revisar/legibilidad.h"
 #include "revisar/lugares.h"
@@ -121,7 +125,9 @@ Eleccion RevisarEleccion(Hallazgos& h) {
     Resultado<void> im = ComprobarImagen(ruta, pagAncho, pagAlto, imagenX, imagenY, 0, 0);
     if (!im) {
       fallan.push_back({{"ruta", ruta}, {"texto", im.fallo().texto}});
-      textos.push_back(Cita(ruta, 200) + " da " + Cita(im.fallo().texto, 400));
+      const std::string_view formato = im.fallo().texto == kFormatoDesconocido ? FormatoAjenoDe(ruta) : "";
+      textos.push_back(Cita(ruta, 200) + (formato.empty() ? "" : " " + NoEsPngNiJpeg(formato) + " y") + " da " +
+                       Cita(im.fallo().texto, 400));
     } else {
       if (e.fichImagen.empty()) {
         e.fichImagen = ruta;

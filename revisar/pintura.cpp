@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "base/errores.h"
 #include "base/fallo.h"
+#include "lienzo/formato_ajeno.h"
 #include "revisar/eleccion.h"
 #include "revisar/escritura.h"
 #include "revisar/lugares.h"
@@ -38,9 +42,17 @@ const std::string kAcabaConFallo =
     "; brenilla lo escribe en la salida de errores y acaba con estado " + std::to_string(kEstadoFallo) + "; ";
 
 void FalloDeImagen(const Fallo& fallo, const std::string& fichImagen, Hallazgos& h) {
-  Hallazgo& f = h.Anadir("imagen_no_carga", "la imagen " + Cita(fichImagen, 200) + " no se puede cargar: " +
-                                                Cita(fallo.texto, 400) + kAcabaConFallo + "use un PNG o un JPEG sano");
+  // A picture of a format often met is named by it.
+  const std::string_view formato = fallo.texto == kFormatoDesconocido ? FormatoAjenoDe(fichImagen) : "";
+  Hallazgo& f =
+      h.Anadir("imagen_no_carga", formato.empty()
+                                      ? "la imagen " + Cita(fichImagen, 200) + " no se puede cargar: " +
+                                            Cita(fallo.texto, 400) + kAcabaConFallo + "use un PNG o un JPEG sano"
+                                      : "la imagen " + Cita(fichImagen, 200) + " " + NoEsPngNiJpeg(formato) +
+                                            " y no se puede cargar: " + Cita(fallo.texto, 400) + kAcabaConFallo +
+                                            "guárdela como PNG o JPEG");
   f.campos["ruta"] = fichImagen;
+  if (!formato.empty()) f.campos["formato"] = std::string(formato);
   f.campos["texto"] = fallo.texto;
   f.campos["estado"] = kEstadoFallo;
   Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 40);

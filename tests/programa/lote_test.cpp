@@ -232,8 +232,8 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.errores, "");  // no terminal: no progress line
   EXPECT_EQ(c.salida, "brenilla-lote: 9 filas: 6 hechas, 0 saltadas (ya hechas), 3 fallidas\n"
-                      "fila 7: open nada.png: no such file or directory\n"
-                      "fila 8: " + falloFuente + "\n"
+                      "fila 7: open nada.png: no such file or directory (no está: mire la ruta)\n"
+                      "fila 8: " + falloFuente + " (no es TrueType (¿un .otf?): use la versión TrueType)\n"
                       "fila 9: 9 campos, la cabecera tiene 8\n"
                       "2 portadas con el título fuera de la banda\n"
                       "resultados: salida/lote.jsonl\n");
@@ -322,7 +322,7 @@ TEST_F(Banco, LasFilasSonLasQueMuestraUnaHojaDeCalculo) {
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.salida, "brenilla-lote: 7 filas: 2 hechas, 0 saltadas (ya hechas), 5 fallidas\n"
                       "fila 2: 5 campos, la cabecera tiene 7\n"
-                      "filas 5, 10: open nada.png: no such file or directory\n"
+                      "filas 5, 10: open nada.png: no such file or directory (no está: mire la ruta)\n"
                       "fila 8: 8 campos, la cabecera tiene 7\n"
                       "fila 9: salida repetida: tres.png (también en la fila 6)\n"
                       "resultados: salida/lote.jsonl\n");
@@ -495,6 +495,7 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
   struct Caso {
     const char* nombre;
     std::string guion, fallo, salida;
+    std::string glosa = "";  // the summary's, after the failure
   };
   const std::string programa = dir / "bin/brenilla";
   const Caso casos[] = {
@@ -507,7 +508,7 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
       {"no closing line", "#!/bin/sh\necho 'otra cosa'\n", "otra cosa", R"({"estado":0})"},
       // No picture to draw: the reason is the last line of standard output.
       {"no picture, status 1", "#!/bin/sh\necho 'Título:'\necho 'Generando.'\necho 'open ./imagenes: no such file or directory'\nexit 1\n",
-       "open ./imagenes: no such file or directory", R"({"estado":1})"},
+       "open ./imagenes: no such file or directory", R"({"estado":1})", " (no está: mire la ruta)"},
       {"status 1, nothing said", "#!/bin/sh\nexit 1\n", "brenilla terminó con el estado 1", R"({"estado":1})"},
   };
   const std::string cat = CatalogoDe(1);
@@ -520,7 +521,7 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
     const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 1) << c.errores;
     EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\nfila 2: " + k.fallo +
-                            "\nresultados: salida/lote.jsonl\n");
+                            k.glosa + "\nresultados: salida/lote.jsonl\n");
     std::vector<std::string> finales;
     Lineas(dir / "salida/lote.jsonl", nullptr, &finales);
     ASSERT_EQ(finales.size(), 1u);
@@ -882,7 +883,7 @@ TEST_F(Banco, UnCatalogoEnWindows1252SeLeeConSuOpcion) {
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--codificacion", "windows-1252"});
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
-                      "fila 5: open fotosÿ.png: no such file or directory\n"
+                      "fila 5: open fotosÿ.png: no such file or directory (no está: mire la ruta)\n"
                       "catálogo con ';' como separador\nresultados: salida/lote.jsonl\n");
   EXPECT_TRUE(LeerBytes(dir / "salida/0001.png") ==
               AMano(LineasRespuestas("El año del €", "¿Quién?", "Ana Gil", "Peña", "R"), "fuentes", "niño.png"));
@@ -1307,7 +1308,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
   EXPECT_EQ(u.estado, 1);
   EXPECT_EQ(u.errores, "");
   const std::string resumen = "brenilla-lote: 10 filas: 9 hechas, 0 saltadas (ya hechas), 1 fallida\n"
-                              "fila 6: open nada.png: no such file or directory\n"
+                              "fila 6: open nada.png: no such file or directory (no está: mire la ruta)\n"
                               "2 portadas con el título fuera de la banda\n";
   EXPECT_EQ(entera.salida, resumen + "resultados: entera/lote.jsonl\nhoja: entera.png\n");
   EXPECT_EQ(u.salida, resumen + "resultados: partes/lote.jsonl\nhoja: partes.png\n");
@@ -1405,8 +1406,8 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
   EXPECT_EQ(c.estado, 1);
   const std::string fuente = c.salida.substr(c.salida.find("fila 6: "));
   EXPECT_EQ(c.salida.substr(0, c.salida.find("fila 6: ")), bien +
-            "filas 2, 4, 7: mala.png: image: unknown format\n"
-            "fila 5: readdirent serie/vacia: empty folder\n");
+            "filas 2, 4, 7: mala.png: image: unknown format (no es PNG ni JPEG: conviértala)\n"
+            "fila 5: readdirent serie/vacia: empty folder (carpeta vacía: ponga alguna imagen)\n");
   EXPECT_EQ(fuente.substr(0, fuente.find('\n')).rfind("fila 6: otras/Sketch.ttf: truetype: ", 0), 0u) << fuente;
   EXPECT_EQ(c.errores, "");
 
@@ -1415,7 +1416,40 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
                                                 "Uno,s,a,e,N,serie/buenas\n");
   fs::remove(dir / "serie/buenas/a.png");
   const Corrida d = Lote({otro, "salida2", "--fuentes", "fuentes"});
-  EXPECT_NE(d.salida.find("\nfila 2: serie/buenas/b.png: image: unknown format\n"), std::string::npos) << d.salida;
+  EXPECT_NE(d.salida.find("\nfila 2: serie/buenas/b.png: image: unknown format (no es PNG ni JPEG: conviértala)\n"),
+            std::string::npos)
+      << d.salida;
+
+  // A picture of a format often met is named by it, in the summary and the
+  // results; one that is none of them keeps brenilla's text.
+  const std::pair<const char*, std::string> formatos[] = {
+      {"WebP", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16) + std::string(20, '\0')},
+      {"HEIC", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + std::string(8, '\0')},
+      {"AVIF", std::string("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1miaf", 28) + std::string(8, '\0')},
+      {"GIF", "GIF89a\x01\0\x01\0\0\0\0;"},
+      {"TIFF", std::string("II*\0\x08\0\0\0\0\0", 10)},
+      {"BMP", std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0", 22) + std::string(32, '\0')},
+  };
+  std::string filas = "titulo,subtitulo,autor,editorial,color,imagen\n";
+  std::string esperado;
+  int fila = 1;
+  for (const auto& [formato, bytes] : formatos) {
+    EscribirFichero(dir / ("fotos/" + std::string(formato) + ".png"), bytes);
+    filas += std::string(formato) + ",s,a,e,N,fotos/" + formato + ".png\n";
+    esperado += "fila " + std::to_string(++fila) + ": fotos/" + formato + ".png: es una imagen " + formato +
+                ", no PNG ni JPEG\n";
+  }
+  EscribirFichero(dir / "fotos/BM.png", std::string("BM, a text that begins so"));
+  filas += "BM,s,a,e,N,fotos/BM.png\n";
+  esperado += "fila " + std::to_string(++fila) + ": fotos/BM.png: image: unknown format (no es PNG ni JPEG: conviértala)\n";
+  const Corrida f = Lote({Catalogo("formatos.csv", filas), "salida3", "--fuentes", "fuentes"});
+  EXPECT_EQ(f.estado, 1);
+  EXPECT_EQ(f.salida, "brenilla-lote: 7 filas: 0 hechas, 0 saltadas (ya hechas), 7 fallidas\n" + esperado +
+                          "resultados: salida3/lote.jsonl\n");
+  const std::vector<std::string> lineas = Lineas(dir / "salida3/lote.jsonl");
+  ASSERT_EQ(lineas.size(), 7u);
+  EXPECT_NE(lineas[0].find(R"("fallo":"fotos/WebP.png: es una imagen WebP, no PNG ni JPEG")"), std::string::npos)
+      << lineas[0];
 }
 
 TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
@@ -1669,7 +1703,7 @@ TEST_F(Banco, ElResumenNoEscribeBytesDeControl) {
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
   EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\n"
-                      "fila 2: open ca\\x1b[2Jpa\\x7f.png: no such file or directory\n"
+                      "fila 2: open ca\\x1b[2Jpa\\x7f.png: no such file or directory (no está: mire la ruta)\n"
                       "resultados: salida/lote.jsonl\n");
   const std::vector<std::string> l = Lineas(dir / "salida/lote.jsonl");
   ASSERT_EQ(l.size(), 1u);
