@@ -115,8 +115,9 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
                   Cuenta(fallidas, "fallida", "fallidas") + "\n";
   s += Fallos(registros);
 
-  // The review's warnings by kind: how many covers have each, counted once a
-  // cover, with the phrase of the first one seen. Only covers there are: a
+  // The review's warnings by kind (and the covers it could not review): how
+  // many covers have each, counted once a cover, with the phrase of the
+  // first one seen. Only covers there are: a
   // failed row is told by its failure above, a row left undone not at all.
   std::map<std::string, std::pair<size_t, std::string>> porClase;
   for (const RegistroFila& r : registros) {
@@ -125,8 +126,10 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
     for (const ordered_json& h : r.revision) {
       if (!h.is_object()) continue;
       const std::string g = h.value("gravedad", "");
-      if (g != "aviso" && g != "error") continue;
       const std::string clase = h.value("clase", "");
+      // A cover the review could not look at is counted too, though that
+      // finding is only a note.
+      if (g != "aviso" && g != "error" && clase != "revision_fallida") continue;
       if (!vistas.insert(clase).second) continue;
       auto& [n, resumen] = porClase[clase];
       if (n++ == 0) resumen = h.value("resumen", clase);

@@ -12,7 +12,8 @@
 // of brenilla's followed by its GlosaDeFallo in brackets), rows
 // that failed with the same text on one line ("filas 3, 7, 12: text", ten
 // rows named at most, then "y N más"); the review's warnings by kind
-// ("12 portadas con el título fuera de la banda"), most frequent first, of
+// ("12 portadas con el título fuera de la banda"; "3 portadas sin revisión"
+// for those it could not review), most frequent first, of
 // the covers made or skipped (a failed row counts once, by its failure); the
 // rows left undone by an interruption; `nota` when given (a line of its
 // own); where the results are.

@@ -465,7 +465,9 @@ TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
     fs::remove_all(dir / "rota");
     Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 0) << c.errores;
-    EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: rota/lote.jsonl\n");
+    // The summary counts the covers that went unreviewed.
+    EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+                        "2 portadas sin revisión\nresultados: rota/lote.jsonl\n");
     for (const std::string& l : Lineas(dir / "rota/lote.jsonl"))
       EXPECT_NE(l.find(R"j("revision":[{"clase":"revision_fallida","gravedad":"nota","mensaje":"brenilla-revisar no dio su revisión (estado )j" +
                        std::to_string(rota.estado) + R"j()","resumen":"sin revisión"}])j"),
@@ -1666,6 +1668,35 @@ TEST_F(Banco, UnJMayorQueLaMaquinaSeRecorta) {
   EXPECT_TRUE(Existe(dir / "hoja.png"));
   // Within it, nothing is said.
   EXPECT_EQ(Lote({cat, "otra", "--fuentes", "fuentes", "-j", "1"}).errores, "");
+}
+
+TEST_F(Banco, SiLosResultadosNoSeEscribenElResumenNoSenalaLosDeAntes) {
+  const std::string cat = CatalogoDe(8);
+  ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).estado, 0);
+  const std::vector<uint8_t> antes = LeerBytes(dir / "salida/lote.jsonl");
+  ASSERT_GT(antes.size(), 512u);
+  // Again, every row skipped (no child writes a thing), under a file-size
+  // limit the results pass: their write fails, SIGXFSZ ignored.
+  const std::string exe = dir / "bin/brenilla-lote";
+  auto Limitado = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> a = {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"", exe};
+    a.insert(a.end(), args.begin(), args.end());
+    return Correr("/bin/sh", a, dir.ruta());
+  };
+  const Corrida c = Limitado({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1);
+  EXPECT_EQ(c.errores, "brenilla-lote: write salida/lote.jsonl: file too large\n");
+  EXPECT_EQ(c.salida, "brenilla-lote: 8 filas: 0 hechas, 8 saltadas (ya hechas), 0 fallidas\n"
+                      "resultados: no se pudieron escribir: write salida/lote.jsonl: file too large (el "
+                      "salida/lote.jsonl que hay es de una ejecución anterior)\n");
+  EXPECT_EQ(LeerBytes(dir / "salida/lote.jsonl"), antes);
+  // With none there before, nothing is said of one.
+  fs::remove(dir / "salida/lote.jsonl");
+  const Corrida d = Limitado({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(d.estado, 1);
+  EXPECT_EQ(d.salida, "brenilla-lote: 8 filas: 0 hechas, 8 saltadas (ya hechas), 0 fallidas\n"
+                      "resultados: no se pudieron escribir: write salida/lote.jsonl: file too large\n");
+  EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
 }
 
 TEST_F(Banco, UnaSalidaEstandarLlenaSeDiceYDaEstado1) {

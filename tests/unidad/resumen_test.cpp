@@ -110,13 +110,21 @@ TEST(Revision, UnaRevisionDemasiadoGrandeSeDice) {
     EscribirFichero(t / kSalidaRevision, std::string(blancos, ' ') + "[]");
     RegistroFila r;
     LeerRevision(t.ruta(), false, r);
+    r.fila = 2;
+    r.estado = std::string(kHecha);
+    const std::string resumen = Resumen({r}, "s/lote.jsonl");
     if (blancos + 2 > (size_t{16} << 20)) {
       ASSERT_EQ(r.revision.size(), 1u);
       EXPECT_EQ(r.revision[0]["clase"], "revision_fallida");
       EXPECT_EQ(r.revision[0]["mensaje"],
                 "la revisión de brenilla-revisar pasa de 16 MB (" + std::to_string(blancos + 2) + " bytes) y no se lee");
+      // The summary counts the cover that went unreviewed, though the
+      // finding is only a note.
+      EXPECT_EQ(resumen, "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas\n"
+                         "1 portada sin revisión\nresultados: s/lote.jsonl\n");
     } else {
       EXPECT_EQ(r.revision, ordered_json::array());
+      EXPECT_EQ(resumen, "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas\nresultados: s/lote.jsonl\n");
     }
   }
 }
