@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,28 @@ TEST(Resumen, CadaFalloDeBrenillaLlevaSuGlosa) {
       {"icc /datos/srgb.icc: not a CMYK output profile (class 'mntr', colour space 'RGB ')", ""},
   };
   for (const auto& [fallo, glosa] : casos) EXPECT_EQ(GlosaDeFallo(fallo), glosa) << fallo;
+}
+
+TEST(Resumen, LasGlosasSonLasDelReadme) {
+  // Every row of the README's table of glosses: a failure that holds the
+  // first column ("..." some detail) is glossed with the first text of the
+  // second.
+  std::ifstream readme(std::string(BRENILLA_FUENTES_PRUEBA) + "/../README.md");
+  ASSERT_TRUE(readme.good());
+  const std::regex fila(R"(^\| `([^`]+)`.* \| `([^`]+)`.*\|$)");
+  bool enTabla = false;
+  int filas = 0;
+  for (std::string l; std::getline(readme, l);) {
+    if (l == "| The failure holds | The summary adds |") enTabla = true;
+    else if (enTabla && l.empty()) break;
+    std::smatch m;
+    if (!enTabla || !std::regex_match(l, m, fila)) continue;
+    std::string fallo = m[1].str();
+    for (size_t i; (i = fallo.find("...")) != std::string::npos;) fallo.replace(i, 3, "fotos/x.png");
+    EXPECT_EQ(GlosaDeFallo(fallo), m[2].str()) << l;
+    ++filas;
+  }
+  EXPECT_EQ(filas, 20);
 }
 
 TEST(Revision, UnaRevisionDemasiadoGrandeSeDice) {
