@@ -154,6 +154,28 @@ TEST(Hilos, CadaHiloTomaSuParteYNoMasDeLosPedidos) {
   }
 }
 
+TEST(Opciones, LaCodificacionDelCatalogo) {
+  const std::pair<const char*, Codificacion> casos[] = {
+      {"windows-1252", Codificacion::windows1252}, {"Windows-1252", Codificacion::windows1252},
+      {"CP1252", Codificacion::windows1252},       {"utf-8", Codificacion::utf8},
+      {"UTF8", Codificacion::utf8},
+  };
+  for (const auto& [valor, codificacion] : casos) {
+    Resultado<Opciones> o = Leer({"c", "s", "--codificacion", valor});
+    ASSERT_TRUE(o) << valor;
+    EXPECT_EQ(o->codificacion, codificacion) << valor;
+  }
+  EXPECT_EQ(Leer({"c", "s"})->codificacion, Codificacion::utf8);
+  for (const char* valor : {"latin1", "iso-8859-1", "", "windows1252x"}) {
+    Resultado<Opciones> o = Leer({"c", "s", "--codificacion", valor});
+    ASSERT_FALSE(o) << valor;
+    EXPECT_EQ(o.fallo().texto, std::string("--codificacion necesita utf-8 o windows-1252: ") + valor);
+  }
+  Resultado<Opciones> unir = Leer({"--unir", "s", "--codificacion", "cp1252"});
+  ASSERT_FALSE(unir);
+  EXPECT_EQ(unir.fallo().texto, "--unir solo admite --hoja y -j");
+}
+
 // Runs `programa` with `args` in `t`, in.txt as its input, and waits for it.
 struct Fin {
   int estado = -1, errArranque = -1;
