@@ -23,8 +23,9 @@ uint32_t Le32(const uint8_t* p) {
 // compatible ones, say which image format of the family it holds.
 std::string_view FormatoHeif(const uint8_t* bytes, size_t n) {
   if (n < 16 || !Es(bytes + 4, "ftyp")) return {};
+  // A box of brands: four bytes each after the major brand and version.
   const size_t caja = Be32(bytes);
-  if (caja < 16) return {};
+  if (caja < 16 || caja % 4 != 0 || caja > 4096) return {};
   const size_t fin = caja < n ? caja : n;
   bool avif = false, heic = false, heif = false;
   for (size_t i = 8; i + 4 <= fin; i += 4) {
@@ -44,6 +45,9 @@ std::string_view FormatoHeif(const uint8_t* bytes, size_t n) {
 }  // namespace
 
 std::string_view FormatoAjeno(const uint8_t* bytes, size_t n) {
+  // What the decoders take by its start is never another format.
+  if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return {};
+  if (n >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0) return {};
   if (n >= 12 && Es(bytes, "RIFF") && Es(bytes + 8, "WEBP")) return "WebP";
   if (n >= 6 && (Es(bytes, "GIF87a") || Es(bytes, "GIF89a"))) return "GIF";
   if (n >= 4 && (std::memcmp(bytes, "II*\0", 4) == 0 || std::memcmp(bytes, "MM\0*", 4) == 0)) return "TIFF";

@@ -13,7 +13,7 @@ inline constexpr size_t kCabeceraFormato = 64;
 // The format `bytes` begin with, among those a picture is often saved as
 // that are neither PNG nor JPEG: "WebP", "HEIC", "AVIF", "HEIF" (an image
 // file of that family that says no more), "GIF", "TIFF" or "BMP"; empty for
-// anything else.
+// anything else, and always for bytes that begin as a PNG or a JPEG.
 std::string_view FormatoAjeno(const uint8_t* bytes, size_t n);
 
 // FormatoAjeno of the regular file at `ruta` (a link followed); empty when

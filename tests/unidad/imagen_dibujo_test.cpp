@@ -313,6 +313,9 @@ TEST(FormatoAjeno, SeReconocePorSusPrimerosBytes) {
       {std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0", 17), ""},  // cut short
       {"\x89PNG\r\n\x1a\n", ""},
       {"\xff\xd8\xff\xe0", ""},
+      // A JPEG whose first bytes happen to read as a box of brands.
+      {std::string("\xff\xd8\xff\xe0" "ftypIF\0\x01\x01\0\0\x01" "heic", 20), ""},
+      {std::string("\0\0\x10\x04" "ftypheic\0\0\0\0mif1heic", 24), ""},  // a box too large to be one
       {"", ""},
   };
   for (const auto& [bytes, formato] : casos)
