@@ -1,9 +1,13 @@
 #include "lote/catalogo.h"
 
 #include <csv.h>
+#include <iconv.h>
 
+#include <cerrno>
 #include <memory>
 #include <utility>
+
+#include "base/fallo.h"
 
 #include "tipografia/utf8.h"
 
@@ -36,6 +40,15 @@ void AlFinDeRegistro(int fin, void* p) {
     // The line feed of a CR LF ends no row of its own; any other empty
     // record is a blank line: a row of the spreadsheet, but no book.
     if (!(fin == '\n' && antes == '\r')) ++l.vistas;
+    return;
+  }
+  // A record of empty fields alone (",,,,,": a blank row as a spreadsheet
+  // saves it) is a blank row too.
+  bool vacio = true;
+  for (const std::string& campo : l.actual) vacio = vacio && campo.empty();
+  if (vacio) {
+    l.actual.clear();
+    ++l.vistas;
     return;
   }
   l.registros.push_back(std::move(l.actual));
@@ -80,6 +93,13 @@ Registros LeerRegistros(std::string_view bytes, unsigned char separador) {
   return r;
 }
 
+// A spreadsheet's name for its column `n` (1 for the first): A ... Z, AA ...
+std::string LetraDeColumna(size_t n) {
+  std::string r;
+  for (; n > 0; n = (n - 1) / 26) r.insert(r.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return r;
+}
+
 // Which column each field of the header holds, and whether it has fuentes.
 struct Cabecera {
   std::vector<size_t> columnaDe;
@@ -90,6 +110,11 @@ Resultado<Cabecera> LeerCabecera(const std::vector<std::string>& nombres) {
   Cabecera c;
   std::array<bool, kColumnas.size()> vista{};
   for (const std::string& nombre : nombres) {
+    if (nombre.empty()) {
+      const size_t n = c.columnaDe.size() + 1;
+      return Fallo{"columna sin nombre en la cabecera: la número " + std::to_string(n) + " (la " + LetraDeColumna(n) +
+                   " de la hoja de cálculo)"};
+    }
     const std::optional<Columna> col = ColumnaLlamada(nombre);
     if (!col) return Fallo{"columna desconocida en la cabecera: " + nombre};
     const size_t i = static_cast<size_t>(*col);
@@ -112,26 +137,95 @@ bool EsUtf8(std::string_view s) {
   return true;
 }
 
+// Where field `k` of record `r` is: "la cabecera", or "fila N, columna X"
+// (by its number when the header names it not).
+std::string Donde(const Registros& leidos, size_t r, size_t k) {
+  if (r == 0) return "la cabecera";
+  const std::vector<std::string>& cabecera = leidos.lista[0];
+  const std::string columna = k < cabecera.size() && !cabecera[k].empty() ? cabecera[k] : "número " + std::to_string(k + 1);
+  return "fila " + std::to_string(leidos.filas[r]) + ", columna " + columna;
+}
+
 // The first field whose bytes are not UTF-8, named by its row and column.
 std::optional<Fallo> NoUtf8(const Registros& leidos) {
-  static constexpr const char* kComo = " no es UTF-8: guarde el catálogo como \"CSV UTF-8\"";
+  static constexpr const char* kComo =
+      " no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252";
   const std::vector<std::vector<std::string>>& registros = leidos.lista;
   for (size_t r = 0; r < registros.size(); ++r)
-    for (size_t k = 0; k < registros[r].size(); ++k) {
-      if (EsUtf8(registros[r][k])) continue;
-      if (r == 0) return Fallo{std::string("la cabecera") + kComo};
-      const std::string columna = k < registros[0].size() ? registros[0][k] : "número " + std::to_string(k + 1);
-      return Fallo{"fila " + std::to_string(leidos.filas[r]) + ", columna " + columna + ":" + kComo};
+    for (size_t k = 0; k < registros[r].size(); ++k)
+      if (!EsUtf8(registros[r][k])) return Fallo{Donde(leidos, r, k) + (r ? ":" : "") + kComo};
+  return std::nullopt;
+}
+
+// Windows-1252 to UTF-8 through iconv(3), one field at a time: every byte
+// the separators, quotes and line ends use is the same in both, so the
+// records and their rows are those read from the original bytes.
+class DesdeWindows1252 {
+ public:
+  DesdeWindows1252() : cd_(::iconv_open("UTF-8", "WINDOWS-1252")), err_(errno) {}
+  ~DesdeWindows1252() {
+    if (Listo()) ::iconv_close(cd_);
+  }
+  DesdeWindows1252(const DesdeWindows1252&) = delete;
+  DesdeWindows1252& operator=(const DesdeWindows1252&) = delete;
+
+  bool Listo() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  int Error() const { return err_; }
+
+  // `campo` in UTF-8; false, with `*malo` the byte, at a byte that is no
+  // character of Windows-1252 (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+  bool Convertir(std::string& campo, unsigned char* malo) {
+    bool ascii = true;
+    for (const char ch : campo) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    if (ascii) return true;
+    std::string r(campo.size() * 3, '\0');  // € and its kin take three bytes
+    char* entrada = campo.data();
+    size_t quedan = campo.size();
+    char* salida = r.data();
+    size_t libres = r.size();
+    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    if (::iconv(cd_, &entrada, &quedan, &salida, &libres) == static_cast<size_t>(-1)) {
+      *malo = quedan ? static_cast<unsigned char>(*entrada) : 0;
+      return false;
+    }
+    r.resize(r.size() - libres);
+    campo = std::move(r);
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+  int err_;
+};
+
+// Every field of the records from Windows-1252 into UTF-8; the first that
+// cannot be, named by its row and column.
+std::optional<Fallo> AUtf8(Registros& leidos) {
+  DesdeWindows1252 conversor;
+  if (!conversor.Listo())
+    return Fallo{"iconv_open windows-1252: " + RazonSistema(conversor.Error())};
+  for (size_t r = 0; r < leidos.lista.size(); ++r)
+    for (size_t k = 0; k < leidos.lista[r].size(); ++k) {
+      unsigned char malo = 0;
+      if (conversor.Convertir(leidos.lista[r][k], &malo)) continue;
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      return Fallo{Donde(leidos, r, k) + ": el byte 0x" + kHex[malo >> 4] + kHex[malo & 15] +
+                   " no es un carácter de windows-1252: guarde el catálogo como \"CSV UTF-8\""};
     }
   return std::nullopt;
 }
 
-// Whether the records' header names more than one field, each a column.
+// Whether the records' header names more than one field, each a column
+// (unnamed ones aside).
 bool Conocidas(const Registros& r) {
-  if (r.lista.empty() || r.lista.front().size() < 2) return false;
-  for (const std::string& n : r.lista.front())
+  if (r.lista.empty()) return false;
+  int nombradas = 0;
+  for (const std::string& n : r.lista.front()) {
+    if (n.empty()) continue;
     if (!ColumnaLlamada(n)) return false;
-  return true;
+    ++nombradas;
+  }
+  return nombradas >= 2;
 }
 
 // The records with the separator the header asks for: ',' unless the header
@@ -156,11 +250,15 @@ std::optional<Columna> ColumnaLlamada(std::string_view nombre) {
   return std::nullopt;
 }
 
-Resultado<Catalogo> LeerCatalogo(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+Resultado<Catalogo> LeerCatalogo(std::string_view bytes, Codificacion codificacion) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (codificacion != Codificacion::utf8)
+      return Fallo{"el catálogo es \"CSV UTF-8\" (empieza con su marca): quite --codificacion windows-1252"};
+    bytes.remove_prefix(3);
+  }
   Catalogo c;
   Registros registros = ConSeparador(bytes, c.separador);
-  if (std::optional<Fallo> f = NoUtf8(registros)) return *f;
+  if (std::optional<Fallo> f = codificacion == Codificacion::utf8 ? NoUtf8(registros) : AUtf8(registros)) return *f;
   if (registros.fallo) return *registros.fallo;
   if (registros.lista.empty()) return Fallo{"el catálogo no tiene cabecera"};
   Resultado<Cabecera> cabecera = LeerCabecera(registros.lista.front());

@@ -1,6 +1,6 @@
 // The catalogue: a CSV table (RFC 4180: a header row, fields in double
-// quotes may hold commas, quotes doubled and line breaks), UTF-8, one book a
-// row.
+// quotes may hold commas, quotes doubled and line breaks), UTF-8 or
+// Windows-1252, one book a row.
 #pragma once
 
 #include <array>
@@ -36,6 +36,11 @@ struct FilaCatalogo {
   const std::string& operator[](Columna c) const { return campo[static_cast<size_t>(c)]; }
 };
 
+// How the catalogue's bytes are to be read: UTF-8 (a spreadsheet's "CSV
+// UTF-8"), or Windows-1252 (what a spreadsheet on a Spanish Windows saves as
+// plain "CSV").
+enum class Codificacion { utf8, windows1252 };
+
 struct Catalogo {
   bool hayFuentes = false;
   char separador = ',';  // ';' when the header reads only with it
@@ -44,18 +49,23 @@ struct Catalogo {
 
 // Reads the whole catalogue from its bytes. Fields are separated by commas,
 // or by semicolons when the header reads only that way. A leading UTF-8
-// byte-order mark is dropped; blanks around unquoted fields are kept; rows
-// with no fields at all (blank lines) give no book, but count as rows for
-// `fila`. Fails, before any row is given, on a header with an unknown,
-// repeated or missing column ("columna desconocida en la cabecera: X",
-// "columna repetida en la cabecera: X", "falta la columna X en la
+// byte-order mark is dropped (and refused with Windows-1252); blanks around
+// unquoted fields are kept; rows with no fields at all (blank lines) or with
+// empty fields alone (",,,,,") give no book, but count as rows for `fila`.
+// Fails, before any row is given, on a header with an unknown, repeated,
+// unnamed or missing column ("columna desconocida en la cabecera: X",
+// "columna repetida en la cabecera: X", "columna sin nombre en la cabecera:
+// la número 7 (la G de la hoja de cálculo)", "falta la columna X en la
 // cabecera"), on a field that is not UTF-8 ("fila N, columna X: no es UTF-8:
-// guarde el catálogo como "CSV UTF-8"", "la cabecera no es UTF-8: ..."), on
-// an empty catalogue ("el catálogo no tiene cabecera") and on bytes that are
-// not CSV ("CSV no válido en la fila N: ..."), N always the row as `fila`
-// counts it. A row whose number of fields is not the header's is given with
-// its failure ("N campos, la cabecera tiene M").
-Resultado<Catalogo> LeerCatalogo(std::string_view bytes);
+// guarde el catálogo como "CSV UTF-8" o dé --codificacion windows-1252",
+// "la cabecera no es UTF-8: ...") or, read as Windows-1252, holds a byte that
+// is no character there ("fila N, columna X: el byte 0x81 no es un carácter
+// de windows-1252: ..."), on an empty catalogue ("el catálogo no tiene
+// cabecera") and on bytes that are not CSV ("CSV no válido en la fila N:
+// ..."), N always the row as `fila` counts it. A row whose number of fields
+// is not the header's is given with its failure ("N campos, la cabecera
+// tiene M"). The fields given are UTF-8 either way.
+Resultado<Catalogo> LeerCatalogo(std::string_view bytes, Codificacion codificacion = Codificacion::utf8);
 
 // The answer as the program takes it from a field: a line feed or carriage
 // return becomes a blank. `*cambiado` says whether any did.

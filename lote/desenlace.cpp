@@ -17,6 +17,7 @@
 #include "base/fallo.h"
 #include "base/fichero.h"
 #include "lienzo/cargar_imagen.h"
+#include "lienzo/formato_ajeno.h"
 #include "lote/huella.h"
 #include "lote/ficheros.h"
 #include "portada/contrato.h"
@@ -147,6 +148,10 @@ std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas
   // The picture is linked in as one of the two, never both.
   std::string texto = Reemplazar(fallo, dadas.carpeta ? kCarpetaImagenes : kImagenFija, dadas.imagen);
   texto = Reemplazar(texto, kCarpetaFuentes, dadas.fuentes);
+  // A picture file of a format often met, named as such.
+  if (!dadas.carpeta && texto == kFormatoDesconocido)
+    if (const std::string_view formato = FormatoAjenoDe(dadas.imagen); !formato.empty())
+      return dadas.imagen + ": " + NoEsPngNiJpeg(formato);
   for (std::string_view p : {kPngInvalido, kPngNoSoporta, kJpegInvalido, kJpegNoSoporta, kFinInesperado, kFormatoDesconocido})
     if (Empieza(texto, p)) return (dadas.carpeta ? ImagenesQueFallan(dadas.imagen, texto) : dadas.imagen) + ": " + texto;
   if (Empieza(texto, kPrefijoTrueType)) return FuenteQueFalla(dadas.fuentes, texto) + ": " + texto;

@@ -37,9 +37,11 @@ struct EntradasDadas {
 // fotos/serie_vacia: empty folder"); a picture's
 // failure that names no file begins with the picture ("fotos/x.png: image:
 // unknown format"; from a folder, the entries that fail so, up to three,
-// "fotos/a.png o fotos/b.png: ...", or the folder when none does now); a
-// font's, with the first of the three fonts that fails so ("fuentes/
-// Sketch.ttf: truetype: ..."). Any other text, "" too, stays as it is.
+// "fotos/a.png o fotos/b.png: ...", or the folder when none does now), and a
+// picture file of a format often met is named by it ("fotos/x.png: es una
+// imagen WebP, no PNG ni JPEG"); a font's, with the first of the three fonts
+// that fails so ("fuentes/Sketch.ttf: truetype: ..."). Any other text, ""
+// too, stays as it is.
 std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas);
 
 // The review's findings `revision` told with the row's own inputs: in every

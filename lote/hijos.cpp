@@ -17,6 +17,7 @@
 #include <utility>
 #include <unistd.h>
 
+#include "base/fallo.h"
 #include "base/fichero.h"
 
 namespace {
@@ -139,10 +140,28 @@ struct Preparado {
     argv.push_back(nullptr);
     carpeta = l.carpeta;
     fd[0] = ::open(EnCarpeta(l.carpeta, l.entrada).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd[0] < 0) return Falta(EnCarpeta(l.carpeta, l.entrada));
     fd[1] = ::open(EnCarpeta(l.carpeta, l.salida).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd[1] < 0) return Falta(EnCarpeta(l.carpeta, l.salida));
     fd[2] = ::open(EnCarpeta(l.carpeta, l.errores).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return fd[0] >= 0 && fd[1] >= 0 && fd[2] >= 0;
+    if (fd[2] < 0) return Falta(EnCarpeta(l.carpeta, l.errores));
+    return true;
   }
+  // What is missing when `ruta` could not be opened: the working folder
+  // itself, or that file. Keeps errno.
+  bool Falta(const std::string& ruta) {
+    const int err = errno;
+    struct stat st;
+    if (err == ENOENT && ::stat(carpeta.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+      fallo = "falta la carpeta de trabajo " + carpeta;
+    else if (err == ENOTDIR && ::stat(carpeta.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      fallo = "la carpeta de trabajo " + carpeta + " no es una carpeta";
+    else
+      fallo = FalloSistema("open", ruta, err).texto;
+    errno = err;
+    return false;
+  }
+  std::string fallo;
   // In the child: the three streams (a descriptor that already is its
   // stream loses its close-on-exec flag, which dup2 would keep), the folder,
   // the program. When any fails, its errno goes down `aviso` (when open).
@@ -199,10 +218,10 @@ void MorirConElPadre(pid_t padre) {
 
 Hijo Lanzar(const Lanzamiento& l) {
   Preparado preparado;
-  if (!preparado.Abrir(l)) return {};
+  if (!preparado.Abrir(l)) return Hijo{-1, -1, preparado.fallo};
   const MascaraCpu uno(l.cpu);
   int tubo[2];
-  if (::pipe2(tubo, O_CLOEXEC) != 0) return {};
+  if (::pipe2(tubo, O_CLOEXEC) != 0) return Hijo{-1, -1, "pipe2: " + RazonSistema(errno)};
 
   // Called on the thread that lives as long as the run: the children die
   // with that thread.
@@ -214,10 +233,10 @@ Hijo Lanzar(const Lanzamiento& l) {
     if (pid < 0) {
       ::close(tubo[0]);
       errno = err;
-      return {};
+      return Hijo{-1, -1, "fork: " + RazonSistema(err)};
     }
     ::setpgid(pid, pid);  // as the child does: no race either way
-    return Hijo{pid, tubo[0]};
+    return Hijo{pid, tubo[0], {}};
   }
 
   // The child: its own group, one CPU, the signals as a program expects them.

@@ -56,6 +56,10 @@ struct Hijo {
   // become its program (a folder it cannot enter, a program it cannot run);
   // it closes unwritten when the program starts.
   int tuberia = -1;
+  // When it could not be started (pid -1): why, saying what is missing
+  // ("falta la carpeta de trabajo CARPETA", "open CARPETA/respuestas.txt:
+  // no such file or directory", "fork: resource temporarily unavailable").
+  std::string fallo;
 };
 
 // Starts one child for the row, `l`, in a process group of its own (signal
@@ -64,7 +68,8 @@ struct Hijo {
 // reset to their default (those it ignores stay ignored), SIGPIPE as by
 // default. The child is killed (SIGKILL) when the calling thread ends: call
 // it on the thread that lives as long as the run. Gives the child, or pid -1
-// with errno set when the files cannot be opened or the fork fails.
+// with errno set and `fallo` told when the files cannot be opened or the
+// fork fails.
 Hijo Lanzar(const Lanzamiento& l);
 
 // Once the child has ended: the errno it wrote when it could not become its

@@ -193,10 +193,11 @@ int Correr(const Opciones& op, const Catalogo& cat) {
   return estado;
 }
 
-Resultado<Catalogo> AbrirCatalogo(const std::string& ruta) {
+Resultado<Catalogo> AbrirCatalogo(const std::string& ruta, Codificacion codificacion) {
   Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
   if (!bytes) return bytes.fallo();
-  Resultado<Catalogo> cat = LeerCatalogo(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  Resultado<Catalogo> cat =
+      LeerCatalogo(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), codificacion);
   if (!cat) return Fallo{ruta + ": " + cat.fallo().texto};
   return cat;
 }
@@ -297,6 +298,8 @@ std::string Ayuda() {
          "  --halt soon,fail=N  tras N filas fallidas no empieza ninguna más y deja acabar las que\n"
          "                      están en marcha; --halt now,fail=N las para también (como Ctrl-C)\n"
          "                      y quedan sin hacer\n"
+         "  --codificacion windows-1252  lee un catálogo guardado como \"CSV\" sin más en un Windows en\n"
+         "                      español; si no se da, el catálogo es UTF-8 (\"CSV UTF-8\")\n"
          "  --help              esta ayuda\n"
          "  --version           la versión\n"
          "\n"
@@ -331,7 +334,7 @@ int main(int argc, char** argv) {
     case Accion::unir: return UnirPartes(*op);
     case Accion::correr: break;
   }
-  Resultado<Catalogo> cat = AbrirCatalogo(op->catalogo);
+  Resultado<Catalogo> cat = AbrirCatalogo(op->catalogo, op->codificacion);
   if (!cat) {
     Avisar(cat.fallo().texto);
     return kLoteNoEmpieza;

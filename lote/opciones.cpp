@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion, kImprenta, kPerfil, kHalt };
+enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion, kImprenta, kPerfil, kHalt, kCodificacion };
 
 constexpr option kLargas[] = {
     {"fuentes", required_argument, nullptr, kFuentes}, {"hoja", required_argument, nullptr, kHoja},
@@ -16,6 +16,7 @@ constexpr option kLargas[] = {
     {"unir", no_argument, nullptr, kUnir},             {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},       {"imprenta", no_argument, nullptr, kImprenta},
     {"perfil", required_argument, nullptr, kPerfil},   {"halt", required_argument, nullptr, kHalt},
+    {"codificacion", required_argument, nullptr, kCodificacion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -59,6 +60,18 @@ std::string Nombrada(int opcion, char** argv) {
   return argv[optind - 1];
 }
 
+// "utf-8" or "windows-1252", in any case, and the names the same encodings
+// go by ("utf8", "cp1252").
+std::optional<Fallo> LeerCodificacion(std::string_view v, Opciones& o) {
+  std::string n(v);
+  for (char& c : n)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (n == "utf-8" || n == "utf8") o.codificacion = Codificacion::utf8;
+  else if (n == "windows-1252" || n == "cp1252") o.codificacion = Codificacion::windows1252;
+  else return Fallo{"--codificacion necesita utf-8 o windows-1252: " + std::string(v)};
+  return std::nullopt;
+}
+
 // One option and its value into `o`; its failure when not usable.
 std::optional<Fallo> Tomar(int c, const char* valor, Opciones& o) {
   switch (c) {
@@ -69,6 +82,7 @@ std::optional<Fallo> Tomar(int c, const char* valor, Opciones& o) {
       break;
     case kParte: return LeerParte(valor, o);
     case kHalt: return LeerHalt(valor, o);
+    case kCodificacion: return LeerCodificacion(valor, o);
     case kRehacer: o.rehacer = true; break;
     case kUnir: o.accion = Accion::unir; break;
     case kImprenta: o.imprenta = true; break;
@@ -88,7 +102,7 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
     if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || !o.perfil.empty() ||
-        o.pararTras)
+        o.pararTras || o.codificacion != Codificacion::utf8)
       return Fallo{"--unir solo admite --hoja y -j"};
     o.salida = sueltos[0];
     return std::nullopt;

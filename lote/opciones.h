@@ -4,10 +4,12 @@
 #include <string>
 
 #include "base/fallo.h"
+#include "lote/catalogo.h"
 
 inline constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
-    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc]] [--halt soon|now,fail=N]\n"
+    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc]] [--halt soon|now,fail=N] "
+    "[--codificacion windows-1252]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
 
 enum class Accion { correr, unir, ayuda, version };
@@ -24,6 +26,7 @@ struct Opciones {
   // `pararYa` the rows running then are stopped too.
   int pararTras = 0;
   bool pararYa = false;
+  Codificacion codificacion = Codificacion::utf8;  // the catalogue's
 };
 
 // The options, or the reason they are not usable ("falta el valor de

@@ -40,12 +40,18 @@ int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados
   std::string lineas;
   for (const RegistroFila& r : registros) lineas += ALinea(r) + "\n";
   int estado = EstadoSalida(registros);
+  // The summary points at the results only when they are this run's.
+  std::string donde = resultados;
   if (Resultado<void> w = EscribirTexto(resultados, lineas); !w) {
     Avisar(w.fallo().texto);
     estado = kLoteConFallos;
+    donde = "no se pudieron escribir: " + w.fallo().texto;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(resultados, ec)))
+      donde += " (el " + resultados + " que hay es de una ejecución anterior)";
   }
   bool falloSalida = false;
-  Decir(Resumen(registros, resultados, nota), estado, falloSalida);
+  Decir(Resumen(registros, donde, nota), estado, falloSalida);
   if (hoja.empty()) return estado;
   Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
   if (!h) {

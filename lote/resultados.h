@@ -10,7 +10,9 @@
 
 // Sorts the records by row, writes them as the results file `resultados`,
 // prints the summary (with `nota`, see Resumen) and, with `hoja`, makes the sheets from the covers in
-// `carpeta`. Gives the exit status.
+// `carpeta`. Gives the exit status. Results that cannot be written are said
+// on standard error, and the summary then says so in place of their path
+// (and that a file already there is an earlier run's).
 int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
              const std::string& hoja, int hilos, const std::string& nota = "");
 

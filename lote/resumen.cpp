@@ -34,6 +34,38 @@ std::string Visible(std::string_view texto) {
   return r;
 }
 
+// What each kind of failure of brenilla's own (and the batch's, which
+// reads the same files) means for whoever made the files, by a fragment of
+// its text: the first that the text holds. The more particular come first.
+struct Glosa {
+  std::string_view empieza;   // the text begins so ("" for any text) ...
+  std::string_view contiene;  // ... and holds this
+  std::string_view glosa;
+};
+constexpr Glosa kGlosas[] = {
+    {"", "unexpected EOF", "el fichero está cortado: cópielo otra vez entero"},
+    {"", "image: unknown format", "no es PNG ni JPEG: conviértala"},
+    {"", "png: unsupported feature: picture too large", "demasiado grande: redúzcala a 2280 × 2188"},
+    {"", "png: unsupported feature: ", "un PNG que brenilla no lee: guárdelo otra vez"},
+    {"", "png: invalid format: ", "PNG dañado: expórtelo otra vez"},
+    {"", "unsupported JPEG feature: ", "un JPEG que brenilla no lee: guárdelo como JPEG básico"},
+    {"", "invalid JPEG format: ", "JPEG dañado: guárdelo otra vez"},
+    {"", "truetype: invalid TrueType format: bad TTF version", "no es TrueType (¿un .otf?): use la versión TrueType"},
+    {"", "truetype: invalid TrueType format: ", "fuente dañada: consígala otra vez"},
+    {"", "truetype: unsupported TrueType feature: ", "una fuente que brenilla no lee: use otra versión"},
+    {"readdirent ", ": empty folder", "carpeta vacía: ponga alguna imagen"},
+    {"readdirent ", ": not a directory", "no es una carpeta"},
+    {"read ", ": file too large", "pasa de 256 MiB o no acaba: use el fichero de verdad"},
+    {"write ", ": file too large", "lo impide ulimit -f: súbalo"},
+    {"open ", ": no such file or directory", "no está: mire la ruta"},
+    {"", ": permission denied", "sin permiso: mire los permisos"},
+    {"", ": is a directory", "es una carpeta, no un fichero"},
+    {"", ": read-only file system", "disco de solo lectura"},
+    {"", ": no space left on device", "disco lleno: libere espacio"},
+    {"", ": cannot allocate memory", "faltó memoria: baje -j"},
+    {"page: cannot allocate ", "", "faltó memoria: baje -j"},
+};
+
 // One line for each failure text, in the order of the first row that has
 // it: "fila 3: TEXT", or "filas 3, 7, 12: TEXT" when several rows failed
 // alike (past ten rows, "... y N más").
@@ -52,12 +84,21 @@ std::string Fallos(const std::vector<RegistroFila>& registros) {
     s += filas.size() == 1 ? "fila " : "filas ";
     for (size_t i = 0; i < filas.size() && i < kNombradas; ++i) s += (i ? ", " : "") + std::to_string(filas[i]);
     if (filas.size() > kNombradas) s += " y " + std::to_string(filas.size() - kNombradas) + " más";
-    s += ": " + Visible(fallo) + "\n";
+    const std::string glosa = GlosaDeFallo(fallo);
+    s += ": " + Visible(fallo) + (glosa.empty() ? "" : " (" + glosa + ")") + "\n";
   }
   return s;
 }
 
 }  // namespace
+
+std::string GlosaDeFallo(std::string_view fallo) {
+  for (const Glosa& g : kGlosas) {
+    if (fallo.substr(0, g.empieza.size()) != g.empieza) continue;
+    if (fallo.find(g.contiene) != std::string_view::npos) return std::string(g.glosa);
+  }
+  return {};
+}
 
 std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,
                     const std::string& nota) {
@@ -74,8 +115,9 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
                   Cuenta(fallidas, "fallida", "fallidas") + "\n";
   s += Fallos(registros);
 
-  // The review's warnings by kind: how many covers have each, counted once a
-  // cover, with the phrase of the first one seen. Only covers there are: a
+  // The review's warnings by kind (and the covers it could not review): how
+  // many covers have each, counted once a cover, with the phrase of the
+  // first one seen. Only covers there are: a
   // failed row is told by its failure above, a row left undone not at all.
   std::map<std::string, std::pair<size_t, std::string>> porClase;
   for (const RegistroFila& r : registros) {
@@ -84,8 +126,10 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
     for (const ordered_json& h : r.revision) {
       if (!h.is_object()) continue;
       const std::string g = h.value("gravedad", "");
-      if (g != "aviso" && g != "error") continue;
       const std::string clase = h.value("clase", "");
+      // A cover the review could not look at is counted too, though that
+      // finding is only a note.
+      if (g != "aviso" && g != "error" && clase != "revision_fallida") continue;
       if (!vistas.insert(clase).second) continue;
       auto& [n, resumen] = porClase[clase];
       if (n++ == 0) resumen = h.value("resumen", clase);

@@ -2,20 +2,28 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lote/registro.h"
 
 // The closing summary, one line each: the count of rows, made, skipped and
-// failed; each failure as "fila N: text" (its control bytes as \xNN), rows
+// failed; each failure as "fila N: text" (its control bytes as \xNN; a text
+// of brenilla's followed by its GlosaDeFallo in brackets), rows
 // that failed with the same text on one line ("filas 3, 7, 12: text", ten
 // rows named at most, then "y N más"); the review's warnings by kind
-// ("12 portadas con el título fuera de la banda"), most frequent first, of
+// ("12 portadas con el título fuera de la banda"; "3 portadas sin revisión"
+// for those it could not review), most frequent first, of
 // the covers made or skipped (a failed row counts once, by its failure); the
 // rows left undone by an interruption; `nota` when given (a line of its
 // own); where the results are.
 std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,
                     const std::string& nota = "");
+
+// What a failure of brenilla's kinds means, in Spanish, for whoever made
+// the files ("el fichero está cortado: cópielo otra vez entero" for
+// "fotos/x.png: unexpected EOF"); "" for a text of no such kind.
+std::string GlosaDeFallo(std::string_view fallo);
 
 // The exit status for these records: kLoteHecho when every row was made or
 // skipped, kLoteConFallos otherwise.

@@ -208,7 +208,7 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   l.errores = kErroresPortada;
   r.conRevision = conRevision;
   r.hijo = Lanzar(l);
-  if (r.hijo.pid < 0) Acabar(r.encargo, "no se pudo lanzar " + l.programa + ": " + RazonSistema(errno));
+  if (r.hijo.pid < 0) Acabar(r.encargo, "no se pudo lanzar " + l.programa + ": " + r.hijo.fallo);
 }
 
 // A child whose review did not end with its status noted (it died, or
@@ -284,7 +284,7 @@ void Tanda::EmpezarPdf(Ranura& s) {
                           kFicheroRespuestas, e.cpu);
   s.pdf = true;
   s.hijo = Lanzar(l);
-  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + RazonSistema(errno));
+  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + s.hijo.fallo);
 }
 
 // The working folder's names for the row's inputs, and what the catalogue

@@ -1,9 +1,13 @@
 #include "revisar/eleccion.h"
 
 #include <sys/stat.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/errores.h"
 #include "lienzo/cargar_imagen.h"
+#include "lienzo/formato_ajeno.h"
 #include "portada/portada.h"
 #include "revisar/legibilidad.h"
 #include "revisar/lugares.h"
@@ -151,7 +155,9 @@ Eleccion RevisarEleccion(Hallazgos& h) {
     Resultado<void> im = cargar(r);
     if (!im) {
       c.fallan.push_back({{"ruta", r}, {"texto", im.fallo().texto}});
-      c.textos.push_back(Cita(r, 200) + " da " + Cita(im.fallo().texto, 400));
+      const std::string_view formato = im.fallo().texto == kFormatoDesconocido ? FormatoAjenoDe(r) : "";
+      c.textos.push_back(Cita(r, 200) + (formato.empty() ? "" : " " + NoEsPngNiJpeg(formato) + " y") + " da " +
+                         Cita(im.fallo().texto, 400));
     } else {
       if (e.fichImagen.empty()) {
         e.fichImagen = r;

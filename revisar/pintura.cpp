@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "base/errores.h"
 #include "base/fallo.h"
+#include "lienzo/formato_ajeno.h"
 #include "revisar/eleccion.h"
 #include "revisar/escritura.h"
 #include "revisar/lugares.h"
@@ -21,26 +25,28 @@ Resultado<void> GuardarFondo(Pintura& p, bool paginaEntera) {
     return {};
   }
   Resultado<Lienzo> nueva = NuevoLienzo(pagAncho, pagAlto);
-  if (!nueva) return nueva.fallo();
+  if (!nueva) return Fallo{std::string(kSinMemoriaRevision) + nueva.fallo().texto};
   p.fondo = std::move(*nueva);
   std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
   return {};
 }
 
-// A step that failed for want of memory: a font or picture read that could
-// not be had ("read RUTA: cannot allocate memory").
-bool SinMemoria(const Fallo& f) {
-  static const std::string kRazon = ": " + RazonSistema(ENOMEM);
-  return f.texto.ends_with(kRazon);
-}
 
 const std::string kAcabaConFallo =
     "; brenilla lo escribe en la salida de errores y acaba con estado " + std::to_string(kEstadoFallo) + "; ";
 
 void FalloDeImagen(const Fallo& fallo, const std::string& fichImagen, Hallazgos& h) {
-  Hallazgo& f = h.Anadir("imagen_no_carga", "la imagen " + Cita(fichImagen, 200) + " no se puede cargar: " +
-                                                Cita(fallo.texto, 400) + kAcabaConFallo + "use un PNG o un JPEG sano");
+  // A picture of a format often met is named by it.
+  const std::string_view formato = fallo.texto == kFormatoDesconocido ? FormatoAjenoDe(fichImagen) : "";
+  Hallazgo& f =
+      h.Anadir("imagen_no_carga", formato.empty()
+                                      ? "la imagen " + Cita(fichImagen, 200) + " no se puede cargar: " +
+                                            Cita(fallo.texto, 400) + kAcabaConFallo + "use un PNG o un JPEG sano"
+                                      : "la imagen " + Cita(fichImagen, 200) + " " + NoEsPngNiJpeg(formato) +
+                                            " y no se puede cargar: " + Cita(fallo.texto, 400) + kAcabaConFallo +
+                                            "guárdela como PNG o JPEG");
   f.campos["ruta"] = fichImagen;
+  if (!formato.empty()) f.campos["formato"] = std::string(formato);
   f.campos["texto"] = fallo.texto;
   f.campos["estado"] = kEstadoFallo;
   Anclar(f, kHuecoImagen.x0 + 40, kHuecoImagen.y0 + 40);
@@ -112,6 +118,11 @@ void AvisoFuenteFifo(const char* fuente, long long x, long long y, Hallazgos& h)
 
 }  // namespace
 
+bool FaltaMemoria(const Fallo& f) {
+  static const std::string kRazon = ": " + RazonSistema(ENOMEM);
+  return f.texto.rfind("page: cannot allocate ", 0) == 0 || f.texto.ends_with(kRazon);
+}
+
 Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, InformePortada& informe,
                           bool paginaEntera) {
   Pintura p;
@@ -127,7 +138,7 @@ Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, In
     } else {
       Resultado<void> res = DarPaso(paso, fichImagen, r, &informe);
       // This process's own shortage says nothing of brenilla's run.
-      if (!res && SinMemoria(res.fallo())) return Fallo{"sin memoria para la revisión: " + res.fallo().texto};
+      if (!res && FaltaMemoria(res.fallo())) return Fallo{std::string(kSinMemoriaRevision) + res.fallo().texto};
       p.hecho[paso] = res.ok();
       if (!res) p.fallos.emplace_back(paso, res.fallo());
       // A picture that fails may have drawn its first rows; it comes first,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fallo.h"
 #include "portada/portada.h"
 #include "revisar/hallazgo.h"
 
@@ -16,6 +17,14 @@ struct Pintura {
   std::vector<std::pair<Paso, const char*>> fifos;  // steps not taken: their font is a FIFO
   Lienzo fondo;                                // the page under the texts: white, the band, the picture
 };
+
+// What begins a failure that is the review's own shortage of memory, which
+// tells nothing of brenilla's run.
+inline constexpr const char* kSinMemoriaRevision = "sin memoria para la revisión: ";
+
+// Whether `f` is a shortage of memory: a page that could not be had ("page:
+// cannot allocate N bytes"), or a step's "...: cannot allocate memory".
+bool FaltaMemoria(const Fallo& f);
 
 // Paints every step with `fichImagen` (none when empty) into `brenilla`,
 // reporting into `informe`. The texts' reports do not depend on the pixels

@@ -17,6 +17,7 @@
 #include "portada/contrato.h"
 #include "portada/programa.h"
 #include "revisar/destino.h"
+#include "revisar/pintura.h"
 #include "revisar/revision.h"
 #include "revisar/vista.h"
 
@@ -251,7 +252,7 @@ int Principal(int argc, char** argv) {
   if (op.vista)
     if (Resultado<void> v = EscribirVista(*r, brenilla, *op.vista); !v) {
       if (informe) Falla(kRevisionSalidaFalla, informe->texto);
-      return Falla(kRevisionVistaFalla, v.fallo().texto);
+      return Falla(kRevisionVistaFalla, (FaltaMemoria(v.fallo()) ? kSinMemoriaRevision : "") + v.fallo().texto);
     }
   if (informe) return Falla(kRevisionSalidaFalla, informe->texto);
   return r->estado;

@@ -38,7 +38,7 @@ Revision Concluir(std::vector<Hallazgo> hallazgos) {
 Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil, Lienzo* fondo,
                             bool imprenta) {
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
-  if (!pagina) return pagina.fallo();
+  if (!pagina) return Fallo{std::string(kSinMemoriaRevision) + pagina.fallo().texto};
   brenilla = std::move(*pagina);
   colorTema = ElegirColorTema(r.color);
   Hallazgos h;

@@ -22,7 +22,8 @@ struct Revision {
 
 // Reviews a cover made in the current working folder with `r`. Leaves the
 // painted page in `brenilla` and the theme colour in `colorTema`; writes
-// nothing. Fails only when the page cannot be had. With `paginaEntera` false
+// nothing. Fails only when memory runs short (kSinMemoriaRevision, in
+// revisar/pintura.h, and the failure). With `paginaEntera` false
 // (no preview wanted) the findings are the same, but the texts and bars are
 // drawn on a page of their own, so `brenilla` then holds no whole cover.
 // With `perfil`, the printer's CMYK profile, the colours are measured

@@ -23,6 +23,26 @@ head -1 "$tmp/prefijo/share/man/man1/brenilla-lote.1" | grep -qF "\"brenilla $ve
 test -x "$tmp/prefijo/bin/brenilla-imprenta"
 man -l "$tmp/prefijo/share/man/man1/brenilla-imprenta.1" 2>/dev/null | grep -q "press-ready PDF"
 head -1 "$tmp/prefijo/share/man/man1/brenilla-imprenta.1" | grep -qF "\"brenilla $version\""
+# The font-alternating macros join their arguments without blanks: running
+# text among them ("such as the review's warnings") would render as one word.
+python3 - "$tmp"/prefijo/share/man/man1/*.1 <<'PY'
+import re, sys
+malas = 0
+for f in sys.argv[1:]:
+    for i, l in enumerate(open(f, encoding="utf-8"), 1):
+        m = re.match(r"^\.(BR|RB|IR|RI|BI|IB) (.*)$", l.rstrip("\n"))
+        if not m:
+            continue
+        seguidas = 0
+        for t in re.findall(r'"[^"]*"|\S+', m.group(2)):
+            seguidas = seguidas + 1 if re.fullmatch(r"[A-Za-z']{2,}[,.;:]?", t) else 0
+            if seguidas == 3:
+                print(f"{f}:{i}: words run together: {l.rstrip()}", file=sys.stderr)
+                malas += 1
+                break
+sys.exit(1 if malas else 0)
+PY
+man -l "$tmp/prefijo/share/man/man1/brenilla-lote.1" 2>/dev/null | tr -s ' \n' ' ' | grep -qF "The review's warnings by kind"
 
 mkdir -p "$tmp/libro/fuentes"
 cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/libro/fuentes/Roboto.ttf"

@@ -156,5 +156,5 @@ for f in local/*.png; do cmp "$f" "slurm/$(basename "$f")"; done
 test ! -e slurm/0013.png
 diff <(sed 's#slurm/#X/#g' unir.out) <(sed 's#local/#X/#g' local.out)
 # Book 13, 0013.png, is on the spreadsheet's row 14, under the header.
-grep -qx "fila 14: open no_esta.png: no such file or directory" unir.out
+grep -qx "fila 14: open no_esta.png: no such file or directory (no está: mire la ruta)" unir.out
 echo "slurm: 4 array tasks and the merge job gave the local run's 39 covers, results and sheet"

@@ -1,7 +1,8 @@
-// Catalogues through the CSV reader: any bytes are either refused with a
-// failure text or give rows whose fields are all of the header's columns,
-// numbered one after another, on spreadsheet rows that only go up; their
-// output names, folded, are compared without fault.
+// Catalogues through the CSV reader, read as UTF-8 and as Windows-1252: any
+// bytes are either refused with a failure text or give rows whose fields are
+// all UTF-8, numbered one after another, on spreadsheet rows that only go up;
+// bytes that are all ASCII read the same either way; their output names,
+// folded, are compared without fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,12 +11,23 @@
 #include "lote/catalogo.h"
 #include "lote/fila.h"
 #include "lote/salidas.h"
+#include "tipografia/utf8.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
-  Resultado<Catalogo> c = LeerCatalogo(std::string_view(reinterpret_cast<const char*>(datos), n));
+namespace {
+
+bool EsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const PuntoCodigo p = LeerPunto(s, i);
+    if (p.invalido()) return false;
+    i += p.largo;
+  }
+  return true;
+}
+
+void Comprobar(const Resultado<Catalogo>& c) {
   if (!c) {
     if (c.fallo().texto.empty()) std::abort();
-    return 0;
+    return;
   }
   int previa = 0, filaPrevia = 1;  // the header is on row 1 at the least
   for (const FilaCatalogo& f : c->filas) {
@@ -23,14 +35,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     if (f.numero != previa + 1 || f.fila <= filaPrevia || f.fila - filaPrevia < f.numero - previa) std::abort();
     previa = f.numero;
     filaPrevia = f.fila;
+    bool vacia = true;
     for (const std::string& campo : f.campo) {
+      if (!EsUtf8(campo)) std::abort();
+      vacia = vacia && campo.empty();
       bool cambiado = false;
       const std::string r = ComoRespuesta(campo, &cambiado);
       if (r.size() != campo.size() || r.find('\n') != std::string::npos || r.find('\r') != std::string::npos)
         std::abort();
     }
+    // A row of empty fields alone is a blank row, never a book.
+    if (vacia && !f.fallo) std::abort();
   }
-  for (const std::string& t : SalidasRepetidas(*c, PreparadorFilas(*c, Carpetas{}, false)))
-    if (t.rfind("salida repetida: la ", 0) != 0 && t.rfind("salida repetida: el ", 0) != 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
+  const std::string_view bytes(reinterpret_cast<const char*>(datos), n);
+  const Resultado<Catalogo> utf8 = LeerCatalogo(bytes);
+  const Resultado<Catalogo> windows = LeerCatalogo(bytes, Codificacion::windows1252);
+  Comprobar(utf8);
+  Comprobar(windows);
+  bool ascii = true;
+  for (const char ch : bytes) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+  if (ascii) {
+    if (static_cast<bool>(utf8) != static_cast<bool>(windows)) std::abort();
+    if (utf8 && (utf8->filas.size() != windows->filas.size() || utf8->separador != windows->separador)) std::abort();
+    if (!utf8 && utf8.fallo().texto != windows.fallo().texto) std::abort();
+    for (size_t i = 0; utf8 && i < utf8->filas.size(); ++i)
+      if (utf8->filas[i].campo != windows->filas[i].campo || utf8->filas[i].fila != windows->filas[i].fila) std::abort();
+  }
+  if (utf8)
+    for (const std::string& t : SalidasRepetidas(*utf8, PreparadorFilas(*utf8, Carpetas{}, false)))
+      if (t.rfind("salida repetida: la ", 0) != 0 && t.rfind("salida repetida: el ", 0) != 0) std::abort();
   return 0;
 }

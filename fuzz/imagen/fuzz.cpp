@@ -7,7 +7,8 @@
 // must give the same page when the whole decode succeeds, and may fail only
 // when it fails too (each with one of the program's texts, not always the
 // same one, as damage the page does not show can be found by either
-// reading first). Sizes are held
+// reading first). A format named to the user as neither PNG nor JPEG is
+// one the decoders take for unknown. Sizes are held
 // lower than the program's so that the fuzzer reports faults, not memory
 // exhaustion.
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 #include "base/errores.h"
 #include "lienzo/cargar_imagen.h"
+#include "lienzo/formato_ajeno.h"
 #include "lienzo/imagen.h"
 
 namespace {
@@ -43,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   if (f) f = DibujarImagenCodificada(flujo, datos, n, 30, 23, 0.5, 0.5, limites);
   if (r.ok() && !f.ok()) std::abort();
   if (!f && !TextoConocido(f.fallo().texto)) std::abort();
+  // The formats named to the user are never ones that decode, and looking
+  // at the start of a file is all it takes.
+  const std::string_view ajeno = FormatoAjeno(datos, n < kCabeceraFormato ? n : kCabeceraFormato);
+  if (!ajeno.empty() && (r.ok() || r.fallo().texto != kFormatoDesconocido)) std::abort();
   if (!r) {
     if (!TextoConocido(r.fallo().texto)) std::abort();
     return 0;

@@ -232,8 +232,8 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.errores, "");  // no terminal: no progress line
   EXPECT_EQ(c.salida, "brenilla-lote: 9 filas: 6 hechas, 0 saltadas (ya hechas), 3 fallidas\n"
-                      "fila 7: open nada.png: no such file or directory\n"
-                      "fila 8: " + falloFuente + "\n"
+                      "fila 7: open nada.png: no such file or directory (no está: mire la ruta)\n"
+                      "fila 8: " + falloFuente + " (no es TrueType (¿un .otf?): use la versión TrueType)\n"
                       "fila 9: 9 campos, la cabecera tiene 8\n"
                       "2 portadas con el título fuera de la banda\n"
                       "resultados: salida/lote.jsonl\n");
@@ -323,7 +323,7 @@ TEST_F(Banco, LasFilasSonLasQueMuestraUnaHojaDeCalculo) {
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.salida, "brenilla-lote: 7 filas: 3 hechas, 0 saltadas (ya hechas), 4 fallidas\n"
                       "fila 2: 5 campos, la cabecera tiene 7\n"
-                      "filas 5, 10: open nada.png: no such file or directory\n"
+                      "filas 5, 10: open nada.png: no such file or directory (no está: mire la ruta)\n"
                       "fila 8: 8 campos, la cabecera tiene 7\n"
                       "resultados: salida/lote.jsonl\n");
   struct Libro {
@@ -465,7 +465,9 @@ TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
     fs::remove_all(dir / "rota");
     Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 0) << c.errores;
-    EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\nresultados: rota/lote.jsonl\n");
+    // The summary counts the covers that went unreviewed.
+    EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+                        "2 portadas sin revisión\nresultados: rota/lote.jsonl\n");
     for (const std::string& l : Lineas(dir / "rota/lote.jsonl"))
       EXPECT_NE(l.find(R"j("revision":[{"clase":"revision_fallida","gravedad":"nota","mensaje":"brenilla-revisar no dio su revisión (estado )j" +
                        std::to_string(rota.estado) + R"j()","resumen":"sin revisión"}])j"),
@@ -495,6 +497,7 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
   struct Caso {
     const char* nombre;
     std::string guion, fallo, salida;
+    std::string glosa = "";  // the summary's, after the failure
   };
   const std::string programa = dir / "bin/brenilla";
   const Caso casos[] = {
@@ -507,7 +510,7 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
       {"no closing line", "#!/bin/sh\necho 'otra cosa'\n", "otra cosa", R"({"estado":0})"},
       // No picture to draw: the reason is the last line of standard output.
       {"no picture, status 1", "#!/bin/sh\necho 'Título:'\necho 'Generando.'\necho 'open ./imagenes: no such file or directory'\nexit 1\n",
-       "open ./imagenes: no such file or directory", R"({"estado":1})"},
+       "open ./imagenes: no such file or directory", R"({"estado":1})", " (no está: mire la ruta)"},
       {"status 1, nothing said", "#!/bin/sh\nexit 1\n", "brenilla terminó con el estado 1", R"({"estado":1})"},
   };
   const std::string cat = CatalogoDe(1);
@@ -520,7 +523,7 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
     const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 1) << c.errores;
     EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\nfila 2: " + k.fallo +
-                            "\nresultados: salida/lote.jsonl\n");
+                            k.glosa + "\nresultados: salida/lote.jsonl\n");
     std::vector<std::string> finales;
     Lineas(dir / "salida/lote.jsonl", nullptr, &finales);
     ASSERT_EQ(finales.size(), 1u);
@@ -662,7 +665,7 @@ TEST_F(Banco, UnCatalogoDeClasicosEnPequeno) {
        "5 filas: 1 hecha, 4 saltadas (ya hechas), 0 fallidas"},
       {"with ';'", conPuntoYComa, "fuentes", 0, "2 filas: 0 hechas, 2 saltadas (ya hechas), 0 fallidas",
        "\ncatálogo con ';' como separador\n"},
-      {"Windows-1252", ventanas, "fuentes", 2, "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+      {"Windows-1252", ventanas, "fuentes", 2, "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252\n"},
       {"a FIFO as the picture", tuberia, "fuentes", 1, "1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida",
        "\nfila 2: tuberia.png: es una FIFO, no un fichero\n"},
       {"no fonts folder", todo, "no_hay", 2, "brenilla-lote: --fuentes: "},
@@ -831,13 +834,15 @@ TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
        "brenilla-lote: cat.csv: CSV no válido en la fila 2: error parsing data while strict checking enabled\n"},
       // Saved as Windows-1252, as a spreadsheet's plain CSV is on a Spanish system.
       {"Windows-1252", "titulo,subtitulo,autor,editorial,color,imagen\nA,B,C,D,N,foto.png\nA,B,C,Ediciones La Pe\xf1""a,N,foto.png\n",
-       "brenilla-lote: cat.csv: fila 3, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+       "brenilla-lote: cat.csv: fila 3, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252\n"},
       {"Windows-1252 con ;", "titulo;subtitulo;autor;editorial;color;imagen\n\xbf""Qui\xe9n?;B;C;D;N;foto.png\n",
-       "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+       "brenilla-lote: cat.csv: fila 2, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252\n"},
       {"cabecera Windows-1252", "t\xedtulo,subtitulo,autor,editorial,color,imagen\n",
-       "brenilla-lote: cat.csv: la cabecera no es UTF-8: guarde el catálogo como \"CSV UTF-8\"\n"},
+       "brenilla-lote: cat.csv: la cabecera no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252\n"},
       {"; con una columna de menos", "titulo;subtitulo;autor;editorial;imagen\n",
        "brenilla-lote: cat.csv: falta la columna color en la cabecera\n"},
+      {"columna sin nombre", "titulo;subtitulo;autor;editorial;color;imagen;\r\nA;B;C;D;N;foto.png;\r\n",
+       "brenilla-lote: cat.csv: columna sin nombre en la cabecera: la número 7 (la G de la hoja de cálculo)\n"},
   };
   for (const CasoCabecera& k : casos) {
     SCOPED_TRACE(k.nombre);
@@ -869,6 +874,30 @@ TEST_F(Banco, UnCatalogoConPuntoYComaSeLeeConPuntoYComa) {
               AMano(LineasRespuestas("Dos; o tres", "Una serie", "Ana Gil", "Ediciones", "R")));
 }
 
+TEST_F(Banco, UnCatalogoEnWindows1252SeLeeConSuOpcion) {
+  // A spreadsheet's plain "CSV" on a Spanish Windows: Windows-1252, ';',
+  // CR LF, a blank row saved as separators alone; the picture's name is
+  // read in that encoding too.
+  EscribirFichero(dir / "niño.png", foto);
+  const std::string cat = Catalogo("cat.csv", "titulo;subtitulo;autor;editorial;color;imagen\r\n;;;;;\r\n"
+                                              "El a\xf1o del \x80;\xbfQui\xe9n?;Ana Gil;Pe\xf1""a;R;ni\xf1o.png\r\n"
+                                              ";;;;;\r\nOtro;B;C;D;N;fotos\xff.png\r\n");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--codificacion", "windows-1252"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
+                      "fila 5: open fotosÿ.png: no such file or directory (no está: mire la ruta)\n"
+                      "catálogo con ';' como separador\nresultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(LeerBytes(dir / "salida/0001.png") ==
+              AMano(LineasRespuestas("El año del €", "¿Quién?", "Ana Gil", "Peña", "R"), "fuentes", "niño.png"));
+  // The same file without the option: refused, and told what to give.
+  fs::remove_all(dir / "salida");
+  const Corrida sin = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(sin.estado, 2);
+  EXPECT_EQ(sin.errores, "brenilla-lote: cat.csv: fila 3, columna titulo: no es UTF-8: guarde el catálogo como "
+                         "\"CSV UTF-8\" o dé --codificacion windows-1252\n");
+  EXPECT_FALSE(Existe(dir / "salida"));
+}
+
 TEST_F(Banco, UsoIncorrecto) {
   const std::string cat = CatalogoDe(2);
   const std::vector<std::vector<std::string>> casos = {
@@ -888,6 +917,9 @@ TEST_F(Banco, UsoIncorrecto) {
       {cat, "salida", "--fuentes", "fuentes", "--halt", "soon,fail=0"},
       {cat, "salida", "--fuentes", "fuentes", "--halt", "now"},
       {"--unir", "salida", "--halt", "soon,fail=1"},
+      {cat, "salida", "--fuentes", "fuentes", "--codificacion", "latin-9"},
+      {cat, "salida", "--fuentes", "fuentes", "--codificacion"},
+      {"--unir", "salida", "--codificacion", "windows-1252"},
   };
   for (const auto& args : casos) {
     std::string v;
@@ -1314,7 +1346,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
   EXPECT_EQ(u.estado, 1);
   EXPECT_EQ(u.errores, "");
   const std::string resumen = "brenilla-lote: 10 filas: 9 hechas, 0 saltadas (ya hechas), 1 fallida\n"
-                              "fila 6: open nada.png: no such file or directory\n"
+                              "fila 6: open nada.png: no such file or directory (no está: mire la ruta)\n"
                               "2 portadas con el título fuera de la banda\n";
   EXPECT_EQ(entera.salida, resumen + "resultados: entera/lote.jsonl\nhoja: entera.png\n");
   EXPECT_EQ(u.salida, resumen + "resultados: partes/lote.jsonl\nhoja: partes.png\n");
@@ -1412,8 +1444,8 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
   EXPECT_EQ(c.estado, 1);
   const std::string fuente = c.salida.substr(c.salida.find("fila 6: "));
   EXPECT_EQ(c.salida.substr(0, c.salida.find("fila 6: ")), bien +
-            "filas 2, 4, 7: mala.png: image: unknown format\n"
-            "fila 5: readdirent serie/vacia: empty folder\n");
+            "filas 2, 4, 7: mala.png: image: unknown format (no es PNG ni JPEG: conviértala)\n"
+            "fila 5: readdirent serie/vacia: empty folder (carpeta vacía: ponga alguna imagen)\n");
   EXPECT_EQ(fuente.substr(0, fuente.find('\n')).rfind("fila 6: otras/Sketch.ttf: truetype: ", 0), 0u) << fuente;
   EXPECT_EQ(c.errores, "");
 
@@ -1422,7 +1454,40 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
                                                 "Uno,s,a,e,N,serie/buenas\n");
   fs::remove(dir / "serie/buenas/a.png");
   const Corrida d = Lote({otro, "salida2", "--fuentes", "fuentes"});
-  EXPECT_NE(d.salida.find("\nfila 2: serie/buenas/b.png: image: unknown format\n"), std::string::npos) << d.salida;
+  EXPECT_NE(d.salida.find("\nfila 2: serie/buenas/b.png: image: unknown format (no es PNG ni JPEG: conviértala)\n"),
+            std::string::npos)
+      << d.salida;
+
+  // A picture of a format often met is named by it, in the summary and the
+  // results; one that is none of them keeps brenilla's text.
+  const std::pair<const char*, std::string> formatos[] = {
+      {"WebP", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16) + std::string(20, '\0')},
+      {"HEIC", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + std::string(8, '\0')},
+      {"AVIF", std::string("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1miaf", 28) + std::string(8, '\0')},
+      {"GIF", "GIF89a\x01\0\x01\0\0\0\0;"},
+      {"TIFF", std::string("II*\0\x08\0\0\0\0\0", 10)},
+      {"BMP", std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0", 22) + std::string(32, '\0')},
+  };
+  std::string filas = "titulo,subtitulo,autor,editorial,color,imagen\n";
+  std::string esperado;
+  int fila = 1;
+  for (const auto& [formato, bytes] : formatos) {
+    EscribirFichero(dir / ("fotos/" + std::string(formato) + ".png"), bytes);
+    filas += std::string(formato) + ",s,a,e,N,fotos/" + formato + ".png\n";
+    esperado += "fila " + std::to_string(++fila) + ": fotos/" + formato + ".png: es una imagen " + formato +
+                ", no PNG ni JPEG\n";
+  }
+  EscribirFichero(dir / "fotos/BM.png", std::string("BM, a text that begins so"));
+  filas += "BM,s,a,e,N,fotos/BM.png\n";
+  esperado += "fila " + std::to_string(++fila) + ": fotos/BM.png: image: unknown format (no es PNG ni JPEG: conviértala)\n";
+  const Corrida f = Lote({Catalogo("formatos.csv", filas), "salida3", "--fuentes", "fuentes"});
+  EXPECT_EQ(f.estado, 1);
+  EXPECT_EQ(f.salida, "brenilla-lote: 7 filas: 0 hechas, 0 saltadas (ya hechas), 7 fallidas\n" + esperado +
+                          "resultados: salida3/lote.jsonl\n");
+  const std::vector<std::string> lineas = Lineas(dir / "salida3/lote.jsonl");
+  ASSERT_EQ(lineas.size(), 7u);
+  EXPECT_NE(lineas[0].find(R"("fallo":"fotos/WebP.png: es una imagen WebP, no PNG ni JPEG")"), std::string::npos)
+      << lineas[0];
 }
 
 TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
@@ -1679,6 +1744,35 @@ TEST_F(Banco, UnJMayorQueLaMaquinaSeRecorta) {
   EXPECT_EQ(Lote({cat, "otra", "--fuentes", "fuentes", "-j", "1"}).errores, "");
 }
 
+TEST_F(Banco, SiLosResultadosNoSeEscribenElResumenNoSenalaLosDeAntes) {
+  const std::string cat = CatalogoDe(8);
+  ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).estado, 0);
+  const std::vector<uint8_t> antes = LeerBytes(dir / "salida/lote.jsonl");
+  ASSERT_GT(antes.size(), 512u);
+  // Again, every row skipped (no child writes a thing), under a file-size
+  // limit the results pass: their write fails, SIGXFSZ ignored.
+  const std::string exe = dir / "bin/brenilla-lote";
+  auto Limitado = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> a = {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"", exe};
+    a.insert(a.end(), args.begin(), args.end());
+    return Correr("/bin/sh", a, dir.ruta());
+  };
+  const Corrida c = Limitado({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1);
+  EXPECT_EQ(c.errores, "brenilla-lote: write salida/lote.jsonl: file too large\n");
+  EXPECT_EQ(c.salida, "brenilla-lote: 8 filas: 0 hechas, 8 saltadas (ya hechas), 0 fallidas\n"
+                      "resultados: no se pudieron escribir: write salida/lote.jsonl: file too large (el "
+                      "salida/lote.jsonl que hay es de una ejecución anterior)\n");
+  EXPECT_EQ(LeerBytes(dir / "salida/lote.jsonl"), antes);
+  // With none there before, nothing is said of one.
+  fs::remove(dir / "salida/lote.jsonl");
+  const Corrida d = Limitado({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(d.estado, 1);
+  EXPECT_EQ(d.salida, "brenilla-lote: 8 filas: 0 hechas, 8 saltadas (ya hechas), 0 fallidas\n"
+                      "resultados: no se pudieron escribir: write salida/lote.jsonl: file too large\n");
+  EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+}
+
 TEST_F(Banco, UnaSalidaEstandarLlenaSeDiceYDaEstado1) {
   const std::string cat = CatalogoDe(1);
   int err[2];
@@ -1714,7 +1808,7 @@ TEST_F(Banco, ElResumenNoEscribeBytesDeControl) {
   const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
   EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\n"
-                      "fila 2: open ca\\x1b[2Jpa\\x7f.png: no such file or directory\n"
+                      "fila 2: open ca\\x1b[2Jpa\\x7f.png: no such file or directory (no está: mire la ruta)\n"
                       "resultados: salida/lote.jsonl\n");
   const std::vector<std::string> l = Lineas(dir / "salida/lote.jsonl");
   ASSERT_EQ(l.size(), 1u);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 
 #include "apoyo/carpeta.h"
@@ -20,11 +22,12 @@ const std::string& Respuestas() {
   return r;
 }
 
-Ejecucion Con(const char* programa, size_t limite) {
+Ejecucion Con(const char* programa, size_t limite, std::vector<std::string> argumentos = {}) {
   CarpetaDeTrabajo t;
   OpcionesEjecucion op;
   op.programa = programa;
   op.limiteMemoria = limite;
+  op.argumentos = std::move(argumentos);
   return t.Correr(Respuestas(), op);
 }
 
@@ -72,6 +75,33 @@ TEST(MemoriaRevision, NingunLimiteLaHaceAbortar) {
         << "limit " << limite << ": " << e.errores;
   }
   EXPECT_EQ(seguidas, 16) << "no limit under 96 MB let the review through";
+}
+
+// With --vista the review keeps a second page and writes the preview: under
+// every limit up to where it is whole, a shortage is told as the review's
+// own, with the prefix the manual gives, never as brenilla's page.
+TEST(MemoriaRevision, ConVistaLaFaltaDeMemoriaEsDeLaRevision) {
+  if (ConSanitizadores()) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+  CarpetaTemporal fuera;
+  const std::string vista = fuera / "vista.png";
+  int seguidas = 0, fallidas = 0;
+  for (size_t limite = 34 << 20; limite < size_t{160} << 20 && seguidas < 8; limite += 256 << 10) {
+    const Ejecucion e = Con(BRENILLA_REVISAR_EXE, limite, {"--vista", vista});
+    ASSERT_EQ(e.senal, 0) << "limit " << limite << ": " << e.errores;
+    if (RevisionHecha(e)) {
+      EXPECT_TRUE(Existe(vista)) << "limit " << limite;
+      ++seguidas;
+      continue;
+    }
+    seguidas = 0;
+    ++fallidas;
+    EXPECT_TRUE(e.estado == 2 || e.estado == 74) << "limit " << limite << ": " << e.errores;
+    EXPECT_TRUE(e.errores.rfind("brenilla-revisar: sin memoria para la revisión: ", 0) == 0 &&
+                e.errores.find('\n') == e.errores.size() - 1)
+        << "limit " << limite << ": " << e.errores;
+  }
+  EXPECT_EQ(seguidas, 8) << "no limit under 160 MB let the review through";
+  EXPECT_GT(fallidas, 0);
 }
 
 }  // namespace

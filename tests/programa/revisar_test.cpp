@@ -514,6 +514,7 @@ struct CasoFallo {
   int estadoBrenilla;
   const char* clase;
   bool permisos = false;  // needs permissions that bind: as root, both run as "nobody"
+  const char* formato = nullptr;  // the picture's format, named in the message, when it is one often met
   friend void PrintTo(const CasoFallo& c, std::ostream* os) { *os << c.nombre; }
 };
 
@@ -577,7 +578,17 @@ std::vector<CasoFallo> CasosFallo() {
          fs::create_directory(c / "imagenes");
          EscribirFichero(c / "imagenes/a.gif", std::string("GIF89a"));
        },
-       "image: unknown format", 1, "imagenes_fallan"},
+       "image: unknown format", 1, "imagenes_fallan", false, "GIF"},
+      {"ImagenWebP",
+       [](CarpetaTemporal& c) {
+         EscribirFichero(c / "imagen.png", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16) + std::string(20, '\0'));
+       },
+       "image: unknown format", 1, "imagen_no_carga", false, "WebP"},
+      {"ImagenHeicDeUnTelefono",
+       [](CarpetaTemporal& c) {
+         EscribirFichero(c / "imagen.png", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + std::string(64, '\0'));
+       },
+       "image: unknown format", 1, "imagen_no_carga", false, "HEIC"},
       {"ImagenesIlegible",
        [=](CarpetaTemporal& c) {
          quitarImagen(c);
@@ -665,6 +676,16 @@ TEST_P(FalloDeBrenilla, SeCitaConSuTextoYEstado) {
   }
   EXPECT_NE(primero->at("mensaje").get<std::string>().find("«" + texto + "»"), std::string::npos);
   EXPECT_EQ(primero->at("estado"), c.estadoBrenilla);
+  if (c.formato) {
+    const std::string nombrado = std::string("es una imagen ") + c.formato + ", no PNG ni JPEG";
+    EXPECT_NE(primero->at("mensaje").get<std::string>().find(nombrado), std::string::npos) << primero->at("mensaje");
+    if (primero->contains("texto")) {
+      EXPECT_EQ(primero->at("formato"), c.formato);
+    }
+  } else {
+    EXPECT_FALSE(primero->contains("formato"));
+    EXPECT_EQ(primero->at("mensaje").get<std::string>().find("es una imagen "), std::string::npos);
+  }
 
   // brenilla, run there, says the same and ends the same way.
   const Ejecucion b = Correr(carpeta.ruta(), entrada, {}, RutaPrograma(), nadie);

@@ -46,6 +46,12 @@ TEST(Catalogo, FilasComoLasEscribeRfc4180) {
       {"a header that reads only with ';'",
        "\xEF\xBB\xBFtitulo;subtitulo;autor;editorial;color;imagen\r\n\r\nA,a;\"B;b\";c;d;N;f\r\n", {{"A,a", "B;b"}}, {3},
        ';'},
+      {"rows of separators alone are blank rows", std::string(kCabecera) + ",,,,,\nA,B,c,d,N,f\n,,\r\n,,,,,\nC,D,c,d,N,f\n,,,,,",
+       {{"A", "B"}, {"C", "D"}}, {3, 6}},
+      {"blank rows with ';'", "titulo;subtitulo;autor;editorial;color;imagen\r\n;;;;;\r\nA;B;c;d;N;f\r\n", {{"A", "B"}}, {3},
+       ';'},
+      {"separators alone before the header", std::string(",,,,,\n") + kCabecera + "A,B,c,d,N,f\n", {{"A", "B"}}, {3}},
+      {"one blank field is a book", std::string(kCabecera) + "A,,,,,\n", {{"A", ""}}, {2}},
   };
   for (const CasoFilas& k : casos) {
     SCOPED_TRACE(k.nombre);
@@ -72,7 +78,15 @@ TEST(Catalogo, LosFallosNombranLaFilaDeLaHojaDeCalculo) {
       {antes + "A,B\"x,c,d,N,f\n", "CSV no válido en la fila 4: error parsing data while strict checking enabled"},
       {antes + "A,\"B,c,d,N,f\n", "CSV no válido en la fila 4: error parsing data while strict checking enabled"},
       {antes + "A,B,c,Pe\xf1""a,N,f\n",
-       "fila 4, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\""},
+       "fila 4, columna editorial: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252"},
+      {antes + "A,B,c,d,N,f,\xf1\n",
+       "fila 4, columna número 7: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252"},
+      {"titulo,subtitulo,autor,editorial,color,imagen,\nA,B,c,d,N,f,\n",
+       "columna sin nombre en la cabecera: la número 7 (la G de la hoja de cálculo)"},
+      {";titulo;subtitulo;autor;editorial;color;imagen\n",
+       "columna sin nombre en la cabecera: la número 1 (la A de la hoja de cálculo)"},
+      {"titulo,subtitulo,autor,,,,,,,,,,,,,,,,,,,,,,,,,,,editorial,color,imagen\n",
+       "columna sin nombre en la cabecera: la número 4 (la D de la hoja de cálculo)"},
   };
   for (const auto& [catalogo, fallo] : casos) {
     Resultado<Catalogo> c = LeerCatalogo(catalogo);
@@ -87,6 +101,43 @@ TEST(Catalogo, LosFallosNombranLaFilaDeLaHojaDeCalculo) {
   EXPECT_EQ(c->filas[1].fallo, "2 campos, la cabecera tiene 6");
   EXPECT_EQ(c->filas[2].fila, 5);
   EXPECT_EQ(c->filas[2].numero, 3);
+}
+
+TEST(Catalogo, Windows1252ComoLoGuardaUnaHojaDeCalculo) {
+  // What a Spanish spreadsheet saves as plain "CSV": ';' between fields,
+  // CR LF, Windows-1252, blank rows as separators alone.
+  const std::string bytes =
+      "titulo;subtitulo;autor;editorial;color;imagen\r\n;;;;;\r\n"
+      "El a\xf1o del \x80;\"\xbfQui\xe9n?\r\n\x93Nadie\x94\";Pe\xf1""a;d;N;f\r\nC;D;c;d;N;f\r\n";
+  Resultado<Catalogo> c = LeerCatalogo(bytes, Codificacion::windows1252);
+  ASSERT_TRUE(c) << c.fallo().texto;
+  EXPECT_EQ(c->separador, ';');
+  ASSERT_EQ(c->filas.size(), 2u);
+  EXPECT_EQ(c->filas[0][Columna::titulo], "El año del €");
+  EXPECT_EQ(c->filas[0][Columna::subtitulo], "¿Quién?\r\n“Nadie”");
+  EXPECT_EQ(c->filas[0][Columna::autor], "Peña");
+  EXPECT_EQ(c->filas[0].fila, 3);
+  EXPECT_EQ(c->filas[1].fila, 4);
+  EXPECT_EQ(c->filas[1].numero, 2);
+  // Read as UTF-8, the same bytes are refused, with the option named.
+  Resultado<Catalogo> comoUtf8 = LeerCatalogo(bytes);
+  ASSERT_FALSE(comoUtf8);
+  EXPECT_EQ(comoUtf8.fallo().texto,
+            "fila 3, columna titulo: no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252");
+
+  const std::pair<std::string, std::string> fallos[] = {
+      {std::string(kCabecera) + "\n\"A\nB\",x\x81,c,d,N,f\n",
+       "fila 3, columna subtitulo: el byte 0x81 no es un carácter de windows-1252: guarde el catálogo como \"CSV UTF-8\""},
+      {std::string(kCabecera) + "A,B,c,d,N,f,\x9d\n",
+       "fila 2, columna número 7: el byte 0x9D no es un carácter de windows-1252: guarde el catálogo como \"CSV UTF-8\""},
+      {std::string("\xEF\xBB\xBF") + kCabecera + "A\xc3\xb1o,B,c,d,N,f\n",
+       "el catálogo es \"CSV UTF-8\" (empieza con su marca): quite --codificacion windows-1252"},
+  };
+  for (const auto& [catalogo, fallo] : fallos) {
+    Resultado<Catalogo> f = LeerCatalogo(catalogo, Codificacion::windows1252);
+    ASSERT_FALSE(f) << fallo;
+    EXPECT_EQ(f.fallo().texto, fallo);
+  }
 }
 
 TEST(Catalogo, UnaRespuestaEsUnaLinea) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -18,6 +19,8 @@
 #include "base/hilo.h"
 #include "lote/hijos.h"
 #include "lote/opciones.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -151,6 +154,28 @@ TEST(Hilos, CadaHiloTomaSuParteYNoMasDeLosPedidos) {
   }
 }
 
+TEST(Opciones, LaCodificacionDelCatalogo) {
+  const std::pair<const char*, Codificacion> casos[] = {
+      {"windows-1252", Codificacion::windows1252}, {"Windows-1252", Codificacion::windows1252},
+      {"CP1252", Codificacion::windows1252},       {"utf-8", Codificacion::utf8},
+      {"UTF8", Codificacion::utf8},
+  };
+  for (const auto& [valor, codificacion] : casos) {
+    Resultado<Opciones> o = Leer({"c", "s", "--codificacion", valor});
+    ASSERT_TRUE(o) << valor;
+    EXPECT_EQ(o->codificacion, codificacion) << valor;
+  }
+  EXPECT_EQ(Leer({"c", "s"})->codificacion, Codificacion::utf8);
+  for (const char* valor : {"latin1", "iso-8859-1", "", "windows1252x"}) {
+    Resultado<Opciones> o = Leer({"c", "s", "--codificacion", valor});
+    ASSERT_FALSE(o) << valor;
+    EXPECT_EQ(o.fallo().texto, std::string("--codificacion necesita utf-8 o windows-1252: ") + valor);
+  }
+  Resultado<Opciones> unir = Leer({"--unir", "s", "--codificacion", "cp1252"});
+  ASSERT_FALSE(unir);
+  EXPECT_EQ(unir.fallo().texto, "--unir solo admite --hoja y -j");
+}
+
 // Runs `programa` with `args` in `t`, in.txt as its input, and waits for it.
 struct Fin {
   int estado = -1, errArranque = -1;
@@ -189,6 +214,31 @@ TEST(Lanzar, UnProgramaQueNoArrancaNoEsUnoQueAcabaCon127) {
   EXPECT_EQ(cat.estado, 0);
   EXPECT_EQ(LeerBytes(t / "out.txt"), LeerBytes(t / "in.txt"));
   EXPECT_EQ(LeerBytes(t / "err.txt"), (std::vector<uint8_t>{'a', 'v', 'i', 's', 'o', '\n'}));
+}
+
+TEST(Lanzar, LoQueFaltaParaArrancarSeDice) {
+  // The program is there; what is not is the working folder, or a file in it.
+  CarpetaTemporal t;
+  EscribirFichero(t / "fichero", std::string("x"));
+  fs::create_directory(t / "sin_entrada");
+  const std::pair<std::string, std::string> casos[] = {
+      {t / "no_esta", "falta la carpeta de trabajo " + (t / "no_esta")},
+      {t / "no_esta/tampoco", "falta la carpeta de trabajo " + (t / "no_esta/tampoco")},
+      {t / "fichero", "la carpeta de trabajo " + (t / "fichero") + " no es una carpeta"},
+      {t / "sin_entrada", "open " + (t / "sin_entrada/in.txt") + ": no such file or directory"},
+  };
+  for (const auto& [carpeta, fallo] : casos) {
+    Lanzamiento l;
+    l.programa = "/bin/true";
+    l.carpeta = carpeta;
+    l.entrada = "in.txt";
+    l.salida = "out.txt";
+    l.errores = "err.txt";
+    const Hijo h = Lanzar(l);
+    EXPECT_EQ(h.pid, -1) << carpeta;
+    EXPECT_EQ(h.fallo, fallo);
+  }
+  EXPECT_FALSE(fs::exists(t / "sin_entrada/out.txt"));
 }
 
 TEST(Lanzar, ConLaEntradaDelPadreCerradaElHijoLeeLaSuya) {

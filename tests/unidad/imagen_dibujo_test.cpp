@@ -8,10 +8,14 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "apoyo/azar.h"
+#include "apoyo/carpeta.h"
 #include "lienzo/cifras.h"
+#include "lienzo/formato_ajeno.h"
 #include "lienzo/imagen.h"
 
 namespace {
@@ -284,6 +288,48 @@ TEST(Letras, MayusculasConAcentoSinFuente) {
   EXPECT_EQ(Dibujo("A\u20acZ"), Dibujo("A Z"));      // as is what the face lacks
   EXPECT_EQ(AnchoLetras("HUECO", 2), 5 * 12 - 2);
   EXPECT_EQ(AnchoLetras("", 2), 0);
+}
+
+TEST(FormatoAjeno, SeReconocePorSusPrimerosBytes) {
+  const std::pair<std::string, std::string_view> casos[] = {
+      {std::string("RIFF\x24\0\0\0WEBPVP8 ", 16), "WebP"},
+      {std::string("RIFF\x24\0\0\0WAVEfmt ", 16), ""},  // a sound
+      {std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), "HEIC"},
+      {std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1hevc", 24), "HEIC"},
+      {std::string("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1miaf", 28), "AVIF"},
+      {std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1avif", 24), "AVIF"},
+      {std::string("\0\0\0\x14" "ftypmif1\0\0\0\0mif1", 20), "HEIF"},
+      {std::string("\0\0\0\x18" "ftypisom\0\0\0\0isomavc1", 24), ""},  // a video
+      // A compatible brand past the box's own size is not the file's.
+      {std::string("\0\0\0\x10" "ftypisom\0\0\0\0avif", 20), ""},
+      {"GIF87a", "GIF"},
+      {"GIF89a\x01", "GIF"},
+      {"GIF90a", ""},
+      {std::string("II*\0", 4), "TIFF"},
+      {std::string("MM\0*", 4), "TIFF"},
+      {std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), "BMP"},
+      {std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x7c\0\0\0", 18), "BMP"},
+      {"BM, a text that begins so", ""},
+      {std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0", 17), ""},  // cut short
+      {"\x89PNG\r\n\x1a\n", ""},
+      {"\xff\xd8\xff\xe0", ""},
+      // A JPEG whose first bytes happen to read as a box of brands.
+      {std::string("\xff\xd8\xff\xe0" "ftypIF\0\x01\x01\0\0\x01" "heic", 20), ""},
+      {std::string("\0\0\x10\x04" "ftypheic\0\0\0\0mif1heic", 24), ""},  // a box too large to be one
+      {"", ""},
+  };
+  for (const auto& [bytes, formato] : casos)
+    EXPECT_EQ(FormatoAjeno(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), formato) << bytes;
+
+  // From a file: its start alone; nothing from what is not a regular file.
+  CarpetaTemporal t;
+  EscribirFichero(t / "foto.png", std::string("GIF89a") + std::string(1 << 20, 'x'));
+  EXPECT_EQ(FormatoAjenoDe(t / "foto.png"), "GIF");
+  EXPECT_EQ(FormatoAjenoDe(t / "no_esta.png"), "");
+  EXPECT_EQ(FormatoAjenoDe(t.ruta()), "");
+  ASSERT_EQ(::mkfifo((t / "tubo.png").c_str(), 0600), 0);
+  EXPECT_EQ(FormatoAjenoDe(t / "tubo.png"), "");  // and it does not wait for a writer
+  EXPECT_EQ(NoEsPngNiJpeg("WebP"), "es una imagen WebP, no PNG ni JPEG");
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // joining of deflate streams against zlib's own walk of their blocks.
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <cstdio>
 #include <cstring>
+#include <grp.h>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -662,7 +665,7 @@ struct CasoConforme {
   bool dice;                // the say-so's answer
   const char* fallo;        // GuardarPng's failure; nullptr when written
   const char* donde;        // the file that holds the older content, or the new one
-  bool sinRoot = false;
+  bool sinRoot = false;  // needs modes that bind: as root, run as the user nobody
   friend void PrintTo(const CasoConforme& c, std::ostream* os) { *os << c.nombre; }
 };
 
@@ -677,9 +680,7 @@ std::set<std::string> Nombres(const CarpetaTemporal& c) {
 
 class Conforme : public ::testing::TestWithParam<CasoConforme> {};
 
-TEST_P(Conforme, SeLePreguntaUnaVezYSuNoDejaTodoComoEstaba) {
-  const CasoConforme& c = GetParam();
-  if (c.sinRoot && geteuid() == 0) GTEST_SKIP() << "root writes anyway";
+void ComprobarConforme(const CasoConforme& c) {
   CarpetaTemporal t;
   c.preparar(t);
   const std::set<std::string> antes = Nombres(t);
@@ -717,6 +718,30 @@ TEST_P(Conforme, SeLePreguntaUnaVezYSuNoDejaTodoComoEstaba) {
     EXPECT_EQ(alPreguntar, kAntes);
     EXPECT_EQ(Nombres(t), antes);
   }
+}
+
+TEST_P(Conforme, SeLePreguntaUnaVezYSuNoDejaTodoComoEstaba) {
+  const CasoConforme& c = GetParam();
+  if (!c.sinRoot || geteuid() != 0) {
+    ComprobarConforme(c);
+    return;
+  }
+  // Root writes anyway: the case runs in a child that is the user nobody
+  // (uid and gid 65534), whom the modes bind, from its folder on.
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    ComprobarConforme(c);
+    std::fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st)) << "the child ended by signal " << WTERMSIG(st);
+  EXPECT_NE(WEXITSTATUS(st), 125) << "cannot become the user nobody";
+  EXPECT_EQ(WEXITSTATUS(st), 0) << "the case failed as the user nobody (its failures above)";
 }
 
 void Vieja(const CarpetaTemporal& t) { EscribirFichero(t / "brenilla.png", kAntes); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,10 +59,69 @@ TEST(Resumen, LosFallosIgualesVanEnUnaLineaConSusFilas) {
   const std::string s = Resumen(filas, "s/lote.jsonl");
   EXPECT_EQ(s.substr(0, s.find("portadas con")),
             "brenilla-lote: 29 filas: 5 hechas, 0 saltadas (ya hechas), 24 fallidas\n"
-            "filas 2, 5, 9: fotos/x.png: image: unknown format\n"
-            "fila 3: open nada.png: no such file or directory\n"
-            "filas 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 y 10 más: readdirent fotos/vacia: empty folder\n"
+            "filas 2, 5, 9: fotos/x.png: image: unknown format (no es PNG ni JPEG: conviértala)\n"
+            "fila 3: open nada.png: no such file or directory (no está: mire la ruta)\n"
+            "filas 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 y 10 más: readdirent fotos/vacia: empty folder "
+            "(carpeta vacía: ponga alguna imagen)\n"
             "5 ");
+}
+
+TEST(Resumen, CadaFalloDeBrenillaLlevaSuGlosa) {
+  // Each kind of failure brenilla gives, as a row's failure names the files;
+  // the more particular kinds before the ones they fall under.
+  const std::pair<const char*, const char*> casos[] = {
+      {"fotos/x.png: unexpected EOF", "el fichero está cortado: cópielo otra vez entero"},
+      {"fotos/x.png: image: unknown format", "no es PNG ni JPEG: conviértala"},
+      {"fotos/x.png: png: unsupported feature: picture too large (40000 × 10)", "demasiado grande: redúzcala a 2280 × 2188"},
+      {"fotos/x.png: png: invalid format: IHDR: CRC error", "PNG dañado: expórtelo otra vez"},
+      {"fotos/x.jpg: invalid JPEG format: bad Huffman table", "JPEG dañado: guárdelo otra vez"},
+      {"fotos/x.jpg: unsupported JPEG feature: 12-bit samples", "un JPEG que brenilla no lee: guárdelo como JPEG básico"},
+      {"fuentes/Bebas.ttf: truetype: invalid TrueType format: bad TTF version",
+       "no es TrueType (¿un .otf?): use la versión TrueType"},
+      {"fuentes/Roboto.ttf: truetype: invalid TrueType format: glyf: out of bounds", "fuente dañada: consígala otra vez"},
+      {"fuentes/Roboto.ttf: truetype: unsupported TrueType feature: kern version: 1",
+       "una fuente que brenilla no lee: use otra versión"},
+      {"readdirent fotos/serie: empty folder", "carpeta vacía: ponga alguna imagen"},
+      {"readdirent fotos/serie: not a directory", "no es una carpeta"},
+      {"open fotos/faro.jpg: no such file or directory", "no está: mire la ruta"},
+      {"open fotos/serie: permission denied", "sin permiso: mire los permisos"},
+      {"lstat fotos/serie/a.png: permission denied", "sin permiso: mire los permisos"},
+      {"read fotos/x.png: file too large", "pasa de 256 MiB o no acaba: use el fichero de verdad"},
+      {"write brenilla.png: file too large", "lo impide ulimit -f: súbalo"},
+      {"read fuentes/Sketch.ttf: is a directory", "es una carpeta, no un fichero"},
+      {"open brenilla.png: read-only file system", "disco de solo lectura"},
+      {"write brenilla.png: no space left on device", "disco lleno: libere espacio"},
+      {"read fotos/x.png: cannot allocate memory", "faltó memoria: baje -j"},
+      {"page: cannot allocate 34799360 bytes", "faltó memoria: baje -j"},
+      // The tool's own texts are Spanish already.
+      {"fotos/x.png: es una imagen WebP, no PNG ni JPEG", ""},
+      {"5 campos, la cabecera tiene 6", ""},
+      {"brenilla terminó por la señal 9", ""},
+      {"icc /datos/srgb.icc: not a CMYK output profile (class 'mntr', colour space 'RGB ')", ""},
+  };
+  for (const auto& [fallo, glosa] : casos) EXPECT_EQ(GlosaDeFallo(fallo), glosa) << fallo;
+}
+
+TEST(Resumen, LasGlosasSonLasDelReadme) {
+  // Every row of the README's table of glosses: a failure that holds the
+  // first column ("..." some detail) is glossed with the first text of the
+  // second.
+  std::ifstream readme(std::string(BRENILLA_FUENTES_PRUEBA) + "/../README.md");
+  ASSERT_TRUE(readme.good());
+  const std::regex fila(R"(^\| `([^`]+)`.* \| `([^`]+)`.*\|$)");
+  bool enTabla = false;
+  int filas = 0;
+  for (std::string l; std::getline(readme, l);) {
+    if (l == "| The failure holds | The summary adds |") enTabla = true;
+    else if (enTabla && l.empty()) break;
+    std::smatch m;
+    if (!enTabla || !std::regex_match(l, m, fila)) continue;
+    std::string fallo = m[1].str();
+    for (size_t i; (i = fallo.find("...")) != std::string::npos;) fallo.replace(i, 3, "fotos/x.png");
+    EXPECT_EQ(GlosaDeFallo(fallo), m[2].str()) << l;
+    ++filas;
+  }
+  EXPECT_EQ(filas, 20);
 }
 
 TEST(Revision, UnaRevisionDemasiadoGrandeSeDice) {
@@ -73,13 +134,21 @@ TEST(Revision, UnaRevisionDemasiadoGrandeSeDice) {
     EscribirFichero(t / kSalidaRevision, std::string(blancos, ' ') + "[]");
     RegistroFila r;
     LeerRevision(t.ruta(), false, r);
+    r.fila = 2;
+    r.estado = std::string(kHecha);
+    const std::string resumen = Resumen({r}, "s/lote.jsonl");
     if (blancos + 2 > (size_t{16} << 20)) {
       ASSERT_EQ(r.revision.size(), 1u);
       EXPECT_EQ(r.revision[0]["clase"], "revision_fallida");
       EXPECT_EQ(r.revision[0]["mensaje"],
                 "la revisión de brenilla-revisar pasa de 16 MB (" + std::to_string(blancos + 2) + " bytes) y no se lee");
+      // The summary counts the cover that went unreviewed, though the
+      // finding is only a note.
+      EXPECT_EQ(resumen, "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas\n"
+                         "1 portada sin revisión\nresultados: s/lote.jsonl\n");
     } else {
       EXPECT_EQ(r.revision, ordered_json::array());
+      EXPECT_EQ(resumen, "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas\nresultados: s/lote.jsonl\n");
     }
   }
 }
