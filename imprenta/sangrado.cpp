@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cerrno>
+#include <new>
 #include <vector>
 #include <zlib.h>
 
@@ -20,22 +21,26 @@ class Bordes {
  public:
   explicit Bordes(Lienzo& l) : l_(l) {}
 
-  // False when zlib has no memory for it.
+  // False when zlib, or the copy, has no memory for it.
   bool Guardar() {
     z_stream z{};
     if (deflateInit(&z, 1) != Z_OK) return false;
-    copia_.clear();
-    copia_.reserve(size_t{64} << 10);
     bool bien = true;
-    Recorrer([&](uint8_t* p, size_t n) {
-      z.next_in = p;
-      z.avail_in = static_cast<uInt>(n);
-      while (bien && z.avail_in > 0) bien = Deflactar(z, Z_NO_FLUSH);
-    });
-    while (bien && Deflactar(z, Z_FINISH) && z.avail_out == 0) {
+    try {
+      copia_.clear();
+      copia_.reserve(size_t{64} << 10);
+      Recorrer([&](uint8_t* p, size_t n) {
+        z.next_in = p;
+        z.avail_in = static_cast<uInt>(n);
+        while (bien && z.avail_in > 0) bien = Deflactar(z, Z_NO_FLUSH);
+      });
+      while (bien && Deflactar(z, Z_FINISH) && z.avail_out == 0) {
+      }
+      copia_.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+      bien = false;
     }
     deflateEnd(&z);
-    copia_.shrink_to_fit();
     return bien;
   }
   void Restaurar() {
