@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <lcms2.h>
 #include <memory>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "base/cpu.h"
@@ -141,9 +144,20 @@ std::vector<uint8_t> PerfilSrgb() {
 }
 
 Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta) {
-  Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
-  if (!bytes) return bytes.fallo();
-  return ComprobarPerfilCmyk(std::move(*bytes), ruta);
+  // Never waiting in open for a FIFO's writer: opened without blocking, and
+  // refused by its type as a picture or font is, as is a socket or a device
+  // (a folder fails as it reads).
+  Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (d.fd < 0 && errno == ENXIO) return Fallo{ruta + ": es un socket, no un fichero"};
+  if (d.fd < 0) return FalloSistema("open", ruta, errno);
+  struct stat st;
+  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", ruta, errno);
+  if (S_ISFIFO(st.st_mode)) return Fallo{ruta + ": es una FIFO, no un fichero"};
+  if (S_ISSOCK(st.st_mode)) return Fallo{ruta + ": es un socket, no un fichero"};
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Fallo{ruta + ": es un dispositivo, no un fichero"};
+  std::vector<uint8_t> bytes;
+  if (Resultado<void> r = LeerResto(d.fd, ruta, bytes); !r) return r.fallo();
+  return ComprobarPerfilCmyk(std::move(bytes), ruta);
 }
 
 Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std::string& ruta) {

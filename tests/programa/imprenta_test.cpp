@@ -549,6 +549,18 @@ INSTANTIATE_TEST_SUITE_P(
                   // Its header reads well: the tables it lacks are found
                   // missing when the transform is built, as the page is painted.
                   "icc cortado.icc: no transform from sRGB to this profile", true},
+        // Refused by its type, never opened to wait for a writer; under
+        // timeout(1), so that a run that waits fails instead of hanging.
+        CasoFallo{"PerfilQueEsUnaFifo",
+                  [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion& op) {
+                    ASSERT_EQ(mkfifo((t / "fifo.icc").c_str(), 0644), 0);
+                    op.programa = "/usr/bin/timeout";
+                    a = {"20", BRENILLA_IMPRENTA_EXE, "--perfil", "fifo.icc"};
+                  },
+                  "fifo.icc: es una FIFO, no un fichero", false},
+        CasoFallo{"PerfilQueEsUnDispositivo",
+                  [](Taller&, std::vector<std::string>& a, OpcionesEjecucion&) { a = {"--perfil", "/dev/zero"}; },
+                  "/dev/zero: es un dispositivo, no un fichero", false},
         CasoFallo{"PerfilVacio",
                   [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion&) {
                     EscribirFichero(t / "vacio.icc", std::string());

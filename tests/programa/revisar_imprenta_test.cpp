@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "apoyo/carpeta.h"
@@ -86,6 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSangrado{"AbajoAlLadoDeLaBarra", 2250, 2200, 0, 24},
                       CasoSangrado{"NoLlegaAlBorde", 1200, 1100, 0, 0}),
     [](const ::testing::TestParamInfo<CasoSangrado>& i) { return std::string(i.param.nombre); });
+
+// A FIFO as the profile is refused by its type before the banner, as a bad
+// profile is; under timeout(1), so that a run that waits fails instead of
+// hanging.
+TEST(RevisarPerfil, UnaFifoSeRechazaSinEsperar) {
+  CarpetaPortada c;
+  ASSERT_EQ(mkfifo((c / "fifo.icc").c_str(), 0644), 0);
+  OpcionesEjecucion op;
+  op.programa = "/usr/bin/timeout";
+  op.argumentos = {"20", BRENILLA_REVISAR_EXE, "--perfil", "fifo.icc"};
+  const Ejecucion r = Ejecutar(c.ruta(), kRespuestas, op);
+  EXPECT_EQ(r.estado, 64);
+  EXPECT_EQ(r.salida, "");
+  EXPECT_EQ(r.errores.substr(0, r.errores.find('\n')), "brenilla-revisar: fifo.icc: es una FIFO, no un fichero");
+}
 
 // Against Ghostscript's CMYK profile, the cover's red and green are out of
 // reach; the blue, the yellow and black texts are not.
