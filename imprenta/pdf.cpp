@@ -67,7 +67,7 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     h.marcas = doc.marcas;
     Resultado<EscritorPdf> escribir = CargarEscritor();
     if (!escribir) return escribir.fallo();
-    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
+    Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta);
     if (!f) return f.fallo();
     char mensaje[512] = "";
     if (const int err = (*escribir)(&h, f->fd(), mensaje, sizeof mensaje); err < 0) {

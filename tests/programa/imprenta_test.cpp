@@ -621,15 +621,100 @@ TEST(Imprenta, ElPdfAnteriorSeReemplazaEntero) {
     EXPECT_FALSE(t.HayTemporales());
   }
   {
+    // Through a link, the file it names is replaced whole in its own folder.
     Taller t;
-    EscribirFichero(t / "otro.pdf", viejo);
-    fs::create_symlink("otro.pdf", t.Pdf());
+    fs::create_directory(t / "otra");
+    EscribirFichero(t / "otra/libro.pdf", viejo);
+    ASSERT_EQ(chmod((t / "otra/libro.pdf").c_str(), 0640), 0);
+    struct stat antes {};
+    ASSERT_EQ(stat((t / "otra/libro.pdf").c_str(), &antes), 0);
+    fs::create_symlink("otra/libro.pdf", t.Pdf());
     ASSERT_EQ(t.Imprenta(LineasRespuestas("T", "S", "A", "E", "A")).estado, 0);
     EXPECT_TRUE(fs::is_symlink(t.Pdf()));
-    EXPECT_EQ(PdfLeido(t / "otro.pdf").Elementos("pagina/TrimBox"), 4);
-    EXPECT_FALSE(t.HayTemporales());
+    struct stat despues {};
+    ASSERT_EQ(stat((t / "otra/libro.pdf").c_str(), &despues), 0);
+    EXPECT_NE(despues.st_ino, antes.st_ino);
+    EXPECT_EQ(despues.st_mode & 07777, 0640u);
+    EXPECT_EQ(PdfLeido(t / "otra/libro.pdf").Elementos("pagina/TrimBox"), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(t / "otra"), fs::directory_iterator()), 1);
   }
 }
+
+// An older PDF is never torn: through a link under a full disk (a file-size
+// limit far below the PDF's size), or a file of two links or of another
+// owner, which are refused; the older file's bytes stay as they were.
+struct CasoSinRomper {
+  const char* nombre;
+  // Makes brenilla.pdf; gives the path of the older file it stands for.
+  std::function<std::string(Taller&, std::vector<std::string>&, OpcionesEjecucion&)> preparar;
+  const char* errores;
+};
+
+class SinRomper : public ::testing::TestWithParam<CasoSinRomper> {};
+
+TEST_P(SinRomper, ElPdfAnteriorQuedaComoEstaba) {
+  const CasoSinRomper& c = GetParam();
+  Taller t;
+  std::vector<std::string> args;
+  OpcionesEjecucion op;
+  const std::string viejo = c.preparar(t, args, op);
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> antes = LeerBytes(viejo);
+  ASSERT_FALSE(antes.empty());
+  const Ejecucion e = t.Imprenta(LineasRespuestas("T", "S", "A", "E", "A"), args, op);
+  EXPECT_EQ(e.estado, 1);
+  EXPECT_EQ(e.errores, std::string(c.errores) + "\n");
+  EXPECT_TRUE(TerminaCon(e.salida, kProgreso)) << e.salida;
+  EXPECT_EQ(LeerBytes(viejo), antes);
+  for (const fs::directory_entry& d : fs::recursive_directory_iterator(t.carpeta.ruta()))
+    EXPECT_EQ(d.path().filename().string().find(".pdf."), std::string::npos) << d.path();
+}
+
+// An older PDF of some size, which a write in place would cut.
+std::string PdfViejo() { return "%PDF-1.6 an older press file\n" + std::string(20000, 'x') + "\n%%EOF\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, SinRomper,
+    ::testing::Values(
+        CasoSinRomper{"EnlaceConElDiscoLleno",
+                      [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion& op) {
+                        fs::create_directory(t / "otra");
+                        EscribirFichero(t / "otra/libro.pdf", PdfViejo());
+                        fs::create_symlink("otra/libro.pdf", t.Pdf());
+                        op.programa = "/bin/sh";
+                        a = {"-c", "ulimit -f 8 && exec \"$0\"", BRENILLA_IMPRENTA_EXE};
+                        return t / "otra/libro.pdf";
+                      },
+                      "write brenilla.pdf: file too large"},
+        CasoSinRomper{"DosEnlaces",
+                      [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) {
+                        EscribirFichero(t.Pdf(), PdfViejo());
+                        fs::create_hard_link(t.Pdf(), t / "copia.pdf");
+                        return t / "copia.pdf";
+                      },
+                      "brenilla.pdf: es un fichero de 2 enlaces: no se reemplaza, y queda como estaba"},
+        CasoSinRomper{"EnlaceADosEnlaces",
+                      [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) {
+                        EscribirFichero(t / "libro.pdf", PdfViejo());
+                        fs::create_hard_link(t / "libro.pdf", t / "copia.pdf");
+                        fs::create_symlink("libro.pdf", t.Pdf());
+                        return t / "copia.pdf";
+                      },
+                      "brenilla.pdf: es un fichero de 2 enlaces: no se reemplaza, y queda como estaba"},
+        // As root a file of its own given away; as anyone else a link to
+        // one of root's, which the run could not write anyway.
+        CasoSinRomper{"DeOtroUsuario",
+                      [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) -> std::string {
+                        if (geteuid() != 0) {
+                          fs::create_symlink("/etc/passwd", t.Pdf());
+                          return "/etc/passwd";
+                        }
+                        EscribirFichero(t.Pdf(), PdfViejo());
+                        EXPECT_EQ(chown(t.Pdf().c_str(), 65534, 65534), 0);
+                        return t.Pdf();
+                      },
+                      "brenilla.pdf: es de otro usuario: no se reemplaza, y queda como estaba"}),
+    [](const ::testing::TestParamInfo<CasoSinRomper>& i) { return std::string(i.param.nombre); });
 
 // The cover's own failures read as brenilla's, with the same status.
 struct CasoComoBrenilla {
