@@ -214,11 +214,14 @@ struct CasoSangrado {
 class Sangrado : public ::testing::TestWithParam<CasoSangrado> {};
 
 // What the bleed pixel (x, y) of the raster must be: the bars outward, the
-// picture's own pixels, the band sideways, the white page; no text.
+// picture's own pixels, and past them its last column or row where it
+// reaches the trim, the band sideways, the white page; no text.
 Color EnSangrado(int x, int y, const CasoSangrado& c, Color tema) {
   const bool columnasBarra = x >= kS + 60 && x < kS + 2480 - 60;
   if (columnasBarra && (y < kS + 20 || y >= kS + 3508 - 20)) return tema;
-  const int px = x - (kS + 200), py = y - (kS + 1320);
+  int px = x - (kS + 200), py = y - (kS + 1320);
+  if (200 + c.ancho >= 2480 && px >= c.ancho) px = c.ancho - 1;
+  if (1320 + c.alto >= 3508 && py >= c.alto) py = c.alto - 1;
   if (px >= 0 && px < c.ancho && py >= 0 && py < c.alto) return Motivo(px, py);
   if (y >= kS + 200 && y < kS + 1120) return tema;
   return colorBlanco;
@@ -267,7 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Cut at the right edge only, well above the foot.
         CasoSangrado{"FotoMasAnchaQueSuHueco", 2350, 120, "A"},
         // Within its room: the bleed is white beside it.
-        CasoSangrado{"FotoDentroDeSuHueco", 300, 200, "M"}),
+        CasoSangrado{"FotoDentroDeSuHueco", 300, 200, "M"},
+        // Its room exactly: its last column and row go on across the bleed,
+        // and the corner beyond both.
+        CasoSangrado{"FotoQueLlenaSuHuecoJusto", 2280, 2188, "V"},
+        // 20 further columns, then its last one 16 times more.
+        CasoSangrado{"VeinteColumnasDeMas", 2300, 1000, "R"},
+        // One column and one row short of the trim: white stays beyond.
+        CasoSangrado{"UnPixelAntesDelCorte", 2279, 2187, "A"}),
     [](const ::testing::TestParamInfo<CasoSangrado>& i) { return std::string(i.param.nombre); });
 
 // Ghostscript's rendering of the RGB page at 300 ppp, its colour taken as it

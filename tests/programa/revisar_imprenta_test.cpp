@@ -70,7 +70,13 @@ TEST_P(RevisarSangrado, LaNotaDiceLoQueFalta) {
   EXPECT_EQ(f[0].at("filas_faltan"), k.filas);
   EXPECT_EQ(f[0].at("ancho"), k.ancho + static_cast<uint32_t>(k.columnas));
   EXPECT_EQ(f[0].at("alto"), k.alto + static_cast<uint32_t>(k.filas));
-  EXPECT_EQ(f[0].at("mensaje").get<std::string>().rfind("para la imprenta: la imagen llega al borde de la página", 0), 0u);
+  const std::string mensaje = f[0].at("mensaje").get<std::string>();
+  EXPECT_EQ(mensaje.rfind("para la imprenta: la imagen llega al borde de la página", 0), 0u);
+  // What the press does with what is missing.
+  const std::string repite = k.columnas && k.filas ? "repitiendo su última columna y su última fila;"
+                             : k.columnas          ? "repitiendo su última columna;"
+                                                   : "repitiendo su última fila;";
+  EXPECT_NE(mensaje.find("que brenilla-imprenta llena " + repite), std::string::npos) << mensaje;
   // A note: the status is the one the other findings give.
   const Ejecucion texto = Revisar(c.ruta(), {});
   EXPECT_NE(texto.salida.find("nota: para la imprenta: "), std::string::npos);
