@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <filesystem>
 #include <lcms2.h>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -610,6 +613,89 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "open brenilla.pdf: is a directory", true}),
     [](const ::testing::TestParamInfo<CasoFallo>& i) { return std::string(i.param.nombre); });
+
+// ---------------------------------------------------------------- memory
+
+// Under an address-space limit anywhere from what the page needs to 120 MB,
+// with and without a printer's profile, every run either writes the PDF or
+// ends with status 1 and a message that says memory ran out: never a signal
+// (LittleCMS's unchecked allocations, a bad_alloc left uncaught), never
+// another failure ("no transform from sRGB to this profile"). The limit is
+// set by ulimit(1) in the child's shell, and glibc keeps its arenas as it
+// likes. A fine sweep where the colour thread starts while the page is
+// painted, a coarse one beyond; bench/limite-memoria-imprenta sweeps it all
+// finely.
+bool DiceQueFaltaMemoria(const std::string& errores) {
+  for (const char* m : {"cannot allocate", "insufficient memory", "Out of memory", "not enough memory"})
+    if (errores.find(m) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Imprenta, BajoCualquierLimiteDeMemoriaUnPdfOUnMensaje) {
+  if (ConSanitizadores()) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+  const std::string perfil = PerfilCmykDeGhostscript();
+  ASSERT_FALSE(perfil.empty()) << "no Ghostscript CMYK profile (libgs-common)";
+  const std::string entrada = LineasRespuestas("Título", "Subtítulo", "Autora", "Editorial", "R");
+  auto correr = [&](const Taller& t, long kb, bool cmyk) {
+    std::vector<std::string> a = {"-c", "ulimit -v " + std::to_string(kb) + " && exec \"$0\" \"$@\"",
+                                  BRENILLA_IMPRENTA_EXE};
+    if (cmyk) a.insert(a.end(), {"--perfil", perfil});
+    OpcionesEjecucion op;
+    op.programa = "/bin/sh";
+    return t.Imprenta(entrada, a, op);
+  };
+  // The lowest limit, to 64 KB, at which the page itself can be had.
+  long sinPagina = 20 << 10, conPagina = 120 << 10;
+  {
+    Taller t;
+    t.Poner("imagen.png", PngMotivo(2300, 1200));
+    ASSERT_EQ(correr(t, conPagina, true).estado, 0);
+    while (conPagina - sinPagina > 64) {
+      const long medio = (sinPagina + conPagina) / 2;
+      const Ejecucion e = correr(t, medio, false);
+      (e.errores.rfind("page: cannot allocate", 0) == 0 ? sinPagina : conPagina) = medio;
+    }
+  }
+  std::vector<long> limites;
+  for (long kb = conPagina - 256; kb < conPagina + (3 << 10); kb += 32) limites.push_back(kb);
+  for (long kb = conPagina + (3 << 10); kb <= 120 << 10; kb += 6 << 10) limites.push_back(kb);
+
+  // On every CPU, each thread with a folder of its own.
+  struct Malo {
+    long kb;
+    bool cmyk;
+    Ejecucion e;
+  };
+  std::vector<Malo> malos;
+  std::mutex mu;
+  std::atomic<size_t> siguiente{0};
+  std::atomic<int> hechos{0};
+  const unsigned hilos = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> trabajo;
+  for (unsigned h = 0; h < hilos; ++h)
+    trabajo.emplace_back([&] {
+      Taller t;
+      t.Poner("imagen.png", PngMotivo(2300, 1200));
+      for (size_t i; (i = siguiente.fetch_add(1)) < 2 * limites.size();) {
+        const long kb = limites[i / 2];
+        const bool cmyk = i % 2 == 1;
+        Ejecucion e = correr(t, kb, cmyk);
+        const bool bien = e.senal == 0 && ((e.estado == 0 && TerminaCon(e.salida, kCierrePdf)) ||
+                                           (e.estado == 1 && DiceQueFaltaMemoria(e.errores) &&
+                                            !TerminaCon(e.salida, kCierrePdf)));
+        if (e.estado == 0) ++hechos;
+        if (!bien) {
+          std::lock_guard<std::mutex> l(mu);
+          malos.push_back({kb, cmyk, std::move(e)});
+        }
+      }
+    });
+  for (std::thread& h : trabajo) h.join();
+  for (const Malo& m : malos)
+    ADD_FAILURE() << "ulimit -v " << m.kb << (m.cmyk ? " --perfil" : "") << ": status " << m.e.estado << ", signal "
+                  << m.e.senal << ", " << m.e.errores;
+  EXPECT_GT(hechos.load(), 0);  // the sweep reaches limits that make the PDF
+}
 
 // A run over an older brenilla.pdf: a regular file is replaced by a new one
 // (renamed over it, its permission bits kept); a symbolic link is written
