@@ -4,11 +4,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <pthread.h>
+#include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,9 +126,33 @@ bool SeReemplazaEntero(const struct stat& st) {
 
 Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta,
                                               const std::function<Resultado<void>()>& antesEnSuSitio) {
+  return AbrirEn(ruta, ruta, true, antesEnSuSitio);
+}
+
+Resultado<FicheroEntero> FicheroEntero::AbrirSinRomper(const std::string& ruta) {
+  std::string destino = ruta;
   struct stat st;
-  const bool hay = ::lstat(ruta.c_str(), &st) == 0;
-  const bool reemplazable = hay ? SeReemplazaEntero(st) : errno == ENOENT && !ruta.empty() && ruta.back() != '/';
+  if (::lstat(ruta.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(ruta.c_str(), nullptr);
+    if (!real) return Abrir(ruta);  // dangling: no older file to tear
+    destino = real;
+    std::free(real);
+  }
+  if (::stat(destino.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Abrir(ruta);
+  if (st.st_nlink > 1)
+    return Fallo{ruta + ": es un fichero de " + std::to_string(st.st_nlink) +
+                 " enlaces: no se reemplaza, y queda como estaba"};
+  if (st.st_uid != ::geteuid()) return Fallo{ruta + ": es de otro usuario: no se reemplaza, y queda como estaba"};
+  return AbrirEn(ruta, destino, false, {});
+}
+
+Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const std::string& destino,
+                                                bool enSuSitioSiNoCabe,
+                                                const std::function<Resultado<void>()>& antesEnSuSitio) {
+  struct stat st;
+  const bool hay = ::lstat(destino.c_str(), &st) == 0;
+  const bool reemplazable =
+      hay ? SeReemplazaEntero(st) : errno == ENOENT && !destino.empty() && destino.back() != '/';
   if (!reemplazable) {
     if (antesEnSuSitio)
       if (Resultado<void> r = antesEnSuSitio(); !r) return r.fallo();
@@ -135,7 +161,7 @@ Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta,
     return FicheroEntero(ruta, "", fd);
   }
   // The older file must be one the process may write, as in place.
-  Descriptor viejo{hay ? ::open(ruta.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1};
+  Descriptor viejo{hay ? ::open(destino.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1};
   if (hay && viejo.fd < 0) return FalloSistema("open", ruta, errno);
   const mode_t modo = hay ? st.st_mode & 07777 : 0666;
 
@@ -145,7 +171,7 @@ Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta,
     SenalesRetenidas retenidas;
     InstalarManejadores();
     for (int intento = 0; intento < 100 && fd < 0; ++intento) {
-      temporal = NombreTemporal(ruta);
+      temporal = NombreTemporal(destino);
       if (temporal.size() >= sizeof gTemporal) {
         err = ENAMETOOLONG;
         break;
@@ -164,7 +190,7 @@ Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta,
   if (fd < 0) {
     // A folder that will not take the temporary: the file itself is written
     // in place, as it may be.
-    if (viejo.fd >= 0 && (err == EACCES || err == EPERM)) {
+    if (enSuSitioSiNoCabe && viejo.fd >= 0 && (err == EACCES || err == EPERM)) {
       if (antesEnSuSitio)
         if (Resultado<void> r = antesEnSuSitio(); !r) return r.fallo();
       if (::ftruncate(viejo.fd, 0) != 0) return FalloSistema("open", ruta, errno);
@@ -173,6 +199,7 @@ Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta,
     return FalloSistema("open", ruta, err);
   }
   FicheroEntero f(ruta, temporal, fd);
+  if (destino != ruta) f.destino_ = destino;
   if (hay) {
     // The older file's bits exactly (the umask took some at creation), and
     // its group where the process may give it.
@@ -185,7 +212,8 @@ Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta,
 }
 
 FicheroEntero::FicheroEntero(FicheroEntero&& otro) noexcept
-    : ruta_(std::move(otro.ruta_)), temporal_(std::exchange(otro.temporal_, {})), fd_(std::exchange(otro.fd_, -1)) {}
+    : ruta_(std::move(otro.ruta_)), temporal_(std::exchange(otro.temporal_, {})), fd_(std::exchange(otro.fd_, -1)),
+      destino_(std::move(otro.destino_)) {}
 
 FicheroEntero::~FicheroEntero() { Descartar(); }
 
@@ -215,7 +243,7 @@ Resultado<void> FicheroEntero::Terminar() {
   }
   if (!temporal) return {};
   SenalesRetenidas retenidas;
-  if (::rename(temporal_.c_str(), ruta_.c_str()) != 0) {
+  if (::rename(temporal_.c_str(), (destino_.empty() ? ruta_ : destino_).c_str()) != 0) {
     const int err = errno;
     Descartar();
     return FalloSistema("write", ruta_, err);

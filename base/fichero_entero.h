@@ -44,6 +44,17 @@ class FicheroEntero {
   static Resultado<FicheroEntero> Abrir(const std::string& ruta,
                                         const std::function<Resultado<void>()>& antesEnSuSitio = {});
 
+  // For a file that follows no rule but the program's own: an older regular
+  // file is never written in place, where a failed write would leave it torn.
+  // Through a symbolic link the file it names (links followed) is replaced
+  // whole, by a temporary in its own folder; a regular file of several links
+  // refuses as "RUTA: es un fichero de N enlaces: no se reemplaza, y queda
+  // como estaba", one of another owner as "RUTA: es de otro usuario: no se
+  // reemplaza, y queda como estaba", and a folder that will not take the
+  // temporary as "open RUTA: reason". A dangling link, a device or a FIFO
+  // is opened as Abrir opens it. Messages name `ruta` as given.
+  static Resultado<FicheroEntero> AbrirSinRomper(const std::string& ruta);
+
   FicheroEntero(FicheroEntero&& otro) noexcept;
   FicheroEntero& operator=(FicheroEntero&&) = delete;
   // Not finished: the temporary is removed, or the file in place closed.
@@ -58,9 +69,12 @@ class FicheroEntero {
 
  private:
   FicheroEntero(std::string ruta, std::string temporal, int fd) : ruta_(std::move(ruta)), temporal_(std::move(temporal)), fd_(fd) {}
+  static Resultado<FicheroEntero> AbrirEn(const std::string& ruta, const std::string& destino, bool enSuSitioSiNoCabe,
+                                          const std::function<Resultado<void>()>& antesEnSuSitio);
   void Descartar();
 
   std::string ruta_;
   std::string temporal_;  // empty: written in place
   int fd_ = -1;
+  std::string destino_;   // what the temporary is renamed over, when not ruta_ (a link's file)
 };

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <lcms2.h>
 #include <memory>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "base/cpu.h"
@@ -102,14 +106,19 @@ struct Trabajador {
 };
 
 // Builds the transform from sRGB (RGBA samples, the alpha left out) to the
-// profile's CMYK; null when LittleCMS cannot. No one-pixel cache: the
-// transform is shared by the threads.
-cmsHTRANSFORM HacerTransformacion(const PerfilCmyk& perfil, Intento intento) {
-  Perfil srgb(cmsCreate_sRGBProfile());
-  Perfil cmyk(cmsOpenProfileFromMem(perfil.bytes.data(), static_cast<cmsUInt32Number>(perfil.bytes.size())));
-  if (!srgb || !cmyk) return nullptr;
-  return cmsCreateTransform(srgb.get(), TYPE_RGBA_8, cmyk.get(), TYPE_CMYK_8, static_cast<cmsUInt32Number>(intento),
-                            cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+// profile's CMYK in `c`; null when LittleCMS cannot, or when memory ran out
+// on the way (a transform built past a failed allocation may have left out
+// an optimisation, and would not convert as the others do). No one-pixel
+// cache: the transform is shared by the threads.
+cmsHTRANSFORM HacerTransformacion(const ContextoLcms& c, const PerfilCmyk& perfil, Intento intento) {
+  if (!c.get()) return nullptr;
+  Perfil srgb(cmsCreate_sRGBProfileTHR(c.get()));
+  Perfil cmyk(cmsOpenProfileFromMemTHR(c.get(), perfil.bytes.data(), static_cast<cmsUInt32Number>(perfil.bytes.size())));
+  if (!srgb || !cmyk || c.SinMemoria()) return nullptr;
+  Transformacion t(cmsCreateTransformTHR(c.get(), srgb.get(), TYPE_RGBA_8, cmyk.get(), TYPE_CMYK_8,
+                                         static_cast<cmsUInt32Number>(intento),
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
+  return c.SinMemoria() ? nullptr : t.release();
 }
 
 }  // namespace
@@ -123,23 +132,40 @@ std::optional<Intento> IntentoDeNombre(std::string_view nombre) {
 }
 
 std::vector<uint8_t> PerfilSrgb() {
-  Perfil p(cmsCreate_sRGBProfile());
+  ContextoLcms c;
+  if (!c.get()) return {};
+  Perfil p(cmsCreate_sRGBProfileTHR(c.get()));
   cmsUInt32Number n = 0;
   if (!p || !cmsSaveProfileToMem(p.get(), nullptr, &n)) return {};
   std::vector<uint8_t> bytes(n);
-  if (!cmsSaveProfileToMem(p.get(), bytes.data(), &n)) return {};
+  if (!cmsSaveProfileToMem(p.get(), bytes.data(), &n) || c.SinMemoria()) return {};
   bytes.resize(n);
   return bytes;
 }
 
 Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta) {
-  Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
-  if (!bytes) return bytes.fallo();
-  return ComprobarPerfilCmyk(std::move(*bytes), ruta);
+  // Never waiting in open for a FIFO's writer: opened without blocking, and
+  // refused by its type as a picture or font is, as is a socket or a device
+  // (a folder fails as it reads).
+  Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (d.fd < 0 && errno == ENXIO) return Fallo{ruta + ": es un socket, no un fichero"};
+  if (d.fd < 0) return FalloSistema("open", ruta, errno);
+  struct stat st;
+  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", ruta, errno);
+  if (S_ISFIFO(st.st_mode)) return Fallo{ruta + ": es una FIFO, no un fichero"};
+  if (S_ISSOCK(st.st_mode)) return Fallo{ruta + ": es un socket, no un fichero"};
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Fallo{ruta + ": es un dispositivo, no un fichero"};
+  std::vector<uint8_t> bytes;
+  if (Resultado<void> r = LeerResto(d.fd, ruta, bytes); !r) return r.fallo();
+  return ComprobarPerfilCmyk(std::move(bytes), ruta);
 }
 
 Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std::string& ruta) {
-  Perfil p(bytes.empty() ? nullptr : cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+  ContextoLcms c(ContextoLcms::ReservaPara(bytes.size()));
+  Perfil p(bytes.empty() || !c.get()
+               ? nullptr
+               : cmsOpenProfileFromMemTHR(c.get(), bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+  if (!p && c.SinMemoria()) return FalloSistema("read", ruta, ENOMEM);
   if (!p) return FalloIcc(ruta, "not an ICC profile");
   const uint32_t clase = cmsGetDeviceClass(p.get()), espacio = cmsGetColorSpace(p.get());
   if (clase != cmsSigOutputClass || espacio != cmsSigCmykData)
@@ -148,19 +174,22 @@ Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std:
   char texto[256] = {};
   if (cmsGetProfileInfoASCII(p.get(), cmsInfoDescription, "en", "US", texto, sizeof texto) > 0)
     perfil.descripcion = texto;
+  if (c.SinMemoria()) return FalloSistema("read", ruta, ENOMEM);
   return perfil;
 }
 
 struct ConversionCmyk::Estado {
   const PerfilCmyk* perfil;
   Intento intento;
+  ContextoLcms contexto;  // before the transform made in it, so that it goes after it
   Transformacion t;
+  explicit Estado(size_t reserva) : contexto(reserva) {}
   pthread_t hilo{};
   bool enHilo = false;
 
   static void* Construir(void* e) {
     Estado& s = *static_cast<Estado*>(e);
-    s.t.reset(HacerTransformacion(*s.perfil, s.intento));
+    s.t.reset(HacerTransformacion(s.contexto, *s.perfil, s.intento));
     return nullptr;
   }
   void Esperar() {
@@ -170,7 +199,7 @@ struct ConversionCmyk::Estado {
 };
 
 ConversionCmyk::ConversionCmyk(PerfilCmyk perfil, Intento intento)
-    : perfil_(std::move(perfil)), e_(std::make_unique<Estado>()) {
+    : perfil_(std::move(perfil)), e_(std::make_unique<Estado>(ContextoLcms::ReservaPara(perfil_.bytes.size()))) {
   e_->perfil = &perfil_;
   e_->intento = intento;
   e_->enHilo = ArrancarHilo(&e_->hilo, &Estado::Construir, e_.get());
@@ -181,6 +210,7 @@ ConversionCmyk::~ConversionCmyk() { e_->Esperar(); }
 
 Resultado<void> ConversionCmyk::Convertir(Lienzo& lienzo, int hilos) {
   e_->Esperar();
+  if (!e_->t && e_->contexto.SinMemoria()) return FalloIcc(perfil_.ruta, "cannot allocate memory");
   if (!e_->t) return FalloIcc(perfil_.ruta, "no transform from sRGB to this profile");
   Conversion c{&lienzo, e_->t.get()};
   if (hilos <= 0) hilos = CpusDisponibles();

@@ -47,8 +47,12 @@ Resultado<std::vector<MedidaGama>> MedirGama(const PerfilCmyk& perfil, Intento i
     ConversionCmyk conversion(perfil, intento);  // the page's own conversion
     if (Resultado<void> r = conversion.Convertir(*cmyk, 1); !r) return r.fallo();
   }
-  Perfil srgb(cmsCreate_sRGBProfile()), xyz(cmsCreateXYZProfile()), lab(cmsCreateLab4Profile(nullptr));
-  Perfil impresora(cmsOpenProfileFromMem(perfil.bytes.data(), static_cast<cmsUInt32Number>(perfil.bytes.size())));
+  ContextoLcms contexto(ContextoLcms::ReservaPara(perfil.bytes.size()));
+  cmsContext k = contexto.get();
+  if (!k) return FalloIcc(perfil, "cannot allocate memory");
+  Perfil srgb(cmsCreate_sRGBProfileTHR(k)), xyz(cmsCreateXYZProfileTHR(k)), lab(cmsCreateLab4ProfileTHR(k, nullptr));
+  Perfil impresora(cmsOpenProfileFromMemTHR(k, perfil.bytes.data(), static_cast<cmsUInt32Number>(perfil.bytes.size())));
+  if (contexto.SinMemoria()) return FalloIcc(perfil, "cannot allocate memory");
   if (!srgb || !xyz || !lab || !impresora) return FalloIcc(perfil, "not an ICC profile");
   // The printer's black, where the compensation takes sRGB's (none for the
   // absolute intent, which LittleCMS converts without it).
@@ -56,10 +60,11 @@ Resultado<std::vector<MedidaGama>> MedirGama(const PerfilCmyk& perfil, Intento i
   if (intento != Intento::absoluto &&
       !cmsDetectDestinationBlackPoint(&negro, impresora.get(), static_cast<cmsUInt32Number>(intento), 0))
     negro = {0, 0, 0};
-  Transformacion deRgb(cmsCreateTransform(srgb.get(), TYPE_RGBA_8, xyz.get(), TYPE_XYZ_DBL,
-                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
-  Transformacion deCmyk(cmsCreateTransform(impresora.get(), TYPE_CMYK_8, lab.get(), TYPE_Lab_DBL,
-                                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+  Transformacion deRgb(cmsCreateTransformTHR(k, srgb.get(), TYPE_RGBA_8, xyz.get(), TYPE_XYZ_DBL,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+  Transformacion deCmyk(cmsCreateTransformTHR(k, impresora.get(), TYPE_CMYK_8, lab.get(), TYPE_Lab_DBL,
+                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+  if (contexto.SinMemoria()) return FalloIcc(perfil, "cannot allocate memory");
   if (!deRgb || !deCmyk) return FalloIcc(perfil, "no transform from this profile to Lab");
   std::vector<MedidaGama> medidas(colores.size());
   for (size_t i = 0; i < colores.size(); ++i) {

@@ -58,8 +58,10 @@ std::string TextoValido(std::string_view s) {
   t.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     const PuntoCodigo p = LeerPunto(s, i);
-    const bool control = p.valor < 0x20 || (p.valor >= 0x7F && p.valor <= 0x9F);
-    PonerUtf8(t, control ? char32_t{0xFFFD} : p.valor);
+    // Surrogates and code points past U+10FFFF are no valid UTF-8, and come
+    // as U+FFFD already; of the rest, XML takes neither U+FFFE nor U+FFFF.
+    const bool fuera = p.valor < 0x20 || (p.valor >= 0x7F && p.valor <= 0x9F) || p.valor == 0xFFFE || p.valor == 0xFFFF;
+    PonerUtf8(t, fuera ? char32_t{0xFFFD} : p.valor);
     i += p.largo;
   }
   return t;

@@ -16,9 +16,10 @@ struct Metadatos {
   bool pdfx = false;        // identified as PDF/X-4
 };
 
-// `s` as valid UTF-8 without control characters, which XML 1.0 does not
-// take: every byte that begins no valid sequence, and every code point below
-// U+0020 or from U+007F to U+009F, becomes U+FFFD.
+// `s` as valid UTF-8 of characters XML 1.0 takes, without control
+// characters: every byte that begins no valid sequence, every code point
+// below U+0020 or from U+007F to U+009F, and U+FFFE and U+FFFF (which XML
+// forbids), becomes U+FFFD.
 std::string TextoValido(std::string_view s);
 
 // A version 4 UUID drawn at random, "uuid:xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".

@@ -56,6 +56,7 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
       if (Resultado<void> r = conforme(); !r) return r;
     const PerfilCmyk* icc = doc.cmyk ? &doc.cmyk->perfil() : nullptr;
     const std::vector<uint8_t> srgb = icc ? std::vector<uint8_t>() : PerfilSrgb();
+    if (!icc && srgb.empty()) return FalloSistema("write", ruta, ENOMEM);  // LittleCMS had no memory for it
     HojaPdf h;
     h.imagen = &flujo->bytes;
     h.colores = flujo->colores;
@@ -66,7 +67,7 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     h.marcas = doc.marcas;
     Resultado<EscritorPdf> escribir = CargarEscritor();
     if (!escribir) return escribir.fallo();
-    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta);
+    Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta);
     if (!f) return f.fallo();
     char mensaje[512] = "";
     if (const int err = (*escribir)(&h, f->fd(), mensaje, sizeof mensaje); err < 0) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ctime>
 #include <getopt.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,5 +144,11 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::variant<Opciones, int> op = LeerOpciones(argc, argv);
   if (const int* estado = std::get_if<int>(&op)) return *estado;
-  return Correr(std::get<Opciones>(op));
+  try {
+    return Correr(std::get<Opciones>(op));
+  } catch (const std::bad_alloc&) {
+    // Whatever step it was, the PDF is not made, and the older one stays.
+    EscribirEntero(STDERR_FILENO, "write brenilla.pdf: cannot allocate memory\n");
+    return kEstadoFallo;
+  }
 }

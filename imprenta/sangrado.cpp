@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <vector>
 #include <zlib.h>
 
@@ -20,22 +22,26 @@ class Bordes {
  public:
   explicit Bordes(Lienzo& l) : l_(l) {}
 
-  // False when zlib has no memory for it.
+  // False when zlib, or the copy, has no memory for it.
   bool Guardar() {
     z_stream z{};
     if (deflateInit(&z, 1) != Z_OK) return false;
-    copia_.clear();
-    copia_.reserve(size_t{64} << 10);
     bool bien = true;
-    Recorrer([&](uint8_t* p, size_t n) {
-      z.next_in = p;
-      z.avail_in = static_cast<uInt>(n);
-      while (bien && z.avail_in > 0) bien = Deflactar(z, Z_NO_FLUSH);
-    });
-    while (bien && Deflactar(z, Z_FINISH) && z.avail_out == 0) {
+    try {
+      copia_.clear();
+      copia_.reserve(size_t{64} << 10);
+      Recorrer([&](uint8_t* p, size_t n) {
+        z.next_in = p;
+        z.avail_in = static_cast<uInt>(n);
+        while (bien && z.avail_in > 0) bien = Deflactar(z, Z_NO_FLUSH);
+      });
+      while (bien && Deflactar(z, Z_FINISH) && z.avail_out == 0) {
+      }
+      copia_.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+      bien = false;
     }
     deflateEnd(&z);
-    copia_.shrink_to_fit();
     return bien;
   }
   void Restaurar() {
@@ -80,6 +86,31 @@ class Bordes {
   std::vector<uint8_t> copia_;
 };
 
+// Where the picture reaches the trim's right or bottom edge without the
+// pixels to fill the bleed beyond it, its last column (or row), as the page
+// shows it, is continued to the raster's edge; the corner beyond both takes
+// the last row as continued. Only the bleed changes: the columns and rows
+// continued lie past the trim.
+void ContinuarImagen(Lienzo& l, const InformeImagen& im) {
+  if (im.vx0 >= im.vx1 || im.vy0 >= im.vy1) return;
+  const long long derecha = im.x0 + im.ancho, abajo = im.y0 + im.alto;
+  const long long corteDerecho = sangradoPx + pagAncho, corteInferior = sangradoPx + pagAlto;
+  long long x1 = im.vx1;  // the columns the picture now covers end here
+  if (derecha >= corteDerecho && derecha < l.ancho) {
+    for (long long y = im.vy0; y < im.vy1; ++y) {
+      const uint8_t* ultimo = l.pixel(static_cast<int>(derecha - 1), static_cast<int>(y));
+      for (long long x = derecha; x < l.ancho; ++x) std::memcpy(l.pixel(static_cast<int>(x), static_cast<int>(y)), ultimo, 4);
+    }
+    x1 = l.ancho;
+  }
+  if (abajo >= corteInferior && abajo < l.alto) {
+    const size_t bytes = static_cast<size_t>(x1 - im.vx0) * 4;
+    const uint8_t* ultima = l.pixel(static_cast<int>(im.vx0), static_cast<int>(abajo - 1));
+    for (long long y = abajo; y < l.alto; ++y)
+      std::memcpy(l.pixel(static_cast<int>(im.vx0), static_cast<int>(y)), ultima, bytes);
+  }
+}
+
 }  // namespace
 
 Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso& imagen) {
@@ -91,11 +122,14 @@ Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso
   Bordes bordes(brenilla);
   for (Paso paso : pasosPortada) {
     if (paso == Paso::imagen) {
-      // Drawn on the whole page, the bleed included.
+      // Drawn on the whole page, the bleed included, and continued where it
+      // has no pixels for it.
+      InformeImagen informe;
       if (Resultado<void> r = imagen.Empezar(brenilla, *fichImagen, origenPortada.x + imagenX,
-                                             origenPortada.y + imagenY, 0, 0);
+                                             origenPortada.y + imagenY, 0, 0, &informe);
           !r)
         return r.fallo();
+      ContinuarImagen(brenilla, informe);
       if (!bordes.Guardar()) return FalloSistema("write", "brenilla.pdf", ENOMEM);
       continue;
     }

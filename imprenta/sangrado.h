@@ -5,8 +5,9 @@
 // a whole-pixel offset, which leaves the antialiased glyphs as they are. In
 // the bleed every element that meets the trim's edge goes on: the white page
 // and the band sideways, the picture with its own further pixels (where a
-// picture larger than its room is cut at the cover's right or bottom edge),
-// the two bars outward, up and down. The texts are cut at the trim: the
+// picture larger than its room is cut at the cover's right or bottom edge)
+// and, past those, its last column or row repeated to the raster's edge, the
+// two bars outward, up and down. The texts are cut at the trim: the
 // bleed is put back after them as the picture left it.
 #pragma once
 
@@ -29,8 +30,8 @@ Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso
 
 // What the printer's page lacks of a picture drawn as `im` reports it: the
 // columns right of the trim and the rows below it, out of the bleed's 36,
-// that the picture meets the edge but has no pixels for (the white page shows
-// there). Below the trim only the columns right of the bottom bar count: the
+// that the picture meets the edge but has no pixels for (its last column or
+// row is repeated there). Below the trim only the columns right of the bottom bar count: the
 // bar covers the bleed under its own.
 struct FaltaSangrado {
   int columnas = 0, filas = 0;

@@ -142,6 +142,7 @@ struct ImagenEnCurso::Estado {
   Fallo sinMemoria;  // "read RUTA: cannot allocate memory", made before the thread starts
   int x, y;
   double ax, ay;
+  InformeImagen* informe = nullptr;  // written only until the page's part is drawn
 
   std::mutex mu;
   std::condition_variable cv;
@@ -170,8 +171,9 @@ namespace {
 // from then on the page is the caller's again.
 class DibujoAvisado final : public DestinoFilas {
  public:
-  DibujoAvisado(Lienzo& lienzo, int x, int y, double ax, double ay, void (*avisar)(void*), void* quien)
-      : dibujo_(lienzo, x, y, ax, ay), avisar_(avisar), quien_(quien) {}
+  DibujoAvisado(Lienzo& lienzo, int x, int y, double ax, double ay, InformeImagen* informe, void (*avisar)(void*),
+                void* quien)
+      : dibujo_(lienzo, x, y, ax, ay, informe), avisar_(avisar), quien_(quien) {}
   bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override {
     return dibujo_.Empezar(ancho, alto, tipo, ventana);
   }
@@ -194,7 +196,7 @@ class DibujoAvisado final : public DestinoFilas {
 }  // namespace
 
 void ImagenEnCurso::Estado::Trabajar() {
-  DibujoAvisado d(*lienzo, x, y, ax, ay, [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
+  DibujoAvisado d(*lienzo, x, y, ax, ay, informe, [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
   Resultado<void> r = CargarEn(ruta, d, nullptr, &sinMemoria);
   std::lock_guard<std::mutex> lk(mu);
   resultado = std::move(r);
@@ -208,7 +210,8 @@ ImagenEnCurso::~ImagenEnCurso() {
   if (e_ && e_->conHilo) pthread_join(e_->hilo, nullptr);
 }
 
-Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay) {
+Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
+                                       InformeImagen* informe) {
   try {
     e_ = std::make_unique<Estado>();
     e_->ruta = ruta;
@@ -222,6 +225,7 @@ Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, 
   e_->y = y;
   e_->ax = ax;
   e_->ay = ay;
+  e_->informe = informe;
   e_->conHilo = ArrancarHilo(&e_->hilo, &Estado::Arrancar, e_.get());
   if (!e_->conHilo) {
     e_->Trabajar();

@@ -43,7 +43,10 @@ class ImagenEnCurso {
   // Starts the picture (once). Its failure when it has failed already; then,
   // or when it is ok, it is done and Esperar says the same. Once it returns,
   // the thread touches the page no more. `lienzo` must outlive the work.
-  Resultado<void> Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay);
+  // With `informe`, fills in its size, corner and covered pixels as
+  // CargarDibujarImagen does (but not its format), complete once it returns.
+  Resultado<void> Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
+                          InformeImagen* informe = nullptr);
   // The picture's outcome, as CargarDibujarImagen's, once the whole file is
   // read (waits for it); any number of times. Ok when nothing was started.
   Resultado<void> Esperar();

@@ -88,7 +88,11 @@ void RevisarSangrado(const InformeImagen& im, Hallazgos& h) {
       "imagen_sin_sangrado",
       "para la imprenta: la imagen llega al borde de la página, pero no tiene con qué llenar el sangrado de 3 mm (" +
           std::to_string(falta.sangrado) + " px): le faltan " + Enumerar(partes) +
-          ", que brenilla-imprenta deja en blanco; dele al menos " + std::to_string(ancho) + " × " +
+          ", que brenilla-imprenta llena repitiendo " +
+          (faltanColumnas && faltanFilas ? "su última columna y su última fila"
+           : faltanColumnas              ? "su última columna"
+                                         : "su última fila") +
+          "; dele al menos " + std::to_string(ancho) + " × " +
           std::to_string(alto) + " px");
   f.campos["columnas_faltan"] = faltanColumnas;
   f.campos["filas_faltan"] = faltanFilas;

@@ -14,7 +14,8 @@ inline constexpr double kDeltaELejos = 3;
 
 // A picture that meets the page's right or bottom edge where the printer's
 // page goes on with it, without the further pixels to fill the 36 px of
-// bleed (the bottom bar covers the bleed below its own columns).
+// bleed (the bottom bar covers the bleed below its own columns): the press
+// repeats its last column or row there.
 void RevisarSangrado(const InformeImagen& im, Hallazgos& h);
 
 // The theme colour and the texts' colours (as they stand on their ground)

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <filesystem>
 #include <lcms2.h>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -214,11 +217,14 @@ struct CasoSangrado {
 class Sangrado : public ::testing::TestWithParam<CasoSangrado> {};
 
 // What the bleed pixel (x, y) of the raster must be: the bars outward, the
-// picture's own pixels, the band sideways, the white page; no text.
+// picture's own pixels, and past them its last column or row where it
+// reaches the trim, the band sideways, the white page; no text.
 Color EnSangrado(int x, int y, const CasoSangrado& c, Color tema) {
   const bool columnasBarra = x >= kS + 60 && x < kS + 2480 - 60;
   if (columnasBarra && (y < kS + 20 || y >= kS + 3508 - 20)) return tema;
-  const int px = x - (kS + 200), py = y - (kS + 1320);
+  int px = x - (kS + 200), py = y - (kS + 1320);
+  if (200 + c.ancho >= 2480 && px >= c.ancho) px = c.ancho - 1;
+  if (1320 + c.alto >= 3508 && py >= c.alto) py = c.alto - 1;
   if (px >= 0 && px < c.ancho && py >= 0 && py < c.alto) return Motivo(px, py);
   if (y >= kS + 200 && y < kS + 1120) return tema;
   return colorBlanco;
@@ -267,7 +273,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Cut at the right edge only, well above the foot.
         CasoSangrado{"FotoMasAnchaQueSuHueco", 2350, 120, "A"},
         // Within its room: the bleed is white beside it.
-        CasoSangrado{"FotoDentroDeSuHueco", 300, 200, "M"}),
+        CasoSangrado{"FotoDentroDeSuHueco", 300, 200, "M"},
+        // Its room exactly: its last column and row go on across the bleed,
+        // and the corner beyond both.
+        CasoSangrado{"FotoQueLlenaSuHuecoJusto", 2280, 2188, "V"},
+        // 20 further columns, then its last one 16 times more.
+        CasoSangrado{"VeinteColumnasDeMas", 2300, 1000, "R"},
+        // One column and one row short of the trim: white stays beyond.
+        CasoSangrado{"UnPixelAntesDelCorte", 2279, 2187, "A"}),
     [](const ::testing::TestParamInfo<CasoSangrado>& i) { return std::string(i.param.nombre); });
 
 // Ghostscript's rendering of the RGB page at 300 ppp, its colour taken as it
@@ -549,6 +562,18 @@ INSTANTIATE_TEST_SUITE_P(
                   // Its header reads well: the tables it lacks are found
                   // missing when the transform is built, as the page is painted.
                   "icc cortado.icc: no transform from sRGB to this profile", true},
+        // Refused by its type, never opened to wait for a writer; under
+        // timeout(1), so that a run that waits fails instead of hanging.
+        CasoFallo{"PerfilQueEsUnaFifo",
+                  [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion& op) {
+                    ASSERT_EQ(mkfifo((t / "fifo.icc").c_str(), 0644), 0);
+                    op.programa = "/usr/bin/timeout";
+                    a = {"20", BRENILLA_IMPRENTA_EXE, "--perfil", "fifo.icc"};
+                  },
+                  "fifo.icc: es una FIFO, no un fichero", false},
+        CasoFallo{"PerfilQueEsUnDispositivo",
+                  [](Taller&, std::vector<std::string>& a, OpcionesEjecucion&) { a = {"--perfil", "/dev/zero"}; },
+                  "/dev/zero: es un dispositivo, no un fichero", false},
         CasoFallo{"PerfilVacio",
                   [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion&) {
                     EscribirFichero(t / "vacio.icc", std::string());
@@ -589,6 +614,89 @@ INSTANTIATE_TEST_SUITE_P(
                   "open brenilla.pdf: is a directory", true}),
     [](const ::testing::TestParamInfo<CasoFallo>& i) { return std::string(i.param.nombre); });
 
+// ---------------------------------------------------------------- memory
+
+// Under an address-space limit anywhere from what the page needs to 120 MB,
+// with and without a printer's profile, every run either writes the PDF or
+// ends with status 1 and a message that says memory ran out: never a signal
+// (LittleCMS's unchecked allocations, a bad_alloc left uncaught), never
+// another failure ("no transform from sRGB to this profile"). The limit is
+// set by ulimit(1) in the child's shell, and glibc keeps its arenas as it
+// likes. A fine sweep where the colour thread starts while the page is
+// painted, a coarse one beyond; bench/limite-memoria-imprenta sweeps it all
+// finely.
+bool DiceQueFaltaMemoria(const std::string& errores) {
+  for (const char* m : {"cannot allocate", "insufficient memory", "Out of memory", "not enough memory"})
+    if (errores.find(m) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Imprenta, BajoCualquierLimiteDeMemoriaUnPdfOUnMensaje) {
+  if (ConSanitizadores()) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+  const std::string perfil = PerfilCmykDeGhostscript();
+  ASSERT_FALSE(perfil.empty()) << "no Ghostscript CMYK profile (libgs-common)";
+  const std::string entrada = LineasRespuestas("Título", "Subtítulo", "Autora", "Editorial", "R");
+  auto correr = [&](const Taller& t, long kb, bool cmyk) {
+    std::vector<std::string> a = {"-c", "ulimit -v " + std::to_string(kb) + " && exec \"$0\" \"$@\"",
+                                  BRENILLA_IMPRENTA_EXE};
+    if (cmyk) a.insert(a.end(), {"--perfil", perfil});
+    OpcionesEjecucion op;
+    op.programa = "/bin/sh";
+    return t.Imprenta(entrada, a, op);
+  };
+  // The lowest limit, to 64 KB, at which the page itself can be had.
+  long sinPagina = 20 << 10, conPagina = 120 << 10;
+  {
+    Taller t;
+    t.Poner("imagen.png", PngMotivo(2300, 1200));
+    ASSERT_EQ(correr(t, conPagina, true).estado, 0);
+    while (conPagina - sinPagina > 64) {
+      const long medio = (sinPagina + conPagina) / 2;
+      const Ejecucion e = correr(t, medio, false);
+      (e.errores.rfind("page: cannot allocate", 0) == 0 ? sinPagina : conPagina) = medio;
+    }
+  }
+  std::vector<long> limites;
+  for (long kb = conPagina - 256; kb < conPagina + (3 << 10); kb += 32) limites.push_back(kb);
+  for (long kb = conPagina + (3 << 10); kb <= 120 << 10; kb += 6 << 10) limites.push_back(kb);
+
+  // On every CPU, each thread with a folder of its own.
+  struct Malo {
+    long kb;
+    bool cmyk;
+    Ejecucion e;
+  };
+  std::vector<Malo> malos;
+  std::mutex mu;
+  std::atomic<size_t> siguiente{0};
+  std::atomic<int> hechos{0};
+  const unsigned hilos = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> trabajo;
+  for (unsigned h = 0; h < hilos; ++h)
+    trabajo.emplace_back([&] {
+      Taller t;
+      t.Poner("imagen.png", PngMotivo(2300, 1200));
+      for (size_t i; (i = siguiente.fetch_add(1)) < 2 * limites.size();) {
+        const long kb = limites[i / 2];
+        const bool cmyk = i % 2 == 1;
+        Ejecucion e = correr(t, kb, cmyk);
+        const bool bien = e.senal == 0 && ((e.estado == 0 && TerminaCon(e.salida, kCierrePdf)) ||
+                                           (e.estado == 1 && DiceQueFaltaMemoria(e.errores) &&
+                                            !TerminaCon(e.salida, kCierrePdf)));
+        if (e.estado == 0) ++hechos;
+        if (!bien) {
+          std::lock_guard<std::mutex> l(mu);
+          malos.push_back({kb, cmyk, std::move(e)});
+        }
+      }
+    });
+  for (std::thread& h : trabajo) h.join();
+  for (const Malo& m : malos)
+    ADD_FAILURE() << "ulimit -v " << m.kb << (m.cmyk ? " --perfil" : "") << ": status " << m.e.estado << ", signal "
+                  << m.e.senal << ", " << m.e.errores;
+  EXPECT_GT(hechos.load(), 0);  // the sweep reaches limits that make the PDF
+}
+
 // A run over an older brenilla.pdf: a regular file is replaced by a new one
 // (renamed over it, its permission bits kept); a symbolic link is written
 // through, to the file it names.
@@ -609,15 +717,100 @@ TEST(Imprenta, ElPdfAnteriorSeReemplazaEntero) {
     EXPECT_FALSE(t.HayTemporales());
   }
   {
+    // Through a link, the file it names is replaced whole in its own folder.
     Taller t;
-    EscribirFichero(t / "otro.pdf", viejo);
-    fs::create_symlink("otro.pdf", t.Pdf());
+    fs::create_directory(t / "otra");
+    EscribirFichero(t / "otra/libro.pdf", viejo);
+    ASSERT_EQ(chmod((t / "otra/libro.pdf").c_str(), 0640), 0);
+    struct stat antes {};
+    ASSERT_EQ(stat((t / "otra/libro.pdf").c_str(), &antes), 0);
+    fs::create_symlink("otra/libro.pdf", t.Pdf());
     ASSERT_EQ(t.Imprenta(LineasRespuestas("T", "S", "A", "E", "A")).estado, 0);
     EXPECT_TRUE(fs::is_symlink(t.Pdf()));
-    EXPECT_EQ(PdfLeido(t / "otro.pdf").Elementos("pagina/TrimBox"), 4);
-    EXPECT_FALSE(t.HayTemporales());
+    struct stat despues {};
+    ASSERT_EQ(stat((t / "otra/libro.pdf").c_str(), &despues), 0);
+    EXPECT_NE(despues.st_ino, antes.st_ino);
+    EXPECT_EQ(despues.st_mode & 07777, 0640u);
+    EXPECT_EQ(PdfLeido(t / "otra/libro.pdf").Elementos("pagina/TrimBox"), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(t / "otra"), fs::directory_iterator()), 1);
   }
 }
+
+// An older PDF is never torn: through a link under a full disk (a file-size
+// limit far below the PDF's size), or a file of two links or of another
+// owner, which are refused; the older file's bytes stay as they were.
+struct CasoSinRomper {
+  const char* nombre;
+  // Makes brenilla.pdf; gives the path of the older file it stands for.
+  std::function<std::string(Taller&, std::vector<std::string>&, OpcionesEjecucion&)> preparar;
+  const char* errores;
+};
+
+class SinRomper : public ::testing::TestWithParam<CasoSinRomper> {};
+
+TEST_P(SinRomper, ElPdfAnteriorQuedaComoEstaba) {
+  const CasoSinRomper& c = GetParam();
+  Taller t;
+  std::vector<std::string> args;
+  OpcionesEjecucion op;
+  const std::string viejo = c.preparar(t, args, op);
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> antes = LeerBytes(viejo);
+  ASSERT_FALSE(antes.empty());
+  const Ejecucion e = t.Imprenta(LineasRespuestas("T", "S", "A", "E", "A"), args, op);
+  EXPECT_EQ(e.estado, 1);
+  EXPECT_EQ(e.errores, std::string(c.errores) + "\n");
+  EXPECT_TRUE(TerminaCon(e.salida, kProgreso)) << e.salida;
+  EXPECT_EQ(LeerBytes(viejo), antes);
+  for (const fs::directory_entry& d : fs::recursive_directory_iterator(t.carpeta.ruta()))
+    EXPECT_EQ(d.path().filename().string().find(".pdf."), std::string::npos) << d.path();
+}
+
+// An older PDF of some size, which a write in place would cut.
+std::string PdfViejo() { return "%PDF-1.6 an older press file\n" + std::string(20000, 'x') + "\n%%EOF\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, SinRomper,
+    ::testing::Values(
+        CasoSinRomper{"EnlaceConElDiscoLleno",
+                      [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion& op) {
+                        fs::create_directory(t / "otra");
+                        EscribirFichero(t / "otra/libro.pdf", PdfViejo());
+                        fs::create_symlink("otra/libro.pdf", t.Pdf());
+                        op.programa = "/bin/sh";
+                        a = {"-c", "ulimit -f 8 && exec \"$0\"", BRENILLA_IMPRENTA_EXE};
+                        return t / "otra/libro.pdf";
+                      },
+                      "write brenilla.pdf: file too large"},
+        CasoSinRomper{"DosEnlaces",
+                      [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) {
+                        EscribirFichero(t.Pdf(), PdfViejo());
+                        fs::create_hard_link(t.Pdf(), t / "copia.pdf");
+                        return t / "copia.pdf";
+                      },
+                      "brenilla.pdf: es un fichero de 2 enlaces: no se reemplaza, y queda como estaba"},
+        CasoSinRomper{"EnlaceADosEnlaces",
+                      [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) {
+                        EscribirFichero(t / "libro.pdf", PdfViejo());
+                        fs::create_hard_link(t / "libro.pdf", t / "copia.pdf");
+                        fs::create_symlink("libro.pdf", t.Pdf());
+                        return t / "copia.pdf";
+                      },
+                      "brenilla.pdf: es un fichero de 2 enlaces: no se reemplaza, y queda como estaba"},
+        // As root a file of its own given away; as anyone else a link to
+        // one of root's, which the run could not write anyway.
+        CasoSinRomper{"DeOtroUsuario",
+                      [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) -> std::string {
+                        if (geteuid() != 0) {
+                          fs::create_symlink("/etc/passwd", t.Pdf());
+                          return "/etc/passwd";
+                        }
+                        EscribirFichero(t.Pdf(), PdfViejo());
+                        EXPECT_EQ(chown(t.Pdf().c_str(), 65534, 65534), 0);
+                        return t.Pdf();
+                      },
+                      "brenilla.pdf: es de otro usuario: no se reemplaza, y queda como estaba"}),
+    [](const ::testing::TestParamInfo<CasoSinRomper>& i) { return std::string(i.param.nombre); });
 
 // The cover's own failures read as brenilla's, with the same status.
 struct CasoComoBrenilla {

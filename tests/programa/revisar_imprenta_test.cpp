@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "apoyo/carpeta.h"
@@ -71,7 +72,13 @@ TEST_P(RevisarSangrado, LaNotaDiceLoQueFalta) {
   EXPECT_EQ(f[0].at("filas_faltan"), k.filas);
   EXPECT_EQ(f[0].at("ancho"), k.ancho + static_cast<uint32_t>(k.columnas));
   EXPECT_EQ(f[0].at("alto"), k.alto + static_cast<uint32_t>(k.filas));
-  EXPECT_EQ(f[0].at("mensaje").get<std::string>().rfind("para la imprenta: la imagen llega al borde de la página", 0), 0u);
+  const std::string mensaje = f[0].at("mensaje").get<std::string>();
+  EXPECT_EQ(mensaje.rfind("para la imprenta: la imagen llega al borde de la página", 0), 0u);
+  // What the press does with what is missing.
+  const std::string repite = k.columnas && k.filas ? "repitiendo su última columna y su última fila;"
+                             : k.columnas          ? "repitiendo su última columna;"
+                                                   : "repitiendo su última fila;";
+  EXPECT_NE(mensaje.find("que brenilla-imprenta llena " + repite), std::string::npos) << mensaje;
   // A note: the status is the one the other findings give.
   const Ejecucion texto = Revisar(c.ruta(), {});
   EXPECT_NE(texto.salida.find("nota: para la imprenta: "), std::string::npos);
@@ -158,6 +165,21 @@ TEST(RevisarImprenta, UnSoloTamanoParaLaPortadaYElPdf) {
   const json nota = DeClase(estrecha, "imagen_sin_sangrado").at(0);
   EXPECT_EQ(nota.at("ancho"), w);
   EXPECT_EQ(nota.at("alto"), h);
+}
+
+// A FIFO as the profile is refused by its type before the banner, as a bad
+// profile is; under timeout(1), so that a run that waits fails instead of
+// hanging.
+TEST(RevisarPerfil, UnaFifoSeRechazaSinEsperar) {
+  CarpetaPortada c;
+  ASSERT_EQ(mkfifo((c / "fifo.icc").c_str(), 0644), 0);
+  OpcionesEjecucion op;
+  op.programa = "/usr/bin/timeout";
+  op.argumentos = {"20", BRENILLA_REVISAR_EXE, "--perfil", "fifo.icc"};
+  const Ejecucion r = Ejecutar(c.ruta(), kRespuestas, op);
+  EXPECT_EQ(r.estado, 64);
+  EXPECT_EQ(r.salida, "");
+  EXPECT_EQ(r.errores.substr(0, r.errores.find('\n')), "brenilla-revisar: fifo.icc: es una FIFO, no un fichero");
 }
 
 // Against Ghostscript's CMYK profile, the cover's red and green are out of

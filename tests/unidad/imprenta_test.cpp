@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <expat.h>
 #include <lcms2.h>
 #include <string>
 #include <vector>
@@ -214,8 +215,44 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTexto{"RetornoDeCarro", "Rojo\r", "Rojo\xEF\xBF\xBD"},
                       CasoTexto{"NuloYTabulador", std::string("a\0b\tc", 5), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c"},
                       CasoTexto{"ControlC1", "x\xC2\x85y", "x\xEF\xBF\xBDy"},
-                      CasoTexto{"FueraDelBmp", "\xF0\x9F\x93\x96", "\xF0\x9F\x93\x96"}),
+                      CasoTexto{"FueraDelBmp", "\xF0\x9F\x93\x96", "\xF0\x9F\x93\x96"},
+                      // Valid UTF-8 that XML forbids; their neighbours and the last code point stay.
+                      CasoTexto{"NoCaracterFFFE", "a\xEF\xBF\xBE" "b", "a\xEF\xBF\xBD" "b"},
+                      CasoTexto{"NoCaracterFFFF", "\xEF\xBF\xBF", "\xEF\xBF\xBD"},
+                      CasoTexto{"VecinosQueXmlAdmite", "\xEF\xBF\xBC\xEF\xBF\xBD\xF4\x8F\xBF\xBF\xEE\x80\x80",
+                                "\xEF\xBF\xBC\xEF\xBF\xBD\xF4\x8F\xBF\xBF\xEE\x80\x80"},
+                      CasoTexto{"SustitutoCodificado", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
     [](const ::testing::TestParamInfo<CasoTexto>& i) { return std::string(i.param.nombre); });
+
+// The packet read back by expat: well-formed, and its title the text
+// TextoValido gives, whatever the answer held.
+TEST(Metadatos, XmpBienFormadoConCualquierTitulo) {
+  for (const std::string& titulo :
+       {std::string("Tres <b> & \"un\" 'faro'"), std::string("a\xEF\xBF\xBE" "b\xEF\xBF\xBF"),
+        std::string("\x01\x1F\x7F\xC2\x9F\xED\xBF\xBF\xF4\x90\x80\x80\xC0\xAF"), std::string("]]>&#0;")}) {
+    SCOPED_TRACE(titulo);
+    Metadatos m{TextoValido(titulo), "c", "p", 0, "uuid:d", "uuid:i", true};
+    const std::string x = PaqueteXmp(m);
+    struct Lectura {
+      int profundidadLi = 0;
+      std::string texto;
+    } l;
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    ASSERT_NE(p, nullptr);
+    XML_SetUserData(p, &l);
+    XML_SetElementHandler(
+        p, [](void* u, const XML_Char* n, const XML_Char**) { static_cast<Lectura*>(u)->profundidadLi += std::string(n) == "rdf:li"; },
+        [](void* u, const XML_Char* n) { static_cast<Lectura*>(u)->profundidadLi -= std::string(n) == "rdf:li"; });
+    XML_SetCharacterDataHandler(p, [](void* u, const XML_Char* s, int n) {
+      auto* e = static_cast<Lectura*>(u);
+      if (e->profundidadLi > 0) e->texto.append(s, static_cast<size_t>(n));
+    });
+    const XML_Status st = XML_Parse(p, x.data(), static_cast<int>(x.size()), XML_TRUE);
+    EXPECT_EQ(st, XML_STATUS_OK) << XML_ErrorString(XML_GetErrorCode(p)) << " at byte " << XML_GetCurrentByteIndex(p);
+    XML_ParserFree(p);
+    EXPECT_EQ(l.texto, m.titulo);
+  }
+}
 
 TEST(Metadatos, FechasDelMismoInstante) {
   EXPECT_EQ(FechaPdf(1735787045), "D:20250102030405+00'00'");
