@@ -199,7 +199,8 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
   // The review measures the colours against the printer's profile, as the PDF is made with it.
-  if (conRevision && !programas_.perfil.empty()) l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
+  if (conRevision && !programas_.perfil.empty())
+    l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
   l.salida = kSalidaPortada;
   l.errores = kErroresPortada;
   r.conRevision = conRevision;
@@ -244,11 +245,9 @@ void Tanda::Terminado(Ranura& s, int estado) {
   r.segundos = std::round(segundos * 1000) / 1000;
   const std::string salida = preparador_.carpetas().salida + "/";
   if (s.pdf) {
-    nlohmann::ordered_json fallo =
-        NombrarEntradas(FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero)),
-                        {e.imagenDada, false, e.fuentesDadas});
-    NombrarEnRevision(fallo, Cambios(e));
-    Acabar(e, fallo.get<std::string>());
+    const std::string fallo =
+        FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero));
+    Acabar(e, NombrarEnTexto(NombrarEntradas(fallo, {e.imagenDada, false, e.fuentesDadas}), Cambios(e)));
     return;
   }
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);

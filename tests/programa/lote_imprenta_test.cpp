@@ -179,7 +179,8 @@ TEST_F(LoteImprenta, ElPerfilSeComprueba) {
 // and a later run keeps it.
 TEST_F(LoteImprenta, UnaCarpetaSeSorteaUnaVezParaLaPortadaYElPdf) {
   const std::vector<std::array<uint8_t, 3>> colores = {
-      {{220, 20, 20}}, {{20, 180, 60}}, {{40, 60, 210}}, {{230, 210, 20}}, {{150, 20, 170}}};  // none another's rotation
+      // None another's rotation, so that no run of one is found in another's.
+      {{220, 20, 20}}, {{20, 180, 60}}, {{40, 60, 210}}, {{230, 210, 20}}, {{150, 20, 170}}};
   fs::create_directories(dir / "serie");
   for (size_t k = 0; k < colores.size(); ++k) {
     std::vector<uint8_t> p(size_t{120} * 80 * 4, 255);
@@ -190,7 +191,8 @@ TEST_F(LoteImprenta, UnaCarpetaSeSorteaUnaVezParaLaPortadaYElPdf) {
   std::string cat = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
   // Named with a slash at the end or without: the entry is "serie/fK.png" either way.
   for (int i = 1; i <= filas; ++i)
-    cat += "Libro " + std::to_string(i) + ",s,Ana,Ed,N," + (i % 2 ? "serie" : "serie/") + ",l" + std::to_string(i) + "\n";
+    cat += "Libro " + std::to_string(i) + ",s,Ana,Ed,N," + (i % 2 ? "serie" : "serie/") + ",l" + std::to_string(i) +
+           "\n";
   EscribirFichero(dir / "cat.csv", cat);
   // How many pixels of each colour in a row the PDF's page holds.
   const auto enPdf = [&](const std::string& nombre) {
@@ -247,9 +249,10 @@ TEST_F(LoteImprenta, CadaHijoRecibeLosBytesQueSeLeyeron) {
   const std::string d = dir.ruta();
   // Swapped as an editor or a sync tool replaces a file: by a rename over it.
   Envolver("brenilla", RutaPrograma(),
-           "[ -e '" + d + "/hecho' ] || { cp '" + d + "/foto.png' '" + d + "/foto.original'; mv '" + d +
-               "/nueva.png' '" + d + "/foto.png'; mv '" + d + "/Roboto.nueva' '" + d + "/fuentes/Roboto.ttf'; mv '" + d +
-               "/otro.icc' '" + d + "/prueba.icc'; touch '" + d + "/hecho'; }");
+           "[ -e '" + d + "/hecho' ] || { cp '" + d + "/foto.png' '" + d + "/foto.original'; " +
+               "mv '" + d + "/nueva.png' '" + d + "/foto.png'; " +
+               "mv '" + d + "/Roboto.nueva' '" + d + "/fuentes/Roboto.ttf'; " +
+               "mv '" + d + "/otro.icc' '" + d + "/prueba.icc'; touch '" + d + "/hecho'; }");
   EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                                "Uno,sub,Ana,Ed,R,foto.png,uno\n"));
   const std::vector<uint8_t> perfil = PerfilCmykDePrueba();
@@ -260,8 +263,9 @@ TEST_F(LoteImprenta, CadaHijoRecibeLosBytesQueSeLeyeron) {
   fs::copy_file(dir / "Roboto.original", dir / "antes/Roboto.ttf");
   fs::copy_file(dir / "fuentes/Sketch.ttf", dir / "antes/Sketch.ttf");
   fs::copy_file(dir / "fuentes/Bebas.ttf", dir / "antes/Bebas.ttf");
-  EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.original", "antes"));
-  EXPECT_NE(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.png"));
+  const std::string respuestas = LineasRespuestas("Uno", "sub", "Ana", "Ed", "R");
+  EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(respuestas, "foto.original", "antes"));
+  EXPECT_NE(LeerBytes(dir / "salida/uno.png"), AMano(respuestas, "foto.png"));
   const PdfLeido pdf(dir / "salida/uno.pdf");
   EXPECT_EQ(pdf.Datos("Root/OutputIntents/0/DestOutputProfile"), std::string(perfil.begin(), perfil.end()));
   // The next run sees what is there now, and makes the row again.
