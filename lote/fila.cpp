@@ -270,6 +270,16 @@ Resultado<void> Montar(Encargo& e) {
   return EscribirBorrador(e.dentro + "/" + kFicheroRespuestas, TextoRespuestas(e.respuestas));
 }
 
+std::optional<Fallo> EntregasCambiadas(const Encargo& e) {
+  if (!e.carpeta) return std::nullopt;
+  for (const Entrega& en : e.entregas) {
+    struct stat st;
+    if (::fstatat(e.carpeta->fd, en.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ClaveDe(st) != en.leido.clave)
+      return Fallo{en.leido.ruta + ": cambió mientras se hacía la fila"};
+  }
+  return std::nullopt;
+}
+
 void Desmontar(const Encargo& e) {
   if (SinEnlaces(e.salida, e.trabajo)) return;
   std::error_code ec;

@@ -116,6 +116,12 @@ class PreparadorFilas {
 // inside the output folder is a link (SinEnlaces).
 Resultado<void> Montar(Encargo& e);
 
+// Once a child has ended, before its output is taken: the failure
+// "RUTA: cambió mientras se hacía la fila" when a file given in by a link
+// was written in place meanwhile (what was digested is then not what the
+// child read).
+std::optional<Fallo> EntregasCambiadas(const Encargo& e);
+
 // Removes the working folder and all it holds, unless a folder on its way
 // is a link: nothing is removed through one.
 void Desmontar(const Encargo& e);

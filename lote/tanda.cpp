@@ -244,7 +244,14 @@ void Tanda::Terminado(Ranura& s, int estado) {
   const double segundos = std::chrono::duration<double>(Reloj::now() - s.inicio).count();
   r.segundos = std::round(segundos * 1000) / 1000;
   const std::string salida = preparador_.carpetas().salida + "/";
+  // An input written in place while the child ran: its output is not
+  // what the row's digest says, and is not taken.
+  const std::optional<Fallo> cambiada = Parando() ? std::nullopt : EntregasCambiadas(e);
   if (s.pdf) {
+    if (cambiada) {
+      Acabar(e, cambiada->texto);
+      return;
+    }
     const std::string fallo =
         FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero));
     Acabar(e, NombrarEnTexto(NombrarEntradas(fallo, {e.imagenDada, false, e.fuentesDadas}), Cambios(e)));
@@ -257,9 +264,10 @@ void Tanda::Terminado(Ranura& s, int estado) {
     NombrarEnRevision(r.revision, Cambios(e));
   }
   const std::string fallo =
-      NombrarEntradas(FalloDeHijo(e.dentro, s.conRevision ? programas_.revisar : programas_.brenilla, estado,
-                                  errArranque, salida + r.fichero),
-                      {e.imagenDada, false, e.fuentesDadas});
+      cambiada ? cambiada->texto
+               : NombrarEntradas(FalloDeHijo(e.dentro, s.conRevision ? programas_.revisar : programas_.brenilla,
+                                             estado, errArranque, salida + r.fichero),
+                                 {e.imagenDada, false, e.fuentesDadas});
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);
     return;

@@ -275,6 +275,24 @@ TEST_F(LoteImprenta, CadaHijoRecibeLosBytesQueSeLeyeron) {
             std::string(otro.begin(), otro.end()));
 }
 
+// A picture written in place while the row's child runs (a link shares its
+// bytes): the cover is not taken, and the row fails saying why.
+TEST_F(LoteImprenta, UnaImagenEscritaMientrasSeHaceLaFilaLaHaceFallar) {
+  Envolver("brenilla", RutaPrograma(), "printf x >> '" + dir / "foto.png" + "'");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,sub,Ana,Ed,R,foto.png,uno\n"));
+  const Ejecucion r = Lote({});
+  EXPECT_EQ(r.estado, 1) << r.errores;
+  EXPECT_EQ(r.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\n"
+                      "fila 2: foto.png: cambió mientras se hacía la fila\nresultados: salida/lote.jsonl\n");
+  EXPECT_FALSE(Existe(dir / "salida/uno.png"));
+  EXPECT_FALSE(Existe(dir / "salida/.lote/filas/uno.png.json"));
+  // Left alone, it is made from what it is now.
+  Envolver("brenilla", RutaPrograma(), "");
+  EXPECT_EQ(Lote({}).estado, 0);
+  EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.png"));
+}
+
 // A row's working folder swapped for a link while its child runs: the
 // cover and the child's files are still taken from the folder the child
 // ran in, and nothing reaches the link's target.
