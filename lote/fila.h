@@ -45,6 +45,9 @@ struct Encargo {
   // swapped for a link meanwhile is never written through.
   std::shared_ptr<Descriptor> carpeta;
   std::string dentro;
+  // The run's copies (see Montar) this row's folder links, to be let go
+  // with it.
+  std::vector<std::string> copias;
   int cpu = -1;                 // the CPU its children run on
   bool conCpu = false;          // taken from the elector, to give back
 };
@@ -109,8 +112,11 @@ class PreparadorFilas {
 };
 
 // Lays out the job's working folder and opens it: each file of `entregas`
-// given in by a hard link (a copy where the file system allows no link),
-// checked to be what was digested ("RUTA: cambió después de leerse", else);
+// given in by a hard link, checked to be what was digested ("RUTA: cambió
+// después de leerse", else); where the file system allows no link (another
+// one, say), by a link to one copy of it in the part's working folder,
+// `.copias/`, made by the first row that needs it and removed once no row's
+// folder links it (Desmontar), so that rows sharing a picture copy it once;
 // a picture that could not be read linked in by a symbolic link, for the
 // program to say why; the answers written. Fails when a folder on its way
 // inside the output folder is a link (SinEnlaces).
