@@ -298,8 +298,12 @@ Resultado<void> Montar(Encargo& e) {
   const char* fuentes = NombreEnRuta(kCarpetaFuentes);
   if (::mkdirat(fd, fuentes, 0755) != 0) return FalloSistema("mkdir", e.trabajo + "/" + fuentes, errno);
   bool conImagen = false;
-  for (const Entrega& en : e.entregas) {
+  for (Entrega& en : e.entregas) {
     if (Resultado<void> r = Entregar(fd, e, en); !r) return r;
+    struct stat st;
+    if (::fstatat(fd, en.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return FalloSistema("stat", e.trabajo + "/" + en.nombre, errno);
+    en.dada = ClaveDe(st);
     conImagen = conImagen || en.nombre == NombreEnRuta(kImagenFija);
   }
   const char* imagen = NombreEnRuta(kImagenFija);
@@ -312,7 +316,7 @@ std::optional<Fallo> EntregasCambiadas(const Encargo& e) {
   if (!e.carpeta) return std::nullopt;
   for (const Entrega& en : e.entregas) {
     struct stat st;
-    if (::fstatat(e.carpeta->fd, en.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ClaveDe(st) != en.leido.clave)
+    if (::fstatat(e.carpeta->fd, en.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ClaveDe(st) != en.dada)
       return Fallo{en.leido.ruta + ": cambió mientras se hacía la fila"};
   }
   return std::nullopt;

@@ -28,6 +28,7 @@ inline constexpr const char* kPerfilEnTrabajo = "perfil.icc";
 struct Entrega {
   Leido leido;         // where it was read, as the batch opens it, and what it was
   std::string nombre;  // in the working folder: "fuentes/Roboto.ttf", "imagen.png", ...
+  ClaveFichero dada{};  // once given in: what the working folder's file is (a copy is a file of its own)
 };
 
 // A row to be made: its record so far and what its children need.

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +100,14 @@ TEST_P(Entregas, LaFilaRecibeLoQueSeLeyoONada) {
     EXPECT_EQ(en.st_ino, de.st_ino) << f;
   }
   EXPECT_EQ(LeerBytes(e.dentro + "/" + kFicheroRespuestas), LeerBytes(e.trabajo + "/" + kFicheroRespuestas));
+  // Written in place afterwards: the row that links it tells; a copy does not change.
+  EXPECT_FALSE(EntregasCambiadas(e));
+  { std::ofstream(foto, std::ios::app) << "más"; }
+  const std::optional<Fallo> cambiada = EntregasCambiadas(e);
+  EXPECT_EQ(cambiada.has_value(), fuera == t.ruta());
+  if (cambiada) {
+    EXPECT_EQ(cambiada->texto, foto + ": cambió mientras se hacía la fila");
+  }
   Desmontar(e);
   EXPECT_FALSE(Existe(e.trabajo));
   EXPECT_EQ(Existe(copias) && !fs::is_empty(copias), fuera != t.ruta()) << "still linked by the other row";
