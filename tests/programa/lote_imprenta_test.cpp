@@ -295,6 +295,32 @@ TEST_F(LoteImprenta, UnaImagenEscritaMientrasSeHaceLaFilaLaHaceFallar) {
   EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.png"));
 }
 
+// A picture on another file system than the output (/dev/shm, where it is
+// one): the rows that share it link the run's one copy, and the copy goes
+// with them.
+TEST_F(LoteImprenta, UnaImagenDeOtroSistemaDeFicherosSeCopiaUnaVez) {
+  char plantilla[] = "/dev/shm/brenilla-prueba-XXXXXX";
+  ASSERT_NE(::mkdtemp(plantilla), nullptr);
+  const std::string fuera = plantilla;
+  struct Quitar {
+    std::string ruta;
+    ~Quitar() { fs::remove_all(ruta); }
+  } quitar{fuera};
+  fs::copy_file(dir / "foto.png", fuera + "/foto.png");
+  std::string cat = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  for (const char* n : {"uno", "dos", "tres"}) cat += std::string(n) + ",sub,Ana,Ed,R," + fuera + "/foto.png," + n + "\n";
+  EscribirFichero(dir / "cat.csv", cat);
+  const Ejecucion r = Lote({"--imprenta", "-j", "3"});
+  EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
+  for (const char* n : {"uno", "dos", "tres"}) {
+    EXPECT_EQ(LeerBytes(dir / ("salida/" + std::string(n) + ".png")),
+              AMano(LineasRespuestas(n, "sub", "Ana", "Ed", "R"), "foto.png"))
+        << n;
+    EXPECT_EQ(Pdf(std::string(n) + ".pdf").rfind("%PDF-", 0), 0u) << n;
+  }
+  EXPECT_FALSE(Existe(dir / "salida/.lote/trabajo/todo"));
+}
+
 // A row's working folder swapped for a link while its child runs: the
 // cover and the child's files are still taken from the folder the child
 // ran in, and nothing reaches the link's target.
