@@ -184,12 +184,15 @@ std::string Renombrar(std::string texto, const std::string& desde, const std::st
 
 }  // namespace
 
+std::string NombrarEnTexto(std::string texto, const std::vector<std::pair<std::string, std::string>>& cambios) {
+  for (const auto& [desde, hacia] : cambios) texto = Renombrar(std::move(texto), desde, hacia);
+  return texto;
+}
+
 void NombrarEnRevision(nlohmann::ordered_json& revision,
                        const std::vector<std::pair<std::string, std::string>>& cambios) {
   if (revision.is_string()) {
-    std::string t = revision.get<std::string>();
-    for (const auto& [desde, hacia] : cambios) t = Renombrar(std::move(t), desde, hacia);
-    revision = t;
+    revision = NombrarEnTexto(revision.get<std::string>(), cambios);
   } else if (revision.is_structured()) {
     for (nlohmann::ordered_json& v : revision) NombrarEnRevision(v, cambios);
   }

@@ -44,9 +44,11 @@ struct EntradasDadas {
 // too, stays as it is.
 std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas);
 
-// The review's findings `revision` told with the row's own inputs: in every
-// text they hold, each path `desde` of `cambios` (the whole text, quoted as
-// the review quotes paths, «./imagen.png», or standing alone) becomes its
-// `hacia`.
+// `texto` told with the row's own inputs: each path `desde` of `cambios`
+// (the whole text, quoted as the review quotes paths, «./imagen.png», or
+// standing alone) becomes its `hacia`.
+std::string NombrarEnTexto(std::string texto, const std::vector<std::pair<std::string, std::string>>& cambios);
+
+// The review's findings `revision` told so, every text they hold.
 void NombrarEnRevision(nlohmann::ordered_json& revision,
                        const std::vector<std::pair<std::string, std::string>>& cambios);

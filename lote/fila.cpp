@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,40 +212,77 @@ Resultado<std::string> PreparadorFilas::Sortear(const RegistroFila& r, const std
 
 namespace {
 
-// The file `e.leido` as `e.nombre` in the folder `carpeta` (reached by the
-// path `trabajo`): a hard link, else a copy; either way the bytes digested,
-// or the failure.
-Resultado<void> Entregar(int carpeta, const std::string& trabajo, const Entrega& e) {
-  const std::string& origen = e.leido.ruta;
+// Copies the open file `de`, checked against `clave` before and after, into
+// the new file `nombre` of the folder `carpeta` (`destino` by its path).
+Resultado<void> Copiar(int de, const std::string& origen, const ClaveFichero& clave, int carpeta,
+                       const std::string& nombre, const std::string& destino) {
   const Fallo cambiado{origen + ": cambió después de leerse"};
   struct stat st;
-  if (::linkat(AT_FDCWD, origen.c_str(), carpeta, e.nombre.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    if (::fstatat(carpeta, e.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ClaveDe(st) != e.leido.clave)
-      return cambiado;
-    return {};
-  }
-  // Another file system, or one that links no file of another owner: a
-  // copy, from a descriptor checked against the digest before and after.
-  const std::string destino = trabajo + "/" + e.nombre;
-  Descriptor de{::open(origen.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (de.fd < 0) return FalloSistema("open", origen, errno);
-  if (::fstat(de.fd, &st) != 0 || ClaveDe(st) != e.leido.clave) return cambiado;
-  Descriptor a{::openat(carpeta, e.nombre.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+  if (::fstat(de, &st) != 0 || ClaveDe(st) != clave) return cambiado;
+  Descriptor a{::openat(carpeta, nombre.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
   if (a.fd < 0) return FalloSistema("open", destino, errno);
-  if (::ioctl(a.fd, FICLONE, de.fd) != 0) {
+  if (::ioctl(a.fd, FICLONE, de) != 0) {
     std::vector<uint8_t> bloque(size_t{1} << 20);
     for (;;) {
       bool fin = false;
       int error = 0;
-      const size_t n = LeerHasta(de.fd, bloque.data(), bloque.size(), &fin, &error);
+      const size_t n = LeerHasta(de, bloque.data(), bloque.size(), &fin, &error);
       if (error) return FalloSistema("read", origen, error);
       if (!EscribirEntero(a.fd, std::string_view(reinterpret_cast<const char*>(bloque.data()), n)))
         return FalloSistema("write", destino, errno);
       if (fin) break;
     }
   }
-  if (::fstat(de.fd, &st) != 0 || ClaveDe(st) != e.leido.clave) return cambiado;
+  if (::fstat(de, &st) != 0 || ClaveDe(st) != clave) return cambiado;
   return {};
+}
+
+// The run's copy of a file, by what it was when digested.
+std::string NombreCopia(const ClaveFichero& c) {
+  return std::to_string(std::get<0>(c)) + "-" + std::to_string(std::get<1>(c)) + "-" + std::to_string(std::get<2>(c)) +
+         "-" + std::to_string(std::get<3>(c)) + "-" + std::to_string(std::get<4>(c));
+}
+
+// The file `en.leido` as `en.nombre` in the row's folder `carpeta`: a hard
+// link, else a link to the run's copy of it (made now when there is none),
+// else a copy of its own; either way the bytes digested, or the failure.
+Resultado<void> Entregar(int carpeta, Encargo& e, const Entrega& en) {
+  const std::string& origen = en.leido.ruta;
+  const Fallo cambiado{origen + ": cambió después de leerse"};
+  struct stat st;
+  if (::linkat(AT_FDCWD, origen.c_str(), carpeta, en.nombre.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::fstatat(carpeta, en.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ClaveDe(st) != en.leido.clave)
+      return cambiado;
+    return {};
+  }
+  // Another file system, or one that links no file of another owner.
+  const std::string parte = e.trabajo.substr(0, e.trabajo.find_last_of('/'));
+  const std::string copias = parte + "/.copias";
+  const std::string copia = copias + "/" + NombreCopia(en.leido.clave);
+  if (::mkdir(copias.c_str(), 0755) != 0 && errno != EEXIST) return FalloSistema("mkdir", copias, errno);
+  Descriptor de{::open(origen.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (de.fd < 0) return FalloSistema("open", origen, errno);
+  if (::access(copia.c_str(), F_OK) != 0) {
+    // Whole or not at all: made aside, then renamed.
+    const std::string nueva = NombreCopia(en.leido.clave) + ".nueva";
+    Descriptor dentro{::open(copias.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (dentro.fd < 0) return FalloSistema("open", copias, errno);
+    ::unlinkat(dentro.fd, nueva.c_str(), 0);
+    Resultado<void> c = Copiar(de.fd, origen, en.leido.clave, dentro.fd, nueva, copias + "/" + nueva);
+    if (c && ::renameat(dentro.fd, nueva.c_str(), dentro.fd, NombreCopia(en.leido.clave).c_str()) != 0)
+      c = FalloSistema("rename", copia, errno);
+    if (!c) {
+      ::unlinkat(dentro.fd, nueva.c_str(), 0);
+      return c;
+    }
+  }
+  if (::linkat(AT_FDCWD, copia.c_str(), carpeta, en.nombre.c_str(), 0) == 0) {
+    e.copias.push_back(copia);
+    return {};
+  }
+  // The copy linked as often as its file system allows: one of its own.
+  if (::lseek(de.fd, 0, SEEK_SET) != 0) return FalloSistema("read", origen, errno);
+  return Copiar(de.fd, origen, en.leido.clave, carpeta, en.nombre, e.trabajo + "/" + en.nombre);
 }
 
 }  // namespace
@@ -265,8 +303,12 @@ Resultado<void> Montar(Encargo& e) {
   const char* fuentes = NombreEnRuta(kCarpetaFuentes);
   if (::mkdirat(fd, fuentes, 0755) != 0) return FalloSistema("mkdir", e.trabajo + "/" + fuentes, errno);
   bool conImagen = false;
-  for (const Entrega& en : e.entregas) {
-    if (Resultado<void> r = Entregar(fd, e.trabajo, en); !r) return r;
+  for (Entrega& en : e.entregas) {
+    if (Resultado<void> r = Entregar(fd, e, en); !r) return r;
+    struct stat st;
+    if (::fstatat(fd, en.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return FalloSistema("stat", e.trabajo + "/" + en.nombre, errno);
+    en.dada = ClaveDe(st);
     conImagen = conImagen || en.nombre == NombreEnRuta(kImagenFija);
   }
   const char* imagen = NombreEnRuta(kImagenFija);
@@ -275,8 +317,23 @@ Resultado<void> Montar(Encargo& e) {
   return EscribirBorrador(e.dentro + "/" + kFicheroRespuestas, TextoRespuestas(e.respuestas));
 }
 
+std::optional<Fallo> EntregasCambiadas(const Encargo& e) {
+  if (!e.carpeta) return std::nullopt;
+  for (const Entrega& en : e.entregas) {
+    struct stat st;
+    if (::fstatat(e.carpeta->fd, en.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ClaveDe(st) != en.dada)
+      return Fallo{en.leido.ruta + ": cambió mientras se hacía la fila"};
+  }
+  return std::nullopt;
+}
+
 void Desmontar(const Encargo& e) {
   if (SinEnlaces(e.salida, e.trabajo)) return;
   std::error_code ec;
   fs::remove_all(e.trabajo, ec);
+  // A run's copy that no row's folder links any more.
+  for (const std::string& c : e.copias) {
+    struct stat st;
+    if (::lstat(c.c_str(), &st) == 0 && st.st_nlink == 1) ::unlink(c.c_str());
+  }
 }

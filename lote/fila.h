@@ -28,6 +28,7 @@ inline constexpr const char* kPerfilEnTrabajo = "perfil.icc";
 struct Entrega {
   Leido leido;         // where it was read, as the batch opens it, and what it was
   std::string nombre;  // in the working folder: "fuentes/Roboto.ttf", "imagen.png", ...
+  ClaveFichero dada{};  // once given in: what the working folder's file is (a copy is a file of its own)
 };
 
 // A row to be made: its record so far and what its children need.
@@ -45,6 +46,9 @@ struct Encargo {
   // swapped for a link meanwhile is never written through.
   std::shared_ptr<Descriptor> carpeta;
   std::string dentro;
+  // The run's copies (see Montar) this row's folder links, to be let go
+  // with it.
+  std::vector<std::string> copias;
   int cpu = -1;                 // the CPU its children run on
   bool conCpu = false;          // taken from the elector, to give back
   // The digest of the cover's inputs, and the files the row's earlier record
@@ -115,12 +119,21 @@ class PreparadorFilas {
 };
 
 // Lays out the job's working folder and opens it: each file of `entregas`
-// given in by a hard link (a copy where the file system allows no link),
-// checked to be what was digested ("RUTA: cambió después de leerse", else);
+// given in by a hard link, checked to be what was digested ("RUTA: cambió
+// después de leerse", else); where the file system allows no link (another
+// one, say), by a link to one copy of it in the part's working folder,
+// `.copias/`, made by the first row that needs it and removed once no row's
+// folder links it (Desmontar), so that rows sharing a picture copy it once;
 // a picture that could not be read linked in by a symbolic link, for the
 // program to say why; the answers written. Fails when a folder on its way
 // inside the output folder is a link (SinEnlaces).
 Resultado<void> Montar(Encargo& e);
+
+// Once a child has ended, before its output is taken: the failure
+// "RUTA: cambió mientras se hacía la fila" when a file given in by a link
+// was written in place meanwhile (what was digested is then not what the
+// child read).
+std::optional<Fallo> EntregasCambiadas(const Encargo& e);
 
 // Removes the working folder and all it holds, unless a folder on its way
 // is a link: nothing is removed through one.

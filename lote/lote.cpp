@@ -189,6 +189,7 @@ int Correr(const Opciones& op, const Catalogo& cat) {
       Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos, nota);
   ::unlink(CopiaPerfil(*carpetas).c_str());
   std::error_code ec;
+  fs::remove_all(carpetas->trabajo + "/.copias", ec);  // what a row that could not be removed left linked
   fs::remove(carpetas->trabajo, ec);  // only when empty
   return estado;
 }

@@ -72,7 +72,8 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
     if (const auto s = j.find("salida"); s != j.end()) {
       if (s->contains("estado") && !(r.estadoHijo = Entero(s->at("estado"))))
         return Fallo{"no es una línea de resultados"};
-      if (s->contains("senal") && !(r.senalHijo = Entero(s->at("senal")))) return Fallo{"no es una línea de resultados"};
+      if (s->contains("senal") && !(r.senalHijo = Entero(s->at("senal"))))
+        return Fallo{"no es una línea de resultados"};
     }
     if (const auto s = j.find("segundos"); s != j.end()) r.segundos = s->get<double>();
     if (const auto s = j.find("salidas"); s != j.end())

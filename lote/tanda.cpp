@@ -201,9 +201,11 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
   // The review measures the colours against the printer's profile, as the PDF is made with it.
-  if (conRevision && !programas_.perfil.empty()) l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
+  if (conRevision && !programas_.perfil.empty())
+    l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
   // A PDF too: the picture's room runs into its bleed, as the review's own --imprenta counts it.
-  else if (conRevision && !programas_.imprenta.empty()) l.argumentos.push_back("--imprenta");
+  else if (conRevision && !programas_.imprenta.empty())
+    l.argumentos.push_back("--imprenta");
   l.salida = kSalidaPortada;
   l.errores = kErroresPortada;
   r.conRevision = conRevision;
@@ -247,12 +249,17 @@ void Tanda::Terminado(Ranura& s, int estado) {
   const double segundos = std::chrono::duration<double>(Reloj::now() - s.inicio).count();
   r.segundos = std::round(segundos * 1000) / 1000;
   const std::string salida = preparador_.carpetas().salida + "/";
+  // An input written in place while the child ran: its output is not
+  // what the row's digest says, and is not taken.
+  const std::optional<Fallo> cambiada = Parando() ? std::nullopt : EntregasCambiadas(e);
   if (s.pdf) {
-    nlohmann::ordered_json fallo =
-        NombrarEntradas(FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero)),
-                        {e.imagenDada, false, e.fuentesDadas});
-    NombrarEnRevision(fallo, Cambios(e));
-    std::string texto = fallo.get<std::string>();
+    if (cambiada) {
+      Acabar(e, cambiada->texto);
+      return;
+    }
+    const std::string fallo =
+        FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero));
+    std::string texto = NombrarEnTexto(NombrarEntradas(fallo, {e.imagenDada, false, e.fuentesDadas}), Cambios(e));
     e.pdfHecho = texto.empty();
     Acabar(e, std::move(texto));
     return;
@@ -264,9 +271,10 @@ void Tanda::Terminado(Ranura& s, int estado) {
     NombrarEnRevision(r.revision, Cambios(e));
   }
   const std::string fallo =
-      NombrarEntradas(FalloDeHijo(e.dentro, s.conRevision ? programas_.revisar : programas_.brenilla, estado,
-                                  errArranque, salida + r.fichero),
-                      {e.imagenDada, false, e.fuentesDadas});
+      cambiada ? cambiada->texto
+               : NombrarEntradas(FalloDeHijo(e.dentro, s.conRevision ? programas_.revisar : programas_.brenilla,
+                                             estado, errArranque, salida + r.fichero),
+                                 {e.imagenDada, false, e.fuentesDadas});
   e.portadaHecha = fallo.empty();
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -271,7 +273,8 @@ TEST_F(LoteImprenta, ElPerfilSeComprueba) {
 // and a later run keeps it.
 TEST_F(LoteImprenta, UnaCarpetaSeSorteaUnaVezParaLaPortadaYElPdf) {
   const std::vector<std::array<uint8_t, 3>> colores = {
-      {{220, 20, 20}}, {{20, 180, 60}}, {{40, 60, 210}}, {{230, 210, 20}}, {{150, 20, 170}}};  // none another's rotation
+      // None another's rotation, so that no run of one is found in another's.
+      {{220, 20, 20}}, {{20, 180, 60}}, {{40, 60, 210}}, {{230, 210, 20}}, {{150, 20, 170}}};
   fs::create_directories(dir / "serie");
   for (size_t k = 0; k < colores.size(); ++k) {
     std::vector<uint8_t> p(size_t{120} * 80 * 4, 255);
@@ -282,7 +285,8 @@ TEST_F(LoteImprenta, UnaCarpetaSeSorteaUnaVezParaLaPortadaYElPdf) {
   std::string cat = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
   // Named with a slash at the end or without: the entry is "serie/fK.png" either way.
   for (int i = 1; i <= filas; ++i)
-    cat += "Libro " + std::to_string(i) + ",s,Ana,Ed,N," + (i % 2 ? "serie" : "serie/") + ",l" + std::to_string(i) + "\n";
+    cat += "Libro " + std::to_string(i) + ",s,Ana,Ed,N," + (i % 2 ? "serie" : "serie/") + ",l" + std::to_string(i) +
+           "\n";
   EscribirFichero(dir / "cat.csv", cat);
   // How many pixels of each colour in a row the PDF's page holds.
   const auto enPdf = [&](const std::string& nombre) {
@@ -339,9 +343,10 @@ TEST_F(LoteImprenta, CadaHijoRecibeLosBytesQueSeLeyeron) {
   const std::string d = dir.ruta();
   // Swapped as an editor or a sync tool replaces a file: by a rename over it.
   Envolver("brenilla", RutaPrograma(),
-           "[ -e '" + d + "/hecho' ] || { cp '" + d + "/foto.png' '" + d + "/foto.original'; mv '" + d +
-               "/nueva.png' '" + d + "/foto.png'; mv '" + d + "/Roboto.nueva' '" + d + "/fuentes/Roboto.ttf'; mv '" + d +
-               "/otro.icc' '" + d + "/prueba.icc'; touch '" + d + "/hecho'; }");
+           "[ -e '" + d + "/hecho' ] || { cp '" + d + "/foto.png' '" + d + "/foto.original'; " +
+               "mv '" + d + "/nueva.png' '" + d + "/foto.png'; " +
+               "mv '" + d + "/Roboto.nueva' '" + d + "/fuentes/Roboto.ttf'; " +
+               "mv '" + d + "/otro.icc' '" + d + "/prueba.icc'; touch '" + d + "/hecho'; }");
   EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                                "Uno,sub,Ana,Ed,R,foto.png,uno\n"));
   const std::vector<uint8_t> perfil = PerfilCmykDePrueba();
@@ -352,8 +357,9 @@ TEST_F(LoteImprenta, CadaHijoRecibeLosBytesQueSeLeyeron) {
   fs::copy_file(dir / "Roboto.original", dir / "antes/Roboto.ttf");
   fs::copy_file(dir / "fuentes/Sketch.ttf", dir / "antes/Sketch.ttf");
   fs::copy_file(dir / "fuentes/Bebas.ttf", dir / "antes/Bebas.ttf");
-  EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.original", "antes"));
-  EXPECT_NE(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.png"));
+  const std::string respuestas = LineasRespuestas("Uno", "sub", "Ana", "Ed", "R");
+  EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(respuestas, "foto.original", "antes"));
+  EXPECT_NE(LeerBytes(dir / "salida/uno.png"), AMano(respuestas, "foto.png"));
   const PdfLeido pdf(dir / "salida/uno.pdf");
   EXPECT_EQ(pdf.Datos("Root/OutputIntents/0/DestOutputProfile"), std::string(perfil.begin(), perfil.end()));
   // The next run sees what is there now, and makes the row again.
@@ -361,6 +367,50 @@ TEST_F(LoteImprenta, CadaHijoRecibeLosBytesQueSeLeyeron) {
   EXPECT_EQ(Lote({"--imprenta", "--perfil", "prueba.icc"}).salida.rfind("brenilla-lote: 1 fila: 1 hecha, 0 saltadas", 0), 0u);
   EXPECT_EQ(PdfLeido(dir / "salida/uno.pdf").Datos("Root/OutputIntents/0/DestOutputProfile"),
             std::string(otro.begin(), otro.end()));
+}
+
+// A picture written in place while the row's child runs (a link shares its
+// bytes): the cover is not taken, and the row fails saying why.
+TEST_F(LoteImprenta, UnaImagenEscritaMientrasSeHaceLaFilaLaHaceFallar) {
+  Envolver("brenilla", RutaPrograma(), "printf x >> '" + dir / "foto.png" + "'");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Uno,sub,Ana,Ed,R,foto.png,uno\n"));
+  const Ejecucion r = Lote({});
+  EXPECT_EQ(r.estado, 1) << r.errores;
+  EXPECT_EQ(r.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\n"
+                      "fila 2: foto.png: cambió mientras se hacía la fila\nresultados: salida/lote.jsonl\n");
+  EXPECT_FALSE(Existe(dir / "salida/uno.png"));
+  EXPECT_FALSE(Existe(dir / "salida/.lote/filas/uno.png.json"));
+  // Left alone, it is made from what it is now.
+  Envolver("brenilla", RutaPrograma(), "");
+  EXPECT_EQ(Lote({}).estado, 0);
+  EXPECT_EQ(LeerBytes(dir / "salida/uno.png"), AMano(LineasRespuestas("Uno", "sub", "Ana", "Ed", "R"), "foto.png"));
+}
+
+// A picture on another file system than the output (/dev/shm, where it is
+// one): the rows that share it link the run's one copy, and the copy goes
+// with them.
+TEST_F(LoteImprenta, UnaImagenDeOtroSistemaDeFicherosSeCopiaUnaVez) {
+  char plantilla[] = "/dev/shm/brenilla-prueba-XXXXXX";
+  ASSERT_NE(::mkdtemp(plantilla), nullptr);
+  const std::string fuera = plantilla;
+  struct Quitar {
+    std::string ruta;
+    ~Quitar() { fs::remove_all(ruta); }
+  } quitar{fuera};
+  fs::copy_file(dir / "foto.png", fuera + "/foto.png");
+  std::string cat = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
+  for (const char* n : {"uno", "dos", "tres"}) cat += std::string(n) + ",sub,Ana,Ed,R," + fuera + "/foto.png," + n + "\n";
+  EscribirFichero(dir / "cat.csv", cat);
+  const Ejecucion r = Lote({"--imprenta", "-j", "3"});
+  EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
+  for (const char* n : {"uno", "dos", "tres"}) {
+    EXPECT_EQ(LeerBytes(dir / ("salida/" + std::string(n) + ".png")),
+              AMano(LineasRespuestas(n, "sub", "Ana", "Ed", "R"), "foto.png"))
+        << n;
+    EXPECT_EQ(Pdf(std::string(n) + ".pdf").rfind("%PDF-", 0), 0u) << n;
+  }
+  EXPECT_FALSE(Existe(dir / "salida/.lote/trabajo/todo"));
 }
 
 // A row's working folder swapped for a link while its child runs: the

@@ -1,13 +1,17 @@
 // A row's working folder laid out in process: each input given in by a hard
-// link, or by a copy from another file system, and refused when it is not
-// the file its digest read.
+// link, or from another file system by a link to the run's one copy of it,
+// and refused when it is not the file its digest read.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "apoyo/carpeta.h"
 #include "lote/fila.h"
@@ -72,21 +76,43 @@ TEST_P(Entregas, LaFilaRecibeLoQueSeLeyoONada) {
     return;
   }
   ASSERT_TRUE(m) << m.fallo().texto;
+  // A second row of the same picture.
+  Encargo otra = e;
+  otra.carpeta.reset();
+  otra.trabajo = t / "salida/.lote/trabajo/otra";
+  ASSERT_TRUE(Montar(otra));
   EXPECT_EQ(LeerBytes(e.trabajo + "/imagen.png"), LeerBytes(foto));
-  struct stat de, en;
+  EXPECT_EQ(LeerBytes(otra.trabajo + "/imagen.png"), LeerBytes(foto));
+  struct stat de, en, en2;
   ASSERT_EQ(::stat(foto.c_str(), &de), 0);
   ASSERT_EQ(::lstat((e.trabajo + "/imagen.png").c_str(), &en), 0);
+  ASSERT_EQ(::lstat((otra.trabajo + "/imagen.png").c_str(), &en2), 0);
   EXPECT_TRUE(S_ISREG(en.st_mode));
-  // A link where the file system allows one; a copy of its own elsewhere.
+  // A link where the file system allows one; elsewhere both rows link one
+  // copy, the run's.
   EXPECT_EQ(de.st_dev == en.st_dev && de.st_ino == en.st_ino, fuera == t.ruta());
+  EXPECT_EQ(en.st_ino, en2.st_ino);
+  const std::string copias = t / "salida/.lote/trabajo/.copias";
+  EXPECT_EQ(Existe(copias) && !fs::is_empty(copias), fuera != t.ruta());
   for (const char* f : kFuentes) {
     ASSERT_EQ(::lstat((e.trabajo + "/fuentes/" + f).c_str(), &en), 0) << f;
     ASSERT_EQ(::stat((t / ("fuentes/" + std::string(f))).c_str(), &de), 0) << f;
     EXPECT_EQ(en.st_ino, de.st_ino) << f;
   }
   EXPECT_EQ(LeerBytes(e.dentro + "/" + kFicheroRespuestas), LeerBytes(e.trabajo + "/" + kFicheroRespuestas));
+  // Written in place afterwards: the row that links it tells; a copy does not change.
+  EXPECT_FALSE(EntregasCambiadas(e));
+  { std::ofstream(foto, std::ios::app) << "más"; }
+  const std::optional<Fallo> cambiada = EntregasCambiadas(e);
+  EXPECT_EQ(cambiada.has_value(), fuera == t.ruta());
+  if (cambiada) {
+    EXPECT_EQ(cambiada->texto, foto + ": cambió mientras se hacía la fila");
+  }
   Desmontar(e);
   EXPECT_FALSE(Existe(e.trabajo));
+  EXPECT_EQ(Existe(copias) && !fs::is_empty(copias), fuera != t.ruta()) << "still linked by the other row";
+  Desmontar(otra);
+  EXPECT_TRUE(!Existe(copias) || fs::is_empty(copias));
   EXPECT_TRUE(Existe(foto));
 }
 
