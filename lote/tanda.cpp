@@ -85,12 +85,12 @@ class SenalesDeTanda {
 };
 
 Tanda::Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
-             std::vector<int> cpus, size_t inicio)
+             ElectorCpu elector)
     : preparador_(preparador),
       programas_(std::move(programas)),
       pendientes_(filas.begin(), filas.end()),
       ranuras_(static_cast<size_t>(std::max(hilos, 1))),
-      elector_(std::move(cpus), inicio),
+      elector_(std::move(elector)),
       total_(filas.size()) {}
 
 bool Tanda::EnMarcha() const {
@@ -176,8 +176,6 @@ void Tanda::Llenar(Ranura& r) {
       Acabar(r.encargo, m.fallo().texto);
       continue;
     }
-    r.encargo.cpu = elector_.Tomar();
-    r.encargo.conCpu = true;
     Empezar(r);
   }
 }
@@ -195,7 +193,7 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   Lanzamiento l;
   l.carpeta = r.encargo.trabajo;
   l.entrada = kFicheroRespuestas;
-  l.cpu = r.encargo.cpu;
+  l.cpus = elector_.Tomar();
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
   l.salida = kSalidaPortada;
@@ -263,8 +261,8 @@ void Tanda::Terminado(Ranura& s, int estado) {
 // or the row failed when it cannot be started.
 void Tanda::EmpezarPdf(Ranura& s) {
   Encargo& e = s.encargo;
-  const Lanzamiento l =
-      LanzamientoImprenta(programas_.imprenta, programas_.perfil, e.trabajo, kFicheroRespuestas, e.cpu);
+  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, programas_.perfil, e.trabajo, kFicheroRespuestas, e.cpu);
+  l.cpus = elector_.Tomar();
   s.pdf = true;
   s.hijo = Lanzar(l);
   if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + RazonSistema(errno));
@@ -279,8 +277,6 @@ void Tanda::Fallida() {
 }
 
 void Tanda::Acabar(Encargo& e, const std::string& fallo) {
-  if (e.conCpu) elector_.Soltar(e.cpu);
-  e.conCpu = false;
   RegistroFila& r = e.registro;
   std::string registro;
   if (fallo.empty()) {
