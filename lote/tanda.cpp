@@ -12,6 +12,7 @@
 #include "lote/aviso.h"
 #include "lote/desenlace.h"
 #include "lote/ficheros.h"
+#include "lote/hoja.h"
 #include "lote/imprenta.h"
 
 namespace {
@@ -250,6 +251,7 @@ void Tanda::Terminado(Ranura& s, int estado) {
       NombrarEntradas(FalloDeHijo(e.trabajo, s.conRevision ? programas_.revisar : programas_.brenilla, estado,
                                   errArranque, salida + r.fichero),
                       {e.imagenDada, e.imagenEsCarpeta, e.fuentesDadas});
+  if (fallo.empty()) GuardarMiniatura(e.trabajo, preparador_.carpetas().salida, r.fichero);
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);
     return;

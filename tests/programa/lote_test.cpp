@@ -448,6 +448,59 @@ std::string ListaCpus(const std::vector<int>& cpus) {
   return s;
 }
 
+TEST_F(Banco, LaHojaTomaLaMiniaturaQueDejaElHijoYEsLaMisma) {
+#ifndef BRENILLA_REVISAR_EXE
+  GTEST_SKIP() << "brenilla-revisar is not built";
+#else
+  fs::remove(dir / "bin/brenilla-revisar");
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  std::vector<uint8_t> pixeles(size_t{900} * 700 * 4);
+  for (size_t i = 0; i < pixeles.size(); ++i) pixeles[i] = (i & 3) == 3 ? 255 : static_cast<uint8_t>(i * 31 / 7);
+  EscribirFichero(dir / "grande.png", HacerPng(900, 700, pixeles));
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                   "Uno,s,a,e,N,grande.png\n"
+                                   "Dos,s,a,e,R,grande.png\n"
+                                   "Tres,s,a,e,M,foto.png\n");
+  const auto miniaturas = [&] {
+    size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir / "salida/.lote/miniaturas", ec), fin; !ec && it != fin; it.increment(ec)) ++n;
+    return n;
+  };
+  const auto otraHoja = [&](std::vector<std::string> mas) {
+    fs::remove(dir / "salida/.lote/hojas");
+    fs::remove(dir / "hoja.png");
+    std::vector<std::string> args = {cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"};
+    args.insert(args.end(), mas.begin(), mas.end());
+    const Corrida c = Lote(args);
+    EXPECT_EQ(c.estado, 0) << c.errores;
+    return LeerBytes(dir / "hoja.png");
+  };
+  // The review's child leaves each cover's thumbnail, which the sheet takes.
+  const std::vector<uint8_t> conMiniaturas = otraHoja({});
+  EXPECT_EQ(miniaturas(), 3u);
+  EXPECT_FALSE(Existe(dir / "salida/.lote/trabajo/todo"));
+  // The same sheet drawn from the covers themselves, once those are gone.
+  fs::remove_all(dir / "salida/.lote/miniaturas");
+  EXPECT_EQ(otraHoja({}), conMiniaturas);
+  // Covers made again by brenilla alone leave none, and the older ones go;
+  // the sheet decodes them (its frames differ: no review to frame them).
+  EXPECT_EQ(otraHoja({"--rehacer"}), conMiniaturas);
+  EXPECT_EQ(miniaturas(), 3u);
+  fs::remove(dir / "bin/brenilla-revisar");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--rehacer"});
+  EXPECT_EQ(c.estado, 0) << c.errores;
+  EXPECT_EQ(miniaturas(), 0u);
+  const PngLeido antes = LeerPng(conMiniaturas), despues = LeerPng(otraHoja({}));
+  ASSERT_TRUE(antes.valido && despues.valido);
+  for (uint32_t t = 0; t < 3; ++t)
+    for (uint32_t y = 95 + 4; y < 95 + 4 + 219; ++y)
+      for (uint32_t x = 20 + t * 183 + 4; x < 20 + t * 183 + 4 + 155; ++x)
+        ASSERT_EQ(despues.En(x, y), antes.En(x, y)) << t << " " << x << "," << y;
+#endif
+}
+
 TEST_F(Banco, CadaHijoEnLasCpusDeSuParte) {
   // The program and the review, each behind a script that notes the CPUs it
   // may run on before it runs the real one.
