@@ -175,10 +175,10 @@ std::vector<std::pair<std::string, Ocupante>> Ocupantes(const std::string& carpe
   return hay;
 }
 
-Turno::Turno(const std::string& carpeta) {
+Turno::Turno(const std::string& carpeta, std::chrono::milliseconds espera) {
   fd_ = ::open((carpeta + "/turno").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd_ < 0) return;
-  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const auto hasta = std::chrono::steady_clock::now() + espera;
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= hasta) {
       ::close(fd_);

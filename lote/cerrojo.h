@@ -4,6 +4,7 @@
 // so that the runs that share a machine can split its CPUs between them.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,11 +47,11 @@ std::vector<std::pair<std::string, Ocupante>> Ocupantes(const std::string& carpe
 
 // While it lives, the locks of `carpeta` are looked at and taken by one
 // process at a time: SALIDA/.lote/turno, held with flock. A turn that cannot
-// be had within a second (a process stopped while it held it) is gone
+// be had within `espera` (a process stopped while it held it) is gone
 // without: a turn only keeps the choice tidy, never a run from going on.
 class Turno {
  public:
-  explicit Turno(const std::string& carpeta);
+  explicit Turno(const std::string& carpeta, std::chrono::milliseconds espera = std::chrono::seconds(1));
   ~Turno();
   Turno(const Turno&) = delete;
   Turno& operator=(const Turno&) = delete;

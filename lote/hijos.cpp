@@ -95,7 +95,9 @@ void ElectorCpu::Repartir() {
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count();
   if (fd_ < 0 || permitidas_.empty()) return;
-  const Turno turno(carpeta_);
+  // Once the run is under way (its lock written) a look never keeps a
+  // child waiting long.
+  const Turno turno(carpeta_, std::chrono::milliseconds(ultimaEscrita_.empty() ? 1000 : 20));
   Ocupante yo;
   yo.pid = ::getpid();
   yo.maquina = EstaMaquina();
