@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <sched.h>
 
 namespace {
@@ -59,12 +58,6 @@ bool ConMascara(Uso usar) {
 int CpusDisponibles() {
   int cuenta = 1;
   ConMascara([&](const cpu_set_t* set, size_t tam) { cuenta = std::max(CPU_COUNT_S(tam, set), 1); });
-  if (const char* tope = std::getenv("BRENILLA_HILOS")) {
-    long n = 0;
-    const char* p = tope;
-    while (*p >= '0' && *p <= '9' && n <= 100000) n = n * 10 + (*p++ - '0');
-    if (*p == '\0' && p != tope && n > 0) cuenta = static_cast<int>(std::min<long>(cuenta, n));
-  }
   return cuenta;
 }
 

@@ -7,8 +7,7 @@
 #include <vector>
 
 // The CPUs this process may run on (its affinity mask, asked anew at each
-// call), at least 1; no more than BRENILLA_HILOS when that is a positive
-// number (brenilla-lote tells each child so: its children share their CPUs).
+// call), at least 1.
 int CpusDisponibles();
 
 // Their numbers, in increasing order, whatever their count (the mask is as

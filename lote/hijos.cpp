@@ -126,11 +126,6 @@ const std::vector<int>& ElectorCpu::Tomar() {
   return reparto_;
 }
 
-int HilosPorHijo(const std::vector<int>& cpus, size_t hijos) {
-  if (cpus.empty()) return 0;
-  return static_cast<int>(std::max<size_t>(1, cpus.size() / std::max<size_t>(hijos, 1)));
-}
-
 namespace {
 
 // What a child needs, made before the fork: after it, nothing but system
@@ -138,8 +133,6 @@ namespace {
 struct Preparado {
   std::vector<std::string> args;
   std::vector<char*> argv;
-  std::vector<std::string> entorno;
-  std::vector<char*> envp;  // empty: the caller's environment
   std::string carpeta;
   int fd[3] = {-1, -1, -1};
 
@@ -152,13 +145,6 @@ struct Preparado {
     args.insert(args.end(), l.argumentos.begin(), l.argumentos.end());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (l.hilos > 0) {
-      for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("BRENILLA_HILOS=", 0) != 0) entorno.emplace_back(*e);
-      entorno.push_back("BRENILLA_HILOS=" + std::to_string(l.hilos));
-      for (std::string& e : entorno) envp.push_back(e.data());
-      envp.push_back(nullptr);
-    }
     carpeta = l.carpeta;
     fd[0] = ::open(EnCarpeta(l.carpeta, l.entrada).c_str(), O_RDONLY | O_CLOEXEC);
     fd[1] = ::open(EnCarpeta(l.carpeta, l.salida).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -172,10 +158,7 @@ struct Preparado {
     bool bien = true;
     for (int k = 0; k < 3 && bien; ++k)
       bien = fd[k] == k ? ::fcntl(k, F_SETFD, 0) == 0 : ::dup2(fd[k], k) == k;
-    if (bien && ::chdir(carpeta.c_str()) == 0) {
-      if (envp.empty()) ::execv(argv[0], argv.data());
-      else ::execve(argv[0], argv.data(), envp.data());
-    }
+    if (bien && ::chdir(carpeta.c_str()) == 0) ::execv(argv[0], argv.data());
     const int err = errno;
     if (aviso >= 0 && ::write(aviso, &err, sizeof err) < 0) ::_exit(127);
     ::_exit(127);

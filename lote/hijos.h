@@ -50,10 +50,6 @@ class ElectorCpu {
   std::string ultimaEscrita_;   // the text last written in it
 };
 
-// The threads each of `hijos` children on `cpus` may use: its even share of
-// them, at least 1; 0 (no bound) when the CPUs are not known.
-int HilosPorHijo(const std::vector<int>& cpus, size_t hijos);
-
 struct Lanzamiento {
   std::string programa;
   std::vector<std::string> argumentos;  // after the program's name
@@ -61,7 +57,6 @@ struct Lanzamiento {
   std::string entrada, salida, errores; // files for its three streams, in `carpeta`
   int cpu = -1;                         // the one CPU it runs on; -1 for any
   std::vector<int> cpus;                // else the CPUs it may run on, when not empty
-  int hilos = 0;                        // > 0: the threads it may use, as BRENILLA_HILOS
 };
 
 // A child once started.

@@ -195,7 +195,6 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   l.carpeta = r.encargo.trabajo;
   l.entrada = kFicheroRespuestas;
   l.cpus = elector_.Tomar();
-  l.hilos = HilosPorHijo(l.cpus, ranuras_.size());
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
   l.salida = kSalidaPortada;
@@ -266,7 +265,6 @@ void Tanda::EmpezarPdf(Ranura& s) {
   Encargo& e = s.encargo;
   Lanzamiento l = LanzamientoImprenta(programas_.imprenta, programas_.perfil, e.trabajo, kFicheroRespuestas, e.cpu);
   l.cpus = elector_.Tomar();
-  l.hilos = HilosPorHijo(l.cpus, ranuras_.size());
   s.pdf = true;
   s.hijo = Lanzar(l);
   if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + RazonSistema(errno));

@@ -510,18 +510,9 @@ TEST_F(Banco, CadaHijoEnLasCpusDeSuParte) {
   for (const auto& [nombre, real] : std::map<std::string, std::string>{
            {"brenilla", RutaPrograma()}, {"brenilla-revisar", dir / "bin/revisar-falso"}}) {
     EscribirFichero(dir / ("bin/" + nombre), "#!/bin/sh\ngrep Cpus_allowed_list /proc/$$/status >> '" + nota +
-                                                 "'\necho \"$BRENILLA_HILOS\" >> '" + nota + ".hilos'\nexec '" + real +
-                                                 "' \"$@\"\n");
+                                                 "'\nexec '" + real + "' \"$@\"\n");
     ::chmod((dir / ("bin/" + nombre)).c_str(), 0755);
   }
-  // Each child's threads: its even share of the run's CPUs.
-  const auto hilos = [&](size_t cpus, size_t hijos) {
-    const std::vector<uint8_t> b = LeerBytes(nota + ".hilos");
-    fs::remove(nota + ".hilos");
-    std::string esperado;
-    for (size_t i = 0; i < hijos; ++i) esperado += std::to_string(std::max<size_t>(1, cpus / 3)) + "\n";
-    EXPECT_EQ(std::string(b.begin(), b.end()), esperado);
-  };
   cpu_set_t mascara;
   ASSERT_EQ(sched_getaffinity(0, sizeof mascara, &mascara), 0);
   std::vector<int> todas;
@@ -545,7 +536,6 @@ TEST_F(Banco, CadaHijoEnLasCpusDeSuParte) {
   Corrida c = Lote({CatalogoDe(6), "salida", "--fuentes", "fuentes", "-j", "3"});
   EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
   EXPECT_EQ(notadas(), std::vector<std::string>(12, lista));  // six reviews, six covers
-  hilos(todas.size(), 12);
 
   // Part 0/2 while part 1/2 of the same run holds its lock on this machine:
   // the first half, and its lock says so; a lock of another machine, or one
@@ -567,7 +557,6 @@ TEST_F(Banco, CadaHijoEnLasCpusDeSuParte) {
     close(fd);
     EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
     EXPECT_EQ(notadas(), std::vector<std::string>(6, esperadas));
-    hilos(esperadas == lista ? todas.size() : mitad, 6);
     const std::vector<uint8_t> b = LeerBytes(dir / "partes/.lote/cerrojo-parte-0-de-2");
     EXPECT_NE(std::string(b.begin(), b.end()).find("\nmaquina " + EstaMaquina() + "\ncpus " + esperadas + "\n"),
               std::string::npos);

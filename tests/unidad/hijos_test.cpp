@@ -101,17 +101,6 @@ TEST(Cpus, LaListaEsLaMascaraDelProceso) {
   cpu_set_t s;
   ASSERT_EQ(sched_getaffinity(0, sizeof s, &s), 0);
   for (int c : cpus) EXPECT_TRUE(CPU_ISSET(c, &s)) << c;
-  // BRENILLA_HILOS bounds the count when it is a positive number.
-  const int todas = CpusDisponibles();
-  for (const auto& [valor, cuenta] : std::vector<std::pair<const char*, int>>{
-           {"1", 1}, {"100000", todas}, {"0", todas}, {"-2", todas}, {"2x", todas}, {"", todas}}) {
-    setenv("BRENILLA_HILOS", valor, 1);
-    EXPECT_EQ(CpusDisponibles(), cuenta) << valor;
-  }
-  unsetenv("BRENILLA_HILOS");
-  EXPECT_EQ(HilosPorHijo({0, 1, 2, 3, 4, 5, 6}, 3), 2);
-  EXPECT_EQ(HilosPorHijo({0, 1}, 5), 1);
-  EXPECT_EQ(HilosPorHijo({}, 5), 0);
 }
 
 TEST(Cpus, CadaParteTomaUnaPorcionDistinta) {
@@ -316,31 +305,6 @@ TEST(Lanzar, ElHijoCorreEnLasCpusDadas) {
   const std::string lista = TextoCerrojo(o).substr(TextoCerrojo(o).rfind("cpus ") + 5);
   const std::vector<uint8_t> salida = LeerBytes(t / "out.txt");
   EXPECT_EQ(std::string(salida.begin(), salida.end()), "Cpus_allowed_list:\t" + lista);
-}
-
-TEST(Lanzar, ConHilosElHijoLosTieneEnSuEntorno) {
-  CarpetaTemporal t;
-  EscribirFichero(t / "in.txt", std::string());
-  setenv("BRENILLA_HILOS", "7", 1);
-  for (int hilos : {0, 3}) {
-    Lanzamiento l;
-    l.programa = "/bin/sh";
-    l.argumentos = {"-c", "env | grep '^BRENILLA_HILOS='"};
-    l.carpeta = t.ruta();
-    l.entrada = "in.txt";
-    l.salida = "out.txt";
-    l.errores = "err.txt";
-    l.hilos = hilos;
-    Hijo h = Lanzar(l);
-    ASSERT_GT(h.pid, 0);
-    int st = 0;
-    waitpid(h.pid, &st, 0);
-    FalloDeArranque(h);
-    const std::vector<uint8_t> salida = LeerBytes(t / "out.txt");
-    // One of them, the caller's replaced.
-    EXPECT_EQ(std::string(salida.begin(), salida.end()), hilos ? "BRENILLA_HILOS=3\n" : "BRENILLA_HILOS=7\n");
-  }
-  unsetenv("BRENILLA_HILOS");
 }
 
 TEST(Lanzar, ConLaEntradaDelPadreCerradaElHijoLeeLaSuya) {
