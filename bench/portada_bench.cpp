@@ -8,6 +8,7 @@
 // The floor, measured in the same run: the library's decode of the same file,
 // one fresh page filled white, and one libdeflate_zlib_compress at level 6 over
 // the same filtered rows. Goal: the cover costs at most 1.15 × the floor.
+// Beside them, the contact sheet's thumbnail a row's child makes of the page.
 #include <cstring>
 #include <filesystem>
 #include <jpeglib.h>
@@ -17,6 +18,7 @@
 
 #include "bench/comun.h"
 #include "bench/foto.h"
+#include "portada/miniatura.h"
 #include "portada/portada.h"
 #include "lienzo/png_filtro.h"
 
@@ -113,6 +115,15 @@ void Suelo(benchmark::State& st, bool jpeg) {
   libdeflate_free_compressor(c);
 }
 
+// The contact sheet's thumbnail of the finished page, as a row's child
+// leaves it once the cover is written.
+void Miniatura(benchmark::State& st) {
+  Escenario& e = Preparar();
+  fs::current_path(e.carpeta / "jpeg");
+  Componer();
+  for (auto _ : st) benchmark::DoNotOptimize(ReducirPagina(brenilla));
+}
+
 void PortadaJpeg(benchmark::State& st) { Portada(st, "jpeg"); }
 void PortadaPng(benchmark::State& st) { Portada(st, "png"); }
 void SueloJpeg(benchmark::State& st) { Suelo(st, true); }
@@ -124,6 +135,7 @@ BENCHMARK(PortadaJpeg)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(SueloJpeg)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(PortadaPng)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(SueloPng)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Miniatura)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 int main(int argc, char** argv) {
   const Tiempos& t = Correr(argc, argv);

@@ -49,8 +49,6 @@ struct Encargo {
   // The run's copies (see Montar) this row's folder links, to be let go
   // with it.
   std::vector<std::string> copias;
-  int cpu = -1;                 // the CPU its children run on
-  bool conCpu = false;          // taken from the elector, to give back
   // The digest of the cover's inputs, and the files the row's earlier record
   // gave it (none when it had no record, or one of an earlier version).
   std::string huellaPortada;

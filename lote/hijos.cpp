@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,6 +16,7 @@
 
 #include "base/fallo.h"
 #include "base/fichero.h"
+#include "lote/cerrojo.h"
 
 namespace {
 
@@ -61,62 +59,72 @@ std::string BuscarPrograma(const std::string& nombre) {
   return {};
 }
 
-size_t InicioDeParte(int k, int hilos, size_t cpus) {
-  if (cpus == 0 || k <= 0) return 0;
-  return static_cast<size_t>(k) * static_cast<size_t>(std::max(hilos, 1)) % cpus;
+std::vector<int> Porcion(const std::vector<int>& permitidas, size_t puesto, size_t partes) {
+  const size_t n = permitidas.size();
+  if (n == 0 || partes <= 1) return permitidas;
+  puesto %= partes;
+  if (partes > n) return {permitidas[puesto % n]};
+  const size_t desde = puesto * n / partes, hasta = (puesto + 1) * n / partes;
+  return std::vector<int>(permitidas.begin() + static_cast<std::ptrdiff_t>(desde),
+                          permitidas.begin() + static_cast<std::ptrdiff_t>(hasta));
 }
 
-size_t ElegirCpu(const std::vector<int>& hijos, const std::vector<unsigned long long>& libre, size_t inicio) {
-  const size_t n = hijos.size();
-  if (n == 0) return 0;
-  size_t mejor = inicio % n;
-  for (size_t paso = 1; paso < n; ++paso) {
-    const size_t i = (inicio + paso) % n;
-    if (hijos[i] < hijos[mejor] || (hijos[i] == hijos[mejor] && libre[i] > libre[mejor])) mejor = i;
-  }
-  return mejor;
+ElectorCpu::ElectorCpu(std::vector<int> permitidas, std::string carpeta, std::string propio)
+    : permitidas_(std::move(permitidas)), carpeta_(std::move(carpeta)), propio_(std::move(propio)) {
+  if (permitidas_.size() == 1 && permitidas_[0] < 0) permitidas_.clear();
+  reparto_ = permitidas_;
+  if (!carpeta_.empty() && !propio_.empty())
+    fd_ = ::open(EnCarpeta(carpeta_, propio_).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  Repartir();
 }
 
-ElectorCpu::ElectorCpu(std::vector<int> cpus, size_t inicio)
-    : cpus_(std::move(cpus)), inicio_(inicio), hijos_(cpus_.size()), previo_(cpus_.size()), libre_(cpus_.size()) {
-  Medir();
+ElectorCpu::ElectorCpu(ElectorCpu&& o) noexcept
+    : permitidas_(std::move(o.permitidas_)),
+      reparto_(std::move(o.reparto_)),
+      carpeta_(std::move(o.carpeta_)),
+      propio_(std::move(o.propio_)),
+      fd_(std::exchange(o.fd_, -1)),
+      ultimaMirada_(o.ultimaMirada_),
+      ultimaEscrita_(std::move(o.ultimaEscrita_)) {}
+
+ElectorCpu::~ElectorCpu() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-void ElectorCpu::Medir() {
+void ElectorCpu::Repartir() {
+  ultimaMirada_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  if (fd_ < 0 || permitidas_.empty()) return;
+  // Once the run is under way (its lock written) a look never keeps a
+  // child waiting long.
+  const Turno turno(carpeta_, std::chrono::milliseconds(ultimaEscrita_.empty() ? 1000 : 20));
+  Ocupante yo;
+  yo.pid = ::getpid();
+  yo.maquina = EstaMaquina();
+  // This run and those on this machine, by their locks' names.
+  std::vector<std::string> aqui{propio_};
+  for (const auto& [nombre, o] : Ocupantes(carpeta_, propio_))
+    if (o.maquina == yo.maquina) aqui.push_back(nombre);
+  std::sort(aqui.begin(), aqui.end());
+  const size_t puesto = static_cast<size_t>(std::find(aqui.begin(), aqui.end(), propio_) - aqui.begin());
+  std::vector<int> nuevo = Porcion(permitidas_, puesto, aqui.size());
+  yo.cpus = nuevo;
+  const std::string texto = TextoCerrojo(yo);
+  if (nuevo == reparto_ && ultimaEscrita_ == texto) return;
+  reparto_ = std::move(nuevo);
+  // A text that cannot be written only leaves the others an older share.
+  if (::pwrite(fd_, texto.data(), texto.size(), 0) == static_cast<ssize_t>(texto.size()))
+    (void)::ftruncate(fd_, static_cast<off_t>(texto.size()));
+  ultimaEscrita_ = texto;
+}
+
+const std::vector<int>& ElectorCpu::Tomar() {
   const long long ahora = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count();
-  if (ultimaMedida_ != 0 && ahora - ultimaMedida_ < 250) return;
-  ultimaMedida_ = ahora;
-  std::ifstream f("/proc/stat");
-  std::map<int, unsigned long long> ocioso;
-  for (std::string linea; std::getline(f, linea);) {
-    if (linea.rfind("cpu", 0) != 0 || linea.size() < 4 || linea[3] < '0' || linea[3] > '9') continue;
-    std::istringstream in(linea.substr(3));
-    int n;
-    unsigned long long usuario, amable, sistema, idle, espera;
-    if (in >> n >> usuario >> amable >> sistema >> idle >> espera) ocioso[n] = idle + espera;
-  }
-  for (size_t i = 0; i < cpus_.size(); ++i) {
-    const auto it = ocioso.find(cpus_[i]);
-    if (it == ocioso.end()) continue;
-    libre_[i] = previo_[i] ? it->second - previo_[i] : 0;
-    previo_[i] = it->second;
-  }
-}
-
-int ElectorCpu::Tomar() {
-  Medir();
-  const size_t mejor = ElegirCpu(hijos_, libre_, inicio_);
-  ++hijos_[mejor];
-  // Until the next reading, count it as busy.
-  libre_[mejor] = 0;
-  return cpus_[mejor];
-}
-
-void ElectorCpu::Soltar(int cpu) {
-  for (size_t i = 0; i < cpus_.size(); ++i)
-    if (cpus_[i] == cpu && hijos_[i] > 0) --hijos_[i];
+  if (ahora - ultimaMirada_ >= 250) Repartir();
+  return reparto_;
 }
 
 namespace {
@@ -190,19 +198,24 @@ void SenalesDeHijo() {
   ::sigprocmask(SIG_SETMASK, &nada, nullptr);
 }
 
-// The one-CPU mask for `cpu`, as large as that CPU's number needs.
+// The mask for `cpus`, as large as the largest CPU's number needs; none
+// when `cpus` is empty.
 struct MascaraCpu {
   cpu_set_t* set = nullptr;
   size_t tam = 0;
-  explicit MascaraCpu(int cpu) {
-    if (cpu < 0 || !(set = CPU_ALLOC(cpu + 1))) return;
-    tam = CPU_ALLOC_SIZE(cpu + 1);
+  explicit MascaraCpu(const std::vector<int>& cpus) {
+    const int mayor = cpus.empty() ? -1 : *std::max_element(cpus.begin(), cpus.end());
+    if (mayor < 0 || !(set = CPU_ALLOC(mayor + 1))) return;
+    tam = CPU_ALLOC_SIZE(mayor + 1);
     CPU_ZERO_S(tam, set);
-    CPU_SET_S(static_cast<size_t>(cpu), tam, set);
+    for (int c : cpus)
+      if (c >= 0) CPU_SET_S(static_cast<size_t>(c), tam, set);
   }
   ~MascaraCpu() {
     if (set) CPU_FREE(set);
   }
+  MascaraCpu(const MascaraCpu&) = delete;
+  MascaraCpu& operator=(const MascaraCpu&) = delete;
 };
 
 // In a child just forked from `padre`: killed when the thread that forked
@@ -219,7 +232,7 @@ void MorirConElPadre(pid_t padre) {
 Hijo Lanzar(const Lanzamiento& l) {
   Preparado preparado;
   if (!preparado.Abrir(l)) return Hijo{-1, -1, preparado.fallo};
-  const MascaraCpu uno(l.cpu);
+  const MascaraCpu mascara(!l.cpus.empty() ? l.cpus : l.cpu >= 0 ? std::vector<int>{l.cpu} : std::vector<int>{});
   int tubo[2];
   if (::pipe2(tubo, O_CLOEXEC) != 0) return Hijo{-1, -1, "pipe2: " + RazonSistema(errno)};
 
@@ -239,11 +252,11 @@ Hijo Lanzar(const Lanzamiento& l) {
     return Hijo{pid, tubo[0], {}};
   }
 
-  // The child: its own group, one CPU, the signals as a program expects them.
+  // The child: its own group, its CPUs, the signals as a program expects them.
   ::close(tubo[0]);
   MorirConElPadre(padre);
   ::setpgid(0, 0);
-  if (uno.set) ::sched_setaffinity(0, uno.tam, uno.set);
+  if (mascara.set) ::sched_setaffinity(0, mascara.tam, mascara.set);
   SenalesDeHijo();
   preparado.Ejecutar(tubo[1]);
 }

@@ -1,5 +1,5 @@
 // Running the programs that make and review each cover: never through a
-// shell, each child in its working folder, on one CPU.
+// shell, each child in its working folder, on the run's share of the CPUs.
 #pragma once
 
 #include <cstddef>
@@ -12,33 +12,42 @@
 // there, else the first executable of that name on PATH; empty when none.
 std::string BuscarPrograma(const std::string& nombre);
 
-// Where a part starts on the CPUs it may use: part K of N running `hilos`
-// children at a time starts past the CPUs that parts 0 … K-1 start on, so
-// that parts sharing a machine spread over it instead of piling up on its
-// first CPUs. 0 for a run that is not a part.
-size_t InicioDeParte(int k, int hilos, size_t cpus);
+// The share of `permitidas` that the run at `puesto` (0, 1, ...) of the
+// `partes` runs on one machine takes: the puesto-th of `partes` slices in a
+// row, as even as they can be; one CPU when there are more runs than CPUs.
+std::vector<int> Porcion(const std::vector<int>& permitidas, size_t puesto, size_t partes);
 
-// The index of the CPU for the next child: one with the fewest of our
-// children on it; among those, the one idle longest (`libre`); among those,
-// the first from `inicio` on, wrapping round.
-size_t ElegirCpu(const std::vector<int>& hijos, const std::vector<unsigned long long>& libre, size_t inicio);
-
-// Chooses the CPU for each new child by ElegirCpu, the idle times read from
-// /proc/stat over the last quarter of a second, so that children keep off
-// CPUs that other work holds (a pinned benchmark, another part say).
+// The CPUs for the run's children, one set for all of them. A run alone on
+// its machine gives them every CPU it may use; runs that share an output
+// folder and a machine (the parts of one run: their locks in SALIDA/.lote
+// name the machine) each take a slice of them, the same one for the same
+// runs: the slices go to the runs by their locks' names. The locks are read
+// again at most every quarter of a second, as children start, so that a run
+// that starts or ends is seen: this run's own lock then says its new share.
 class ElectorCpu {
  public:
-  explicit ElectorCpu(std::vector<int> cpus, size_t inicio = 0);
-  int Tomar();            // the CPU for the next child
-  void Soltar(int cpu);   // that child has ended
+  // `carpeta` is where the locks are, `propio` this run's (a file there);
+  // without them the run is alone. A single -1 in `permitidas` (the mask
+  // could not be had): the children run wherever the parent may.
+  explicit ElectorCpu(std::vector<int> permitidas, std::string carpeta = {}, std::string propio = {});
+  ~ElectorCpu();
+  ElectorCpu(ElectorCpu&& o) noexcept;
+  ElectorCpu& operator=(ElectorCpu&&) = delete;
+  ElectorCpu(const ElectorCpu&) = delete;
+  ElectorCpu& operator=(const ElectorCpu&) = delete;
+
+  // The CPUs for the next child (empty: wherever the parent may run).
+  const std::vector<int>& Tomar();
+  // Reads the locks now and takes the share they give.
+  void Repartir();
+  const std::vector<int>& Reparto() const { return reparto_; }
 
  private:
-  void Medir();
-  std::vector<int> cpus_;
-  size_t inicio_;
-  std::vector<int> hijos_;                  // our children on each
-  std::vector<unsigned long long> previo_, libre_;  // idle time: last reading, and over the last window
-  long long ultimaMedida_ = 0;              // ms, steady clock
+  std::vector<int> permitidas_, reparto_;
+  std::string carpeta_, propio_;
+  int fd_ = -1;                // this run's lock, for its text
+  long long ultimaMirada_ = 0;  // ms, steady clock
+  std::string ultimaEscrita_;   // the text last written in it
 };
 
 struct Lanzamiento {
@@ -47,6 +56,7 @@ struct Lanzamiento {
   std::string carpeta;                  // the child's working folder
   std::string entrada, salida, errores; // files for its three streams, in `carpeta`
   int cpu = -1;                         // the one CPU it runs on; -1 for any
+  std::vector<int> cpus;                // else the CPUs it may run on, when not empty
 };
 
 // A child once started.
@@ -63,7 +73,7 @@ struct Hijo {
 };
 
 // Starts one child for the row, `l`, in a process group of its own (signal
-// the group, -pid, to stop everything it runs) and on `l.cpu`. Never through
+// the group, -pid, to stop everything it runs) and on `l.cpus` (or `l.cpu`). Never through
 // a shell; the signals the caller blocked are unblocked, those it catches
 // reset to their default (those it ignores stay ignored), SIGPIPE as by
 // default. The child is killed (SIGKILL) when the calling thread ends: call

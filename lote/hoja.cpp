@@ -10,6 +10,8 @@
 #include <map>
 #include <nettle/sha2.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/cpu.h"
 #include "base/fichero.h"
@@ -20,12 +22,15 @@
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_lector.h"
 #include "lote/ficheros.h"
+#include "portada/contrato.h"
+#include "portada/miniatura.h"
 #include "portada/portada.h"
 #include "revisar/clases.h"
 
 namespace {
 
 constexpr int kAnchoMini = pagAncho / kReduccionHoja, kAltoMini = pagAlto / kReduccionHoja;
+static_assert(kReduccionHoja == kReduccionMiniatura && kAnchoMini == kAnchoMiniatura && kAltoMini == kAltoMiniatura);
 constexpr int kMargen = 20, kMarco = 4, kEscalaFila = 3, kEscalaNombre = 2;
 // Under each tile its row (5 × 3 pixels tall) and its cover's name (5 × 2).
 constexpr int kAltoRotulo = 6 + 5 * kEscalaFila + 5 + 5 * kEscalaNombre + 6;
@@ -92,6 +97,30 @@ class Miniatura final : public DestinoFilas {
   bool entrelazada_ = false;
   std::array<uint32_t, static_cast<size_t>(kAnchoMini) * 3> suma_{};
 };
+
+// Paints the thumbnail at `miniatura` into `hoja` at (x0, y0) when it is
+// the one of the cover at `ruta` (a file of its own, no link). Gives
+// whether it did.
+bool PintarGuardada(const std::string& miniatura, const std::string& ruta, Lienzo& hoja, int x0, int y0) {
+  struct stat portada, st;
+  if (::stat(ruta.c_str(), &portada) != 0) return false;
+  Descriptor f{::open(miniatura.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return false;
+  std::string texto(static_cast<size_t>(st.st_size), '\0');
+  bool fin = false;
+  if (LeerHasta(f.fd, reinterpret_cast<uint8_t*>(texto.data()), texto.size(), &fin) != texto.size()) return false;
+  const std::optional<std::string_view> rgb = LeerMiniatura(texto, portada);
+  if (!rgb) return false;
+  for (int y = 0; y < kAltoMini; ++y) {
+    const uint8_t* desde = reinterpret_cast<const uint8_t*>(rgb->data()) + static_cast<size_t>(y) * kAnchoMini * 3;
+    uint8_t* destino = hoja.pixel(x0, y0 + y);
+    for (size_t x = 0; x < static_cast<size_t>(kAnchoMini); ++x) {
+      for (size_t k = 0; k < 3; ++k) destino[x * 4 + k] = desde[x * 3 + k];
+      destino[x * 4 + 3] = 255;
+    }
+  }
+  return true;
+}
 
 // Paints the cover at `ruta` shrunk into `hoja` at (x0, y0). A cover that
 // cannot be read leaves the tile grey, or the part of it read so far.
@@ -239,17 +268,36 @@ Resultado<void> PintarHoja(const std::vector<RegistroFila>& registros, size_t de
     PintarCasilla(*hoja, registros[i], x, y);
     if (CasillaDe(registros[i]) == Casilla::hecha) covers.push_back({i, {x + kMarco, y + kMarco}});
   }
+  // The thumbnails the rows' children left, where the folders on the way
+  // are no links; the covers themselves otherwise.
+  const std::string guardadas = carpeta + "/.lote/miniaturas";
+  const bool conGuardadas = !SinEnlaces(carpeta, guardadas);
   std::atomic<size_t> siguiente{0};
   TrabajarEnHilos(std::clamp(static_cast<int>(covers.size()), 1, hilos), [&] {
     for (size_t j; (j = siguiente++) < covers.size();) {
       const auto& [i, xy] = covers[j];
-      PintarMiniatura(carpeta + "/" + registros[i].fichero, *hoja, xy.first, xy.second);
+      const std::string portada = carpeta + "/" + registros[i].fichero;
+      if (conGuardadas && PintarGuardada(guardadas + "/" + registros[i].fichero, portada, *hoja, xy.first, xy.second))
+        continue;
+      PintarMiniatura(portada, *hoja, xy.first, xy.second);
     }
   });
   return GuardarPng(ruta, *hoja, hilos);
 }
 
 }  // namespace
+
+void GuardarMiniatura(const std::string& trabajo, const std::string& salida, const std::string& fichero) {
+  const std::string carpeta = salida + "/.lote/miniaturas";
+  const std::string desde = trabajo + "/" + kMiniaturaPortada, hacia = carpeta + "/" + fichero;
+  struct stat st;
+  if (::lstat(desde.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!SinEnlaces(salida, carpeta)) ::unlink(hacia.c_str());
+    return;
+  }
+  // rename(2) replaces a link at `hacia` itself, never what it names.
+  if (!CrearSinEnlaces(salida, carpeta)) ::rename(desde.c_str(), hacia.c_str());
+}
 
 std::vector<std::string> RutasHojas(const std::string& ruta, size_t n) {
   const size_t porHoja = kColumnasHoja * kFilasHoja;

@@ -14,7 +14,9 @@
 #include "lote/registro.h"
 
 // Thumbnails are the cover shrunk 16 times (155 × 219 for a cover), 10 a row
-// and 8 rows a sheet, in row order.
+// and 8 rows a sheet, in row order. A cover's thumbnail is read from
+// CARPETA/.lote/miniaturas/NAME (portada/miniatura.h) when the row's child
+// left one for the very file that is there, else from the cover itself.
 inline constexpr int kReduccionHoja = 16;
 inline constexpr int kColumnasHoja = 10;
 inline constexpr int kFilasHoja = 8;
@@ -27,6 +29,13 @@ inline constexpr int kFilasHoja = 8;
 // the sheets' paths; the writer's failure otherwise.
 Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& registros,
                                                const std::string& carpeta, const std::string& ruta, int hilos);
+
+// The thumbnail a row's child left in `trabajo` (kMiniaturaPortada), moved
+// to where the sheets read it for the cover `fichero` of `salida`, never
+// through a link; with none there, the one an earlier run left for that
+// cover is removed. Nothing else when it cannot be: the sheet then decodes
+// the cover.
+void GuardarMiniatura(const std::string& trabajo, const std::string& salida, const std::string& fichero);
 
 // The paths HacerHojas writes for `n` rows.
 std::vector<std::string> RutasHojas(const std::string& ruta, size_t n);

@@ -56,6 +56,11 @@ std::string CarpetaDelCatalogo(const Opciones& op) {
   return barra == std::string::npos ? "" : op.catalogo.substr(0, barra == 0 ? 1 : barra);
 }
 
+// The part's name in the tool's folders: "parte-K-de-N", or "todo".
+std::string NombreParte(const Opciones& op) {
+  return op.hayParte ? "parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) : "todo";
+}
+
 // The folders of a run, made when missing.
 Resultado<Carpetas> Disponer(const Opciones& op) {
   Carpetas c;
@@ -65,8 +70,7 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
   c.filas = op.salida + "/.lote/filas";
   // Each part works in a folder of its own: parts that share SALIDA never
   // remove each other's.
-  const std::string parte =
-      op.hayParte ? "parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) : "todo";
+  const std::string parte = NombreParte(op);
   c.trabajo = op.salida + "/.lote/trabajo/" + parte;
   std::error_code ec;
   fs::create_directories(c.salida, ec);
@@ -170,8 +174,9 @@ int Correr(const Opciones& op, const Catalogo& cat) {
     if (f.numero % op.parteN == op.parteK) filas.push_back(&f);
   std::vector<int> cpus = CpusPermitidas();
   const int hilos = Hilos(op, cpus.size());
-  const size_t inicio = op.hayParte ? InicioDeParte(op.parteK, hilos, cpus.size()) : 0;
-  Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus), inicio);
+  // The runs that share this output folder on this machine split its CPUs.
+  ElectorCpu elector(std::move(cpus), op.salida + "/.lote", "cerrojo-" + NombreParte(op));
+  Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(elector));
   tanda.PararTras(op.pararTras, op.pararYa);
   std::vector<RegistroFila> registros = tanda.Correr();
   std::string nota = cat.separador == ';' ? "catálogo con ';' como separador" : "";

@@ -13,6 +13,7 @@
 #include "lote/aviso.h"
 #include "lote/desenlace.h"
 #include "lote/ficheros.h"
+#include "lote/hoja.h"
 #include "lote/imprenta.h"
 #include "lote/salidas.h"
 
@@ -87,12 +88,12 @@ class SenalesDeTanda {
 };
 
 Tanda::Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
-             std::vector<int> cpus, size_t inicio)
+             ElectorCpu elector)
     : preparador_(preparador),
       programas_(std::move(programas)),
       pendientes_(filas.begin(), filas.end()),
       ranuras_(static_cast<size_t>(std::max(hilos, 1))),
-      elector_(std::move(cpus), inicio),
+      elector_(std::move(elector)),
       total_(filas.size()) {}
 
 bool Tanda::EnMarcha() const {
@@ -178,8 +179,6 @@ void Tanda::Llenar(Ranura& r) {
       Acabar(r.encargo, m.fallo().texto);
       continue;
     }
-    r.encargo.cpu = elector_.Tomar();
-    r.encargo.conCpu = true;
     Empezar(r);
   }
 }
@@ -197,7 +196,7 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   Lanzamiento l;
   l.carpeta = r.encargo.dentro;
   l.entrada = kFicheroRespuestas;
-  l.cpu = r.encargo.cpu;
+  l.cpus = elector_.Tomar();
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
   // The review measures the colours against the printer's profile, as the PDF is made with it.
@@ -276,6 +275,7 @@ void Tanda::Terminado(Ranura& s, int estado) {
                                              estado, errArranque, salida + r.fichero),
                                  {e.imagenDada, false, e.fuentesDadas});
   e.portadaHecha = fallo.empty();
+  if (fallo.empty()) GuardarMiniatura(e.dentro, preparador_.carpetas().salida, r.fichero);
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
     EmpezarPdf(s);
     return;
@@ -287,9 +287,9 @@ void Tanda::Terminado(Ranura& s, int estado) {
 // or the row failed when it cannot be started.
 void Tanda::EmpezarPdf(Ranura& s) {
   Encargo& e = s.encargo;
-  const Lanzamiento l =
-      LanzamientoImprenta(programas_.imprenta, programas_.perfil.empty() ? "" : kPerfilEnTrabajo, e.dentro,
-                          kFicheroRespuestas, e.cpu);
+  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, programas_.perfil.empty() ? "" : kPerfilEnTrabajo,
+                                      e.dentro, kFicheroRespuestas, -1);
+  l.cpus = elector_.Tomar();  // the run's share, as the cover's child
   s.pdf = true;
   s.hijo = Lanzar(l);
   if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + s.hijo.fallo);
@@ -332,8 +332,6 @@ void Tanda::Repasar(Encargo& e, std::string& fallo) {
 }
 
 void Tanda::Acabar(Encargo& e, std::string fallo) {
-  if (e.conCpu) elector_.Soltar(e.cpu);
-  e.conCpu = false;
   Repasar(e, fallo);
   RegistroFila& r = e.registro;
   std::string registro;

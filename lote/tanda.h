@@ -1,5 +1,5 @@
 // Running a catalogue's rows: a child for each cover, as many at a time as
-// asked, each on a CPU of its own, reaped as they end; on SIGINT, SIGTERM or
+// asked, on the run's share of the CPUs, reaped as they end; on SIGINT, SIGTERM or
 // SIGHUP every child's group is asked to stop (SIGTERM), and killed
 // (SIGKILL) if still there after a grace period.
 #pragma once
@@ -28,9 +28,9 @@ class SenalesDeTanda;
 
 class Tanda {
  public:
-  // The children go on `cpus`, the first from `inicio` on (InicioDeParte).
+  // The children go on the CPUs `elector` gives.
   Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
-        std::vector<int> cpus, size_t inicio = 0);
+        ElectorCpu elector);
   // Runs every row, or until a stop signal; then the stop signals are as
   // they were when the run started, and unblocked. Gives every row's
   // record (the rows never reached as sin_hacer) and whether it was stopped.

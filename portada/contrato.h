@@ -44,6 +44,9 @@ inline constexpr const char* kErroresPortada = "errores.txt";
 inline constexpr const char* kSalidaRevision = "revision.json";
 inline constexpr const char* kErroresRevision = "revision.err";
 inline constexpr const char* kEstadoRevision = "revision.estado";
+// The cover's thumbnail for the contact sheets (portada/miniatura.h), left
+// by brenilla-revisar --con-portada once the cover is written.
+inline constexpr const char* kMiniaturaPortada = "miniatura.rgb";
 
 // ---------------------------------------------------------------- the dialogue
 

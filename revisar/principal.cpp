@@ -15,6 +15,8 @@
 #include "base/lineas.h"
 #include "imprenta/color.h"
 #include "portada/contrato.h"
+#include "portada/miniatura.h"
+#include "portada/portada.h"
 #include "portada/programa.h"
 #include "revisar/destino.h"
 #include "revisar/pintura.h"
@@ -205,7 +207,8 @@ int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool 
 // A row of brenilla-lote in one process: the review, then the cover as
 // brenilla makes it, on the standard streams and with brenilla's exit
 // status. When the review found the cover would be made, the cover is
-// painted on the review's own page: its picture is decoded once.
+// painted on the review's own page: its picture is decoded once. Once the
+// cover is written, its thumbnail is left beside it.
 int RevisarYHacer(const PerfilCmyk* perfil, bool imprenta) {
   std::signal(SIGXFSZ, SIG_IGN);  // as brenilla
   LectorLineas leer(STDIN_FILENO);
@@ -217,10 +220,17 @@ int RevisarYHacer(const PerfilCmyk* perfil, bool imprenta) {
   if (errores >= 0) ::dup2(errores, STDERR_FILENO);
   for (int fd : {salida, errores})
     if (fd >= 0) ::close(fd);
-  if (estado != kRevisionSinPortada && fondo.ancho == pagAncho && fondo.alto == pagAlto)
-    return HacerPortadaSobre(std::move(fondo), respuestas);
-  fondo = Lienzo{};
-  return HacerPortada(&respuestas);
+  int hecha;
+  if (estado != kRevisionSinPortada && fondo.ancho == pagAncho && fondo.alto == pagAlto) {
+    hecha = HacerPortadaSobre(std::move(fondo), respuestas);
+  } else {
+    fondo = Lienzo{};
+    hecha = HacerPortada(&respuestas);
+  }
+  // While the page is still here: the thumbnail the contact sheet would
+  // otherwise decode the cover for.
+  if (hecha == kEstadoHecha) DejarMiniatura(brenilla, kFicheroPortada, kMiniaturaPortada);
+  return hecha;
 }
 
 int Principal(int argc, char** argv) {

@@ -21,12 +21,14 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
@@ -424,7 +426,82 @@ TEST_F(Banco, ConLaRevisionDeVerdad) {
 #endif
 }
 
-TEST_F(Banco, CadaHijoEnUnaSolaCpu) {
+// This machine as the lock files name it: host name, then boot id.
+std::string EstaMaquina() {
+  char nombre[256] = {};
+  gethostname(nombre, sizeof nombre - 1);
+  std::ifstream f("/proc/sys/kernel/random/boot_id");
+  std::string arranque;
+  std::getline(f, arranque);
+  return std::string(nombre) + (arranque.empty() ? "" : " " + arranque);
+}
+
+// CPUs as the kernel lists them: "0-6,9".
+std::string ListaCpus(const std::vector<int>& cpus) {
+  std::string s;
+  for (size_t i = 0; i < cpus.size();) {
+    size_t j = i;
+    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+    s += (s.empty() ? "" : ",") + std::to_string(cpus[i]) + (j > i ? "-" + std::to_string(cpus[j]) : "");
+    i = j + 1;
+  }
+  return s;
+}
+
+TEST_F(Banco, LaHojaTomaLaMiniaturaQueDejaElHijoYEsLaMisma) {
+#ifndef BRENILLA_REVISAR_EXE
+  GTEST_SKIP() << "brenilla-revisar is not built";
+#else
+  fs::remove(dir / "bin/brenilla-revisar");
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  std::vector<uint8_t> pixeles(size_t{900} * 700 * 4);
+  for (size_t i = 0; i < pixeles.size(); ++i) pixeles[i] = (i & 3) == 3 ? 255 : static_cast<uint8_t>(i * 31 / 7);
+  EscribirFichero(dir / "grande.png", HacerPng(900, 700, pixeles));
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                   "Uno,s,a,e,N,grande.png\n"
+                                   "Dos,s,a,e,R,grande.png\n"
+                                   "Tres,s,a,e,M,foto.png\n");
+  const auto miniaturas = [&] {
+    size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir / "salida/.lote/miniaturas", ec), fin; !ec && it != fin; it.increment(ec)) ++n;
+    return n;
+  };
+  const auto otraHoja = [&](std::vector<std::string> mas) {
+    fs::remove(dir / "salida/.lote/hojas");
+    fs::remove(dir / "hoja.png");
+    std::vector<std::string> args = {cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"};
+    args.insert(args.end(), mas.begin(), mas.end());
+    const Corrida c = Lote(args);
+    EXPECT_EQ(c.estado, 0) << c.errores;
+    return LeerBytes(dir / "hoja.png");
+  };
+  // The review's child leaves each cover's thumbnail, which the sheet takes.
+  const std::vector<uint8_t> conMiniaturas = otraHoja({});
+  EXPECT_EQ(miniaturas(), 3u);
+  EXPECT_FALSE(Existe(dir / "salida/.lote/trabajo/todo"));
+  // The same sheet drawn from the covers themselves, once those are gone.
+  fs::remove_all(dir / "salida/.lote/miniaturas");
+  EXPECT_EQ(otraHoja({}), conMiniaturas);
+  // Covers made again by brenilla alone leave none, and the older ones go;
+  // the sheet decodes them (its frames differ: no review to frame them).
+  EXPECT_EQ(otraHoja({"--rehacer"}), conMiniaturas);
+  EXPECT_EQ(miniaturas(), 3u);
+  fs::remove(dir / "bin/brenilla-revisar");
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--rehacer"});
+  EXPECT_EQ(c.estado, 0) << c.errores;
+  EXPECT_EQ(miniaturas(), 0u);
+  const PngLeido antes = LeerPng(conMiniaturas), despues = LeerPng(otraHoja({}));
+  ASSERT_TRUE(antes.valido && despues.valido);
+  for (uint32_t t = 0; t < 3; ++t)
+    for (uint32_t y = 95 + 4; y < 95 + 4 + 219; ++y)
+      for (uint32_t x = 20 + t * 183 + 4; x < 20 + t * 183 + 4 + 155; ++x)
+        ASSERT_EQ(despues.En(x, y), antes.En(x, y)) << t << " " << x << "," << y;
+#endif
+}
+
+TEST_F(Banco, CadaHijoEnLasCpusDeSuParte) {
   // The program and the review, each behind a script that notes the CPUs it
   // may run on before it runs the real one.
   const std::string nota = dir / "afinidad.txt";
@@ -436,16 +513,54 @@ TEST_F(Banco, CadaHijoEnUnaSolaCpu) {
                                                  "'\nexec '" + real + "' \"$@\"\n");
     ::chmod((dir / ("bin/" + nombre)).c_str(), 0755);
   }
-  const Corrida c = Lote({CatalogoDe(6), "salida", "--fuentes", "fuentes", "-j", "3"});
+  cpu_set_t mascara;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mascara, &mascara), 0);
+  std::vector<int> todas;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &mascara)) todas.push_back(c);
+  const size_t mitad = std::max<size_t>(1, todas.size() / 2);
+  const std::string lista = ListaCpus(todas), primeraMitad = ListaCpus({todas.begin(), todas.begin() + mitad});
+  const auto notadas = [&] {
+    const std::vector<uint8_t> b = LeerBytes(nota);
+    fs::remove(nota);
+    std::vector<std::string> cpus;
+    const std::string t(b.begin(), b.end());
+    for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) {
+      const std::string linea = t.substr(i, nl - i);
+      cpus.push_back(linea.substr(linea.find_first_not_of(" \t", linea.find(':') + 1)));
+    }
+    return cpus;
+  };
+
+  // Alone on the machine: every child may use every CPU the run may.
+  Corrida c = Lote({CatalogoDe(6), "salida", "--fuentes", "fuentes", "-j", "3"});
   EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
-  const std::vector<uint8_t> b = LeerBytes(nota);
-  const std::string t(b.begin(), b.end());
-  size_t lineas = 0;
-  for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1, ++lineas) {
-    const std::string cpus = t.substr(i, nl - i).substr(t.substr(i, nl - i).find(':') + 1);
-    EXPECT_EQ(cpus.find_first_of(",-"), std::string::npos) << "more than one CPU: " << cpus;
+  EXPECT_EQ(notadas(), std::vector<std::string>(12, lista));  // six reviews, six covers
+
+  // Part 0/2 while part 1/2 of the same run holds its lock on this machine:
+  // the first half, and its lock says so; a lock of another machine, or one
+  // no one holds any more, leaves it every CPU.
+  fs::create_directories(dir / "partes/.lote");
+  const std::string otra = dir / "partes/.lote/cerrojo-parte-1-de-2";
+  for (const auto& [maquina, tomado, esperadas] :
+       std::vector<std::tuple<std::string, bool, std::string>>{{EstaMaquina(), true, primeraMitad},
+                                                               {"otra " + EstaMaquina(), true, lista},
+                                                               {EstaMaquina(), false, lista}}) {
+    SCOPED_TRACE(maquina + (tomado ? " held" : " free"));
+    EscribirFichero(otra, "1\nmaquina " + maquina + "\ncpus " + lista + "\n");
+    const int fd = open(otra.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (tomado) {
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    c = Lote({CatalogoDe(6), "partes", "--fuentes", "fuentes", "-j", "3", "--parte", "0/2", "--rehacer"});
+    close(fd);
+    EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
+    EXPECT_EQ(notadas(), std::vector<std::string>(6, esperadas));
+    const std::vector<uint8_t> b = LeerBytes(dir / "partes/.lote/cerrojo-parte-0-de-2");
+    EXPECT_NE(std::string(b.begin(), b.end()).find("\nmaquina " + EstaMaquina() + "\ncpus " + esperadas + "\n"),
+              std::string::npos);
   }
-  EXPECT_EQ(lineas, 12u);  // six reviews, six covers
 }
 
 TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {

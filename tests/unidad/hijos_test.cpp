@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <set>
@@ -17,6 +19,8 @@
 #include "apoyo/carpeta.h"
 #include "base/cpu.h"
 #include "base/hilo.h"
+#include "lote/cerrojo.h"
+#include "lote/ficheros.h"
 #include "lote/hijos.h"
 #include "lote/opciones.h"
 
@@ -102,35 +106,118 @@ TEST(Cpus, LaListaEsLaMascaraDelProceso) {
   for (int c : cpus) EXPECT_TRUE(CPU_ISSET(c, &s)) << c;
 }
 
-TEST(Cpus, LasPartesDeUnaMaquinaNoSeAmontonan) {
-  // Three parts of five children on twelve CPUs, none measured busier than
-  // another: each part starts past the others' CPUs, so the fifteen children
-  // cover all twelve, none with more than two.
-  std::vector<int> enCpu(12, 0);
-  for (int k = 0; k < 3; ++k) {
-    std::vector<int> hijos(12, 0);
-    const std::vector<unsigned long long> libre(12, 0);
-    const size_t inicio = InicioDeParte(k, 5, 12);
-    for (int n = 0; n < 5; ++n) {
-      const size_t c = ElegirCpu(hijos, libre, inicio);
-      ++hijos[c];
-      ++enCpu[c];
-    }
-    EXPECT_EQ(std::count(hijos.begin(), hijos.end(), 1), 5) << "part " << k << " put two children on one CPU";
-  }
-  EXPECT_EQ(std::count(enCpu.begin(), enCpu.end(), 0), 0);
-  EXPECT_EQ(*std::max_element(enCpu.begin(), enCpu.end()), 2);
-  EXPECT_EQ(InicioDeParte(0, 5, 12), 0u);
-  EXPECT_EQ(InicioDeParte(2, 5, 12), 10u);
-  EXPECT_EQ(InicioDeParte(3, 4, 0), 0u);
+TEST(Cpus, CadaParteTomaUnaPorcionDistinta) {
+  const std::vector<int> quince = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  struct Caso {
+    size_t partes;
+    std::vector<std::vector<int>> porciones;
+  };
+  const std::vector<Caso> casos = {
+      {1, {quince}},
+      {3, {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14}}},
+      {2, {{0, 1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12, 13, 14}}},
+      {4, {{0, 1, 2}, {3, 4, 5, 6}, {7, 8, 9, 10}, {11, 12, 13, 14}}},
+  };
+  for (const Caso& c : casos)
+    for (size_t k = 0; k < c.partes; ++k) EXPECT_EQ(Porcion(quince, k, c.partes), c.porciones[k]) << c.partes << " " << k;
+  // More runs than CPUs: one each, round the CPUs; the CPUs' own numbers.
+  EXPECT_EQ(Porcion({3, 9}, 2, 3), std::vector<int>{3});
+  EXPECT_EQ(Porcion({3, 9}, 1, 3), std::vector<int>{9});
+  EXPECT_EQ(Porcion({3, 9, 20, 21}, 1, 2), (std::vector<int>{20, 21}));
+  EXPECT_TRUE(Porcion({}, 0, 3).empty());
+}
 
-  // The fewest of our children first; among those the idlest; then the
-  // first from the start on, wrapping round.
-  EXPECT_EQ(ElegirCpu({1, 0, 1, 0}, {9, 0, 9, 0}, 2), 3u);
-  EXPECT_EQ(ElegirCpu({0, 0, 0, 0}, {0, 5, 0, 7}, 0), 3u);
-  EXPECT_EQ(ElegirCpu({0, 0, 0, 0}, {0, 5, 0, 5}, 2), 3u);
-  EXPECT_EQ(ElegirCpu({0, 0, 0, 0}, {0, 5, 0, 5}, 0), 1u);
-  EXPECT_EQ(ElegirCpu({0, 0}, {0, 0}, 7), 1u);
+// A lock file as another run leaves it.
+void Cerrojo(const std::string& ruta, const std::string& texto) { EscribirFichero(ruta, texto); }
+
+TEST(Cpus, LasPartesQueCompartenMaquinaSeRepartenSusCpus) {
+  CarpetaTemporal t;
+  const std::string d = t.ruta();
+  const std::vector<int> doce = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::string aqui = EstaMaquina();
+  ASSERT_FALSE(aqui.empty());
+
+  // Alone (a stale lock of this machine, its process gone, and a held one of
+  // another machine do not count): every CPU, and its lock says so.
+  Cerrojo(d + "/cerrojo-parte-1-de-3", "99999999\nmaquina " + aqui + "\ncpus 0-11\n");
+  Resultado<int> otra = TomarCerrojo(d + "/cerrojo-parte-2-de-3", "otra");
+  ASSERT_TRUE(otra);
+  Cerrojo(d + "/cerrojo-parte-2-de-3", "77\nmaquina otra-maquina 1234\ncpus 0-11\n");
+  Resultado<int> propio = TomarCerrojo(d + "/cerrojo-parte-0-de-3", "la parte 0/3");
+  ASSERT_TRUE(propio);
+  {
+    ElectorCpu solo(doce, d, "cerrojo-parte-0-de-3");
+    EXPECT_EQ(solo.Tomar(), doce);
+    const Ocupante o = LeerCerrojo(LeerTexto(d + "/cerrojo-parte-0-de-3"));
+    EXPECT_EQ(o.pid, getpid());
+    EXPECT_EQ(o.maquina, aqui);
+    EXPECT_EQ(o.cpus, doce);
+  }
+
+  // A part that starts while another holds every CPU takes its slice; the
+  // other sees it at its next look and keeps the rest.
+  ElectorCpu primera(doce, d, "cerrojo-parte-0-de-3");
+  Resultado<int> segunda = TomarCerrojo(d + "/cerrojo-parte-1-de-3", "la parte 1/3");
+  ASSERT_TRUE(segunda);
+  ElectorCpu luego(doce, d, "cerrojo-parte-1-de-3");
+  EXPECT_EQ(luego.Reparto(), (std::vector<int>{6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(primera.Reparto(), doce);
+  primera.Repartir();
+  EXPECT_EQ(primera.Reparto(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(LeerCerrojo(LeerTexto(d + "/cerrojo-parte-1-de-3")).cpus, luego.Reparto());
+
+  // Once one has gone, its lock free, the one left takes every CPU again.
+  close(*segunda);
+  primera.Repartir();
+  EXPECT_EQ(primera.Reparto(), doce);
+  close(*propio);
+  close(*otra);
+}
+
+TEST(Cpus, LasPartesQueEmpiezanALaVezNoTomanLasMismas) {
+  // Three parts that take their locks and look at the others at once, on
+  // three threads: once each has looked again, their shares are disjoint
+  // and cover every CPU.
+  CarpetaTemporal t;
+  const std::vector<int> doce = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  std::vector<std::optional<ElectorCpu>> electores(3);
+  std::vector<int> fds(3, -1);
+  TrabajarEnHilos(3, [&, siguiente = std::make_shared<std::atomic<int>>(0)] {
+    const int k = (*siguiente)++;
+    const std::string nombre = "cerrojo-parte-" + std::to_string(k) + "-de-3";
+    Resultado<int> c = TomarCerrojo(t / nombre, "la parte");
+    if (!c) return;
+    fds[static_cast<size_t>(k)] = *c;
+    electores[static_cast<size_t>(k)].emplace(doce, t.ruta(), nombre);
+  });
+  std::vector<int> todas;
+  for (size_t k = 0; k < 3; ++k) {
+    ASSERT_TRUE(electores[k]) << k;
+    electores[k]->Repartir();
+    EXPECT_EQ(electores[k]->Reparto(), Porcion(doce, k, 3)) << k;
+    todas.insert(todas.end(), electores[k]->Reparto().begin(), electores[k]->Reparto().end());
+  }
+  std::sort(todas.begin(), todas.end());
+  EXPECT_EQ(todas, doce);
+  for (int fd : fds) close(fd);
+}
+
+TEST(Cerrojo, SuTextoSeLeeComoSeEscribio) {
+  Ocupante o;
+  o.pid = 4321;
+  o.maquina = "nodo7 5f0c-arranque";
+  o.cpus = {0, 1, 2, 3, 7, 9, 10};
+  EXPECT_EQ(TextoCerrojo(o), "4321\nmaquina nodo7 5f0c-arranque\ncpus 0-3,7,9-10\n");
+  const Ocupante l = LeerCerrojo(TextoCerrojo(o));
+  EXPECT_EQ(l.pid, 4321);
+  EXPECT_EQ(l.maquina, o.maquina);
+  EXPECT_EQ(l.cpus, o.cpus);
+  // What an older run wrote, the pid alone; lists that are not lists.
+  EXPECT_EQ(LeerCerrojo("812\n").pid, 812);
+  EXPECT_TRUE(LeerCerrojo("812\n").maquina.empty());
+  for (const char* mala : {"cpus 3-1\n", "cpus 1,,2\n", "cpus 1,\n", "cpus x\n", "cpus 70000\n", "cpus -2\n"})
+    EXPECT_TRUE(LeerCerrojo(std::string("1\n") + mala).cpus.empty()) << mala;
+  EXPECT_EQ(LeerCerrojo("1\ncpus 5,1-2,2\n").cpus, (std::vector<int>{1, 2, 5}));
 }
 
 TEST(Hilos, CadaHiloTomaSuParteYNoMasDeLosPedidos) {
@@ -239,6 +326,35 @@ TEST(Lanzar, LoQueFaltaParaArrancarSeDice) {
     EXPECT_EQ(h.fallo, fallo);
   }
   EXPECT_FALSE(fs::exists(t / "sin_entrada/out.txt"));
+}
+
+TEST(Lanzar, ElHijoCorreEnLasCpusDadas) {
+  CarpetaTemporal t;
+  EscribirFichero(t / "in.txt", std::string());
+  const std::vector<int> cpus = CpusPermitidas();
+  ASSERT_FALSE(cpus.empty());
+  if (cpus[0] < 0) GTEST_SKIP() << "no affinity mask";
+  // Every other CPU the process may use: a set, not one CPU.
+  std::vector<int> dadas;
+  for (size_t i = 0; i < cpus.size(); i += 2) dadas.push_back(cpus[i]);
+  Lanzamiento l;
+  l.programa = "/bin/grep";
+  l.argumentos = {"^Cpus_allowed_list", "/proc/self/status"};
+  l.carpeta = t.ruta();
+  l.entrada = "in.txt";
+  l.salida = "out.txt";
+  l.errores = "err.txt";
+  l.cpus = dadas;
+  Hijo h = Lanzar(l);
+  ASSERT_GT(h.pid, 0);
+  int st = 0;
+  waitpid(h.pid, &st, 0);
+  FalloDeArranque(h);
+  Ocupante o;
+  o.cpus = dadas;
+  const std::string lista = TextoCerrojo(o).substr(TextoCerrojo(o).rfind("cpus ") + 5);
+  const std::vector<uint8_t> salida = LeerBytes(t / "out.txt");
+  EXPECT_EQ(std::string(salida.begin(), salida.end()), "Cpus_allowed_list:\t" + lista);
 }
 
 TEST(Lanzar, ConLaEntradaDelPadreCerradaElHijoLeeLaSuya) {

@@ -11,7 +11,11 @@
 #include "apoyo/carpeta.h"
 #include "apoyo/png.h"
 #include "lienzo/cifras.h"
+#include "lienzo/lienzo.h"
+#include "lienzo/png_escritor.h"
 #include "lote/hoja.h"
+#include "portada/contrato.h"
+#include "portada/miniatura.h"
 
 namespace {
 
@@ -128,6 +132,96 @@ TEST(Hoja, SoloSeRehaceLaHojaCuyasCasillasCambian) {
   for (int i = 86; i <= 170; ++i) filas.push_back(Fila(i, kHecha));
   ASSERT_TRUE(HacerHojas(filas, dir / "salida", dir / "hoja.png", 2));
   EXPECT_NE(Inodo(dir / "hoja-1.png"), a2);
+}
+
+// A page of the cover's size with every byte of its blocks told apart; with
+// `translucida`, some pixels not opaque, so that it is written as RGBA.
+Lienzo Pagina(bool translucida) {
+  Resultado<Lienzo> l = NuevoLienzo(pagAncho, pagAlto);
+  if (!l) return {};
+  for (int y = 0; y < pagAlto; ++y)
+    for (int x = 0; x < pagAncho; ++x) {
+      uint8_t* p = l->pixel(x, y);
+      const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+      p[0] = static_cast<uint8_t>(ux * 7 + uy * 13);
+      p[1] = static_cast<uint8_t>((ux * uy) >> 3);
+      p[2] = static_cast<uint8_t>(ux ^ (uy * 5));
+      p[3] = translucida && (ux + uy) % 97 == 0 ? static_cast<uint8_t>(ux) : 255;
+    }
+  return std::move(*l);
+}
+
+TEST(Hoja, LaMiniaturaDelHijoDaLaMismaHojaQueLaPortada) {
+  CarpetaTemporal dir;
+  const std::string salida = dir / "salida";
+  std::filesystem::create_directories(salida + "/.lote/miniaturas");
+  std::vector<RegistroFila> filas = {Fila(1, kHecha), Fila(2, kHecha)};
+  const Lienzo opaca = Pagina(false), translucida = Pagina(true);
+  ASSERT_TRUE(GuardarPng(salida + "/libro-1.png", opaca, 2));
+  ASSERT_TRUE(GuardarPng(salida + "/libro-2.png", translucida, 2));
+  const auto hoja = [&] {
+    std::filesystem::remove(salida + "/.lote/hojas");
+    EXPECT_TRUE(HacerHojas(filas, salida, dir / "hoja.png", 2));
+    return LeerBytes(dir / "hoja.png");
+  };
+  const std::vector<uint8_t> decodificada = hoja();
+
+  // The thumbnails left as the row's child leaves them: the same sheet.
+  const std::string m1 = salida + "/.lote/miniaturas/libro-1.png", m2 = salida + "/.lote/miniaturas/libro-2.png";
+  DejarMiniatura(opaca, (salida + "/libro-1.png").c_str(), m1.c_str());
+  DejarMiniatura(translucida, (salida + "/libro-2.png").c_str(), m2.c_str());
+  ASSERT_TRUE(Existe(m1) && Existe(m2));
+  EXPECT_EQ(hoja(), decodificada);
+
+  // They are what the sheet draws: one changed shows...
+  std::vector<uint8_t> bytes = LeerBytes(m1);
+  for (size_t i = bytes.size() - 3000; i < bytes.size(); ++i) bytes[i] ^= 0x55;
+  EscribirFichero(m1, bytes);
+  EXPECT_NE(hoja(), decodificada);
+  // ...but not once the cover is another file, the same bytes made again,
+  // nor when it is no thumbnail (cut short), nor through a link.
+  ASSERT_TRUE(GuardarPng(salida + "/libro-1.png", opaca, 2));
+  EXPECT_EQ(hoja(), decodificada);
+  bytes = LeerBytes(m2);
+  bytes.pop_back();
+  EscribirFichero(m2, bytes);
+  EXPECT_EQ(hoja(), decodificada);
+  DejarMiniatura(opaca, (salida + "/libro-1.png").c_str(), m1.c_str());
+  bytes = LeerBytes(m1);
+  for (size_t i = bytes.size() - 3000; i < bytes.size(); ++i) bytes[i] ^= 0x55;
+  EscribirFichero(m1, bytes);
+  std::filesystem::rename(salida + "/.lote/miniaturas", dir / "fuera");
+  std::filesystem::create_directory_symlink(dir / "fuera", salida + "/.lote/miniaturas");
+  EXPECT_EQ(hoja(), decodificada);
+}
+
+TEST(Hoja, ElLoteLlevaLaMiniaturaDelHijoSinSeguirEnlaces) {
+  CarpetaTemporal dir;
+  const std::string salida = dir / "salida", trabajo = dir / "trabajo";
+  std::filesystem::create_directories(salida + "/.lote");
+  std::filesystem::create_directories(trabajo);
+  EscribirFichero(trabajo + "/" + kMiniaturaPortada, std::string("miniatura"));
+  GuardarMiniatura(trabajo, salida, "libro-1.png");
+  EXPECT_FALSE(Existe(trabajo + "/" + kMiniaturaPortada));
+  EXPECT_EQ(LeerBytes(salida + "/.lote/miniaturas/libro-1.png"), (std::vector<uint8_t>{'m', 'i', 'n', 'i', 'a', 't', 'u', 'r', 'a'}));
+  // A cover made with none: the earlier one goes.
+  GuardarMiniatura(trabajo, salida, "libro-1.png");
+  EXPECT_FALSE(Existe(salida + "/.lote/miniaturas/libro-1.png"));
+  // A link on the way: nothing is put through it.
+  std::filesystem::remove(salida + "/.lote/miniaturas");
+  std::filesystem::create_directories(dir / "fuera");
+  std::filesystem::create_directory_symlink(dir / "fuera", salida + "/.lote/miniaturas");
+  EscribirFichero(trabajo + "/" + kMiniaturaPortada, std::string("miniatura"));
+  GuardarMiniatura(trabajo, salida, "libro-1.png");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "fuera"));
+  // A link at the thumbnail's place is replaced, never written through.
+  std::filesystem::remove(salida + "/.lote/miniaturas");
+  std::filesystem::create_directories(salida + "/.lote/miniaturas");
+  EscribirFichero(dir / "fuera/victima", std::string("v"));
+  std::filesystem::create_symlink(dir / "fuera/victima", salida + "/.lote/miniaturas/libro-1.png");
+  GuardarMiniatura(trabajo, salida, "libro-1.png");
+  EXPECT_EQ(LeerBytes(dir / "fuera/victima"), std::vector<uint8_t>{'v'});
+  EXPECT_FALSE(std::filesystem::is_symlink(salida + "/.lote/miniaturas/libro-1.png"));
 }
 
 TEST(Rotulo, CadaCaracterOcupaUnaCasillaYSeCortaPorCaracteres) {
