@@ -248,7 +248,7 @@ TEST(Metadatos, XmpBienFormadoConCualquierTitulo) {
       if (e->profundidadLi > 0) e->texto.append(s, static_cast<size_t>(n));
     });
     const XML_Status st = XML_Parse(p, x.data(), static_cast<int>(x.size()), XML_TRUE);
-    EXPECT_EQ(st, XML_STATUS_OK) << XML_ErrorString(XML_GetErrorCode(p)) << " at byte " << XML_GetCurrentByteIndex(p);
+    EXPECT_EQ(st, XML_STATUS_OK) << XML_ErrorString(XML_GetErrorCode(p));
     XML_ParserFree(p);
     EXPECT_EQ(l.texto, m.titulo);
   }

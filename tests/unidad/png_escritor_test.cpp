@@ -732,7 +732,9 @@ TEST_P(Conforme, SeLePreguntaUnaVezYSuNoDejaTodoComoEstaba) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    // From "/": the folder the tests run in may be one nobody cannot enter
+    // (a checkout under /root).
+    if (chdir("/") != 0 || setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
     ComprobarConforme(c);
     std::fflush(stdout);
     _exit(::testing::Test::HasFailure() ? 1 : 0);
