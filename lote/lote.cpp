@@ -173,7 +173,8 @@ int Correr(const Opciones& op, const Catalogo& cat) {
   const size_t inicio = op.hayParte ? InicioDeParte(op.parteK, hilos, cpus.size()) : 0;
   Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(cpus), inicio);
   tanda.PararTras(op.pararTras, op.pararYa);
-  std::vector<RegistroFila> registros = tanda.Correr();
+  Apuntes registros(carpetas->trabajo);
+  tanda.Correr(registros);
   std::string nota = cat.separador == ';' ? "catálogo con ';' como separador" : "";
   if (tanda.Detenida())
     nota += (nota.empty() ? "" : "\n") + std::string("detenido por --halt ") + (op.pararYa ? "now" : "soon") +

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -26,7 +28,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
@@ -1459,6 +1463,44 @@ std::map<std::string, std::vector<uint8_t>> Contenido(const fs::path& carpeta) {
   for (const auto& e : fs::recursive_directory_iterator(carpeta))
     r[e.path().string()] = e.is_regular_file() ? LeerBytes(e.path()) : std::vector<uint8_t>{};
   return r;
+}
+
+// A catalogue of two sheets whose rows end out of order (-j 4): made,
+// warned, noted, failed alike past ten rows, failed on their own. The results file (digests and children's ends aside),
+// the summary and the sheets' pixels are those of tests/doradas/lote_dos_hojas.*,
+// made by the build that still held every record in memory until the end
+// (BRENILLA_REHACER_DORADAS=1 writes them again).
+TEST_F(Banco, DosHojasDeFilasDesordenadasDanLoMismoQueSiempre) {
+  std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
+  for (int i = 1; i <= 95; ++i) {
+    const std::string imagen = i == 50 ? "otra.png" : i % 7 == 0 ? "nada.png" : "foto.png";
+    const std::string titulo = "Libro " + std::to_string(i) + (i % 5 == 0 ? " LARGO" : i % 11 == 0 ? " NOTA" : "");
+    t += titulo + ",s,a,e," + "NRVAM"[i % 5] + "," + imagen + "\n";
+  }
+  const std::string cat = Catalogo("cat.csv", t);
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "4", "--hoja", "hoja.png"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  std::string lineas;
+  for (const std::string& l : Lineas(dir / "salida/lote.jsonl")) lineas += l + "\n";
+  // Each sheet's size and its pixels' FNV-1a digest.
+  std::string hojas;
+  for (int k = 1; k <= 2; ++k) {
+    const PngLeido p = LeerPngFichero(dir / ("hoja-" + std::to_string(k) + ".png"));
+    ASSERT_TRUE(p.valido) << k << ": " << p.error;
+    uint64_t h = 14695981039346656037ull;
+    for (const uint8_t b : p.rgba) h = (h ^ b) * 1099511628211ull;
+    hojas += std::to_string(p.ancho) + " " + std::to_string(p.alto) + " " + std::to_string(h) + "\n";
+  }
+  const std::string base = std::string(BRENILLA_FUENTES_PRUEBA) + "/doradas/lote_dos_hojas";
+  const std::pair<const char*, const std::string*> partes[] = {{".jsonl", &lineas}, {".txt", &c.salida}, {".hojas", &hojas}};
+  for (const auto& [ext, texto] : partes) {
+    if (std::getenv("BRENILLA_REHACER_DORADAS")) {
+      EscribirFichero(base + ext, *texto);
+      continue;
+    }
+    const std::vector<uint8_t> b = LeerBytes(base + ext);
+    EXPECT_EQ(*texto, std::string(b.begin(), b.end())) << ext;
+  }
 }
 
 TEST_F(Banco, UnaHojaSobreUnFicheroQueLaCorridaLeeOTieneSeRechazaAntesDeEmpezar) {
