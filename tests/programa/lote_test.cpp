@@ -1555,6 +1555,33 @@ TEST_F(Banco, UnaHojaSobreUnFicheroQueLaCorridaLeeOTieneSeRechazaAntesDeEmpezar)
   EXPECT_TRUE(LeerBytes(dir / "foto.png") == foto);
 }
 
+TEST_F(Banco, AlUnirUnaParteDeMuchosMegasEntraEntera) {
+  // A part of over 16 MiB (a row's findings can be 16 KB), the other of two
+  // rows that go between its first ones.
+  const std::string revision = "[" + std::string(R"({"clase":"contraste","gravedad":"nota","mensaje":")") +
+                               std::string(16000, 'x') + "\"}]";
+  const auto linea = [&](int fila) {
+    return R"({"fila":)" + std::to_string(fila) + R"(,"fichero":")" + std::to_string(fila) +
+           R"(.png","estado":"fallida","fallo":"sin foto","saltos":[],"revision":)" + revision + R"(,"huella":""})" + "\n";
+  };
+  fs::create_directories(dir / "partes");
+  std::string grande, pequena, unidas;
+  for (int fila = 2; fila < 2202; fila += 2) grande += linea(fila);
+  for (int fila : {3, 5}) pequena += linea(fila);
+  for (int fila = 2; fila < 2202; ++fila) unidas += fila % 2 == 0 || fila <= 5 ? linea(fila) : "";
+  ASSERT_GT(grande.size(), size_t{16} << 20);
+  EscribirFichero(dir / "partes/lote.parte-0-de-2.jsonl", grande);
+  EscribirFichero(dir / "partes/lote.parte-1-de-2.jsonl", pequena);
+  const Corrida u = Lote({"--unir", "partes"});
+  EXPECT_EQ(u.estado, 1) << u.errores;
+  EXPECT_EQ(u.errores, "");
+  EXPECT_EQ(u.salida, "brenilla-lote: 1102 filas: 0 hechas, 0 saltadas (ya hechas), 1102 fallidas\n"
+                      "filas 2, 3, 4, 5, 6, 8, 10, 12, 14, 16 y 1092 más: sin foto\n"
+                      "resultados: partes/lote.jsonl\n");
+  const std::vector<uint8_t> b = LeerBytes(dir / "partes/lote.jsonl");
+  EXPECT_TRUE(std::string(b.begin(), b.end()) == unidas) << b.size() << " bytes, not " << unidas.size();
+}
+
 TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaCorridaSeRechaza) {
   const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                                "Uno,s,a,e,N,foto.png,hoja\nDos,s,a,e,N,foto.png,\n");
