@@ -25,7 +25,7 @@ struct HechosFila {
   // For a cover made or skipped, each kind of warning or error the review
   // found, once, with the phrase of its first finding, in the order found.
   std::vector<std::pair<std::string, std::string>> avisos;
-  int marco = 0;  // the worst finding that frames its tile (lote/hoja.h)
+  int marco = 0;  // the worst finding that frames its tile: MarcoDeHoja
 };
 
 HechosFila HechosDe(const RegistroFila& r);

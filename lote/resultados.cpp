@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -259,18 +258,30 @@ Resultado<Partes> BuscarPartes(const std::string& salida) {
 // to `nombres`.
 Resultado<void> LeerResultados(const std::string& fichero, Apuntes& registros,
                                std::vector<std::pair<int, std::string>>& nombres) {
-  std::ifstream entrada(fichero, std::ios::binary);
-  if (!entrada) return FalloSistema("open", fichero, errno);
-  std::string linea;
-  while (std::getline(entrada, linea)) {
-    if (entrada.eof()) break;
-    Resultado<RegistroFila> r = DeLinea(linea);
-    if (!r) return Fallo{fichero + ": " + r.fallo().texto};
-    registros.Anotar(*r);
-    nombres.emplace_back(r->fila, std::move(r->fichero));
+  Descriptor d{::open(fichero.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (d.fd < 0) return FalloSistema("open", fichero, errno);
+  struct stat st;
+  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", fichero, errno);
+  if (S_ISDIR(st.st_mode)) return FalloSistema("read", fichero, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Fallo{fichero + ": no es un fichero"};
+  std::string resto;  // the line begun
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(d.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FalloSistema("read", fichero, errno);
+    if (n == 0) return {};
+    const size_t mirado = resto.size();  // no line feed before it
+    resto.append(buf, static_cast<size_t>(n));
+    size_t inicio = 0;
+    for (size_t nl; (nl = resto.find('\n', std::max(inicio, mirado))) != std::string::npos; inicio = nl + 1) {
+      Resultado<RegistroFila> r = DeLinea(std::string_view(resto).substr(inicio, nl - inicio));
+      if (!r) return Fallo{fichero + ": " + r.fallo().texto};
+      registros.Anotar(*r);
+      nombres.emplace_back(r->fila, std::move(r->fichero));
+    }
+    resto.erase(0, inicio);
   }
-  if (entrada.bad()) return FalloSistema("read", fichero, errno);
-  return {};
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include "lote/hoja.h"
 #include "lote/registro.h"
 
-// The summary of rows given one at a time, in row order, keeping per row no
-// more than a failure text shared with other rows or new to the run.
+// The summary of rows given one at a time, in row order. It keeps no row:
+// the counts, each distinct failure text with its first ten rows (the
+// summary prints each one), each kind of warning with its phrase.
 class Resumidor {
  public:
   void Anotar(const HechosFila& h);

@@ -1580,6 +1580,15 @@ TEST_F(Banco, AlUnirUnaParteDeMuchosMegasEntraEntera) {
                       "resultados: partes/lote.jsonl\n");
   const std::vector<uint8_t> b = LeerBytes(dir / "partes/lote.jsonl");
   EXPECT_TRUE(std::string(b.begin(), b.end()) == unidas) << b.size() << " bytes, not " << unidas.size();
+  // A part that cannot be read stops the merge; the merged file stays as it
+  // was.
+  fs::remove(dir / "partes/lote.parte-1-de-2.jsonl");
+  fs::create_directory(dir / "partes/lote.parte-1-de-2.jsonl");
+  const Corrida d = Lote({"--unir", "partes"});
+  EXPECT_EQ(d.estado, 2);
+  EXPECT_EQ(d.errores, "brenilla-lote: read partes/lote.parte-1-de-2.jsonl: is a directory\n");
+  EXPECT_EQ(d.salida, "");
+  EXPECT_TRUE(LeerBytes(dir / "partes/lote.jsonl") == b);
 }
 
 TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaCorridaSeRechaza) {
