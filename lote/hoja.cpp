@@ -278,11 +278,16 @@ HechosFila HechosDe(const RegistroFila& r) {
   std::set<std::string> vistas;
   for (const nlohmann::ordered_json& f : r.revision) {
     if (!f.is_object()) continue;
-    const std::string g = f.value("gravedad", "");
+    // A key of another kind (a part's file may hold anything) counts as absent.
+    const auto texto = [&f](const char* clave, const std::string& si) {
+      const auto v = f.find(clave);
+      return v != f.end() && v->is_string() ? v->get<std::string>() : si;
+    };
+    const std::string g = texto("gravedad", "");
     if (g != "aviso" && g != "error") continue;
-    std::string clase = f.value("clase", "");
+    std::string clase = texto("clase", "");
     if (!vistas.insert(clase).second) continue;
-    std::string resumen = f.value("resumen", clase);
+    std::string resumen = texto("resumen", clase);
     h.avisos.emplace_back(std::move(clase), std::move(resumen));
   }
   return h;

@@ -1591,6 +1591,22 @@ TEST_F(Banco, AlUnirUnaParteDeMuchosMegasEntraEntera) {
   EXPECT_TRUE(LeerBytes(dir / "partes/lote.jsonl") == b);
 }
 
+TEST_F(Banco, AlUnirHallazgosConClavesDeOtraClaseCuentanComoSinEllas) {
+  // A part's file may hold anything that reads as a line: a finding whose
+  // gravedad or clase is no text is counted as one without them.
+  fs::create_directories(dir / "partes");
+  EscribirFichero(dir / "partes/lote.parte-0-de-1.jsonl",
+                  std::string(R"({"fila":2,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":[],)") +
+                      R"("revision":[{"gravedad":1},{"clase":7,"gravedad":"aviso"},"nota",)" +
+                      R"({"clase":"a","gravedad":"error","resumen":"con a"}],"huella":""})" + "\n");
+  const Corrida u = Lote({"--unir", "partes"});
+  EXPECT_EQ(u.estado, 0) << u.errores;
+  EXPECT_EQ(u.salida, "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas\n"
+                      "1 portada \n"
+                      "1 portada con a\n"
+                      "resultados: partes/lote.jsonl\n");
+}
+
 TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaCorridaSeRechaza) {
   const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                                "Uno,s,a,e,N,foto.png,hoja\nDos,s,a,e,N,foto.png,\n");
