@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <nettle/sha2.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "base/cpu.h"
 #include "base/fichero.h"
@@ -157,17 +159,12 @@ Gravedad GravedadDe(const nlohmann::ordered_json& h) {
 // What a tile shows.
 enum class Casilla { hecha, fallida, sinHacer };
 
-Casilla CasillaDe(const RegistroFila& r) {
+Casilla CasillaDe(const HechosFila& r) {
   if (r.estado == kHecha || r.estado == kSaltada) return Casilla::hecha;
   return r.estado == kFallida ? Casilla::fallida : Casilla::sinHacer;
 }
 
-// The worst of the row's findings that frame a tile.
-Gravedad GravedadMarco(const RegistroFila& r) {
-  Gravedad peor = Gravedad::nota;
-  for (const nlohmann::ordered_json& h : r.revision) peor = std::min(peor, GravedadDe(h));
-  return peor;
-}
+Gravedad GravedadMarco(const HechosFila& r) { return static_cast<Gravedad>(r.marco); }
 
 // A text of the sheet's own, centred on `centroX`.
 void Centrado(Lienzo& hoja, std::string_view texto, int centroX, int arriba, int escala, Color c) {
@@ -202,7 +199,7 @@ void PintarCabecera(Lienzo& hoja, const std::string& titulo, size_t k, size_t n)
 
 // One tile at (x, y) but its thumbnail: the frame, the grey or failed
 // ground, the row and the cover's name under it.
-void PintarCasilla(Lienzo& hoja, const RegistroFila& r, int x, int y) {
+void PintarCasilla(Lienzo& hoja, const HechosFila& r, int x, int y) {
   const Casilla c = CasillaDe(r);
   const Gravedad g = c == Casilla::fallida ? Gravedad::error : GravedadMarco(r);
   if (g != Gravedad::nota)
@@ -218,11 +215,9 @@ void PintarCasilla(Lienzo& hoja, const RegistroFila& r, int x, int y) {
 }
 
 // What a sheet shows, as a digest: the same digest, the same sheet.
-std::string ClaveHoja(const std::vector<RegistroFila>& registros, size_t desde, size_t hasta, const std::string& titulo,
-                      size_t k, size_t n) {
+std::string ClaveHoja(const std::vector<HechosFila>& registros, const std::string& titulo, size_t k, size_t n) {
   std::string texto = "hoja 2\n" + titulo + "\n" + std::to_string(k) + "/" + std::to_string(n) + "\n";
-  for (size_t i = desde; i < hasta; ++i) {
-    const RegistroFila& r = registros[i];
+  for (const HechosFila& r : registros) {
     texto += std::to_string(r.fila) + "\t" + r.fichero + "\t" + std::to_string(static_cast<int>(CasillaDe(r))) + "\t" +
              r.huella + "\t" + NombreGravedad(GravedadMarco(r)) + "\n";
   }
@@ -248,11 +243,10 @@ std::map<std::string, std::string> LeerClaves(const std::string& fichero) {
   return claves;
 }
 
-// Draws sheet k of n, the tiles from `desde` to `hasta`, and writes it at `ruta`.
-Resultado<void> PintarHoja(const std::vector<RegistroFila>& registros, size_t desde, size_t hasta,
-                           const std::string& carpeta, const std::string& ruta, const std::string& titulo, size_t k,
-                           size_t n, int hilos) {
-  const int enHoja = static_cast<int>(hasta - desde);
+// Draws sheet k of n, the tiles of `registros`, and writes it at `ruta`.
+Resultado<void> PintarHoja(const std::vector<HechosFila>& registros, const std::string& carpeta,
+                           const std::string& ruta, const std::string& titulo, size_t k, size_t n, int hilos) {
+  const int enHoja = static_cast<int>(registros.size());
   const int filas = std::max(1, (enHoja + kColumnasHoja - 1) / kColumnasHoja);
   Resultado<Lienzo> hoja = NuevoLienzo(kAnchoHoja, kAltoCabecera + kMargen + filas * kPasoY);
   if (!hoja) return hoja.fallo();
@@ -262,8 +256,8 @@ Resultado<void> PintarHoja(const std::vector<RegistroFila>& registros, size_t de
   // Tiles first; the thumbnails, read by several threads, each land in a
   // rectangle of their own.
   std::vector<std::pair<size_t, std::pair<int, int>>> covers;
-  for (size_t i = desde; i < hasta; ++i) {
-    const int t = static_cast<int>(i - desde);
+  for (size_t i = 0; i < registros.size(); ++i) {
+    const int t = static_cast<int>(i);
     const int x = kMargen + (t % kColumnasHoja) * kPasoX, y = kAltoCabecera + kMargen + (t / kColumnasHoja) * kPasoY;
     PintarCasilla(*hoja, registros[i], x, y);
     if (CasillaDe(registros[i]) == Casilla::hecha) covers.push_back({i, {x + kMarco, y + kMarco}});
@@ -312,32 +306,91 @@ std::vector<std::string> RutasHojas(const std::string& ruta, size_t n) {
   return rutas;
 }
 
+int MarcoDeHoja(const nlohmann::ordered_json& revision) {
+  Gravedad peor = Gravedad::nota;
+  for (const nlohmann::ordered_json& h : revision) peor = std::min(peor, GravedadDe(h));
+  return static_cast<int>(peor);
+}
+
+HechosFila HechosDe(const RegistroFila& r) {
+  HechosFila h;
+  h.fila = r.fila;
+  h.fichero = r.fichero;
+  h.estado = r.estado;
+  h.fallo = r.fallo;
+  h.huella = r.huella;
+  h.marco = MarcoDeHoja(r.revision);
+  // Only covers there are: a failed row is told by its failure, a row left
+  // undone not at all.
+  if (r.estado != kHecha && r.estado != kSaltada) return h;
+  std::set<std::string> vistas;
+  for (const nlohmann::ordered_json& f : r.revision) {
+    if (!f.is_object()) continue;
+    // A key of another kind (a part's file may hold anything) counts as absent.
+    const auto texto = [&f](const char* clave, const std::string& si) {
+      const auto v = f.find(clave);
+      return v != f.end() && v->is_string() ? v->get<std::string>() : si;
+    };
+    const std::string g = texto("gravedad", "");
+    std::string clase = texto("clase", "");
+    // A cover the review could not look at is counted too, though that
+    // finding is only a note.
+    if (g != "aviso" && g != "error" && clase != "revision_fallida") continue;
+    if (!vistas.insert(clase).second) continue;
+    std::string resumen = texto("resumen", clase);
+    h.avisos.emplace_back(std::move(clase), std::move(resumen));
+  }
+  return h;
+}
+
+Hojas::Hojas(std::string carpeta, const std::string& ruta, int hilos, size_t filas)
+    : carpeta_(std::move(carpeta)),
+      // No more threads than CPUs to run them.
+      hilos_(std::clamp(hilos, 1, CpusDisponibles())),
+      rutas_(RutasHojas(ruta, filas)),
+      fichero_(carpeta_ + "/.lote/hojas"),
+      guardar_(!SinEnlaces(carpeta_, carpeta_ + "/.lote")),
+      // The title: the name given to --hoja, without its folder and extension.
+      titulo_(std::filesystem::path(ruta).stem().string()) {
+  if (guardar_) antes_ = LeerClaves(fichero_);
+}
+
+Resultado<void> Hojas::Anotar(HechosFila h) {
+  enHoja_.push_back(std::move(h));
+  if (enHoja_.size() < static_cast<size_t>(kColumnasHoja * kFilasHoja) || hecha_ + 1 >= rutas_.size()) return {};
+  return Dibujar();
+}
+
+// The sheet of the rows given since the last one: drawn unless the digest
+// kept for it is its tiles' and it is still whole.
+Resultado<void> Hojas::Dibujar() {
+  const size_t h = hecha_++;
+  const std::string clave = ClaveHoja(enHoja_, titulo_, h + 1, rutas_.size());
+  std::error_code ec;
+  const std::string absoluta = std::filesystem::absolute(rutas_[h], ec).lexically_normal().string();
+  if (antes_[absoluta] != clave || !PortadaEntera(rutas_[h]))
+    if (Resultado<void> r = PintarHoja(enHoja_, carpeta_, rutas_[h], titulo_, h + 1, rutas_.size(), hilos_); !r)
+      return r.fallo();
+  antes_[absoluta] = clave;
+  enHoja_.clear();
+  return {};
+}
+
+Resultado<std::vector<std::string>> Hojas::Terminar() {
+  while (hecha_ < rutas_.size())
+    if (Resultado<void> r = Dibujar(); !r) return r.fallo();
+  // A digest that cannot be kept only costs the next run a redraw.
+  std::string claves;
+  for (const auto& [donde, clave] : antes_)
+    if (!clave.empty()) claves += clave + " " + donde + "\n";
+  if (guardar_) (void)EscribirTexto(fichero_, claves);
+  return rutas_;
+}
+
 Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& registros,
                                                const std::string& carpeta, const std::string& ruta, int hilos) {
-  // No more threads than CPUs to run them.
-  hilos = std::clamp(hilos, 1, CpusDisponibles());
-  const std::vector<std::string> rutas = RutasHojas(ruta, registros.size());
-  const size_t porHoja = kColumnasHoja * kFilasHoja;
-  const std::string fichero = carpeta + "/.lote/hojas";
-  const bool guardar = !SinEnlaces(carpeta, carpeta + "/.lote");
-  std::map<std::string, std::string> antes = guardar ? LeerClaves(fichero) : std::map<std::string, std::string>{};
-  // The title: the name given to --hoja, without its folder and extension.
-  const std::string titulo = std::filesystem::path(ruta).stem().string();
-  std::string claves;
-  for (size_t h = 0; h < rutas.size(); ++h) {
-    const size_t desde = h * porHoja, hasta = std::min(registros.size(), desde + porHoja);
-    const std::string clave = ClaveHoja(registros, desde, hasta, titulo, h + 1, rutas.size());
-    std::error_code ec;
-    const std::string absoluta = std::filesystem::absolute(rutas[h], ec).lexically_normal().string();
-    if (antes[absoluta] != clave || !PortadaEntera(rutas[h])) {
-      if (Resultado<void> r = PintarHoja(registros, desde, hasta, carpeta, rutas[h], titulo, h + 1, rutas.size(), hilos); !r)
-        return r.fallo();
-    }
-    antes[absoluta] = clave;
-  }
-  // A digest that cannot be kept only costs the next run a redraw.
-  for (const auto& [donde, clave] : antes)
-    if (!clave.empty()) claves += clave + " " + donde + "\n";
-  if (guardar) (void)EscribirTexto(fichero, claves);
-  return rutas;
+  Hojas hojas(carpeta, ruta, hilos, registros.size());
+  for (const RegistroFila& r : registros)
+    if (Resultado<void> a = hojas.Anotar(HechosDe(r)); !a) return a.fallo();
+  return hojas.Terminar();
 }

@@ -7,11 +7,28 @@
 // "FALLIDA", a row not yet made a grey one marked "SIN HACER".
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fallo.h"
 #include "lote/registro.h"
+
+// What the end of a run keeps of a row's record once it is over, for the
+// summary and the sheets: its findings reduced to the warning kinds the
+// summary counts and the frame its tile gets.
+struct HechosFila {
+  int fila = 0;
+  std::string fichero, estado, fallo, huella;
+  // For a cover made or skipped, each kind of warning or error the review
+  // found, once, with the phrase of its first finding, in the order found.
+  std::vector<std::pair<std::string, std::string>> avisos;
+  int marco = 0;  // the worst finding that frames its tile: MarcoDeHoja
+};
+
+HechosFila HechosDe(const RegistroFila& r);
 
 // Thumbnails are the cover shrunk 16 times (155 × 219 for a cover), 10 a row
 // and 8 rows a sheet, in row order. A cover's thumbnail is read from
@@ -36,6 +53,35 @@ Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& 
 // cover is removed. Nothing else when it cannot be: the sheet then decodes
 // the cover.
 void GuardarMiniatura(const std::string& trabajo, const std::string& salida, const std::string& fichero);
+
+// The same, the rows given one at a time in row order: each sheet is drawn
+// once its rows are all given, so that no more than a sheet's rows are held.
+class Hojas {
+ public:
+  // For `filas` rows.
+  Hojas(std::string carpeta, const std::string& ruta, int hilos, size_t filas);
+  // The next row; a failure is the writer's, and no sheet more is drawn.
+  Resultado<void> Anotar(HechosFila h);
+  // The sheets still to draw drawn, their digests kept; their paths.
+  Resultado<std::vector<std::string>> Terminar();
+
+ private:
+  Resultado<void> Dibujar();
+
+  std::string carpeta_;
+  int hilos_;
+  std::vector<std::string> rutas_;
+  std::string fichero_;
+  bool guardar_;
+  std::string titulo_;
+  std::map<std::string, std::string> antes_;
+  std::vector<HechosFila> enHoja_;
+  size_t hecha_ = 0;  // sheets done
+};
+
+// The worst finding of a review that frames a tile, as HechosFila::marco
+// keeps it.
+int MarcoDeHoja(const nlohmann::ordered_json& revision);
 
 // The paths HacerHojas writes for `n` rows.
 std::vector<std::string> RutasHojas(const std::string& ruta, size_t n);

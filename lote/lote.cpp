@@ -178,7 +178,8 @@ int Correr(const Opciones& op, const Catalogo& cat) {
   ElectorCpu elector(std::move(cpus), op.salida + "/.lote", "cerrojo-" + NombreParte(op));
   Tanda tanda(preparador, std::move(*programas), std::move(filas), hilos, std::move(elector));
   tanda.PararTras(op.pararTras, op.pararYa);
-  std::vector<RegistroFila> registros = tanda.Correr();
+  Apuntes registros(carpetas->trabajo);
+  tanda.Correr(registros);
   std::string nota = cat.separador == ';' ? "catálogo con ';' como separador" : "";
   if (tanda.Detenida())
     nota += (nota.empty() ? "" : "\n") + std::string("detenido por --halt ") + (op.pararYa ? "now" : "soon") +

@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "base/cpu.h"
 #include "base/fichero.h"
+#include "base/fichero_entero.h"
 #include "lote/aviso.h"
 #include "lote/ficheros.h"
 #include "lote/hoja.h"
@@ -33,32 +40,190 @@ void Decir(const std::string& texto, int& estado, bool& fallo) {
 
 }  // namespace
 
-int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
-             const std::string& hoja, int hilos, const std::string& nota) {
-  std::sort(registros.begin(), registros.end(),
-            [](const RegistroFila& a, const RegistroFila& b) { return a.fila < b.fila; });
-  std::string lineas;
-  for (const RegistroFila& r : registros) lineas += ALinea(r) + "\n";
-  int estado = EstadoSalida(registros);
+namespace {
+
+void PonerTexto(std::string& b, std::string_view t) {
+  const auto n = static_cast<uint32_t>(t.size());
+  b.append(reinterpret_cast<const char*>(&n), sizeof n);
+  b.append(t);
+}
+
+void PonerEntero(std::string& b, int v) { b.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// Reads back what PonerTexto and PonerEntero put; false past the end.
+struct Lector {
+  std::string_view b;
+  bool Texto(std::string& t) {
+    uint32_t n;
+    if (b.size() < sizeof n) return false;
+    std::memcpy(&n, b.data(), sizeof n);
+    if (b.size() - sizeof n < n) return false;
+    t.assign(b.substr(sizeof n, n));
+    b.remove_prefix(sizeof n + n);
+    return true;
+  }
+  bool Entero(int& v) {
+    if (b.size() < sizeof v) return false;
+    std::memcpy(&v, b.data(), sizeof v);
+    b.remove_prefix(sizeof v);
+    return true;
+  }
+};
+
+}  // namespace
+
+Apuntes::Apuntes(const std::string& carpeta) {
+  std::string plantilla = carpeta + "/.apuntes-XXXXXX";
+  fd_ = ::mkostemp(plantilla.data(), O_CLOEXEC);
+  if (fd_ < 0) return;
+  ::unlink(plantilla.c_str());
+  ruta_ = plantilla;
+  escribible_ = true;
+}
+
+Apuntes::~Apuntes() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Apuntes::Anotar(const RegistroFila& r) {
+  const HechosFila h = HechosDe(r);
+  std::string b;
+  PonerTexto(b, ALinea(r));
+  PonerEntero(b, h.fila);
+  for (const std::string* t : {&h.fichero, &h.estado, &h.fallo, &h.huella}) PonerTexto(b, *t);
+  PonerEntero(b, h.marco);
+  PonerEntero(b, static_cast<int>(h.avisos.size()));
+  for (const auto& [clase, resumen] : h.avisos) {
+    PonerTexto(b, clase);
+    PonerTexto(b, resumen);
+  }
+  const auto largo = static_cast<uint32_t>(b.size());
+  if (escribible_) {
+    size_t hecho = 0;
+    while (hecho < b.size()) {
+      const ssize_t n = ::pwrite(fd_, b.data() + hecho, b.size() - hecho, static_cast<off_t>(fin_ + static_cast<int64_t>(hecho)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      hecho += static_cast<size_t>(n);
+    }
+    if (hecho == b.size()) {
+      indice_.push_back({r.fila, largo, fin_});
+      fin_ += static_cast<int64_t>(largo);
+      return;
+    }
+    escribible_ = false;  // a full disk: the records written stay readable, the rest stay here
+  }
+  enMemoria_.push_back(std::move(b));
+  indice_.push_back({r.fila, largo, -static_cast<int64_t>(enMemoria_.size())});
+}
+
+void Apuntes::Ordenar() {
+  std::stable_sort(indice_.begin(), indice_.end(), [](const Entrada& a, const Entrada& b) { return a.fila < b.fila; });
+}
+
+Resultado<void> Apuntes::Leer(size_t i, std::string& linea, HechosFila& h) const {
+  const Entrada& e = indice_[i];
+  std::string leido;
+  std::string_view b;
+  if (e.donde < 0) {
+    b = enMemoria_[static_cast<size_t>(-1 - e.donde)];
+  } else {
+    leido.resize(e.largo);
+    size_t hecho = 0;
+    while (hecho < leido.size()) {
+      const ssize_t n = ::pread(fd_, leido.data() + hecho, leido.size() - hecho, static_cast<off_t>(e.donde + static_cast<int64_t>(hecho)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return FalloSistema("read", ruta_, errno);
+      if (n == 0) return FalloSistema("read", ruta_, EIO);
+      hecho += static_cast<size_t>(n);
+    }
+    b = leido;
+  }
+  Lector l{b};
+  int avisos = 0;
+  h = HechosFila{};
+  bool bien = l.Texto(linea) && l.Entero(h.fila);
+  for (std::string* t : {&h.fichero, &h.estado, &h.fallo, &h.huella}) bien = bien && l.Texto(*t);
+  bien = bien && l.Entero(h.marco) && l.Entero(avisos);
+  for (int k = 0; bien && k < avisos; ++k) {
+    std::pair<std::string, std::string> a;
+    bien = l.Texto(a.first) && l.Texto(a.second);
+    h.avisos.push_back(std::move(a));
+  }
+  if (!bien) return FalloSistema("read", ruta_, EIO);
+  return {};
+}
+
+namespace {
+
+// Writes the records in row order at `resultados`, whole or not at all (a
+// link there replaced, never written through), each given to `resumen` as
+// it goes.
+Resultado<void> EscribirResultados(const Apuntes& registros, const std::string& resultados, Resumidor& resumen) {
+  struct stat st;
+  if (::lstat(resultados.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(resultados.c_str()) != 0)
+    return FalloSistema("open", resultados, errno);
+  Resultado<FicheroEntero> f = FicheroEntero::Abrir(resultados);
+  if (!f) return f.fallo();
+  std::string lineas, linea;
+  HechosFila h;
+  for (size_t i = 0; i < registros.size(); ++i) {
+    if (Resultado<void> l = registros.Leer(i, linea, h); !l) return l;
+    resumen.Anotar(h);
+    lineas += linea;
+    lineas += '\n';
+    if (lineas.size() >= (size_t{1} << 20) || i + 1 == registros.size()) {
+      if (!EscribirEntero(f->fd(), lineas)) return FalloSistema("write", resultados, errno);
+      lineas.clear();
+    }
+  }
+  return f->Terminar();
+}
+
+}  // namespace
+
+int Concluir(Apuntes& registros, const std::string& resultados, const std::string& carpeta, const std::string& hoja,
+             int hilos, const std::string& nota) {
+  registros.Ordenar();
+  Resumidor resumen;
+  int estado = kLoteHecho;
   // The summary points at the results only when they are this run's.
   std::string donde = resultados;
-  if (Resultado<void> w = EscribirTexto(resultados, lineas); !w) {
+  if (Resultado<void> w = EscribirResultados(registros, resultados, resumen); !w) {
     Avisar(w.fallo().texto);
     estado = kLoteConFallos;
     donde = "no se pudieron escribir: " + w.fallo().texto;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(resultados, ec)))
       donde += " (el " + resultados + " que hay es de una ejecución anterior)";
+    // The summary counts every row still.
+    resumen = Resumidor();
+    std::string linea;
+    HechosFila h;
+    for (size_t i = 0; i < registros.size(); ++i)
+      if (registros.Leer(i, linea, h)) resumen.Anotar(h);
   }
+  if (resumen.Estado() != kLoteHecho) estado = kLoteConFallos;
   bool falloSalida = false;
-  Decir(Resumen(registros, donde, nota), estado, falloSalida);
+  Decir(resumen.Texto(donde, nota), estado, falloSalida);
   if (hoja.empty()) return estado;
-  Resultado<std::vector<std::string>> h = HacerHojas(registros, carpeta, hoja, hilos);
-  if (!h) {
-    Avisar(h.fallo().texto);
+  Hojas hojas(carpeta, hoja, hilos, registros.size());
+  std::string linea;
+  HechosFila h;
+  for (size_t i = 0; i < registros.size(); ++i) {
+    Resultado<void> a = registros.Leer(i, linea, h);
+    if (a) a = hojas.Anotar(std::move(h));
+    if (!a) {
+      Avisar(a.fallo().texto);
+      return kLoteConFallos;
+    }
+  }
+  Resultado<std::vector<std::string>> rutas = hojas.Terminar();
+  if (!rutas) {
+    Avisar(rutas.fallo().texto);
     return kLoteConFallos;
   }
-  for (const std::string& ruta : *h) Decir("hoja: " + ruta + "\n", estado, falloSalida);
+  for (const std::string& ruta : *rutas) Decir("hoja: " + ruta + "\n", estado, falloSalida);
   return estado;
 }
 
@@ -94,17 +259,35 @@ Resultado<Partes> BuscarPartes(const std::string& salida) {
   return p;
 }
 
-// The records of one results file.
-Resultado<std::vector<RegistroFila>> LeerResultados(const std::string& fichero) {
-  std::vector<RegistroFila> registros;
-  const std::string texto = LeerTexto(fichero);
-  size_t inicio = 0;
-  for (size_t nl; (nl = texto.find('\n', inicio)) != std::string::npos; inicio = nl + 1) {
-    Resultado<RegistroFila> r = DeLinea(std::string_view(texto).substr(inicio, nl - inicio));
-    if (!r) return Fallo{fichero + ": " + r.fallo().texto};
-    registros.push_back(std::move(*r));
+// The records of one results file, read a line at a time into `registros`
+// (a last line without its line feed is not one); each one's file name goes
+// to `nombres`.
+Resultado<void> LeerResultados(const std::string& fichero, Apuntes& registros,
+                               std::vector<std::pair<int, std::string>>& nombres) {
+  Descriptor d{::open(fichero.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (d.fd < 0) return FalloSistema("open", fichero, errno);
+  struct stat st;
+  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", fichero, errno);
+  if (S_ISDIR(st.st_mode)) return FalloSistema("read", fichero, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Fallo{fichero + ": no es un fichero"};
+  std::string resto;  // the line begun
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(d.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FalloSistema("read", fichero, errno);
+    if (n == 0) return {};
+    const size_t mirado = resto.size();  // no line feed before it
+    resto.append(buf, static_cast<size_t>(n));
+    size_t inicio = 0;
+    for (size_t nl; (nl = resto.find('\n', std::max(inicio, mirado))) != std::string::npos; inicio = nl + 1) {
+      Resultado<RegistroFila> r = DeLinea(std::string_view(resto).substr(inicio, nl - inicio));
+      if (!r) return Fallo{fichero + ": " + r.fallo().texto};
+      registros.Anotar(*r);
+      nombres.emplace_back(r->fila, std::move(r->fichero));
+    }
+    resto.erase(0, inicio);
   }
-  return registros;
 }
 
 }  // namespace
@@ -128,20 +311,19 @@ int UnirPartes(const Opciones& op) {
     Avisar("no se une nada hasta que estén todas: " + op.salida + "/lote.jsonl queda como estaba");
     return kLoteConFallos;
   }
-  std::vector<RegistroFila> registros;
+  Apuntes registros(op.salida);
+  std::vector<std::pair<int, std::string>> nombres;  // each row's and its file's
   for (const std::string& f : partes->ficheros) {
-    Resultado<std::vector<RegistroFila>> r = LeerResultados(f);
-    if (!r) {
+    if (Resultado<void> r = LeerResultados(f, registros, nombres); !r) {
       Avisar(r.fallo().texto);
       return kLoteNoEmpieza;
     }
-    registros.insert(registros.end(), std::make_move_iterator(r->begin()), std::make_move_iterator(r->end()));
   }
   std::vector<std::string> enCatalogo;
   Protegidos protegidos(op.salida);
-  for (const RegistroFila& r : registros) {
-    enCatalogo.push_back(r.fichero);
-    protegidos.Portada(r.fichero, r.fila);
+  for (const auto& [fila, fichero] : nombres) {
+    enCatalogo.push_back(fichero);
+    protegidos.Portada(fichero, fila);
   }
   if (!op.hoja.empty())
     for (const std::string& ruta : RutasHojas(op.hoja, registros.size()))

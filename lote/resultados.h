@@ -2,19 +2,59 @@
 // merge of the parts of a run made on several machines.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/fallo.h"
 #include "lote/opciones.h"
 #include "lote/registro.h"
+#include "lote/resumen.h"
 
-// Sorts the records by row, writes them as the results file `resultados`,
-// prints the summary (with `nota`, see Resumen) and, with `hoja`, makes the sheets from the covers in
-// `carpeta`. Gives the exit status. Results that cannot be written are said
-// on standard error, and the summary then says so in place of their path
-// (and that a file already there is an earlier run's).
-int Concluir(std::vector<RegistroFila>& registros, const std::string& resultados, const std::string& carpeta,
-             const std::string& hoja, int hilos, const std::string& nota = "");
+// A run's records as its rows end, kept in a file rather than in memory:
+// each one's line of the results file and its HechosFila, while memory
+// holds only its row and where it lies (16 bytes a record). The file, in
+// `carpeta`, is removed as soon as it is made, so that a run killed leaves
+// nothing of it; where it cannot be made or written, the records go on in
+// memory, whole as in the file.
+class Apuntes {
+ public:
+  explicit Apuntes(const std::string& carpeta);
+  ~Apuntes();
+  Apuntes(const Apuntes&) = delete;
+  Apuntes& operator=(const Apuntes&) = delete;
+
+  void Anotar(const RegistroFila& r);
+  size_t size() const { return indice_.size(); }
+  // In row order from now on (rows alike in the order given).
+  void Ordenar();
+  // Record i: its line (no line feed) and its facts; "read RUTA: reason"
+  // when the file will not give it back.
+  Resultado<void> Leer(size_t i, std::string& linea, HechosFila& h) const;
+
+ private:
+  struct Entrada {
+    int fila;
+    uint32_t largo;
+    int64_t donde;  // negative: enMemoria_[-1 - donde]
+  };
+  std::vector<Entrada> indice_;
+  std::vector<std::string> enMemoria_;
+  std::string ruta_;
+  int fd_ = -1;
+  bool escribible_ = false;
+  int64_t fin_ = 0;
+};
+
+// Writes the records in row order as the results file `resultados`, prints
+// the summary (with `nota`, see Resumen) and, with `hoja`, makes the sheets
+// from the covers in `carpeta`, reading the records back one at a time.
+// Gives the exit status. Results that cannot be written are said on
+// standard error, and the summary then says so in place of their path (and
+// that a file already there is an earlier run's).
+int Concluir(Apuntes& registros, const std::string& resultados, const std::string& carpeta, const std::string& hoja,
+             int hilos, const std::string& nota = "");
 
 // The results file of a run or of one of its parts.
 std::string RutaResultados(const Opciones& op);

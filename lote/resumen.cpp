@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +10,8 @@
 namespace {
 
 using nlohmann::ordered_json;
+
+constexpr size_t kNombradas = 10;  // rows named on a failure's line
 
 std::string Cuenta(size_t n, std::string_view uno, std::string_view varios) {
   return std::to_string(n) + " " + std::string(n == 1 ? uno : varios);
@@ -66,30 +67,6 @@ constexpr Glosa kGlosas[] = {
     {"page: cannot allocate ", "", "faltó memoria: baje -j"},
 };
 
-// One line for each failure text, in the order of the first row that has
-// it: "fila 3: TEXT", or "filas 3, 7, 12: TEXT" when several rows failed
-// alike (past ten rows, "... y N más").
-std::string Fallos(const std::vector<RegistroFila>& registros) {
-  std::vector<std::pair<std::string, std::vector<int>>> grupos;
-  std::map<std::string, size_t> donde;
-  for (const RegistroFila& r : registros) {
-    if (r.estado != kFallida) continue;
-    const auto [it, nuevo] = donde.try_emplace(r.fallo, grupos.size());
-    if (nuevo) grupos.push_back({r.fallo, {}});
-    grupos[it->second].second.push_back(r.fila);
-  }
-  constexpr size_t kNombradas = 10;
-  std::string s;
-  for (const auto& [fallo, filas] : grupos) {
-    s += filas.size() == 1 ? "fila " : "filas ";
-    for (size_t i = 0; i < filas.size() && i < kNombradas; ++i) s += (i ? ", " : "") + std::to_string(filas[i]);
-    if (filas.size() > kNombradas) s += " y " + std::to_string(filas.size() - kNombradas) + " más";
-    const std::string glosa = GlosaDeFallo(fallo);
-    s += ": " + Visible(fallo) + (glosa.empty() ? "" : " (" + glosa + ")") + "\n";
-  }
-  return s;
-}
-
 }  // namespace
 
 std::string GlosaDeFallo(std::string_view fallo) {
@@ -100,51 +77,61 @@ std::string GlosaDeFallo(std::string_view fallo) {
   return {};
 }
 
-std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,
-                    const std::string& nota) {
-  size_t hechas = 0, saltadas = 0, fallidas = 0, sinHacer = 0;
-  for (const RegistroFila& r : registros) {
-    if (r.estado == kHecha) ++hechas;
-    else if (r.estado == kSaltada) ++saltadas;
-    else if (r.estado == kFallida) ++fallidas;
-    else ++sinHacer;
+// A row for the summary: its count; its failure, folded with the rows
+// that failed alike (ten of them named, then only counted); each kind of
+// warning counted once a cover, with the phrase of the first one seen.
+void Resumidor::Anotar(const HechosFila& h) {
+  ++filas_;
+  if (h.estado == kHecha) ++hechas_;
+  else if (h.estado == kSaltada) ++saltadas_;
+  else if (h.estado == kFallida) ++fallidas_;
+  else ++sinHacer_;
+  if (h.estado == kFallida) {
+    const auto [it, nuevo] = donde_.try_emplace(h.fallo, grupos_.size());
+    if (nuevo) grupos_.push_back({h.fallo, {}, 0});
+    Grupo& g = grupos_[it->second];
+    if (g.filas.size() < kNombradas) g.filas.push_back(h.fila);
+    ++g.cuantas;
   }
-  std::string s = "brenilla-lote: " + Cuenta(registros.size(), "fila", "filas") + ": " +
-                  Cuenta(hechas, "hecha", "hechas") + ", " +
-                  Cuenta(saltadas, "saltada (ya hecha)", "saltadas (ya hechas)") + ", " +
-                  Cuenta(fallidas, "fallida", "fallidas") + "\n";
-  s += Fallos(registros);
+  for (const auto& [clase, resumen] : h.avisos) {
+    auto& [n, frase] = porClase_[clase];
+    if (n++ == 0) frase = resumen;
+  }
+}
 
-  // The review's warnings by kind (and the covers it could not review): how
-  // many covers have each, counted once a cover, with the phrase of the
-  // first one seen. Only covers there are: a
-  // failed row is told by its failure above, a row left undone not at all.
-  std::map<std::string, std::pair<size_t, std::string>> porClase;
-  for (const RegistroFila& r : registros) {
-    if (r.estado != kHecha && r.estado != kSaltada) continue;
-    std::set<std::string> vistas;
-    for (const ordered_json& h : r.revision) {
-      if (!h.is_object()) continue;
-      const std::string g = h.value("gravedad", "");
-      const std::string clase = h.value("clase", "");
-      // A cover the review could not look at is counted too, though that
-      // finding is only a note.
-      if (g != "aviso" && g != "error" && clase != "revision_fallida") continue;
-      if (!vistas.insert(clase).second) continue;
-      auto& [n, resumen] = porClase[clase];
-      if (n++ == 0) resumen = h.value("resumen", clase);
-    }
+std::string Resumidor::Texto(const std::string& rutaResultados, const std::string& nota) const {
+  std::string s = "brenilla-lote: " + Cuenta(filas_, "fila", "filas") + ": " + Cuenta(hechas_, "hecha", "hechas") +
+                  ", " + Cuenta(saltadas_, "saltada (ya hecha)", "saltadas (ya hechas)") + ", " +
+                  Cuenta(fallidas_, "fallida", "fallidas") + "\n";
+  // One line for each failure text, in the order of the first row that has
+  // it: "fila 3: TEXT", or "filas 3, 7, 12: TEXT" when several rows failed
+  // alike (past ten rows, "... y N más").
+  for (const Grupo& g : grupos_) {
+    s += g.cuantas == 1 ? "fila " : "filas ";
+    for (size_t i = 0; i < g.filas.size(); ++i) s += (i ? ", " : "") + std::to_string(g.filas[i]);
+    if (g.cuantas > kNombradas) s += " y " + std::to_string(g.cuantas - kNombradas) + " más";
+    const std::string glosa = GlosaDeFallo(g.fallo);
+    s += ": " + Visible(g.fallo) + (glosa.empty() ? "" : " (" + glosa + ")") + "\n";
   }
-  std::vector<std::pair<std::string, std::pair<size_t, std::string>>> clases(porClase.begin(), porClase.end());
+  // The review's warnings by kind, most frequent first.
+  std::vector<std::pair<std::string, std::pair<size_t, std::string>>> clases(porClase_.begin(), porClase_.end());
   std::stable_sort(clases.begin(), clases.end(),
                    [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
   for (const auto& [clase, cuenta] : clases)
     s += Cuenta(cuenta.first, "portada", "portadas") + " " + cuenta.second + "\n";
-
-  if (sinHacer) s += "interrumpido: " + Cuenta(sinHacer, "fila sin hacer", "filas sin hacer") + "\n";
+  if (sinHacer_) s += "interrumpido: " + Cuenta(sinHacer_, "fila sin hacer", "filas sin hacer") + "\n";
   if (!nota.empty()) s += nota + "\n";
   s += "resultados: " + rutaResultados + "\n";
   return s;
+}
+
+int Resumidor::Estado() const { return hechas_ + saltadas_ == filas_ ? kLoteHecho : kLoteConFallos; }
+
+std::string Resumen(const std::vector<RegistroFila>& registros, const std::string& rutaResultados,
+                    const std::string& nota) {
+  Resumidor r;
+  for (const RegistroFila& f : registros) r.Anotar(HechosDe(f));
+  return r.Texto(rutaResultados, nota);
 }
 
 int EstadoSalida(const std::vector<RegistroFila>& registros) {

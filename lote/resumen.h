@@ -1,11 +1,41 @@
 // The summary a run prints at its end, and its exit status.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "lote/hoja.h"
 #include "lote/registro.h"
+
+// The summary of rows given one at a time, in row order. It keeps no row:
+// the counts, each distinct failure text with its first ten rows (the
+// summary prints each one), each kind of warning with its phrase.
+class Resumidor {
+ public:
+  void Anotar(const HechosFila& h);
+  // The text Resumen gives for the rows given.
+  std::string Texto(const std::string& rutaResultados, const std::string& nota = "") const;
+  // EstadoSalida for the rows given.
+  int Estado() const;
+
+ private:
+  size_t filas_ = 0, hechas_ = 0, saltadas_ = 0, fallidas_ = 0, sinHacer_ = 0;
+  // Each failure text, in the order of its first row: the first rows that
+  // have it (ten at most) and how many do.
+  struct Grupo {
+    std::string fallo;
+    std::vector<int> filas;
+    size_t cuantas = 0;
+  };
+  std::vector<Grupo> grupos_;
+  std::map<std::string, size_t> donde_;
+  // Warning kind: covers that have it, and the phrase of the first one.
+  std::map<std::string, std::pair<size_t, std::string>> porClase_;
+};
 
 // The closing summary, one line each: the count of rows, made, skipped and
 // failed; each failure as "fila N: text" (its control bytes as \xNN; a text

@@ -102,7 +102,8 @@ bool Tanda::EnMarcha() const {
 
 void Tanda::Dibujar(bool ultimo) { progreso_.Dibujar(vistos_, total_, hechos_, fallidos_, ultimo); }
 
-std::vector<RegistroFila> Tanda::Correr() {
+void Tanda::Correr(Apuntes& registros) {
+  registros_ = &registros;
   {
     SenalesDeTanda senales;
     senales_ = &senales;
@@ -131,10 +132,10 @@ std::vector<RegistroFila> Tanda::Correr() {
     reg.fila = f->fila;
     reg.fichero = preparador_.Fichero(*f);
     reg.estado = std::string(kSinHacer);
-    registros_.push_back(std::move(reg));
+    registros_->Anotar(reg);
   }
   pendientes_.clear();
-  return std::move(registros_);
+  registros_ = nullptr;
 }
 
 // The first request asks every child's group to stop and sets when those
@@ -171,7 +172,7 @@ void Tanda::Llenar(Ranura& r) {
         Fallida();
       }
       ++vistos_;
-      registros_.push_back(std::move(reg));
+      registros_->Anotar(reg);
       continue;
     }
     r.encargo = std::move(*e);
@@ -351,7 +352,8 @@ void Tanda::Acabar(Encargo& e, std::string fallo) {
   }
   if (r.estado != kSinHacer) ++vistos_;  // the progress line counts what is done
   std::string guardado = preparador_.carpetas().filas + "/" + r.fichero + ".json";
-  registros_.push_back(std::move(r));
+  registros_->Anotar(r);
+  r = RegistroFila();
   porOrdenar_.push_back({std::move(e), std::move(guardado), std::move(registro)});
 }
 

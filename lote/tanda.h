@@ -16,6 +16,7 @@
 #include "lote/hijos.h"
 #include "lote/progreso.h"
 #include "lote/registro.h"
+#include "lote/resultados.h"
 
 // The programs a row runs.
 struct Programas {
@@ -32,9 +33,9 @@ class Tanda {
   Tanda(PreparadorFilas& preparador, Programas programas, std::vector<const FilaCatalogo*> filas, int hilos,
         ElectorCpu elector);
   // Runs every row, or until a stop signal; then the stop signals are as
-  // they were when the run started, and unblocked. Gives every row's
-  // record (the rows never reached as sin_hacer) and whether it was stopped.
-  std::vector<RegistroFila> Correr();
+  // they were when the run started, and unblocked. Every row's record goes
+  // to `registros` as the row ends (the rows never reached as sin_hacer).
+  void Correr(Apuntes& registros);
   bool Interrumpida() const { return interrumpida_; }
   // After `fallos` failed rows no row is started; with `ya` the rows running
   // then are stopped as by a stop signal and left undone.
@@ -80,12 +81,12 @@ class Tanda {
   std::vector<Ranura> ranuras_;
   ElectorCpu elector_;
   Progreso progreso_;
-  std::vector<RegistroFila> registros_;
+  Apuntes* registros_ = nullptr;  // while the run lasts
   // Rows ended whose record is still to be written and whose working folder
   // is still to be removed: done once the free slots have their next child,
   // so that neither the record's sync nor the removal keeps a CPU idle.
   struct Ordenable {
-    Encargo encargo;       // its record moved to the run's list
+    Encargo encargo;       // its record given to the run's records
     std::string guardado;  // where the record goes
     std::string registro;  // the record's line; empty for a row not made
   };

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -27,8 +29,10 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
@@ -1641,6 +1645,44 @@ std::map<std::string, std::vector<uint8_t>> Contenido(const fs::path& carpeta) {
   return r;
 }
 
+// A catalogue of two sheets whose rows end out of order (-j 4): made,
+// warned, noted, failed alike past ten rows, failed on their own. The results file (digests and children's ends aside),
+// the summary and the sheets' pixels are those of tests/doradas/lote_dos_hojas.*,
+// made by the build that still held every record in memory until the end
+// (BRENILLA_REHACER_DORADAS=1 writes them again).
+TEST_F(Banco, DosHojasDeFilasDesordenadasDanLoMismoQueSiempre) {
+  std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
+  for (int i = 1; i <= 95; ++i) {
+    const std::string imagen = i == 50 ? "otra.png" : i % 7 == 0 ? "nada.png" : "foto.png";
+    const std::string titulo = "Libro " + std::to_string(i) + (i % 5 == 0 ? " LARGO" : i % 11 == 0 ? " NOTA" : "");
+    t += titulo + ",s,a,e," + "NRVAM"[i % 5] + "," + imagen + "\n";
+  }
+  const std::string cat = Catalogo("cat.csv", t);
+  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "4", "--hoja", "hoja.png"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  std::string lineas;
+  for (const std::string& l : Lineas(dir / "salida/lote.jsonl")) lineas += l + "\n";
+  // Each sheet's size and its pixels' FNV-1a digest.
+  std::string hojas;
+  for (int k = 1; k <= 2; ++k) {
+    const PngLeido p = LeerPngFichero(dir / ("hoja-" + std::to_string(k) + ".png"));
+    ASSERT_TRUE(p.valido) << k << ": " << p.error;
+    uint64_t h = 14695981039346656037ull;
+    for (const uint8_t b : p.rgba) h = (h ^ b) * 1099511628211ull;
+    hojas += std::to_string(p.ancho) + " " + std::to_string(p.alto) + " " + std::to_string(h) + "\n";
+  }
+  const std::string base = std::string(BRENILLA_FUENTES_PRUEBA) + "/doradas/lote_dos_hojas";
+  const std::pair<const char*, const std::string*> partes[] = {{".jsonl", &lineas}, {".txt", &c.salida}, {".hojas", &hojas}};
+  for (const auto& [ext, texto] : partes) {
+    if (std::getenv("BRENILLA_REHACER_DORADAS")) {
+      EscribirFichero(base + ext, *texto);
+      continue;
+    }
+    const std::vector<uint8_t> b = LeerBytes(base + ext);
+    EXPECT_EQ(*texto, std::string(b.begin(), b.end())) << ext;
+  }
+}
+
 TEST_F(Banco, UnaHojaSobreUnFicheroQueLaCorridaLeeOTieneSeRechazaAntesDeEmpezar) {
   // Books 1 and 2 named, the rest by their number (book 7, on row 8, is
   // 0007.png); 85 books make two sheets; book 3 takes the picture folder.
@@ -1691,6 +1733,58 @@ TEST_F(Banco, UnaHojaSobreUnFicheroQueLaCorridaLeeOTieneSeRechazaAntesDeEmpezar)
     EXPECT_TRUE(Contenido(dir / "salida") == antes);
   }
   EXPECT_TRUE(LeerBytes(dir / "foto.png") == foto);
+}
+
+TEST_F(Banco, AlUnirUnaParteDeMuchosMegasEntraEntera) {
+  // A part of over 16 MiB (a row's findings can be 16 KB), the other of two
+  // rows that go between its first ones.
+  const std::string revision = "[" + std::string(R"({"clase":"contraste","gravedad":"nota","mensaje":")") +
+                               std::string(16000, 'x') + "\"}]";
+  const auto linea = [&](int fila) {
+    return R"({"fila":)" + std::to_string(fila) + R"(,"fichero":")" + std::to_string(fila) +
+           R"(.png","estado":"fallida","fallo":"sin foto","saltos":[],"revision":)" + revision + R"(,"huella":""})" + "\n";
+  };
+  fs::create_directories(dir / "partes");
+  std::string grande, pequena, unidas;
+  for (int fila = 2; fila < 2202; fila += 2) grande += linea(fila);
+  for (int fila : {3, 5}) pequena += linea(fila);
+  for (int fila = 2; fila < 2202; ++fila) unidas += fila % 2 == 0 || fila <= 5 ? linea(fila) : "";
+  ASSERT_GT(grande.size(), size_t{16} << 20);
+  EscribirFichero(dir / "partes/lote.parte-0-de-2.jsonl", grande);
+  EscribirFichero(dir / "partes/lote.parte-1-de-2.jsonl", pequena);
+  const Corrida u = Lote({"--unir", "partes"});
+  EXPECT_EQ(u.estado, 1) << u.errores;
+  EXPECT_EQ(u.errores, "");
+  EXPECT_EQ(u.salida, "brenilla-lote: 1102 filas: 0 hechas, 0 saltadas (ya hechas), 1102 fallidas\n"
+                      "filas 2, 3, 4, 5, 6, 8, 10, 12, 14, 16 y 1092 más: sin foto\n"
+                      "resultados: partes/lote.jsonl\n");
+  const std::vector<uint8_t> b = LeerBytes(dir / "partes/lote.jsonl");
+  EXPECT_TRUE(std::string(b.begin(), b.end()) == unidas) << b.size() << " bytes, not " << unidas.size();
+  // A part that cannot be read stops the merge; the merged file stays as it
+  // was.
+  fs::remove(dir / "partes/lote.parte-1-de-2.jsonl");
+  fs::create_directory(dir / "partes/lote.parte-1-de-2.jsonl");
+  const Corrida d = Lote({"--unir", "partes"});
+  EXPECT_EQ(d.estado, 2);
+  EXPECT_EQ(d.errores, "brenilla-lote: read partes/lote.parte-1-de-2.jsonl: is a directory\n");
+  EXPECT_EQ(d.salida, "");
+  EXPECT_TRUE(LeerBytes(dir / "partes/lote.jsonl") == b);
+}
+
+TEST_F(Banco, AlUnirHallazgosConClavesDeOtraClaseCuentanComoSinEllas) {
+  // A part's file may hold anything that reads as a line: a finding whose
+  // gravedad or clase is no text is counted as one without them.
+  fs::create_directories(dir / "partes");
+  EscribirFichero(dir / "partes/lote.parte-0-de-1.jsonl",
+                  std::string(R"({"fila":2,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":[],)") +
+                      R"("revision":[{"gravedad":1},{"clase":7,"gravedad":"aviso"},"nota",)" +
+                      R"({"clase":"a","gravedad":"error","resumen":"con a"}],"huella":""})" + "\n");
+  const Corrida u = Lote({"--unir", "partes"});
+  EXPECT_EQ(u.estado, 0) << u.errores;
+  EXPECT_EQ(u.salida, "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas\n"
+                      "1 portada \n"
+                      "1 portada con a\n"
+                      "resultados: partes/lote.jsonl\n");
 }
 
 TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaCorridaSeRechaza) {
