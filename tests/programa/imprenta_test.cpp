@@ -626,7 +626,8 @@ INSTANTIATE_TEST_SUITE_P(
 // painted, a coarse one beyond; bench/limite-memoria-imprenta sweeps it all
 // finely.
 bool DiceQueFaltaMemoria(const std::string& errores) {
-  for (const char* m : {"cannot allocate", "insufficient memory", "Out of memory", "not enough memory"})
+  // zlib's own words come through the PNG reader's text ("IDAT: out of memory").
+  for (const char* m : {"cannot allocate", "insufficient memory", "Out of memory", "out of memory", "not enough memory"})
     if (errores.find(m) != std::string::npos) return true;
   return false;
 }

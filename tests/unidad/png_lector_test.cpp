@@ -273,8 +273,9 @@ TEST(CortesPng, UnAdler32MaloSeVeSiSeLeeHastaElFin) {
 
 // A whole stream that ends before the last row the page shows: "Not enough
 // image data" when drawn, whether its Adler-32 is right or not, as the
-// stream is left unchecked where the page shows not every row; decoded
-// whole, the wrong check value is what is found.
+// stream is left unchecked where the page shows not every row (a libpng that
+// checks a stream's end all the same, Debian 13's, finds the wrong check
+// value first); decoded whole, the wrong check value is what is found.
 TEST(CortesPng, UnFlujoQueAcabaAntesDeLaPaginaNoBasta) {
   std::vector<uint8_t> filas(2 * (1 + 13 * 3), 7);  // two rows of 13 × 7 RGB, filter None
   filas[0] = filas[40] = 0;
@@ -290,7 +291,11 @@ TEST(CortesPng, UnFlujoQueAcabaAntesDeLaPaginaNoBasta) {
     Lienzo pagina = std::move(*NuevoLienzo(61, 47));
     const Resultado<void> r = DibujarImagenCodificada(pagina, png.data(), png.size(), 9, 44, 0, 0);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.fallo().texto, "png: invalid format: Not enough image data");
+    if (adlerMalo && r.fallo().texto == "png: invalid format: IDAT: incorrect data check") {
+      SUCCEED() << "this libpng checks the stream's end";
+    } else {
+      EXPECT_EQ(r.fallo().texto, "png: invalid format: Not enough image data");
+    }
     EXPECT_EQ(Texto(Decodificar(png)), adlerMalo ? "png: invalid format: IDAT: incorrect data check"
                                                  : "png: invalid format: Not enough image data");
   }
