@@ -8,7 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <sys/random.h>
@@ -22,25 +24,45 @@ namespace {
 
 // ---------------------------------------------------------------- signals
 
-// The signals that end a run from outside while the temporary exists: every
+// The signals that end a run from outside while a temporary exists: every
 // one whose default action ends the process and that comes from outside it
 // (Ctrl-C and Ctrl-\\, kill, a closed terminal, a timer, a CPU-time limit).
-// The handler may only use what is safe in a signal handler: the temporary's
-// path is written out before the handlers are installed.
 constexpr int kSenales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 constexpr int kNumSenales = sizeof kSenales / sizeof kSenales[0];
-char gTemporal[PATH_MAX];
-volatile sig_atomic_t gTemporalVivo = 0;
-struct sigaction gAntes[kNumSenales];
-bool gInstalado[kNumSenales];
+
+// The temporaries in flight in the process, as many at once as there are
+// places, one a file being replaced, whatever thread writes it. The handler
+// may only use what is safe in a signal handler: it reads each place's state
+// (a lock-free atomic) and, for a live one, the path written there before the
+// state said so; it takes no lock. Everything else is changed under the
+// mutex, the signals held back on the changing thread. The handlers are
+// installed while any place is taken and the earlier ones put back once none
+// is.
+constexpr int kPlazas = 64;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+struct RegistroTemporales {
+  enum : int { libre = 0, reservada = 1, viva = 2 };
+  struct Plaza {
+    std::atomic<int> estado{libre};
+    char ruta[PATH_MAX];
+  };
+  Plaza plazas[kPlazas];
+  std::mutex cambios;   // never taken by the handler
+  int tomadas = 0;      // places not free, under `cambios`
+  struct sigaction antes[kNumSenales];
+  bool instalado[kNumSenales];
+};
+RegistroTemporales gRegistro;
 
 extern "C" void AlRecibirSenal(int senal) {
-  if (gTemporalVivo) ::unlink(gTemporal);
+  for (RegistroTemporales::Plaza& p : gRegistro.plazas)
+    if (p.estado.load(std::memory_order_acquire) == RegistroTemporales::viva) ::unlink(p.ruta);
   // The signal is blocked while this runs: raised again with the earlier
   // disposition, it ends the process (or reaches the earlier handler) as
   // soon as this returns.
   for (int i = 0; i < kNumSenales; ++i)
-    if (kSenales[i] == senal) ::sigaction(senal, &gAntes[i], nullptr);
+    if (kSenales[i] == senal) ::sigaction(senal, &gRegistro.antes[i], nullptr);
   ::raise(senal);
 }
 
@@ -62,23 +84,54 @@ class SenalesRetenidas {
   sigset_t antes_;
 };
 
-// A signal that was ignored when the run started stays ignored.
+// A signal that was ignored when the run started stays ignored. Under the
+// registry's mutex.
 void InstalarManejadores() {
   struct sigaction a{};
   a.sa_handler = AlRecibirSenal;
   sigemptyset(&a.sa_mask);
   for (int senal : kSenales) sigaddset(&a.sa_mask, senal);
   for (int i = 0; i < kNumSenales; ++i) {
-    gInstalado[i] = false;
-    if (::sigaction(kSenales[i], nullptr, &gAntes[i]) != 0) continue;
-    if (!(gAntes[i].sa_flags & SA_SIGINFO) && gAntes[i].sa_handler == SIG_IGN) continue;
-    gInstalado[i] = ::sigaction(kSenales[i], &a, nullptr) == 0;
+    gRegistro.instalado[i] = false;
+    if (::sigaction(kSenales[i], nullptr, &gRegistro.antes[i]) != 0) continue;
+    if (!(gRegistro.antes[i].sa_flags & SA_SIGINFO) && gRegistro.antes[i].sa_handler == SIG_IGN) continue;
+    gRegistro.instalado[i] = ::sigaction(kSenales[i], &a, nullptr) == 0;
   }
 }
 
 void RestaurarManejadores() {
   for (int i = 0; i < kNumSenales; ++i)
-    if (gInstalado[i]) ::sigaction(kSenales[i], &gAntes[i], nullptr);
+    if (gRegistro.instalado[i]) ::sigaction(kSenales[i], &gRegistro.antes[i], nullptr);
+}
+
+// A place for a temporary about to be made, the handlers installed with the
+// first; -1 when every place is taken. Called with the signals held back.
+int ReservarPlaza() {
+  std::lock_guard<std::mutex> cerrojo(gRegistro.cambios);
+  for (int i = 0; i < kPlazas; ++i) {
+    RegistroTemporales::Plaza& p = gRegistro.plazas[i];
+    if (p.estado.load(std::memory_order_relaxed) != RegistroTemporales::libre) continue;
+    p.estado.store(RegistroTemporales::reservada, std::memory_order_relaxed);
+    if (gRegistro.tomadas++ == 0) InstalarManejadores();
+    return i;
+  }
+  return -1;
+}
+
+// The temporary at `ruta` (shorter than PATH_MAX) exists: from now on a
+// signal removes it.
+void AvivarPlaza(int plaza, const std::string& ruta) {
+  RegistroTemporales::Plaza& p = gRegistro.plazas[plaza];
+  std::memcpy(p.ruta, ruta.c_str(), ruta.size() + 1);
+  p.estado.store(RegistroTemporales::viva, std::memory_order_release);
+}
+
+// The temporary is gone (removed or renamed): its place is free, and the
+// earlier handlers are back with the last. Called with the signals held back.
+void LiberarPlaza(int plaza) {
+  std::lock_guard<std::mutex> cerrojo(gRegistro.cambios);
+  gRegistro.plazas[plaza].estado.store(RegistroTemporales::libre, std::memory_order_release);
+  if (--gRegistro.tomadas == 0) RestaurarManejadores();
 }
 
 // ---------------------------------------------------------------- names
@@ -166,13 +219,14 @@ Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const s
   const mode_t modo = hay ? st.st_mode & 07777 : 0666;
 
   std::string temporal;
-  int fd = -1, err = 0;
+  int fd = -1, err = 0, plaza = -1;
   {
     SenalesRetenidas retenidas;
-    InstalarManejadores();
-    for (int intento = 0; intento < 100 && fd < 0; ++intento) {
+    plaza = ReservarPlaza();
+    if (plaza < 0) err = EMFILE;  // as many temporaries in flight as the registry holds
+    for (int intento = 0; plaza >= 0 && intento < 100 && fd < 0; ++intento) {
       temporal = NombreTemporal(destino);
-      if (temporal.size() >= sizeof gTemporal) {
+      if (temporal.size() >= PATH_MAX) {
         err = ENAMETOOLONG;
         break;
       }
@@ -181,10 +235,9 @@ Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const s
       if (fd < 0 && err != EEXIST) break;
     }
     if (fd >= 0) {
-      std::memcpy(gTemporal, temporal.c_str(), temporal.size() + 1);
-      gTemporalVivo = 1;
-    } else {
-      RestaurarManejadores();
+      AvivarPlaza(plaza, temporal);
+    } else if (plaza >= 0) {
+      LiberarPlaza(plaza);
     }
   }
   if (fd < 0) {
@@ -198,7 +251,7 @@ Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const s
     }
     return FalloSistema("open", ruta, err);
   }
-  FicheroEntero f(ruta, temporal, fd);
+  FicheroEntero f(ruta, temporal, fd, plaza);
   if (destino != ruta) f.destino_ = destino;
   if (hay) {
     // The older file's bits exactly (the umask took some at creation), and
@@ -213,7 +266,7 @@ Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const s
 
 FicheroEntero::FicheroEntero(FicheroEntero&& otro) noexcept
     : ruta_(std::move(otro.ruta_)), temporal_(std::exchange(otro.temporal_, {})), fd_(std::exchange(otro.fd_, -1)),
-      destino_(std::move(otro.destino_)) {}
+      plaza_(std::exchange(otro.plaza_, -1)), destino_(std::move(otro.destino_)) {}
 
 FicheroEntero::~FicheroEntero() { Descartar(); }
 
@@ -222,8 +275,7 @@ void FicheroEntero::Descartar() {
   if (temporal_.empty()) return;
   SenalesRetenidas retenidas;
   ::unlink(temporal_.c_str());
-  gTemporalVivo = 0;
-  RestaurarManejadores();
+  LiberarPlaza(std::exchange(plaza_, -1));
   temporal_.clear();
 }
 
@@ -248,8 +300,7 @@ Resultado<void> FicheroEntero::Terminar() {
     Descartar();
     return FalloSistema("write", ruta_, err);
   }
-  gTemporalVivo = 0;
-  RestaurarManejadores();
+  LiberarPlaza(std::exchange(plaza_, -1));
   temporal_.clear();
   return {};
 }

@@ -20,7 +20,9 @@
 // So is a file whose folder will not take the temporary (no write permission
 // there) while the file itself may be written.
 //
-// One file at a time per process: the signal handlers know one temporary.
+// Several files may be replaced at once, on any threads of the process: the
+// signal handlers know every temporary in flight, up to 64 at once (one more
+// fails to open as "open RUTA: too many open files").
 #pragma once
 
 #include <functional>
@@ -68,7 +70,8 @@ class FicheroEntero {
   Resultado<void> Terminar();
 
  private:
-  FicheroEntero(std::string ruta, std::string temporal, int fd) : ruta_(std::move(ruta)), temporal_(std::move(temporal)), fd_(fd) {}
+  FicheroEntero(std::string ruta, std::string temporal, int fd, int plaza = -1)
+      : ruta_(std::move(ruta)), temporal_(std::move(temporal)), fd_(fd), plaza_(plaza) {}
   static Resultado<FicheroEntero> AbrirEn(const std::string& ruta, const std::string& destino, bool enSuSitioSiNoCabe,
                                           const std::function<Resultado<void>()>& antesEnSuSitio);
   void Descartar();
@@ -76,5 +79,6 @@ class FicheroEntero {
   std::string ruta_;
   std::string temporal_;  // empty: written in place
   int fd_ = -1;
+  int plaza_ = -1;        // the temporary's place in the signal handlers' registry
   std::string destino_;   // what the temporary is renamed over, when not ruta_ (a link's file)
 };

@@ -34,6 +34,14 @@
 
 namespace {
 
+// This file's composition and its page.
+Composicion portada;
+Lienzo& brenilla = portada.pagina;
+
+}  // namespace
+
+namespace {
+
 constexpr int kAncho = 2280, kAlto = 2188;  // the room for the picture on the page
 
 Lienzo& PaginaBlanca() {
@@ -112,7 +120,7 @@ void PasoImagenJpeg(benchmark::State& s) {
   brenilla = std::move(PaginaBlanca());
   const std::string& ruta = FicheroJpeg();
   for (auto _ : s) {
-    Resultado<void> r = LeerIncluirImagen(ruta, 200, 1320);
+    Resultado<void> r = LeerIncluirImagen(portada, ruta, 200, 1320);
     if (!r) s.SkipWithError(r.fallo().texto.c_str());
     benchmark::ClobberMemory();
   }
@@ -161,7 +169,7 @@ const Camara& Fotos() {
 void Paso(benchmark::State& s, const std::string& ruta) {
   brenilla = std::move(PaginaBlanca());
   for (auto _ : s) {
-    Resultado<void> r = LeerIncluirImagen(ruta, 200, 1320);
+    Resultado<void> r = LeerIncluirImagen(portada, ruta, 200, 1320);
     if (!r) s.SkipWithError(r.fallo().texto.c_str());
     benchmark::ClobberMemory();
   }

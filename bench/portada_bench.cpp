@@ -22,6 +22,15 @@
 #include "portada/portada.h"
 #include "lienzo/png_filtro.h"
 
+namespace {
+
+// This file's composition: its page and its theme colour.
+Composicion portada;
+Lienzo& brenilla = portada.pagina;
+Color& colorTema = portada.tema;
+
+}  // namespace
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,7 +46,7 @@ struct Escenario {
 void Componer() {
   brenilla = std::move(*NuevoLienzo(pagAncho, pagAlto));
   colorTema = ElegirColorTema("A");
-  Resultado<bool> r = ComponerPagina("El \xC3\xBAltimo invierno de los relojeros del norte",
+  Resultado<bool> r = ComponerPagina(portada, "El \xC3\xBAltimo invierno de los relojeros del norte",
                                      "Una novela sobre el tiempo, la memoria y las m\xC3\xA1quinas que nunca olvidan",
                                      "Marta Ortega Ruiz", "Ediciones del Faro Azul");
   if (!r || !*r) {

@@ -14,6 +14,15 @@
 #include "revisar/revision.h"
 #include "revisar/vista.h"
 
+namespace {
+
+// This file's composition: its page and its theme colour.
+Composicion portada;
+Lienzo& brenilla = portada.pagina;
+Color& colorTema = portada.tema;
+
+}  // namespace
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,7 +53,7 @@ void Portada(benchmark::State& st) {
   for (auto _ : st) {
     brenilla = std::move(*NuevoLienzo(pagAncho, pagAlto));
     colorTema = ElegirColorTema(kRespuestas.color);
-    Resultado<bool> r = ComponerPagina(kRespuestas.titulo, kRespuestas.subtitulo, kRespuestas.autor,
+    Resultado<bool> r = ComponerPagina(portada, kRespuestas.titulo, kRespuestas.subtitulo, kRespuestas.autor,
                                        kRespuestas.editorial);
     if (!r || !*r) std::abort();
   }
@@ -53,7 +62,7 @@ void Portada(benchmark::State& st) {
 void Repaso(benchmark::State& st) {
   Carpeta();
   for (auto _ : st) {
-    Resultado<Revision> r = Revisar(kRespuestas);
+    Resultado<Revision> r = Revisar(portada, kRespuestas);
     if (!r) std::abort();
     benchmark::DoNotOptimize(InformeJson(*r));
   }
@@ -62,7 +71,7 @@ void Repaso(benchmark::State& st) {
 void RepasoConVista(benchmark::State& st) {
   const fs::path vista = Carpeta() / "vista.png";
   for (auto _ : st) {
-    Resultado<Revision> r = Revisar(kRespuestas);
+    Resultado<Revision> r = Revisar(portada, kRespuestas);
     if (!r || !EscribirVista(*r, brenilla, vista.string()).ok()) std::abort();
   }
 }

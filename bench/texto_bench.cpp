@@ -20,6 +20,15 @@
 
 namespace {
 
+// This file's composition: its page and its theme colour.
+Composicion portada;
+Lienzo& brenilla = portada.pagina;
+Color& colorTema = portada.tema;
+
+}  // namespace
+
+namespace {
+
 namespace fs = std::filesystem;
 
 const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
@@ -75,14 +84,14 @@ void MedirEditorial(benchmark::State& s) {
 void Editorial(benchmark::State& s) {
   LaEscena();
   for (auto _ : s) {
-    if (Resultado<void> r = PonerTextoEditorial(kEditorial, 100); !r) s.SkipWithError(r.fallo().texto.c_str());
+    if (Resultado<void> r = PonerTextoEditorial(portada, kEditorial, 100); !r) s.SkipWithError(r.fallo().texto.c_str());
   }
 }
 
 void Autor(benchmark::State& s) {
   LaEscena();
   for (auto _ : s) {
-    if (Resultado<void> r = PonerTextoAutor(kAutor, 72); !r) s.SkipWithError(r.fallo().texto.c_str());
+    if (Resultado<void> r = PonerTextoAutor(portada, kAutor, 72); !r) s.SkipWithError(r.fallo().texto.c_str());
   }
 }
 
@@ -95,7 +104,7 @@ void CuatroPasos(benchmark::State& s) {
     bien = bien && CargarFuente(brenilla, "./fuentes/Roboto.ttf", 72).ok();
     brenilla.color = colorTextoResumen;
     for (int i = 0; i < 2; ++i) DibujarTextoAnclado(brenilla, kResumen[i], 1240, 1200 + i * 81, 0.5, 0);
-    bien = bien && PonerTextoEditorial(kEditorial, 100).ok() && PonerTextoAutor(kAutor, 72).ok();
+    bien = bien && PonerTextoEditorial(portada, kEditorial, 100).ok() && PonerTextoAutor(portada, kAutor, 72).ok();
     if (!bien) s.SkipWithError("font");
   }
 }
@@ -114,7 +123,7 @@ void TituloDe1MB(benchmark::State& s) {
   LaEscena();
   const std::string titulo = TextoLargo();
   for (auto _ : s) {
-    if (Resultado<void> r = PonerTextoTitulo(titulo, 150, 135); !r) s.SkipWithError(r.fallo().texto.c_str());
+    if (Resultado<void> r = PonerTextoTitulo(portada, titulo, 150, 135); !r) s.SkipWithError(r.fallo().texto.c_str());
   }
 }
 
@@ -122,7 +131,7 @@ void EditorialDe1MB(benchmark::State& s) {
   LaEscena();
   const std::string editorial = TextoLargo();
   for (auto _ : s) {
-    if (Resultado<void> r = PonerTextoEditorial(editorial, 100); !r) s.SkipWithError(r.fallo().texto.c_str());
+    if (Resultado<void> r = PonerTextoEditorial(portada, editorial, 100); !r) s.SkipWithError(r.fallo().texto.c_str());
   }
 }
 

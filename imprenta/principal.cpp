@@ -110,7 +110,8 @@ int Correr(const Opciones& op) {
     }
     cmyk.emplace(std::move(*p), op.intento.value_or(Intento::relativo));
   }
-  Resultado<Respuestas> dialogo = Dialogar(anchoRaster, altoRaster);
+  Composicion c;
+  Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     Decir(STDERR_FILENO, dialogo.fallo().texto);
     return kEstadoFallo;
@@ -118,10 +119,10 @@ int Correr(const Opciones& op) {
   const Respuestas& r = *dialogo;
 
   ImagenEnCurso imagen;
-  Resultado<bool> pintada = PintarPaginaImprenta(r, imagen);
+  Resultado<bool> pintada = PintarPaginaImprenta(c, r, imagen);
   if (pintada && *pintada) {
     const DocumentoPdf doc{r.titulo, cmyk ? &*cmyk : nullptr, op.marcas, std::time(nullptr)};
-    if (Resultado<void> g = GuardarPdf(kFicheroPdf, brenilla, doc, 0, [&] { return imagen.Esperar(); }); !g)
+    if (Resultado<void> g = GuardarPdf(kFicheroPdf, c.pagina, doc, 0, [&] { return imagen.Esperar(); }); !g)
       pintada = g.fallo();
   }
   if (!pintada) {

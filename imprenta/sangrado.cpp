@@ -111,37 +111,46 @@ void ContinuarImagen(Lienzo& l, const InformeImagen& im) {
   }
 }
 
+// The cover's hooks, and the bleed: the picture continued into it and the
+// bleed kept aside once it is drawn, put back before the bars.
+class GanchosImprenta : public GanchosPortada {
+ public:
+  GanchosImprenta(ImagenEnCurso& imagen, Bordes& bordes) : GanchosPortada(imagen, &dibujo_), bordes_(bordes) {}
+  bool Antes(Composicion&, Paso paso) override {
+    if (paso == Paso::barras) bordes_.Restaurar();  // the texts end at the trim
+    return true;
+  }
+  Resultado<void> Despues(Composicion& c, Paso paso, const Resultado<void>* hecho) override {
+    if (paso != Paso::imagen || !hecho || !*hecho) return GanchosPortada::Despues(c, paso, hecho);
+    // Drawn on the whole page, the bleed included, and continued where it
+    // has no pixels for it.
+    ContinuarImagen(c.pagina, dibujo_);
+    if (!bordes_.Guardar()) return FalloSistema("write", "brenilla.pdf", ENOMEM);
+    return {};
+  }
+
+ private:
+  Bordes& bordes_;
+  InformeImagen dibujo_;
+};
+
 }  // namespace
 
-Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso& imagen) {
-  origenPortada = OrigenPortada{sangradoPx, sangradoPx};
-  PintarFondo();
-  const std::optional<std::string> fichImagen = ElegirImagen();
+Resultado<bool> PintarPaginaImprenta(Composicion& c, const Respuestas& respuestas, ImagenEnCurso& imagen) {
+  c.origen = OrigenPortada{sangradoPx, sangradoPx};
+  PintarFondo(c);
+  const std::optional<std::string> fichImagen = ElegirImagen(c.salida);
   if (!fichImagen) return false;
 
-  Bordes bordes(brenilla);
-  for (Paso paso : pasosPortada) {
-    if (paso == Paso::imagen) {
-      // Drawn on the whole page, the bleed included, and continued where it
-      // has no pixels for it.
-      InformeImagen informe;
-      if (Resultado<void> r = imagen.Empezar(brenilla, *fichImagen, origenPortada.x + imagenX,
-                                             origenPortada.y + imagenY, 0, 0, &informe);
-          !r)
-        return r.fallo();
-      ContinuarImagen(brenilla, informe);
-      if (!bordes.Guardar()) return FalloSistema("write", "brenilla.pdf", ENOMEM);
-      continue;
-    }
-    if (paso == Paso::barras) bordes.Restaurar();  // the texts end at the trim
-    if (Resultado<void> r = DarPaso(paso, *fichImagen, respuestas); !r) {
-      if (Resultado<void> ri = imagen.Esperar(); !ri) return ri.fallo();
-      return r.fallo();
-    }
+  Bordes bordes(c.pagina);
+  GanchosImprenta ganchos(imagen, bordes);
+  if (Resultado<void> r = PintarPasos(c, *fichImagen, respuestas, ganchos); !r) {
+    if (Resultado<void> ri = imagen.Esperar(); !ri) return ri.fallo();
+    return r.fallo();
   }
   // The bars go on outward, to the raster's edges.
-  DibujaRectanguloColor(colorTema, origenPortada.x + margenBarra, 0, pagAncho - 2 * margenBarra, sangradoPx);
-  DibujaRectanguloColor(colorTema, origenPortada.x + margenBarra, origenPortada.y + pagAlto, pagAncho - 2 * margenBarra,
+  DibujaRectanguloColor(c, c.tema, c.origen.x + margenBarra, 0, pagAncho - 2 * margenBarra, sangradoPx);
+  DibujaRectanguloColor(c, c.tema, c.origen.x + margenBarra, c.origen.y + pagAlto, pagAncho - 2 * margenBarra,
                         sangradoPx);
   return true;
 }

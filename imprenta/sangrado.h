@@ -18,15 +18,17 @@
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "portada/contrato.h"
+#include "portada/portada.h"
 
-// Paints the printer's page into `brenilla`, which must be anchoRaster ×
-// altoRaster, as ComponerPagina paints the cover: yes once painted, no when
+// Paints the printer's page into `c`, whose page must be anchoRaster ×
+// altoRaster, as ComponerPagina paints the cover (its origin set to the
+// trim's corner): yes once painted, no when
 // the picture folder could not be used (already reported on standard output),
 // a Fallo when a picture or font cannot be loaded ("write brenilla.pdf:
 // cannot allocate memory" when the bleed's copy cannot be made). The picture's file is
 // still being read and checked by `imagen` when it returns: its outcome
 // (Esperar) must be ok before the page is kept.
-Resultado<bool> PintarPaginaImprenta(const Respuestas& respuestas, ImagenEnCurso& imagen);
+Resultado<bool> PintarPaginaImprenta(Composicion& c, const Respuestas& respuestas, ImagenEnCurso& imagen);
 
 // What the printer's page lacks of a picture drawn as `im` reports it: the
 // columns right of the trim and the rows below it, out of the bleed's 36,

@@ -18,10 +18,6 @@
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
 
-Lienzo brenilla;
-Color colorTema = colorAzul;
-OrigenPortada origenPortada;
-
 Color ElegirColorTema(std::string_view inColor) {
   if (inColor == "N") return colorNegro;
   if (inColor == "R") return colorRojo;
@@ -102,12 +98,12 @@ Fallo FalloSinImagen(const Fallo& carpeta) {
   return FalloSistema("open", kImagenFija, err);
 }
 
-std::optional<std::string> ElegirImagen() {
+std::optional<std::string> ElegirImagen(int salida) {
   if (HayImagenFija()) return std::string(kImagenFija);
 
   Resultado<std::vector<std::string>> files = ListarImagenes();
   if (!files) {
-    Decir(STDOUT_FILENO, FalloSinImagen(files.fallo()).texto);
+    Decir(salida, FalloSinImagen(files.fallo()).texto);
     return std::nullopt;
   }
   return std::string(kCarpetaImagenes) + "/" + (*files)[SortearImagen(files->size())];
@@ -123,12 +119,12 @@ size_t SortearImagen(size_t entradas) {
   return std::uniform_int_distribution<size_t>(min, max)(generador);
 }
 
-Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe) {
+Resultado<void> LeerIncluirImagen(Composicion& c, const std::string& fichImagen, int x, int y, InformeImagen* informe) {
   // Each row goes onto the page as it is decoded: a camera photo costs the
   // memory of a few of its rows, not of the whole picture. The report is
   // given only for a picture that loaded.
   InformeImagen dicho;
-  if (Resultado<void> r = CargarDibujarImagen(brenilla, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr); !r)
+  if (Resultado<void> r = CargarDibujarImagen(c.pagina, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr); !r)
     return r;
   if (informe) *informe = dicho;
   return {};
@@ -136,82 +132,110 @@ Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, I
 
 // ---------------------------------------------------------------- composition
 
-void DibujaRectanguloColor(Color c, int x, int y, int w, int h) {
-  RellenarRectangulo(brenilla, c, x, y, w, h);
+void DibujaRectanguloColor(Composicion& comp, Color c, int x, int y, int w, int h) {
+  RellenarRectangulo(comp.pagina, c, x, y, w, h);
 }
 
 // The wrapped blocks: left-aligned, centred on their anchor, baselines 1.5
 // line heights apart. The width is worked out on whole pixels.
-Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size, InformeBloque* informe) {
-  if (Resultado<void> r = CargarFuente(brenilla, fuenteTitulo, size); !r) return r;
-  brenilla.color = colorTextoTitulo;
-  DibujarTextoAjustado(brenilla, titulo, origenPortada.x + pagAncho * 0.5, origenPortada.y + centroTituloY, 0.5, 0.5,
+Resultado<void> PonerTextoTitulo(Composicion& c, std::string_view titulo, int margin, int size, InformeBloque* informe) {
+  if (Resultado<void> r = CargarFuente(c.pagina, fuenteTitulo, size); !r) return r;
+  c.pagina.color = colorTextoTitulo;
+  DibujarTextoAjustado(c.pagina, titulo, c.origen.x + pagAncho * 0.5, c.origen.y + centroTituloY, 0.5, 0.5,
                        static_cast<double>(pagAncho - 2 * margin), interlineado, kLineasGuardadas, informe);
   return {};
 }
 
-Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size, InformeBloque* informe) {
-  if (Resultado<void> r = CargarFuente(brenilla, fuenteTitulo, size); !r) return r;
-  brenilla.color = colorTextoResumen;
-  DibujarTextoAjustado(brenilla, resumen, origenPortada.x + pagAncho * 0.5, origenPortada.y + centroResumenY, 0.5,
+Resultado<void> PonerTextoResumen(Composicion& c, std::string_view resumen, int margin, int size, InformeBloque* informe) {
+  if (Resultado<void> r = CargarFuente(c.pagina, fuenteTitulo, size); !r) return r;
+  c.pagina.color = colorTextoResumen;
+  DibujarTextoAjustado(c.pagina, resumen, c.origen.x + pagAncho * 0.5, c.origen.y + centroResumenY, 0.5,
                        0.5, static_cast<double>(pagAncho - 2 * margin), interlineado, kLineasGuardadas, informe);
   return {};
 }
 
-Resultado<void> PonerTextoEditorial(std::string_view editorial, int size, InformeLinea* informe) {
-  if (Resultado<void> r = CargarFuente(brenilla, fuenteEditorial, size); !r) return r;
-  brenilla.color = colorTema;
-  DibujarTextoAnclado(brenilla, editorial, origenPortada.x + editorialX, origenPortada.y + basePie, 0, 0, informe);
+Resultado<void> PonerTextoEditorial(Composicion& c, std::string_view editorial, int size, InformeLinea* informe) {
+  if (Resultado<void> r = CargarFuente(c.pagina, fuenteEditorial, size); !r) return r;
+  c.pagina.color = c.tema;
+  DibujarTextoAnclado(c.pagina, editorial, c.origen.x + editorialX, c.origen.y + basePie, 0, 0, informe);
   return {};
 }
 
-Resultado<void> PonerTextoAutor(std::string_view autor, int size, InformeLinea* informe) {
-  if (Resultado<void> r = CargarFuente(brenilla, fuenteAutor, size); !r) return r;
-  brenilla.color = colorTema == colorAmarillo ? colorNegro : colorTema;
-  DibujarTextoAnclado(brenilla, autor, origenPortada.x + autorX, origenPortada.y + basePie, 0, 0, informe);
+Resultado<void> PonerTextoAutor(Composicion& c, std::string_view autor, int size, InformeLinea* informe) {
+  if (Resultado<void> r = CargarFuente(c.pagina, fuenteAutor, size); !r) return r;
+  c.pagina.color = c.tema == colorAmarillo ? colorNegro : c.tema;
+  DibujarTextoAnclado(c.pagina, autor, c.origen.x + autorX, c.origen.y + basePie, 0, 0, informe);
   return {};
 }
 
-void PintarFondo() {
-  DibujaRectanguloColor(colorBlanco, 0, 0, brenilla.ancho, brenilla.alto);
-  DibujaRectanguloColor(colorTema, 0, origenPortada.y + arribaBanda, brenilla.ancho, AltoAreaTitulo);
+void PintarFondo(Composicion& c) {
+  DibujaRectanguloColor(c, colorBlanco, 0, 0, c.pagina.ancho, c.pagina.alto);
+  DibujaRectanguloColor(c, c.tema, 0, c.origen.y + arribaBanda, c.pagina.ancho, AltoAreaTitulo);
 }
 
-Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
+Resultado<void> DarPaso(Composicion& c, Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
                         InformePortada* informe) {
   switch (paso) {
     case Paso::imagen:
       // The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
-      return LeerIncluirImagen(fichImagen, origenPortada.x + imagenX, origenPortada.y + imagenY,
+      return LeerIncluirImagen(c, fichImagen, c.origen.x + imagenX, c.origen.y + imagenY,
                                informe ? &informe->imagen : nullptr);
     // The title in the band and the subtitle above it.
     case Paso::titulo:
-      return PonerTextoTitulo(respuestas.titulo, margenBloque, tamTitulo, informe ? &informe->titulo : nullptr);
+      return PonerTextoTitulo(c, respuestas.titulo, margenBloque, tamTitulo, informe ? &informe->titulo : nullptr);
     case Paso::resumen:
-      return PonerTextoResumen(respuestas.subtitulo, margenBloque, tamResumen, informe ? &informe->resumen : nullptr);
+      return PonerTextoResumen(c, respuestas.subtitulo, margenBloque, tamResumen, informe ? &informe->resumen : nullptr);
     // The publisher and the author at the foot of the page.
     case Paso::editorial:
-      return PonerTextoEditorial(respuestas.editorial, tamEditorial, informe ? &informe->editorial : nullptr);
+      return PonerTextoEditorial(c, respuestas.editorial, tamEditorial, informe ? &informe->editorial : nullptr);
     case Paso::autor:
-      return PonerTextoAutor(respuestas.autor, tamAutor, informe ? &informe->autor : nullptr);
+      return PonerTextoAutor(c, respuestas.autor, tamAutor, informe ? &informe->autor : nullptr);
     case Paso::barras:
-      DibujaRectanguloColor(colorTema, origenPortada.x + margenBarra, origenPortada.y, pagAncho - 2 * margenBarra,
+      DibujaRectanguloColor(c, c.tema, c.origen.x + margenBarra, c.origen.y, pagAncho - 2 * margenBarra,
                             altoBarra);
-      DibujaRectanguloColor(colorTema, origenPortada.x + margenBarra, origenPortada.y + pagAlto - altoBarra,
+      DibujaRectanguloColor(c, c.tema, c.origen.x + margenBarra, c.origen.y + pagAlto - altoBarra,
                             pagAncho - 2 * margenBarra, altoBarra);
       return {};
   }
   return {};
 }
 
-Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
-                               std::string inEditorial) {
+Resultado<void> GanchosPortada::Dar(Composicion& c, Paso paso, const std::string& fichImagen, const Respuestas& r) {
+  if (paso != Paso::imagen) return DarPaso(c, paso, fichImagen, r);
+  // The picture is drawn on a thread of its own: once the part of it the
+  // page shows is drawn the other steps go on, while the rest of its file is
+  // still read and checked.
+  return imagen_.Empezar(c.pagina, fichImagen, c.origen.x + imagenX, c.origen.y + imagenY, 0, 0, informe_);
+}
+
+Resultado<void> GanchosPortada::Despues(Composicion&, Paso paso, const Resultado<void>* hecho) {
+  // A picture that fails anywhere still ends the run with its own failure,
+  // before any later step's.
+  if (hecho && !*hecho && paso != Paso::imagen)
+    if (Resultado<void> ri = imagen_.Esperar(); !ri) return ri;
+  return hecho ? *hecho : Resultado<void>{};
+}
+
+Resultado<void> PintarPasos(Composicion& c, const std::string& fichImagen, const Respuestas& r,
+                            GanchosPasos& ganchos) {
+  for (Paso paso : pasosPortada) {
+    if (c.cancelar && c.cancelar->load(std::memory_order_relaxed)) return Fallo{kComposicionCancelada};
+    Resultado<void> hecho;
+    const bool tomado = ganchos.Antes(c, paso);
+    if (tomado) hecho = ganchos.Dar(c, paso, fichImagen, r);
+    if (Resultado<void> d = ganchos.Despues(c, paso, tomado ? &hecho : nullptr); !d) return d;
+  }
+  return {};
+}
+
+Resultado<bool> ComponerPagina(Composicion& c, std::string inTitulo, std::string inSubtitulo,
+                               std::string inAutor, std::string inEditorial) {
   // 1-2. The white page and the title band.
-  PintarFondo();
+  PintarFondo(c);
 
   // 3. The picture. Without a path (the folder failure is already on
   // standard output) the cover is not made.
-  const std::optional<std::string> fichImagen = ElegirImagen();
+  const std::optional<std::string> fichImagen = ElegirImagen(c.salida);
   if (!fichImagen) return false;
 
   // 3-9. The picture, the title and subtitle, the publisher and author, the
@@ -221,49 +245,38 @@ Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, st
   respuestas.subtitulo = std::move(inSubtitulo);
   respuestas.autor = std::move(inAutor);
   respuestas.editorial = std::move(inEditorial);
-  // The picture is drawn on a thread of its own: once the part of it the
-  // page shows is drawn the other steps go on, while the rest of its file is
-  // still read and checked. A picture that fails anywhere still ends the run
-  // with its own failure, before any later step's, and with no cover made.
   ImagenEnCurso imagen;
-  for (Paso paso : pasosPortada) {
-    if (paso == Paso::imagen) {
-      if (Resultado<void> r = imagen.Empezar(brenilla, *fichImagen, origenPortada.x + imagenX,
-                                             origenPortada.y + imagenY, 0, 0);
-          !r)
-        return r.fallo();
-      continue;
-    }
-    if (Resultado<void> r = DarPaso(paso, *fichImagen, respuestas); !r) {
-      if (Resultado<void> ri = imagen.Esperar(); !ri) return ri.fallo();
-      return r.fallo();
-    }
+  GanchosPortada ganchos(imagen);
+  if (Resultado<void> r = PintarPasos(c, *fichImagen, respuestas, ganchos); !r) {
+    // A later step's failure (or a cancel) still waits for the picture first.
+    if (Resultado<void> ri = imagen.Esperar(); !ri) return ri.fallo();
+    return r.fallo();
   }
 
   // 10. The file, kept only once the whole picture has loaded.
-  if (Resultado<void> r = GuardarPng(kFicheroPortada, brenilla, 0, [&] { return imagen.Esperar(); }); !r)
+  if (Resultado<void> r = GuardarPng(kFicheroPortada, c.pagina, 0, [&] { return imagen.Esperar(); }); !r)
     return r.fallo();
   return true;
 }
 
-Respuestas Dialogo(const Respuestas* dadas) {
-  Decir(STDOUT_FILENO, kCabecera);
+Respuestas Dialogo(Composicion& c, const Respuestas* dadas) {
+  Decir(c.salida, kCabecera);
   Respuestas r;
   if (dadas) {
-    for (const PreguntaRespuesta& p : kPreguntas) Decir(STDOUT_FILENO, p.pregunta);
+    for (const PreguntaRespuesta& p : kPreguntas) Decir(c.salida, p.pregunta);
     r = *dadas;
   } else {
     LectorLineas leer(STDIN_FILENO);
-    r = LeerRespuestas(leer, STDOUT_FILENO);
+    r = LeerRespuestas(leer, c.salida);
   }
-  colorTema = ElegirColorTema(r.color);
-  Decir(STDOUT_FILENO, kEspera);
+  c.tema = ElegirColorTema(r.color);
+  Decir(c.salida, kEspera);
   return r;
 }
 
-Resultado<Respuestas> Dialogar(int ancho, int alto, const Respuestas* dadas) {
+Resultado<Respuestas> Dialogar(Composicion& c, int ancho, int alto, const Respuestas* dadas) {
   Resultado<Lienzo> pagina = NuevoLienzo(ancho, alto);
   if (!pagina) return pagina.fallo();
-  brenilla = std::move(*pagina);
-  return Dialogo(dadas);
+  c.pagina = std::move(*pagina);
+  return Dialogo(c, dadas);
 }

@@ -4,6 +4,7 @@
 // says what that folder holds); tests and benchmarks run it in process.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +45,7 @@ inline constexpr Color colorAmarillo{223, 217, 26, 255};
 inline constexpr Color colorTextoTitulo{255, 255, 255, 230};
 inline constexpr Color colorTextoResumen{0, 0, 0, 230};
 
-// The page surface, created at start-up, alive for the whole run.
-extern Lienzo brenilla;
-// Where the cover's top-left corner lies on `brenilla`, in whole pixels:
+// Where the cover's top-left corner lies on its page, in whole pixels:
 // (0, 0) on the cover's own page. A larger page (the printer's, with room to
 // trim around the cover) sets it further in: every step then draws that far
 // in, the cover's own size kept (its texts wrapped and centred on the
@@ -55,28 +54,41 @@ extern Lienzo brenilla;
 struct OrigenPortada {
   int x = 0, y = 0;
 };
-extern OrigenPortada origenPortada;
-// The theme colour: the band, the bars, the publisher and (but on a yellow
-// cover) the author. Set once by the dialogue.
-extern Color colorTema;
+
+// One composition: everything a step reads or paints. Each program, test or
+// thread composes into a value of its own, so that several compositions may
+// run side by side in one process.
+struct Composicion {
+  Lienzo pagina;            // the page surface the steps paint
+  Color tema = colorAzul;   // the theme colour: the band, the bars, the publisher and (but on a yellow cover) the author
+  OrigenPortada origen;     // where the cover lies on `pagina`
+  int salida = 1;           // where the dialogue and the picture folder's failure are written (standard output)
+  int errores = 2;          // where a run's failure is written (standard error)
+  // Set from anywhere (another thread, a signal handler): the composition
+  // stops before its next step with kComposicionCancelada.
+  const std::atomic<bool>* cancelar = nullptr;
+};
+
+// The failure of a composition cancelled between two steps.
+inline constexpr const char* kComposicionCancelada = "composition: cancelled";
 
 // The theme colour for the colour answer, compared byte for byte as a whole:
 // "N", "R", "V", "A", "M" name a colour; anything else gives (60, 92, 153, 255).
 Color ElegirColorTema(std::string_view inColor);
 
-// Makes `c` the current colour of `brenilla` and fills the rectangle (x, y,
+// Makes `c` the current colour of the page and fills the rectangle (x, y,
 // w × h) with it.
-void DibujaRectanguloColor(Color c, int x, int y, int w, int h);
+void DibujaRectanguloColor(Composicion& comp, Color c, int x, int y, int w, int h);
 
 // The title, word-wrapped in the band: loads "./fuentes/Roboto.ttf" at `size`
 // pixels, makes colorTextoTitulo current and draws the block centred on
 // (width / 2, AltoAreaTitulo / 2 + 200), `margin` pixels in from both edges,
 // baselines 1.5 line heights apart. The font's failure comes back untouched,
 // with nothing set or drawn. With `informe`, the block is reported there.
-Resultado<void> PonerTextoTitulo(std::string_view titulo, int margin, int size, InformeBloque* informe = nullptr);
+Resultado<void> PonerTextoTitulo(Composicion& c, std::string_view titulo, int margin, int size, InformeBloque* informe = nullptr);
 
 // The subtitle, the same way in colorTextoResumen, centred on (width / 2, 80).
-Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size, InformeBloque* informe = nullptr);
+Resultado<void> PonerTextoResumen(Composicion& c, std::string_view resumen, int margin, int size, InformeBloque* informe = nullptr);
 
 // The publisher and the author at the foot of the cover, each as one line
 // whose baseline starts at (140, 3378) and (1652, 3378): the publisher in
@@ -85,14 +97,15 @@ Resultado<void> PonerTextoResumen(std::string_view resumen, int margin, int size
 // black on a yellow cover. Each loads its font first (even for an empty text)
 // and gives the Fallo when it cannot be loaded, before anything is drawn.
 // With `informe`, the line is reported there.
-Resultado<void> PonerTextoEditorial(std::string_view editorial, int size, InformeLinea* informe = nullptr);
-Resultado<void> PonerTextoAutor(std::string_view autor, int size, InformeLinea* informe = nullptr);
+Resultado<void> PonerTextoEditorial(Composicion& c, std::string_view editorial, int size, InformeLinea* informe = nullptr);
+Resultado<void> PonerTextoAutor(Composicion& c, std::string_view autor, int size, InformeLinea* informe = nullptr);
 
 // The path of the cover picture: "./imagen.png" whenever its status can be
 // had (links followed), else "./imagenes/" and one entry of that folder drawn
 // at random. No path when the folder cannot be opened or listed, or is empty:
-// that failure (FalloSinImagen) has then been written on standard output.
-std::optional<std::string> ElegirImagen();
+// that failure (FalloSinImagen) has then been written on `salida` (standard
+// output by default).
+std::optional<std::string> ElegirImagen(int salida = 1);
 
 // Whether the fixed picture "./imagen.png" is used: its status can be had.
 bool HayImagenFija();
@@ -118,12 +131,13 @@ Resultado<std::vector<std::string>> ListarImagenes(const std::string& carpeta);
 size_t SortearImagen(size_t entradas);
 
 // Loads the picture at `fichImagen` and draws it unscaled with its top-left
-// corner at (x, y) of `brenilla`, row by row as it is decoded. A Fallo
+// corner at (x, y) of the page, row by row as it is decoded. A Fallo
 // ("open PATH: ...", "image: unknown format", a decoder's text) when it
 // cannot be loaded anywhere in its file; part of it may have been drawn then,
 // but the run ends with no cover written. With `informe`, the picture is
 // reported there once it has loaded (CargarDibujarImagen).
-Resultado<void> LeerIncluirImagen(const std::string& fichImagen, int x, int y, InformeImagen* informe = nullptr);
+Resultado<void> LeerIncluirImagen(Composicion& c, const std::string& fichImagen, int x, int y,
+                                  InformeImagen* informe = nullptr);
 
 // What painting a cover did, step by step.
 struct InformePortada {
@@ -139,33 +153,72 @@ inline constexpr Paso pasosPortada[] = {Paso::imagen, Paso::titulo, Paso::resume
                                         Paso::editorial, Paso::autor, Paso::barras};
 
 // The white page and the title band.
-void PintarFondo();
+void PintarFondo(Composicion& c);
 
-// One step into `brenilla`: the picture at `fichImagen` at (200, 1320), one of
+// One step into the page: the picture at `fichImagen` at (200, 1320), one of
 // the texts with its font, or the two edge bars. A picture or font that cannot
 // be loaded gives its Fallo, with nothing drawn but a picture's rows decoded
 // before its failure. With `informe`, what the step drew is reported there.
-Resultado<void> DarPaso(Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
+Resultado<void> DarPaso(Composicion& c, Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
                         InformePortada* informe = nullptr);
 
+// What a program does around the steps of PintarPasos. Each hook's default
+// takes the step as DarPaso does and stops at its failure.
+class GanchosPasos {
+ public:
+  virtual ~GanchosPasos() = default;
+  // Before the step: whether it is taken.
+  virtual bool Antes(Composicion&, Paso) { return true; }
+  // The step itself.
+  virtual Resultado<void> Dar(Composicion& c, Paso paso, const std::string& fichImagen, const Respuestas& r) {
+    return DarPaso(c, paso, fichImagen, r);
+  }
+  // After the step, `hecho` its outcome (none when it was not taken): the
+  // failure that ends the loop, or ok to go on.
+  virtual Resultado<void> Despues(Composicion&, Paso, const Resultado<void>* hecho) {
+    return hecho ? *hecho : Resultado<void>{};
+  }
+};
+
+// The cover's hooks: the picture drawn by `imagen` on a thread of its own
+// (reported into `informe`, when given), and a failure of a later step given
+// after the picture's own, which comes first.
+class GanchosPortada : public GanchosPasos {
+ public:
+  explicit GanchosPortada(ImagenEnCurso& imagen, InformeImagen* informe = nullptr)
+      : imagen_(imagen), informe_(informe) {}
+  Resultado<void> Dar(Composicion& c, Paso paso, const std::string& fichImagen, const Respuestas& r) override;
+  Resultado<void> Despues(Composicion& c, Paso paso, const Resultado<void>* hecho) override;
+
+ private:
+  ImagenEnCurso& imagen_;
+  InformeImagen* informe_;
+};
+
+// The one step loop: every Paso of pasosPortada, in order, through `ganchos`.
+// A composition whose `cancelar` is set stops before its next step with
+// kComposicionCancelada.
+Resultado<void> PintarPasos(Composicion& c, const std::string& fichImagen, const Respuestas& r,
+                            GanchosPasos& ganchos);
+
 // The dialogue as brenilla holds it, up to the composition: a page of
-// ancho × alto pixels made `brenilla`, the banner, the five answers (each
+// ancho × alto pixels made the composition's, the banner, the five answers (each
 // question asked on standard output), the theme colour chosen, the waiting
 // line. A Fallo when the page cannot be had, before anything is said. With
 // `dadas`, the answers already read elsewhere, each question is still asked
 // but nothing is read: standard output holds what it holds when they are
 // read there.
-Resultado<Respuestas> Dialogar(int ancho, int alto, const Respuestas* dadas = nullptr);
+Resultado<Respuestas> Dialogar(Composicion& c, int ancho, int alto, const Respuestas* dadas = nullptr);
 
 // What Dialogar says and sets once it has its page: the banner, the five
 // answers (with `dadas`, each question asked but nothing read), the theme
 // colour, the waiting line.
-Respuestas Dialogo(const Respuestas* dadas = nullptr);
+Respuestas Dialogo(Composicion& c, const Respuestas* dadas = nullptr);
 
-// Paints the cover into `brenilla` and writes "brenilla.png". Gives yes when
+// Paints the cover into the page and writes "brenilla.png". Gives yes when
 // the file was written, no when no picture could be chosen (already reported
 // on standard output: FalloSinImagen); a Fallo when a picture, a font or the
 // file cannot be loaded or written, which the caller reports on standard
 // error. Either way but yes the caller ends the run with status 1.
-Resultado<bool> ComponerPagina(std::string inTitulo, std::string inSubtitulo, std::string inAutor,
-                               std::string inEditorial);
+Resultado<bool> ComponerPagina(Composicion& c, std::string inTitulo, std::string inSubtitulo,
+                               std::string inAutor, std::string inEditorial);

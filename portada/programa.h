@@ -6,16 +6,17 @@
 
 #include "lienzo/lienzo.h"
 #include "portada/contrato.h"
+#include "portada/portada.h"
 
-// The dialogue, the composition and the closing line; failures on standard
-// error (a picture folder that cannot be used on standard output), as
-// brenilla gives them. With `dadas`, the answers are not read (Dialogar).
+// The dialogue, the composition `c` and the closing line; failures on its
+// `errores` (a picture folder that cannot be used on its `salida`), as
+// brenilla gives them on standard error and standard output. With `dadas`, the answers are not read (Dialogar).
 // Gives brenilla's exit status.
-int HacerPortada(const Respuestas* dadas = nullptr);
+int HacerPortada(Composicion& c, const Respuestas* dadas = nullptr);
 
 // The same run on `fondo`, a page of the cover's size already holding what
 // the composition paints before the texts (the white page, the band and
 // "./imagen.png", wholly loaded) for the answers `r`: the dialogue's lines,
 // the remaining steps, the file and the closing line, each as HacerPortada
 // gives it then.
-int HacerPortadaSobre(Lienzo fondo, const Respuestas& r);
+int HacerPortadaSobre(Composicion& c, Lienzo fondo, const Respuestas& r);

@@ -18,16 +18,16 @@ namespace {
 // The page under the texts, kept for the contrast check. Without the whole
 // page the texts and bars go onto a surface that holds no pixels: their
 // reports are the same, and the review costs one page, as the cover does.
-Resultado<void> GuardarFondo(Pintura& p, bool paginaEntera) {
+Resultado<void> GuardarFondo(Composicion& c, Pintura& p, bool paginaEntera) {
   if (!paginaEntera) {
-    p.fondo = std::move(brenilla);
-    brenilla = LienzoSinPixeles(pagAncho, pagAlto);
+    p.fondo = std::move(c.pagina);
+    c.pagina = LienzoSinPixeles(pagAncho, pagAlto);
     return {};
   }
   Resultado<Lienzo> nueva = NuevoLienzo(pagAncho, pagAlto);
   if (!nueva) return Fallo{std::string(kSinMemoriaRevision) + nueva.fallo().texto};
   p.fondo = std::move(*nueva);
-  std::memcpy(p.fondo.pixeles.datos(), brenilla.pixeles.datos(), brenilla.pixeles.bytes());
+  std::memcpy(p.fondo.pixeles.datos(), c.pagina.pixeles.datos(), c.pagina.pixeles.bytes());
   return {};
 }
 
@@ -123,31 +123,61 @@ bool FaltaMemoria(const Fallo& f) {
   return f.texto.rfind("page: cannot allocate ", 0) == 0 || f.texto.ends_with(kRazon);
 }
 
-Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, InformePortada& informe,
-                          bool paginaEntera) {
-  Pintura p;
-  PintarFondo();
-  for (Paso paso : pasosPortada) {
+namespace {
+
+// The review's hooks: every step taken that can be (none without a picture,
+// or with a font that is a FIFO), each reporting what it drew, each failure
+// kept and the loop gone on; the page under the texts kept after the picture.
+class GanchosRevision : public GanchosPasos {
+ public:
+  GanchosRevision(Pintura& p, InformePortada& informe, const std::string& fichImagen, bool paginaEntera)
+      : p_(p), informe_(informe), fichImagen_(fichImagen), paginaEntera_(paginaEntera) {}
+  bool Antes(Composicion&, Paso paso) override {
     const char* fuente = FuenteDePaso(paso);
-    if (paso == Paso::imagen && fichImagen.empty()) {
-      p.hecho[paso] = false;
-    } else if (fuente && EsFifo(fuente)) {
+    if (paso == Paso::imagen && fichImagen_.empty()) {
+      p_.hecho[paso] = false;
+      return false;
+    }
+    if (fuente && EsFifo(fuente)) {
       // Opened, it would wait for a writer.
-      p.hecho[paso] = false;
-      p.fifos.emplace_back(paso, fuente);
-    } else {
-      Resultado<void> res = DarPaso(paso, fichImagen, r, &informe);
+      p_.hecho[paso] = false;
+      p_.fifos.emplace_back(paso, fuente);
+      return false;
+    }
+    return true;
+  }
+  Resultado<void> Dar(Composicion& c, Paso paso, const std::string& fichImagen, const Respuestas& r) override {
+    return DarPaso(c, paso, fichImagen, r, &informe_);
+  }
+  Resultado<void> Despues(Composicion& c, Paso paso, const Resultado<void>* res) override {
+    if (res) {
       // This process's own shortage says nothing of brenilla's run.
-      if (!res && FaltaMemoria(res.fallo())) return Fallo{std::string(kSinMemoriaRevision) + res.fallo().texto};
-      p.hecho[paso] = res.ok();
-      if (!res) p.fallos.emplace_back(paso, res.fallo());
+      if (!*res && FaltaMemoria(res->fallo())) return Fallo{std::string(kSinMemoriaRevision) + res->fallo().texto};
+      p_.hecho[paso] = res->ok();
+      if (!*res) p_.fallos.emplace_back(paso, res->fallo());
       // A picture that fails may have drawn its first rows; it comes first,
       // so the page under it is the background again.
-      if (paso == Paso::imagen && !res) PintarFondo();
+      if (paso == Paso::imagen && !*res) PintarFondo(c);
     }
-    if (paso == Paso::imagen)
-      if (Resultado<void> g = GuardarFondo(p, paginaEntera); !g) return g.fallo();
+    if (paso == Paso::imagen) return GuardarFondo(c, p_, paginaEntera_);
+    return {};
   }
+
+ private:
+  Pintura& p_;
+  InformePortada& informe_;
+  const std::string& fichImagen_;
+  bool paginaEntera_;
+};
+
+}  // namespace
+
+Resultado<Pintura> Pintar(Composicion& c, const Respuestas& r, const std::string& fichImagen,
+                          InformePortada& informe, bool paginaEntera) {
+  Pintura p;
+  PintarFondo(c);
+  GanchosRevision ganchos(p, informe, fichImagen, paginaEntera);
+  if (Resultado<void> d = PintarPasos(c, fichImagen, r, ganchos); !d) return d.fallo();
   return p;
 }
 

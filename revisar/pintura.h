@@ -1,4 +1,4 @@
-// The cover painted into `brenilla` step by step as brenilla paints it, each
+// The cover painted into a composition step by step as brenilla paints it, each
 // step reporting what it drew, and what stops brenilla on the way.
 #pragma once
 
@@ -26,14 +26,14 @@ inline constexpr const char* kSinMemoriaRevision = "sin memoria para la revisió
 // cannot allocate N bytes"), or a step's "...: cannot allocate memory".
 bool FaltaMemoria(const Fallo& f);
 
-// Paints every step with `fichImagen` (none when empty) into `brenilla`,
+// Paints every step with `fichImagen` (none when empty) into `c`,
 // reporting into `informe`. The texts' reports do not depend on the pixels
 // they are drawn over, so with `paginaEntera` false they go onto a surface
 // that holds no pixels and the page under them is kept as it is instead of
 // copied. Fails when a page cannot be had, or when a step fails for want of
 // this process's own memory (which says nothing of brenilla's).
-Resultado<Pintura> Pintar(const Respuestas& r, const std::string& fichImagen, InformePortada& informe,
-                          bool paginaEntera);
+Resultado<Pintura> Pintar(Composicion& c, const Respuestas& r, const std::string& fichImagen,
+                          InformePortada& informe, bool paginaEntera);
 
 // The steps' failures, each told once (the title and the subtitle share a
 // font), and whether brenilla.png could be written.

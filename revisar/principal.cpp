@@ -182,7 +182,8 @@ int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool 
   if (errores >= 0) ::dup2(errores, STDERR_FILENO);
   int estado = kRevisionSinPortada;
   try {
-    Resultado<Revision> r = Revisar(respuestas, false, perfil, &fondo, imprenta);
+    Composicion c;
+    Resultado<Revision> r = Revisar(c, respuestas, false, perfil, &fondo, imprenta);
     if (!r) {
       estado = Falla(kRevisionSinPortada, r.fallo().texto);
     } else if (!EscribirEntero(STDOUT_FILENO, InformeJson(*r))) {
@@ -221,15 +222,16 @@ int RevisarYHacer(const PerfilCmyk* perfil, bool imprenta) {
   for (int fd : {salida, errores})
     if (fd >= 0) ::close(fd);
   int hecha;
+  Composicion portada;
   if (estado != kRevisionSinPortada && fondo.ancho == pagAncho && fondo.alto == pagAlto) {
-    hecha = HacerPortadaSobre(std::move(fondo), respuestas);
+    hecha = HacerPortadaSobre(portada, std::move(fondo), respuestas);
   } else {
     fondo = Lienzo{};
-    hecha = HacerPortada(&respuestas);
+    hecha = HacerPortada(portada, &respuestas);
   }
   // While the page is still here: the thumbnail the contact sheet would
   // otherwise decode the cover for.
-  if (hecha == kEstadoHecha) DejarMiniatura(brenilla, kFicheroPortada, kMiniaturaPortada);
+  if (hecha == kEstadoHecha) DejarMiniatura(portada.pagina, kFicheroPortada, kMiniaturaPortada);
   return hecha;
 }
 
@@ -252,7 +254,9 @@ int Principal(int argc, char** argv) {
   // standard error: standard output holds the report alone.
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer, ::isatty(STDIN_FILENO) ? STDERR_FILENO : -1);
-  Resultado<Revision> r = Revisar(respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr, nullptr, op.imprenta);
+  Composicion c;
+  Resultado<Revision> r =
+      Revisar(c, respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr, nullptr, op.imprenta);
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);
   // A report that is lost is told, and the run ends with a status of its own
   // (the preview is still written).
@@ -260,7 +264,7 @@ int Principal(int argc, char** argv) {
   if (!EscribirEntero(STDOUT_FILENO, op.json ? InformeJson(*r) : InformeTexto(*r)))
     informe = FalloSistema("write", "standard output", errno);
   if (op.vista)
-    if (Resultado<void> v = EscribirVista(*r, brenilla, *op.vista); !v) {
+    if (Resultado<void> v = EscribirVista(*r, c.pagina, *op.vista); !v) {
       if (informe) Falla(kRevisionSalidaFalla, informe->texto);
       return Falla(kRevisionVistaFalla, (FaltaMemoria(v.fallo()) ? kSinMemoriaRevision : "") + v.fallo().texto);
     }

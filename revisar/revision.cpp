@@ -35,18 +35,18 @@ Revision Concluir(std::vector<Hallazgo> hallazgos) {
   return rev;
 }
 
-Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil, Lienzo* fondo,
+Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil, Lienzo* fondo,
                             bool imprenta) {
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return Fallo{std::string(kSinMemoriaRevision) + pagina.fallo().texto};
-  brenilla = std::move(*pagina);
-  colorTema = ElegirColorTema(r.color);
+  c.pagina = std::move(*pagina);
+  c.tema = ElegirColorTema(r.color);
   Hallazgos h;
   RevisarRespuestas(r, h);
   RevisarAcentos(r, h);
   const Eleccion eleccion = RevisarEleccion(h);
   InformePortada informe;
-  Resultado<Pintura> pintura = Pintar(r, eleccion.fichImagen, informe, paginaEntera);
+  Resultado<Pintura> pintura = Pintar(c, r, eleccion.fichImagen, informe, paginaEntera);
   if (!pintura) return pintura.fallo();
   Pintura& p = *pintura;
   RevisarFallos(p, eleccion.fichImagen, h);
@@ -55,11 +55,14 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const Perfil
   // The folder's other entries, each painted in turn on the page under the
   // texts once the shown one has been measured (the cover itself is kept).
   const OtrasImagenes otras{eleccion.otras, eleccion.cargan, [&](const std::string& ruta, Caja& visible) -> const Lienzo* {
-                              std::swap(brenilla, p.fondo);
-                              PintarFondo();
+                              // On a composition of its own, with the same colour.
+                              Composicion otra;
+                              otra.pagina = std::move(p.fondo);
+                              otra.tema = c.tema;
+                              PintarFondo(otra);
                               InformePortada descarte;
-                              const bool hecho = DarPaso(Paso::imagen, ruta, r, &descarte).ok();
-                              std::swap(brenilla, p.fondo);
+                              const bool hecho = DarPaso(otra, Paso::imagen, ruta, r, &descarte).ok();
+                              p.fondo = std::move(otra.pagina);
                               const InformeImagen& i = descarte.imagen;
                               visible = {i.vx0, i.vy0, i.vx1, i.vy1};
                               return hecho ? &p.fondo : nullptr;
@@ -70,7 +73,7 @@ Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera, const Perfil
       RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);
   if (hechos.imagen) RevisarSangrado(informe.imagen, h);
   if (perfil)
-    if (Resultado<void> g = RevisarGama(*perfil, colorTema, informe, h); !g) return g.fallo();
+    if (Resultado<void> g = RevisarGama(*perfil, c.tema, informe, h); !g) return g.fallo();
   Revision rev = Concluir(std::move(h.lista()));
   rev.informe = std::move(informe);
   if (fondo && hechos.imagen && eleccion.fichImagen == kImagenFija) *fondo = std::move(p.fondo);

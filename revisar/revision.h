@@ -1,7 +1,7 @@
 // The review of a cover before it is made: what brenilla would do with these
 // answers in this working folder, read from the cover's own steps.
 //
-// The review paints the page into `brenilla` with the same steps, in the same
+// The review paints the page into a composition with the same steps, in the same
 // order, as the cover (PintarFondo, then every Paso), asking each step for its
 // report, and draws its conclusions from those reports (revisar/comprobar.h):
 // nothing here repeats the wrap, the measures or the anchors.
@@ -21,11 +21,11 @@ struct Revision {
 };
 
 // Reviews a cover made in the current working folder with `r`. Leaves the
-// painted page in `brenilla` and the theme colour in `colorTema`; writes
+// painted page and the theme colour in `c`; writes
 // nothing. Fails only when memory runs short (kSinMemoriaRevision, in
 // revisar/pintura.h, and the failure). With `paginaEntera` false
 // (no preview wanted) the findings are the same, but the texts and bars are
-// drawn on a page of their own, so `brenilla` then holds no whole cover.
+// drawn on a page of their own, so `c` then holds no whole cover.
 // With `perfil`, the printer's CMYK profile, the colours are measured
 // against its gamut too (revisar/imprenta.h); a profile LittleCMS cannot
 // convert to fails the review.
@@ -38,8 +38,8 @@ struct Revision {
 // With `imprenta` (implied by `perfil`) the press PDF is made too: the
 // picture's room goes on into its bleed, and the advice on the picture's size
 // is one that suits the cover and the PDF both (revisar/imagen.h).
-Resultado<Revision> Revisar(const Respuestas& r, bool paginaEntera = true, const PerfilCmyk* perfil = nullptr,
-                            Lienzo* fondo = nullptr, bool imprenta = false);
+Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEntera = true,
+                            const PerfilCmyk* perfil = nullptr, Lienzo* fondo = nullptr, bool imprenta = false);
 
 // Orders `hallazgos` as the report gives them (errors first, then warnings,
 // then notes, each in the order found), numbers them, marks the first error

@@ -146,7 +146,8 @@ void Revisar(std::string_view texto) {
     c->assign(texto.substr(desde, fin == std::string_view::npos ? std::string_view::npos : fin - desde));
     desde = fin == std::string_view::npos ? texto.size() + 1 : fin + 1;
   }
-  Resultado<Revision> rev = ::Revisar(r);
+  Composicion composicion;
+  Resultado<Revision> rev = ::Revisar(composicion, r);
   if (!rev) std::abort();
   int estado = 0;
   for (size_t i = 0; i < rev->hallazgos.size(); ++i) {

@@ -21,6 +21,15 @@
 
 namespace {
 
+// This file's composition: its page and its theme colour.
+Composicion portada;
+Lienzo& brenilla = portada.pagina;
+Color& colorTema = portada.tema;
+
+}  // namespace
+
+namespace {
+
 // The smallest run of "H" wider than half the block at `size` pixels: one
 // such word fits a line, two do not.
 std::string Palabra(int size) {
@@ -57,8 +66,8 @@ class Bloques : public ::testing::Test {
   // White with the band; with `todo`, the whole page in the theme colour, so
   // that white title text shows outside the band too.
   static void Fondo(bool todo = false) {
-    DibujaRectanguloColor(todo ? colorTema : colorBlanco, 0, 0, pagAncho, pagAlto);
-    DibujaRectanguloColor(colorTema, 0, 200, pagAncho, AltoAreaTitulo);
+    DibujaRectanguloColor(portada, todo ? colorTema : colorBlanco, 0, 0, pagAncho, pagAlto);
+    DibujaRectanguloColor(portada, colorTema, 0, 200, pagAncho, AltoAreaTitulo);
   }
   void TearDown() override { ASSERT_EQ(chdir(antes_.c_str()), 0); }
 
@@ -95,8 +104,8 @@ TEST_P(FilasDeLasLineas, CadaLineaSobreSuFila) {
   const CasoFilas& c = GetParam();
   const int size = c.titulo ? 135 : 72;
   const int n = static_cast<int>(c.filasBase.size());
-  const Resultado<void> r = c.titulo ? PonerTextoTitulo(Palabras(size, n), 150, size)
-                                     : PonerTextoResumen(Palabras(size, n), 150, size);
+  const Resultado<void> r = c.titulo ? PonerTextoTitulo(portada, Palabras(size, n), 150, size)
+                                     : PonerTextoResumen(portada, Palabras(size, n), 150, size);
   ASSERT_TRUE(r.ok()) << r.fallo().texto;
   // Below a baseline the rows stay clear for well over the gap between lines
   // minus the height of an "H" (about 96 pixels at 135, 52 at 72).
@@ -132,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasoFilas>& i) { return std::string(i.param.nombre); });
 
 TEST_F(Bloques, UnaLineaCortaEmpiezaEnElMargenNoCentrada) {
-  ASSERT_TRUE(PonerTextoTitulo("lIH", 150, 135).ok());
+  ASSERT_TRUE(PonerTextoTitulo(portada, "lIH", 150, 135).ok());
   EXPECT_TRUE(HayTinta(710));
   EXPECT_FALSE(HayTinta(711));
   for (int y = 600; y < 711; ++y) ASSERT_FALSE(HayTinta(y, 400)) << y;  // a short line: nothing further right
@@ -142,7 +151,7 @@ TEST_F(Bloques, UnaLineaCortaEmpiezaEnElMargenNoCentrada) {
 }
 
 TEST_F(Bloques, UnaPalabraMasAnchaQueLaPaginaSeCortaEnSuBorde) {
-  ASSERT_TRUE(PonerTextoTitulo(std::string(40, 'H') + " lI", 150, 135).ok());
+  ASSERT_TRUE(PonerTextoTitulo(portada, std::string(40, 'H') + " lI", 150, 135).ok());
   // The word stands alone on the first of two lines and runs off the page.
   bool hastaElBorde = false;
   for (int y = 545; y < 635; ++y) hastaElBorde = hastaElBorde || HayTinta(y, 2440);
@@ -159,7 +168,7 @@ TEST_F(Bloques, LasLineasPorEncimaDeLaPaginaSeCortan) {
   Fondo(true);
   // Ten title lines: the first baseline on row 27, its "H" from about row −69;
   // the last on row 1394, below the band.
-  ASSERT_TRUE(PonerTextoTitulo(Palabras(135, 10), 150, 135).ok());
+  ASSERT_TRUE(PonerTextoTitulo(portada, Palabras(135, 10), 150, 135).ok());
   EXPECT_TRUE(HayTinta(0));
   EXPECT_TRUE(HayTinta(26));
   for (int y = 27; y < 27 + 50; ++y) ASSERT_FALSE(HayTinta(y)) << y;
@@ -173,7 +182,7 @@ TEST_F(Bloques, UnTituloVacioODeBlancosNoDibujaNadaPeroCargaYPoneElColor) {
     brenilla.fuente.reset();  // as a new surface: no face, the start line height
     brenilla.altoLinea = 13;
     std::vector<uint8_t> antes(brenilla.pixeles.datos(), brenilla.pixeles.datos() + brenilla.pixeles.bytes());
-    ASSERT_TRUE(PonerTextoTitulo(titulo, 150, 135).ok());
+    ASSERT_TRUE(PonerTextoTitulo(portada, titulo, 150, 135).ok());
     EXPECT_EQ(brenilla.color, colorTextoTitulo);
     EXPECT_EQ(brenilla.altoLinea, 101.25);
     EXPECT_EQ(std::memcmp(antes.data(), brenilla.pixeles.datos(), antes.size()), 0) << '"' << titulo << '"';
@@ -184,7 +193,7 @@ TEST_F(Bloques, SinFuenteNadaSePoneNiSeDibuja) {
   std::filesystem::remove(carpeta_ / "fuentes/Roboto.ttf");
   std::vector<uint8_t> antes(brenilla.pixeles.datos(), brenilla.pixeles.datos() + brenilla.pixeles.bytes());
   for (bool titulo : {true, false}) {
-    const Resultado<void> r = titulo ? PonerTextoTitulo("", 150, 135) : PonerTextoResumen("Hola", 150, 72);
+    const Resultado<void> r = titulo ? PonerTextoTitulo(portada, "", 150, 135) : PonerTextoResumen(portada, "Hola", 150, 72);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.fallo().texto, "open ./fuentes/Roboto.ttf: no such file or directory");
     EXPECT_EQ(brenilla.color, colorTema);  // the band's colour is still current
