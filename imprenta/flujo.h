@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,23 @@ struct FlujoImagen {
   int colores = 0;  // samples a pixel: 3 or 4
 };
 
+// Where the stream's bytes go as they are made, in order: false stops the
+// compression (the sink keeps its own reason).
+using VertedorFlujo = std::function<bool(const uint8_t* datos, size_t n)>;
+
 // The surface's rows with `colores` bytes a pixel: 3 takes R, G, B of each
 // pixel (the alpha left out), 4 the four samples as they stand (CMYK samples
-// kept in a surface's four channels). `hilos` as for GuardarPng (0: one for
-// each CPU). Fails only for a lack of memory, as "write RUTA: cannot allocate
-// memory" with `ruta`. With `soltar`, the memory of the rows already
-// compressed goes back to the system as the compressed data grows, so that
-// the two are not held whole at once: the surface's pixels are then spent
-// (zeros, or what they were), to be freed.
+// kept in a surface's four channels), handed to `verter` band by band as the
+// workshop completes them: the zlib header, each band's deflate data, the
+// Adler-32. `hilos` as for GuardarPng (0: one for each CPU). Gives the bytes
+// handed on; fails as "write RUTA: cannot allocate memory" with `ruta` for a
+// lack of memory, and with an empty Fallo when `verter` said no. With
+// `soltar`, the memory of the rows already compressed goes back to the system
+// as the stream goes on, so that the two are not held whole at once: the
+// surface's pixels are then spent (zeros, or what they were), to be freed.
+Resultado<size_t> VerterRaster(Lienzo& lienzo, int colores, int hilos, const std::string& ruta, bool soltar,
+                               const VertedorFlujo& verter);
+
+// The same stream gathered whole in memory.
 Resultado<FlujoImagen> ComprimirRaster(Lienzo& lienzo, int colores, int hilos, const std::string& ruta,
                                        bool soltar = false);

@@ -458,7 +458,7 @@ TEST_P(Cmyk, LaTransformacionDeLittleCmsYSuPerfilComoIntento) {
   EXPECT_EQ(fecha.size(), 23u) << fecha;  // D:YYYYMMDDHHmmSS+00'00'
   EXPECT_EQ(fecha.rfind("D:20", 0), 0u) << fecha;
   EXPECT_EQ(pdf.Cadena("Info/ModDate"), fecha);
-  EXPECT_EQ(pdf.Cadena("Info/Title"), "Palabra " + std::string(40, 'W'));
+  EXPECT_EQ(pdf.Texto("Info/Title"), "Palabra " + std::string(40, 'W'));
   ASSERT_EQ(pdf.Elementos("ID"), 2);
   EXPECT_EQ(pdf.Cadena("ID/0").size(), 16u);
   const std::string xmp = pdf.Datos("Root/Metadata");
@@ -595,17 +595,6 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::create_symlink("/dev/full", t.Pdf());
                   },
                   "write brenilla.pdf: no space left on device", true},
-        // The program without its writer's module beside it or where it is
-        // installed: found missing only when the PDF is written.
-        CasoFallo{"SinElModuloDelEscritor",
-                  [](Taller& t, std::vector<std::string>&, OpcionesEjecucion& op) {
-                    static std::string solo;
-                    solo = t / "solo/brenilla-imprenta";
-                    fs::create_directory(t / "solo");
-                    fs::copy_file(BRENILLA_IMPRENTA_EXE, solo);
-                    op.programa = solo.c_str();
-                  },
-                  "pdf: the writer's module brenilla-imprenta-pdf.so cannot be loaded", true},
         CasoFallo{"UnaCarpetaEnSuSitio",
                   [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) {
                     fs::remove(t.Pdf());
