@@ -15,8 +15,8 @@ namespace {
 
 constexpr size_t kBloque = size_t{64} << 10;
 
-// The objects by number, in the order they are written; the image's length
-// follows its stream, once known.
+// The objects by number; each is written in this order but the profile,
+// which comes last, after the image's length (known once its stream is).
 enum Numero : int {
   kCatalogo = 1,
   kInfo,
@@ -174,7 +174,7 @@ std::string NumeroPdf(double v) {
 
 std::string CadenaPdf(const std::string& utf8, bool utf16) {
   bool ascii = !utf16;
-  for (unsigned char c : utf8) ascii = ascii && c >= 0x20 && c < 0x7F;
+  for (char c : utf8) ascii = ascii && c >= 0x20 && c < 0x7F;
   if (ascii) {
     std::string t = "(";
     for (char c : utf8) {
@@ -227,8 +227,6 @@ Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& s, const ImagenPdf& ima
                              " /Info " + condicion + " /RegistryName " + CadenaPdf(kRegistroCondiciones) +
                              " /DestOutputProfile " + Ref(kIcc)));
   d.Objeto(kPaginas, D::Dict(" /Type /Pages /Kids [ " + Ref(kPagina) + " ] /Count 1"));
-  d.Flujo(kIcc, std::string(" /N ") + (cmyk ? "4 /Alternate /DeviceCMYK" : "3 /Alternate /DeviceRGB") +
-                    " /Filter /FlateDecode", Comprimido(*h.perfil));
   d.Objeto(kPagina, D::Dict(" /Type /Page /Parent " + Ref(kPaginas) + " /MediaBox " + Rectangulo(g.media) +
                             " /BleedBox " + Rectangulo(g.sangrado) + " /TrimBox " + Rectangulo(g.corte) +
                             " /Resources << /XObject << /Im0 " + Ref(kImagen) + " >> >> /Contents " +
@@ -250,6 +248,10 @@ Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& s, const ImagenPdf& ima
   if (!largo) return largo.fallo();
   s.Poner("\nendstream\nendobj\n");
   d.Objeto(kLargoImagen, std::to_string(*largo));
+  // The profile last: its compressor (level 9, the largest) is not taken
+  // while the raster is whole.
+  d.Flujo(kIcc, std::string(" /N ") + (cmyk ? "4 /Alternate /DeviceCMYK" : "3 /Alternate /DeviceRGB") +
+                    " /Filter /FlateDecode", Comprimido(*h.perfil));
   d.Cerrar(Identificador(m.idDocumento));
   if (!s.Vaciar()) return Fallo{};
   return {};

@@ -50,7 +50,8 @@ class SalidaPdf {
 
 // Writes the whole document to `salida`. The image stream's data comes from
 // `imagen`, called once with the sink that puts each piece on the file as it
-// comes; it gives the number of bytes it handed on. Gives `imagen`'s failure,
+// comes; it gives the number of bytes it handed on. The profile h.perfil
+// points at is read only once `imagen` has returned. Gives `imagen`'s failure,
 // or, for a failed write, an empty Fallo with salida.error() set.
 using ImagenPdf = std::function<Resultado<size_t>(const VertedorFlujo&)>;
 Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& salida, const ImagenPdf& imagen);

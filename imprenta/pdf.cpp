@@ -18,8 +18,7 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     if (conforme)
       if (Resultado<void> r = conforme(); !r) return r;
     const PerfilCmyk* icc = doc.cmyk ? &doc.cmyk->perfil() : nullptr;
-    const std::vector<uint8_t> srgb = icc ? std::vector<uint8_t>() : PerfilSrgb();
-    if (!icc && srgb.empty()) return FalloSistema("write", ruta, ENOMEM);  // LittleCMS had no memory for it
+    std::vector<uint8_t> srgb;  // made once the raster is given back: LittleCMS's tables are not held beside it
     HojaPdf h;
     h.colores = doc.cmyk ? 4 : 3;
     h.perfil = icc ? &icc->bytes : &srgb;
@@ -31,9 +30,14 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     if (!f) return f.fallo();
     SalidaPdf salida(f->fd());
     // The image stream goes to the file band by band, the rows already
-    // compressed given back to the system as it goes.
-    const Resultado<void> escrito = EscribirPdf(h, salida, [&](const VertedorFlujo& verter) {
-      return VerterRaster(pagina, h.colores, hilos, ruta, true, verter);
+    // compressed given back to the system as it goes; the profile, written
+    // after it, is made once the raster is freed.
+    const Resultado<void> escrito = EscribirPdf(h, salida, [&](const VertedorFlujo& verter) -> Resultado<size_t> {
+      Resultado<size_t> n = VerterRaster(pagina, h.colores, hilos, ruta, true, verter);
+      pagina.pixeles = Pixeles();
+      if (n && !icc && (srgb = PerfilSrgb()).empty())
+        return FalloSistema("write", ruta, ENOMEM);  // LittleCMS had no memory for it
+      return n;
     });
     pagina.pixeles = Pixeles();
     if (salida.error() != 0) return FalloSistema("write", ruta, salida.error());
