@@ -31,13 +31,15 @@ void SoltarFilas(Lienzo& l, int fila, size_t* hecho) {
 }  // namespace
 
 Resultado<size_t> VerterRaster(Lienzo& lienzo, int colores, int hilos, const std::string& ruta, bool soltar,
-                               const VertedorFlujo& verter) {
+                               int nivel, const VertedorFlujo& verter) {
   try {
-    TallerPng taller(lienzo, hilos, colores);
+    TallerPng taller(lienzo, hilos, colores, nivel);
     (void)taller.Analizar();
-    // zlib header for level 6 (CMF 78: deflate, 32 KiB window; FLG 9C), as
-    // the PNG's.
-    static const uint8_t cabeceraZlib[2] = {0x78, 0x9C};
+    // zlib header: CMF 78 (deflate, 32 KiB window), FLG with the level's
+    // class as zlib names it (9C at the PNG's 6, 5E at 2 to 5).
+    const int clase = nivel < 2 ? 0 : nivel < 6 ? 1 : nivel == 6 ? 2 : 3;
+    const int flg = clase << 6 | (31 - ((0x78 << 8 | clase << 6) % 31)) % 31;
+    const uint8_t cabeceraZlib[2] = {0x78, static_cast<uint8_t>(flg)};
     if (!verter(cabeceraZlib, 2)) return Fallo{};
     size_t total = 2;
     uLong adler = 1;
@@ -62,7 +64,7 @@ Resultado<size_t> VerterRaster(Lienzo& lienzo, int colores, int hilos, const std
 }
 
 Resultado<FlujoImagen> ComprimirRaster(Lienzo& lienzo, int colores, int hilos, const std::string& ruta,
-                                       bool soltar) {
+                                       bool soltar, int nivel) {
   try {
     FlujoImagen f;
     f.colores = colores;
@@ -70,7 +72,7 @@ Resultado<FlujoImagen> ComprimirRaster(Lienzo& lienzo, int colores, int hilos, c
     // touched: the stream is not moved as it grows.
     const size_t crudos = static_cast<size_t>(lienzo.alto) * (1 + static_cast<size_t>(lienzo.ancho) * static_cast<size_t>(colores));
     f.bytes.reserve(libdeflate_deflate_compress_bound(nullptr, crudos) + 8 * static_cast<size_t>(BandasPng(lienzo.alto)) + 6);
-    Resultado<size_t> r = VerterRaster(lienzo, colores, hilos, ruta, soltar, [&](const uint8_t* p, size_t n) {
+    Resultado<size_t> r = VerterRaster(lienzo, colores, hilos, ruta, soltar, nivel, [&](const uint8_t* p, size_t n) {
       f.bytes.insert(f.bytes.end(), p, p + n);
       return true;
     });

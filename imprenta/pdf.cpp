@@ -33,7 +33,7 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     // compressed given back to the system as it goes; the profile, written
     // after it, is made once the raster is freed.
     const Resultado<void> escrito = EscribirPdf(h, salida, [&](const VertedorFlujo& verter) -> Resultado<size_t> {
-      Resultado<size_t> n = VerterRaster(pagina, h.colores, hilos, ruta, true, verter);
+      Resultado<size_t> n = VerterRaster(pagina, h.colores, hilos, ruta, true, kNivelPdf, verter);
       pagina.pixeles = Pixeles();
       if (n && !icc && (srgb = PerfilSrgb()).empty())
         return FalloSistema("write", ruta, ENOMEM);  // LittleCMS had no memory for it

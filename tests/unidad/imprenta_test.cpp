@@ -25,6 +25,7 @@
 #include "imprenta/geometria.h"
 #include "imprenta/metadatos.h"
 #include "lienzo/png_escritor.h"
+#include "lienzo/png_taller.h"
 
 namespace {
 
@@ -76,16 +77,27 @@ struct CasoFlujo {
 
 class Flujo : public ::testing::TestWithParam<CasoFlujo> {};
 
-// Three samples a pixel: the PNG writer's IDAT data byte for byte, whatever
-// the threads and whether the rows' memory is given back on the way.
+// Three samples a pixel: at the PNG's level the PNG writer's IDAT data byte
+// for byte, whatever the threads and whether the rows' memory is given back
+// on the way; at the PDF's, the same rows for libpng.
 TEST_P(Flujo, RgbEsElIdatDelPng) {
   const CasoFlujo& c = GetParam();
   Lienzo l = PaginaAleatoria(c.ancho, c.alto, true, 7);
   const std::vector<uint8_t> idat = DatosIdat(CodificarPng(l, 1));
-  Resultado<FlujoImagen> f = ComprimirRaster(l, 3, c.hilos, "x.pdf", c.soltar);
+  const std::vector<uint8_t> antes(l.pixeles.datos(), l.pixeles.datos() + l.pixeles.bytes());
+  Resultado<FlujoImagen> f = ComprimirRaster(l, 3, c.hilos, "x.pdf", c.soltar, kNivelPng);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(f->colores, 3);
   EXPECT_TRUE(f->bytes == idat) << f->bytes.size() << " bytes against " << idat.size();
+  // The PDF's own level: other bytes, a header zlib checks, the same rows.
+  std::memcpy(l.pixeles.datos(), antes.data(), antes.size());
+  Resultado<FlujoImagen> pdf = ComprimirRaster(l, 3, c.hilos, "x.pdf", c.soltar, kNivelPdf);
+  ASSERT_TRUE(pdf.ok());
+  EXPECT_FALSE(pdf->bytes == idat);
+  EXPECT_EQ(pdf->bytes[1], 0x5E);
+  const PngLeido p = LeerPng(PngDeFlujo(c.ancho, c.alto, 2, pdf->bytes));
+  ASSERT_TRUE(p.valido) << p.error;
+  EXPECT_TRUE(p.rgba == antes);
 }
 
 // Four samples a pixel as they stand, the alpha of a page that is not opaque
@@ -266,7 +278,7 @@ TEST(Documento, TablaDeReferenciasYLargoDeLaImagen) {
   int piezas = 0;
   SalidaPdf s(f.fd);
   Resultado<void> r = EscribirPdf(h, s, [&](const VertedorFlujo& verter) {
-    return VerterRaster(l, 3, 0, "x.pdf", false, [&](const uint8_t* p, size_t n) {
+    return VerterRaster(l, 3, 0, "x.pdf", false, kNivelPdf, [&](const uint8_t* p, size_t n) {
       ++piezas;
       return verter(p, n);
     });
@@ -315,7 +327,7 @@ TEST(Documento, UnaEscrituraQueFallaDetieneLaImagen) {
   size_t pedidos = 0;
   SalidaPdf s(fd);
   Resultado<void> r = EscribirPdf(h, s, [&](const VertedorFlujo& verter) {
-    return VerterRaster(l, 3, 0, "x.pdf", false, [&](const uint8_t* p, size_t n) {
+    return VerterRaster(l, 3, 0, "x.pdf", false, kNivelPdf, [&](const uint8_t* p, size_t n) {
       ++pedidos;
       return verter(p, n);
     });
