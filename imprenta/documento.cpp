@@ -1,131 +1,50 @@
-// The press PDF's objects and their writing, with qpdf.
-//
-// Built as C++17 (see CMakeLists.txt): qpdf 11's headers do not compile
-// under clang 14 as C++20. Only standard headers and the plain ones of
-// geometria.h and metadatos.h come in here.
 #include "imprenta/documento.h"
 
 #include <cerrno>
-#include <cstdint>
+#include <cmath>
 #include <cstdio>
-#include <exception>
 #include <libdeflate.h>
-#include <memory>
 #include <new>
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pipeline.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "imprenta/geometria.h"
 #include "imprenta/metadatos.h"
+#include "tipografia/utf8.h"
 
 namespace {
 
-using Objeto = QPDFObjectHandle;
+constexpr size_t kBloque = size_t{64} << 10;
 
-// ---------------------------------------------------------------- the file
-
-// qpdf's output, gathered into blocks and written to the file descriptor.
-// The first write that fails is kept, and everything after it dropped: the
-// writer carries on to its end (it also writes from destructors, which must
-// not throw), and the failure is read once it has.
-class SalidaFichero final : public Pipeline {
- public:
-  explicit SalidaFichero(int fd) : Pipeline("pdf", nullptr), fd_(fd) { bloque_.reserve(kBloque); }
-  void write(unsigned char const* datos, size_t n) override {
-    if (error_ != 0) return;
-    if (bloque_.size() + n > kBloque) Vaciar();
-    if (n >= kBloque)
-      Escribir(datos, n);
-    else
-      bloque_.insert(bloque_.end(), datos, datos + n);
-  }
-  void finish() override { Vaciar(); }
-  int error() const { return error_; }
-
- private:
-  static constexpr size_t kBloque = size_t{64} << 10;
-  void Vaciar() {
-    Escribir(bloque_.data(), bloque_.size());
-    bloque_.clear();
-  }
-  void Escribir(const unsigned char* p, size_t n) {
-    while (n > 0 && error_ == 0) {
-      const ssize_t k = ::write(fd_, p, n);
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) {
-        error_ = k < 0 ? errno : EIO;
-        return;
-      }
-      p += k;
-      n -= static_cast<size_t>(k);
-    }
-  }
-  int fd_;
-  int error_ = 0;
-  std::vector<unsigned char> bloque_;
+// The objects by number; each is written in this order but the profile,
+// which comes last, after the image's length (known once its stream is).
+enum Numero : int {
+  kCatalogo = 1,
+  kInfo,
+  kXmp,
+  kIntento,
+  kPaginas,
+  kIcc,
+  kPagina,
+  kContenido,
+  kImagen,
+  kLargoImagen,
+  kObjetos  // the size of the cross-reference table, object 0 included
 };
 
-// ---------------------------------------------------------------- objects
+std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
 
-Objeto Nombre(const char* n) { return Objeto::newName(n); }
-Objeto Numero(double v) { return Objeto::newReal(v, 5); }
-Objeto Rectangulo(const Caja& c) {
-  return Objeto::newArray(std::vector<Objeto>{Numero(c.x0), Numero(c.y0), Numero(c.x1), Numero(c.y1)});
-}
-
-// A stream of bytes compressed with zlib (an ICC profile), /FlateDecode.
-Objeto FlujoComprimido(QPDF& q, const std::vector<uint8_t>& bytes) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(9);
-  if (!c) throw std::bad_alloc();
-  std::string z(libdeflate_zlib_compress_bound(c, bytes.size()), '\0');
-  z.resize(libdeflate_zlib_compress(c, bytes.data(), bytes.size(), z.data(), z.size()));
-  libdeflate_free_compressor(c);
-  Objeto s = q.newStream();
-  s.replaceStreamData(z, Nombre("/FlateDecode"), Objeto::newNull());
-  return s;
-}
-
-// An ICC profile as a stream of `n` components.
-Objeto FlujoIcc(QPDF& q, const std::vector<uint8_t>& perfil, int n) {
-  Objeto s = FlujoComprimido(q, perfil);
-  s.getDict().replaceKey("/N", Objeto::newInteger(n));
-  s.getDict().replaceKey("/Alternate", Nombre(n == 4 ? "/DeviceCMYK" : "/DeviceRGB"));
-  return s;
-}
-
-// One operation of a content stream: its operands and operator, each written
-// by qpdf.
-void Operar(std::string& contenido, const std::vector<Objeto>& operandos, const char* op) {
-  for (const Objeto& o : operandos) {
-    contenido += const_cast<Objeto&>(o).unparse();
-    contenido += ' ';
-  }
-  contenido += Objeto::newOperator(op).unparse();
-  contenido += '\n';
+std::string Rectangulo(const Caja& c) {
+  return "[ " + NumeroPdf(c.x0) + " " + NumeroPdf(c.y0) + " " + NumeroPdf(c.x1) + " " + NumeroPdf(c.y1) + " ]";
 }
 
 // The crop marks: at each corner of the trim, a hairline along each of its
 // two edges, outside the bleed.
 void PonerMarcas(std::string& c, const GeometriaPdf& g, bool cmyk) {
-  Operar(c, {}, "q");
-  Operar(c, {Numero(grosorMarcaPt)}, "w");
-  if (cmyk)  // registration: every ink
-    Operar(c, {Numero(1), Numero(1), Numero(1), Numero(1)}, "K");
-  else
-    Operar(c, {Numero(0)}, "G");
+  c += "q\n" + NumeroPdf(grosorMarcaPt) + " w\n";
+  c += cmyk ? "1 1 1 1 K\n" : "0 G\n";  // registration: every ink
   const double d = PuntosDeMm(marcaDesdeMm), h = PuntosDeMm(marcaHastaMm);
   auto linea = [&](double x0, double y0, double x1, double y1) {
-    Operar(c, {Numero(x0), Numero(y0)}, "m");
-    Operar(c, {Numero(x1), Numero(y1)}, "l");
-    Operar(c, {}, "S");
+    c += NumeroPdf(x0) + " " + NumeroPdf(y0) + " m\n" + NumeroPdf(x1) + " " + NumeroPdf(y1) + " l\nS\n";
   };
   for (double x : {g.corte.x0, g.corte.x1}) {
     const double fuera = x == g.corte.x0 ? -1 : 1;
@@ -135,130 +54,205 @@ void PonerMarcas(std::string& c, const GeometriaPdf& g, bool cmyk) {
       linea(x, y + abajo * d, x, y + abajo * h);  // along the vertical edge, outward
     }
   }
-  Operar(c, {}, "Q");
+  c += "Q\n";
 }
 
 // The page's content: the raster on its box, then the marks.
 std::string Contenido(const GeometriaPdf& g, bool marcas, bool cmyk) {
-  std::string c;
-  Operar(c, {}, "q");
   const Caja& i = g.imagen;
-  Operar(c, {Numero(i.x1 - i.x0), Numero(0), Numero(0), Numero(i.y1 - i.y0), Numero(i.x0), Numero(i.y0)}, "cm");
-  Operar(c, {Nombre("/Im0")}, "Do");
-  Operar(c, {}, "Q");
+  std::string c = "q\n" + NumeroPdf(i.x1 - i.x0) + " 0 0 " + NumeroPdf(i.y1 - i.y0) + " " + NumeroPdf(i.x0) + " " +
+                  NumeroPdf(i.y0) + " cm\n/Im0 Do\nQ\n";
   if (marcas) PonerMarcas(c, g, cmyk);
   return c;
 }
 
-// The image XObject; its data `datos`, written as it stands.
-Objeto Imagen(QPDF& q, std::vector<uint8_t>& datos, int colores, int ancho, int alto, const Objeto& espacio) {
-  Objeto img = q.newStream();
-  // qpdf's buffer over the stream's own bytes, not a copy: they outlive the
-  // document.
-  img.replaceStreamData(std::make_shared<Buffer>(datos.data(), datos.size()),
-      Nombre("/FlateDecode"),
-      Objeto::newDictionary({{"/Predictor", Objeto::newInteger(15)},
-                             {"/Colors", Objeto::newInteger(colores)},
-                             {"/BitsPerComponent", Objeto::newInteger(8)},
-                             {"/Columns", Objeto::newInteger(ancho)}}));
-  Objeto d = img.getDict();
-  d.replaceKey("/Type", Nombre("/XObject"));
-  d.replaceKey("/Subtype", Nombre("/Image"));
-  d.replaceKey("/Width", Objeto::newInteger(ancho));
-  d.replaceKey("/Height", Objeto::newInteger(alto));
-  d.replaceKey("/BitsPerComponent", Objeto::newInteger(8));
-  d.replaceKey("/ColorSpace", espacio);
-  return img;
+// Bytes compressed with zlib (an ICC profile), for /FlateDecode.
+std::string Comprimido(const std::vector<uint8_t>& bytes) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(9);
+  if (!c) throw std::bad_alloc();
+  std::string z(libdeflate_zlib_compress_bound(c, bytes.size()), '\0');
+  z.resize(libdeflate_zlib_compress(c, bytes.data(), bytes.size(), z.data(), z.size()));
+  libdeflate_free_compressor(c);
+  return z;
 }
 
 // The registry of the output condition's names.
 constexpr const char* kRegistroCondiciones = "http://www.color.org";
 
-// The output intent: the printing condition the page is made for.
-Objeto IntentoSalida(QPDF& q, const Objeto& perfil, const std::string& condicion) {
-  return q.makeIndirectObject(Objeto::newDictionary({
-      {"/Type", Nombre("/OutputIntent")},
-      {"/S", Nombre("/GTS_PDFX")},
-      {"/OutputConditionIdentifier", Objeto::newUnicodeString(condicion)},
-      {"/Info", Objeto::newUnicodeString(condicion)},
-      {"/RegistryName", Objeto::newString(kRegistroCondiciones)},
-      {"/DestOutputProfile", perfil},
-  }));
+// The file identifier: the document's UUID ("uuid:" and 32 hex digits, with
+// dashes), both halves the same for a new file.
+std::string Identificador(const std::string& uuid) {
+  std::string hex;
+  for (char c : uuid.substr(5))
+    if (c != '-') hex.push_back(c);
+  return "[ <" + hex + "> <" + hex + "> ]";
 }
 
-// The document information dictionary and the XMP stream that repeats it.
-void PonerMetadatos(QPDF& q, const Metadatos& m) {
-  Objeto info = q.makeIndirectObject(Objeto::newDictionary({
-      {"/Title", Objeto::newUnicodeString(m.titulo)},
-      {"/Creator", Objeto::newUnicodeString(m.creador)},
-      {"/Producer", Objeto::newUnicodeString(m.productor)},
-      {"/CreationDate", Objeto::newString(FechaPdf(m.fecha))},
-      {"/ModDate", Objeto::newString(FechaPdf(m.fecha))},
-      {"/Trapped", Nombre("/False")},
-  }));
-  if (m.pdfx) info.replaceKey("/GTS_PDFXVersion", Objeto::newString("PDF/X-4"));
-  q.getTrailer().replaceKey("/Info", info);
-  Objeto xmp = q.newStream(PaqueteXmp(m));
-  xmp.getDict().replaceKey("/Type", Nombre("/Metadata"));
-  xmp.getDict().replaceKey("/Subtype", Nombre("/XML"));
-  q.getRoot().replaceKey("/Metadata", xmp);
-}
+class Documento {
+ public:
+  explicit Documento(SalidaPdf& s) : s_(s) {}
 
-// The whole document.
-void Armar(QPDF& q, const HojaPdf& h) {
-  q.emptyPDF();
-  const bool cmyk = h.colores == 4;
-  const GeometriaPdf g = Geometria(h.marcas);
-  Objeto perfil = FlujoIcc(q, *h.perfil, h.colores);
-  Objeto espacio = cmyk ? Nombre("/DeviceCMYK") : Objeto::newArray(std::vector<Objeto>{Nombre("/ICCBased"), perfil});
-  Objeto img = Imagen(q, *h.imagen, h.colores, anchoRaster, altoRaster, espacio);
+  void Objeto(int n, const std::string& cuerpo) {
+    Empezar(n);
+    s_.Poner(cuerpo + "\nendobj\n");
+  }
+  void Flujo(int n, const std::string& diccionario, const std::string& datos) {
+    Empezar(n);
+    s_.Poner(Dict(diccionario + " /Length " + std::to_string(datos.size())) + "\nstream\n");
+    s_.Poner(datos);
+    s_.Poner("\nendstream\nendobj\n");
+  }
+  void Empezar(int n) {
+    desplazamientos_[n] = s_.posicion();
+    s_.Poner(std::to_string(n) + " 0 obj\n");
+  }
+  static std::string Dict(const std::string& claves) { return "<<" + claves + " >>"; }
 
-  Objeto pagina = q.makeIndirectObject(Objeto::newDictionary({
-      {"/Type", Nombre("/Page")},
-      {"/MediaBox", Rectangulo(g.media)},
-      {"/BleedBox", Rectangulo(g.sangrado)},
-      {"/TrimBox", Rectangulo(g.corte)},
-      {"/Resources", Objeto::newDictionary({{"/XObject", Objeto::newDictionary({{"/Im0", img}})}})},
-      {"/Contents", q.newStream(Contenido(g, h.marcas, cmyk))},
-  }));
-  QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(pagina), false);
-  q.getRoot().replaceKey("/OutputIntents",
-                         Objeto::newArray(std::vector<Objeto>{IntentoSalida(q, perfil, h.condicion)}));
+  void Cerrar(const std::string& id) {
+    const size_t xref = s_.posicion();
+    std::string t = "xref\n0 " + std::to_string(int{kObjetos}) + "\n0000000000 65535 f \n";
+    char linea[32];
+    for (int n = 1; n < kObjetos; ++n) {
+      std::snprintf(linea, sizeof linea, "%010zu 00000 n \n", desplazamientos_[n]);
+      t += linea;
+    }
+    t += "trailer\n" +
+         Dict(" /Size " + std::to_string(int{kObjetos}) + " /Root " + Ref(kCatalogo) + " /Info " + Ref(kInfo) +
+              " /ID " + id) +
+         "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    s_.Poner(t);
+  }
 
-  const std::string version = BRENILLA_VERSION;
-  Metadatos m{TextoValido(h.titulo), "brenilla-imprenta " + version,
-              "brenilla-imprenta " + version + " (qpdf " + QPDF::QPDFVersion() + ")", h.fecha, UuidNuevo(),
-              UuidNuevo(), cmyk};
-  PonerMetadatos(q, m);
-}
+ private:
+  SalidaPdf& s_;
+  size_t desplazamientos_[kObjetos] = {};
+};
 
 }  // namespace
 
-// qpdf's objects as they are, no stream filtered
-// again (the image's data is already compressed), PDF 1.6.
-int EscribirPdf(const HojaPdf& h, int fd) {
-  QPDF q;
-  q.setSuppressWarnings(true);
-  Armar(q, h);
-  SalidaFichero salida(fd);
-  QPDFWriter w(q);
-  w.setOutputPipeline(&salida);
-  w.setCompressStreams(false);
-  w.setDecodeLevel(qpdf_dl_none);
-  w.setObjectStreamMode(qpdf_o_disable);
-  w.setMinimumPDFVersion("1.6");
-  w.write();
-  return salida.error();
+SalidaPdf::SalidaPdf(int fd) : fd_(fd) { bloque_.reserve(kBloque); }
+
+bool SalidaPdf::Poner(const void* datos, size_t n) {
+  if (error_ != 0) return false;
+  const uint8_t* p = static_cast<const uint8_t*>(datos);
+  posicion_ += n;
+  if (bloque_.size() + n > kBloque) Vaciar();
+  if (n >= kBloque)
+    Escribir(p, n);
+  else
+    bloque_.insert(bloque_.end(), p, p + n);
+  return error_ == 0;
 }
 
-int brenilla_escribir_pdf(const HojaPdf* h, int fd, char* mensaje, size_t n) {
-  try {
-    return EscribirPdf(*h, fd);
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  } catch (const std::exception& e) {
-    if (n > 0) std::snprintf(mensaje, n, "%s", e.what());
-    return -1;
+bool SalidaPdf::Vaciar() {
+  Escribir(bloque_.data(), bloque_.size());
+  bloque_.clear();
+  return error_ == 0;
+}
+
+void SalidaPdf::Escribir(const uint8_t* p, size_t n) {
+  while (n > 0 && error_ == 0) {
+    const ssize_t k = ::write(fd_, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) {
+      error_ = k < 0 ? errno : EIO;
+      return;
+    }
+    p += k;
+    n -= static_cast<size_t>(k);
   }
 }
 
+std::string NumeroPdf(double v) {
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "%.5f", v);
+  std::string t = texto;
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  return t == "-0" ? "0" : t;
+}
+
+std::string CadenaPdf(const std::string& utf8, bool utf16) {
+  bool ascii = !utf16;
+  for (char c : utf8) ascii = ascii && c >= 0x20 && c < 0x7F;
+  if (ascii) {
+    std::string t = "(";
+    for (char c : utf8) {
+      if (c == '\\' || c == '(' || c == ')') t.push_back('\\');
+      t.push_back(c);
+    }
+    return t + ")";
+  }
+  std::string t = "<FEFF";
+  char hex[8];
+  auto unidad = [&](unsigned u) {
+    std::snprintf(hex, sizeof hex, "%04X", u);
+    t += hex;
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const PuntoCodigo p = LeerPunto(utf8, i);
+    i += p.largo;
+    if (p.valor < 0x10000) {
+      unidad(p.valor);
+    } else {
+      const unsigned v = p.valor - 0x10000;
+      unidad(0xD800 + (v >> 10));
+      unidad(0xDC00 + (v & 0x3FF));
+    }
+  }
+  return t + ">";
+}
+
+Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& s, const ImagenPdf& imagen) {
+  const bool cmyk = h.colores == 4;
+  const GeometriaPdf g = Geometria(h.marcas);
+  const std::string version = BRENILLA_VERSION;
+  // The program alone, creator and producer both.
+  const Metadatos m{TextoValido(h.titulo), "brenilla-imprenta " + version, "brenilla-imprenta " + version, h.fecha,
+                    UuidNuevo(), UuidNuevo(), cmyk};
+  const std::string fecha = CadenaPdf(FechaPdf(m.fecha));
+  const std::string condicion = CadenaPdf(TextoValido(h.condicion));
+  using D = Documento;
+  D d(s);
+
+  // "%PDF-1.6" and a comment of bytes above 127, that the file is binary.
+  s.Poner("%PDF-1.6\n%\xBF\xF7\xA2\xFE\n");
+  d.Objeto(kCatalogo, D::Dict(" /Type /Catalog /Pages " + Ref(kPaginas) + " /Metadata " + Ref(kXmp) +
+                              " /OutputIntents [ " + Ref(kIntento) + " ]"));
+  d.Objeto(kInfo, D::Dict(" /Title " + CadenaPdf(m.titulo, true) + " /Creator " + CadenaPdf(m.creador) +
+                          " /Producer " + CadenaPdf(m.productor) + " /CreationDate " + fecha + " /ModDate " + fecha +
+                          " /Trapped /False" + (m.pdfx ? " /GTS_PDFXVersion (PDF/X-4)" : "")));
+  d.Flujo(kXmp, " /Type /Metadata /Subtype /XML", PaqueteXmp(m));
+  d.Objeto(kIntento, D::Dict(" /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier " + condicion +
+                             " /Info " + condicion + " /RegistryName " + CadenaPdf(kRegistroCondiciones) +
+                             " /DestOutputProfile " + Ref(kIcc)));
+  d.Objeto(kPaginas, D::Dict(" /Type /Pages /Kids [ " + Ref(kPagina) + " ] /Count 1"));
+  d.Objeto(kPagina, D::Dict(" /Type /Page /Parent " + Ref(kPaginas) + " /MediaBox " + Rectangulo(g.media) +
+                            " /BleedBox " + Rectangulo(g.sangrado) + " /TrimBox " + Rectangulo(g.corte) +
+                            " /Resources << /XObject << /Im0 " + Ref(kImagen) + " >> >> /Contents " +
+                            Ref(kContenido)));
+  d.Flujo(kContenido, "", Contenido(g, h.marcas, cmyk));
+
+  // The image, its data as it is made; its length an object of its own.
+  const std::string colores = std::to_string(h.colores);
+  d.Empezar(kImagen);
+  s.Poner(D::Dict(" /Type /XObject /Subtype /Image /Width " + std::to_string(anchoRaster) + " /Height " +
+                  std::to_string(altoRaster) + " /BitsPerComponent 8 /ColorSpace " +
+                  (cmyk ? std::string("/DeviceCMYK") : "[ /ICCBased " + Ref(kIcc) + " ]") +
+                  " /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " + colores +
+                  " /BitsPerComponent 8 /Columns " + std::to_string(anchoRaster) + " >> /Length " +
+                  Ref(kLargoImagen)) +
+          "\nstream\n");
+  if (s.error() != 0) return Fallo{};
+  Resultado<size_t> largo = imagen([&](const uint8_t* p, size_t n) { return s.Poner(p, n); });
+  if (!largo) return largo.fallo();
+  s.Poner("\nendstream\nendobj\n");
+  d.Objeto(kLargoImagen, std::to_string(*largo));
+  // The profile last: its compressor (level 9, the largest) is not taken
+  // while the raster is whole.
+  d.Flujo(kIcc, std::string(" /N ") + (cmyk ? "4 /Alternate /DeviceCMYK" : "3 /Alternate /DeviceRGB") +
+                    " /Filter /FlateDecode", Comprimido(*h.perfil));
+  d.Cerrar(Identificador(m.idDocumento));
+  if (!s.Vaciar()) return Fallo{};
+  return {};
+}

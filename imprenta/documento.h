@@ -1,18 +1,20 @@
-// The press PDF as qpdf builds and writes it: the page's boxes and content
+// The press PDF's objects, written by hand: the page's boxes and content
 // (geometria.h), the one image XObject, the output intent, the information
-// dictionary and the XMP metadata (metadatos.h). Plain C++17 and standard
-// types only, for documento.cpp (see there). It is built as a module of its
-// own, loaded only to write the file (see pdf.cpp).
+// dictionary and the XMP metadata (metadatos.h), the cross-reference table
+// and the trailer with its /ID. Ten fixed objects, PDF 1.6, nothing read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/fallo.h"
+#include "imprenta/flujo.h"
+
 struct HojaPdf {
-  std::vector<uint8_t>* imagen = nullptr;  // the image stream: PNG-predicted zlib data (flujo.h), not copied
   int colores = 3;                               // 3: ICC-based sRGB; 4: DeviceCMYK, identified as PDF/X-4
   const std::vector<uint8_t>* perfil = nullptr;  // the output intent's ICC profile (sRGB's for 3)
   std::string condicion;                         // the output condition's name
@@ -21,15 +23,43 @@ struct HojaPdf {
   bool marcas = false;                           // crop marks, the media box grown for them
 };
 
-// Builds the document and writes it on `fd`. Gives the errno of the first
-// write that failed, 0 when all went; throws std::bad_alloc when memory runs
-// out and qpdf's own exceptions (std::exception).
-int EscribirPdf(const HojaPdf& h, int fd);
+// The file's bytes, gathered into blocks and written to a file descriptor.
+// The first write that fails is kept, and everything after it dropped.
+class SalidaPdf {
+ public:
+  explicit SalidaPdf(int fd);
+  ~SalidaPdf() = default;
+  SalidaPdf(const SalidaPdf&) = delete;
+  SalidaPdf& operator=(const SalidaPdf&) = delete;
 
-// The same, as the writer's module gives it (see pdf.cpp): the errno of the
-// first failed write (ENOMEM when memory ran out), 0 when all went, or -1
-// with qpdf's message in `mensaje` (`n` bytes, ended by a zero). Nothing is
-// thrown.
-extern "C" int brenilla_escribir_pdf(const HojaPdf* h, int fd, char* mensaje, size_t n);
-using EscritorPdf = int (*)(const HojaPdf*, int, char*, size_t);
-inline constexpr const char* kSimboloEscritor = "brenilla_escribir_pdf";
+  // False once a write has failed.
+  bool Poner(const void* datos, size_t n);
+  bool Poner(const std::string& s) { return Poner(s.data(), s.size()); }
+  // Writes what is gathered.
+  bool Vaciar();
+  size_t posicion() const { return posicion_; }  // bytes put so far
+  int error() const { return error_; }           // errno of the first failed write, 0 when none
+
+ private:
+  void Escribir(const uint8_t* p, size_t n);
+  int fd_;
+  int error_ = 0;
+  size_t posicion_ = 0;
+  std::vector<uint8_t> bloque_;
+};
+
+// Writes the whole document to `salida`. The image stream's data comes from
+// `imagen`, called once with the sink that puts each piece on the file as it
+// comes; it gives the number of bytes it handed on. The profile h.perfil
+// points at is read only once `imagen` has returned. Gives `imagen`'s failure,
+// or, for a failed write, an empty Fallo with salida.error() set.
+using ImagenPdf = std::function<Resultado<size_t>(const VertedorFlujo&)>;
+Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& salida, const ImagenPdf& imagen);
+
+// A text string as the PDF writes it: a literal string "(...)" for printable
+// ASCII, with "\", "(" and ")" escaped; otherwise, and always with
+// `utf16`, UTF-16BE with its byte-order mark, in hexadecimal. `utf8` must be
+// valid UTF-8 (TextoValido).
+std::string CadenaPdf(const std::string& utf8, bool utf16 = false);
+// A number as the PDF writes it: at most five decimals, no trailing zeros.
+std::string NumeroPdf(double v);

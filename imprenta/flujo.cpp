@@ -30,21 +30,18 @@ void SoltarFilas(Lienzo& l, int fila, size_t* hecho) {
 
 }  // namespace
 
-Resultado<FlujoImagen> ComprimirRaster(Lienzo& lienzo, int colores, int hilos, const std::string& ruta,
-                                       bool soltar) {
+Resultado<size_t> VerterRaster(Lienzo& lienzo, int colores, int hilos, const std::string& ruta, bool soltar,
+                               int nivel, const VertedorFlujo& verter) {
   try {
-    FlujoImagen f;
-    f.colores = colores;
-    TallerPng taller(lienzo, hilos, colores);
+    TallerPng taller(lienzo, hilos, colores, nivel);
     (void)taller.Analizar();
-    // Room for the worst case, of which only what the data fills is ever
-    // touched: the stream is not moved as it grows.
-    const size_t crudos = static_cast<size_t>(lienzo.alto) * (1 + static_cast<size_t>(lienzo.ancho) * static_cast<size_t>(colores));
-    f.bytes.reserve(libdeflate_deflate_compress_bound(nullptr, crudos) + 8 * static_cast<size_t>(taller.Bandas()) + 6);
-    // zlib header for level 6 (CMF 78: deflate, 32 KiB window; FLG 9C), as
-    // the PNG's.
-    static const uint8_t cabeceraZlib[2] = {0x78, 0x9C};
-    f.bytes.insert(f.bytes.end(), cabeceraZlib, cabeceraZlib + 2);
+    // zlib header: CMF 78 (deflate, 32 KiB window), FLG with the level's
+    // class as zlib names it (9C at the PNG's 6, 5E at 2 to 5).
+    const int clase = nivel < 2 ? 0 : nivel < 6 ? 1 : nivel == 6 ? 2 : 3;
+    const int flg = clase << 6 | (31 - ((0x78 << 8 | clase << 6) % 31)) % 31;
+    const uint8_t cabeceraZlib[2] = {0x78, static_cast<uint8_t>(flg)};
+    if (!verter(cabeceraZlib, 2)) return Fallo{};
+    size_t total = 2;
     uLong adler = 1;
     size_t soltado = 0;
     for (int k = 0; k < taller.Bandas(); ++k) {
@@ -54,11 +51,32 @@ Resultado<FlujoImagen> ComprimirRaster(Lienzo& lienzo, int colores, int hilos, c
       // above its first.
       if (soltar) SoltarFilas(lienzo, FilaInicialBanda(lienzo.alto, k + 1) - 1, &soltado);
       adler = adler32_combine(adler, b->adler, static_cast<z_off_t>(b->crudos));
-      f.bytes.insert(f.bytes.end(), b->z, b->z + b->m);
+      if (!verter(b->z, b->m)) return Fallo{};
+      total += b->m;
     }
     uint8_t cola[4];
     PonerBE32(cola, static_cast<uint32_t>(adler));
-    f.bytes.insert(f.bytes.end(), cola, cola + 4);
+    if (!verter(cola, 4)) return Fallo{};
+    return total + 4;
+  } catch (const std::bad_alloc&) {
+    return FalloSistema("write", ruta, ENOMEM);
+  }
+}
+
+Resultado<FlujoImagen> ComprimirRaster(Lienzo& lienzo, int colores, int hilos, const std::string& ruta,
+                                       bool soltar, int nivel) {
+  try {
+    FlujoImagen f;
+    f.colores = colores;
+    // Room for the worst case, of which only what the data fills is ever
+    // touched: the stream is not moved as it grows.
+    const size_t crudos = static_cast<size_t>(lienzo.alto) * (1 + static_cast<size_t>(lienzo.ancho) * static_cast<size_t>(colores));
+    f.bytes.reserve(libdeflate_deflate_compress_bound(nullptr, crudos) + 8 * static_cast<size_t>(BandasPng(lienzo.alto)) + 6);
+    Resultado<size_t> r = VerterRaster(lienzo, colores, hilos, ruta, soltar, nivel, [&](const uint8_t* p, size_t n) {
+      f.bytes.insert(f.bytes.end(), p, p + n);
+      return true;
+    });
+    if (!r) return r.fallo();
     return f;
   } catch (const std::bad_alloc&) {
     return FalloSistema("write", ruta, ENOMEM);

@@ -1,9 +1,9 @@
-// The press PDF: one page, one raster image, written with qpdf.
+// The press PDF: one page, one raster image, written by documento.h.
 //
 // The page has the boxes of geometria.h and shows one image XObject at 300
 // ppp: the raster with its bleed, its stream the project's own PNG-filtered
-// zlib data (flujo.h) handed to qpdf as it stands, with /FlateDecode and the
-// PNG predictors. In RGB the image is tagged with an ICCBased sRGB profile,
+// zlib data (flujo.h) written to the file band by band as it is compressed,
+// with /FlateDecode and the PNG predictors. In RGB the image is tagged with an ICCBased sRGB profile,
 // which is also the output intent; with a CMYK output profile the raster is
 // converted to it (color.h), written as DeviceCMYK, and the document is
 // identified as PDF/X-4 with that profile as its output intent (the
@@ -31,10 +31,9 @@ struct DocumentoPdf {
 // PDF `ruta`, whole or not at all as GuardarPng writes (base/fichero_entero.h).
 // The raster is converted in place for a CMYK profile and its pixels are
 // freed once compressed. `hilos` as for GuardarPng. `conforme` is asked once
-// the image is compressed, before anything at the path changes; its failure
+// the raster is converted, before anything at the path changes; its failure
 // is the result, with nothing written. Failures: "open RUTA: reason",
 // "write RUTA: reason" (a write, flush, close or rename; "cannot allocate
-// memory" when memory runs out), the colour conversion's "icc ...", and
-// "pdf: ..." for qpdf's own.
+// memory" when memory runs out), and the colour conversion's "icc ...".
 Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const DocumentoPdf& doc, int hilos = 0,
                            const std::function<Resultado<void>()>& conforme = {});

@@ -18,7 +18,6 @@ namespace {
 // dictionary, which costs about 0.5 % of size against one stream for a cover
 // with a photo.
 constexpr int kBandas = 128;
-constexpr int kNivel = 6;
 // Each thread holds about 1.6 MB for a cover (see png_taller.h); past 16
 // threads a cover gains little, and the memory would keep growing with the
 // machine.
@@ -28,8 +27,8 @@ constexpr int kMaxHilos = 16;
 
 // What one thread needs to make bands, kept from band to band.
 struct TallerPng::Herramientas {
-  explicit Herramientas(const Lienzo& l, size_t crudosMax)
-      : c(libdeflate_alloc_compressor(kNivel)),
+  Herramientas(const Lienzo& l, size_t crudosMax, int nivel)
+      : c(libdeflate_alloc_compressor(nivel)),
         memoria(static_cast<size_t>(l.ancho) * 4),
         filtradas(std::make_unique_for_overwrite<uint8_t[]>(crudosMax)),
         tablas(std::make_unique_for_overwrite<TablasDeflate>()) {
@@ -52,7 +51,7 @@ int FilaInicialBanda(int alto, int k) {
   return static_cast<int>(static_cast<long long>(alto) * k / BandasPng(alto));
 }
 
-TallerPng::TallerPng(const Lienzo& l, int hilos, int bppFijo)
+TallerPng::TallerPng(const Lienzo& l, int hilos, int bppFijo, int nivel)
     : l_(l),
       bandas_(BandasPng(l.alto)),
       bppFijo_(bppFijo),
@@ -68,14 +67,14 @@ TallerPng::TallerPng(const Lienzo& l, int hilos, int bppFijo)
   salidas_.reserve(2 * static_cast<size_t>(hilos) + 1);
   ayudantes_.reserve(static_cast<size_t>(hilos));
   // The caller's thread first: without its memory there is no workshop.
-  herramientas_.push_back(std::make_unique<Herramientas>(l, crudosMax_));
+  herramientas_.push_back(std::make_unique<Herramientas>(l, crudosMax_, nivel));
   cabe_ = libdeflate_deflate_compress_bound(herramientas_[0]->c, crudosMax_) + 5;
   salidas_.push_back(std::make_unique_for_overwrite<uint8_t[]>(cabe_));
   // Then one thread more while its memory can be had: its tools, and room for
   // the window to grow to two bands a thread and the one being written.
   while (herramientas_.size() < static_cast<size_t>(hilos)) {
     try {
-      std::unique_ptr<Herramientas> h = std::make_unique<Herramientas>(l, crudosMax_);
+      std::unique_ptr<Herramientas> h = std::make_unique<Herramientas>(l, crudosMax_, nivel);
       while (salidas_.size() < 2 * herramientas_.size() + 3)
         salidas_.push_back(std::make_unique_for_overwrite<uint8_t[]>(cabe_));
       herramientas_.push_back(std::move(h));

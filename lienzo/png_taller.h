@@ -39,6 +39,8 @@
 // BandasPng(alto) bands (128, or one a row when it has fewer rows); band k
 // holds rows [FilaInicialBanda(alto, k), FilaInicialBanda(alto, k + 1)).
 int BandasPng(int alto);
+// The deflate level of the PNG's IDAT.
+inline constexpr int kNivelPng = 6;
 int FilaInicialBanda(int alto, int k);
 
 // One band as the stream holds it: raw deflate data z[0, m), joinable to the
@@ -59,8 +61,9 @@ class TallerPng {
   // thread can have its memory; fewer threads when the system will not give
   // memory or threads for all of them. With `bppFijo` 3 or 4 the rows are
   // stored with that many bytes a pixel whatever their alpha (4: the four
-  // samples of a pixel as they stand, whatever they mean).
-  TallerPng(const Lienzo& lienzo, int hilos, int bppFijo = 0);
+  // samples of a pixel as they stand, whatever they mean). `nivel` is the
+  // deflate level, the PNG's 6 unless told.
+  TallerPng(const Lienzo& lienzo, int hilos, int bppFijo = 0, int nivel = kNivelPng);
   // Stops the helpers (a band being made is finished) and joins them.
   ~TallerPng();
   TallerPng(const TallerPng&) = delete;

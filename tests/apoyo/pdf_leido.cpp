@@ -46,6 +46,11 @@ std::string PdfLeido::Cadena(const std::string& camino) const {
   return o.isString() ? o.getStringValue() : std::string();
 }
 
+std::string PdfLeido::Texto(const std::string& camino) const {
+  QPDFObjectHandle o = d_->Buscar(camino);
+  return o.isString() ? o.getUTF8Value() : std::string();
+}
+
 int PdfLeido::Elementos(const std::string& camino) const {
   QPDFObjectHandle o = d_->Buscar(camino);
   return o.isArray() ? o.getArrayNItems() : -1;

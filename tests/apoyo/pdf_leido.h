@@ -21,6 +21,9 @@ class PdfLeido {
   std::string Escrito(const std::string& camino) const;
   // A string object's bytes as they stand; empty for anything else.
   std::string Cadena(const std::string& camino) const;
+  // A string object read as a text string (UTF-16BE with its byte-order
+  // mark, or PDFDocEncoding), in UTF-8; empty for anything else.
+  std::string Texto(const std::string& camino) const;
   // An array's number of items; -1 for anything else.
   int Elementos(const std::string& camino) const;
   // A stream's data with every filter undone; empty for anything else.

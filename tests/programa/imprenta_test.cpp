@@ -206,6 +206,51 @@ TEST(Imprenta, UnPdfQueLasHerramientasAceptan) {
   SeDibujaSinAvisos(t.Pdf(), t.carpeta.ruta());
 }
 
+// The document as the program writes it, read back by qpdf: the title as
+// UTF-16BE with its byte-order mark (a character beyond the BMP as its
+// surrogate pair), the program alone as creator and producer, both halves
+// of the ID the XMP's DocumentID. The program needs nothing beside it: a
+// copy of it alone in another folder writes the same document.
+TEST(Imprenta, ElDocumentoLoEscribeElPrograma) {
+  REQUIERE("qpdf");
+  Taller t;
+  fs::create_directory(t / "solo");
+  const std::string solo = t / "solo/brenilla-imprenta";
+  fs::copy_file(BRENILLA_IMPRENTA_EXE, solo);
+  OpcionesEjecucion op;
+  op.programa = solo.c_str();
+  const std::string titulo = "¿Qué? \xF0\x9F\x93\x96 (1)";
+  const Ejecucion e = t.Imprenta(LineasRespuestas(titulo, "Sub", "Autora", "Editorial", "A"), {}, op);
+  ASSERT_EQ(e.estado, 0) << e.errores;
+  EXPECT_EQ(e.errores, "");
+  const Orden check = Correr("qpdf --check " + Comillas(t.Pdf()));
+  EXPECT_EQ(check.estado, 0) << check.texto;
+  EXPECT_EQ(check.texto.find("WARNING"), std::string::npos) << check.texto;
+
+  const PdfLeido pdf(t.Pdf());
+  EXPECT_EQ(pdf.Texto("Info/Title"), titulo);
+  const std::string crudo = pdf.Cadena("Info/Title");
+  EXPECT_EQ(crudo.substr(0, 4), std::string("\xFE\xFF\x00\xBF", 4));
+  EXPECT_NE(crudo.find(std::string("\xD8\x3D\xDC\xD6", 4)), std::string::npos);
+  const std::string programa = std::string("brenilla-imprenta ") + BRENILLA_VERSION;
+  EXPECT_EQ(pdf.Texto("Info/Producer"), programa);
+  EXPECT_EQ(pdf.Texto("Info/Creator"), programa);
+  EXPECT_EQ(pdf.Escrito("Info/GTS_PDFXVersion"), "null");  // RGB: no PDF/X identification
+  const std::string xmp = pdf.Datos("Root/Metadata");
+  EXPECT_NE(xmp.find("<pdf:Producer>" + programa + "</pdf:Producer>"), std::string::npos) << xmp;
+  const size_t uuid = xmp.find("<xmpMM:DocumentID>uuid:");
+  ASSERT_NE(uuid, std::string::npos) << xmp;
+  std::string id;
+  for (size_t i = uuid + 23; i < uuid + 23 + 36; ++i)
+    if (xmp[i] != '-') id.push_back(static_cast<char>(std::stoi(xmp.substr(i, 2), nullptr, 16))), ++i;
+  ASSERT_EQ(pdf.Elementos("ID"), 2);
+  EXPECT_EQ(pdf.Cadena("ID/0"), id);
+  EXPECT_EQ(pdf.Cadena("ID/1"), id);
+  // The image's length, an object written after its stream, is its data's:
+  // the stream decodes whole to the raster's samples.
+  EXPECT_EQ(pdf.Datos("pagina/Resources/XObject/Im0").size(), static_cast<size_t>(kAncho) * kAlto * 3);
+}
+
 // ---------------------------------------------------------------- the bleed
 
 struct CasoSangrado {
@@ -458,7 +503,7 @@ TEST_P(Cmyk, LaTransformacionDeLittleCmsYSuPerfilComoIntento) {
   EXPECT_EQ(fecha.size(), 23u) << fecha;  // D:YYYYMMDDHHmmSS+00'00'
   EXPECT_EQ(fecha.rfind("D:20", 0), 0u) << fecha;
   EXPECT_EQ(pdf.Cadena("Info/ModDate"), fecha);
-  EXPECT_EQ(pdf.Cadena("Info/Title"), "Palabra " + std::string(40, 'W'));
+  EXPECT_EQ(pdf.Texto("Info/Title"), "Palabra " + std::string(40, 'W'));
   ASSERT_EQ(pdf.Elementos("ID"), 2);
   EXPECT_EQ(pdf.Cadena("ID/0").size(), 16u);
   const std::string xmp = pdf.Datos("Root/Metadata");
@@ -595,17 +640,6 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::create_symlink("/dev/full", t.Pdf());
                   },
                   "write brenilla.pdf: no space left on device", true},
-        // The program without its writer's module beside it or where it is
-        // installed: found missing only when the PDF is written.
-        CasoFallo{"SinElModuloDelEscritor",
-                  [](Taller& t, std::vector<std::string>&, OpcionesEjecucion& op) {
-                    static std::string solo;
-                    solo = t / "solo/brenilla-imprenta";
-                    fs::create_directory(t / "solo");
-                    fs::copy_file(BRENILLA_IMPRENTA_EXE, solo);
-                    op.programa = solo.c_str();
-                  },
-                  "pdf: the writer's module brenilla-imprenta-pdf.so cannot be loaded", true},
         CasoFallo{"UnaCarpetaEnSuSitio",
                   [](Taller& t, std::vector<std::string>&, OpcionesEjecucion&) {
                     fs::remove(t.Pdf());

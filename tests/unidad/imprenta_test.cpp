@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <expat.h>
 #include <lcms2.h>
 #include <string>
@@ -16,10 +20,12 @@
 #include "apoyo/png.h"
 #include "base/bytes.h"
 #include "imprenta/color.h"
+#include "imprenta/documento.h"
 #include "imprenta/flujo.h"
 #include "imprenta/geometria.h"
 #include "imprenta/metadatos.h"
 #include "lienzo/png_escritor.h"
+#include "lienzo/png_taller.h"
 
 namespace {
 
@@ -71,16 +77,27 @@ struct CasoFlujo {
 
 class Flujo : public ::testing::TestWithParam<CasoFlujo> {};
 
-// Three samples a pixel: the PNG writer's IDAT data byte for byte, whatever
-// the threads and whether the rows' memory is given back on the way.
+// Three samples a pixel: at the PNG's level the PNG writer's IDAT data byte
+// for byte, whatever the threads and whether the rows' memory is given back
+// on the way; at the PDF's, the same rows for libpng.
 TEST_P(Flujo, RgbEsElIdatDelPng) {
   const CasoFlujo& c = GetParam();
   Lienzo l = PaginaAleatoria(c.ancho, c.alto, true, 7);
   const std::vector<uint8_t> idat = DatosIdat(CodificarPng(l, 1));
-  Resultado<FlujoImagen> f = ComprimirRaster(l, 3, c.hilos, "x.pdf", c.soltar);
+  const std::vector<uint8_t> antes(l.pixeles.datos(), l.pixeles.datos() + l.pixeles.bytes());
+  Resultado<FlujoImagen> f = ComprimirRaster(l, 3, c.hilos, "x.pdf", c.soltar, kNivelPng);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(f->colores, 3);
   EXPECT_TRUE(f->bytes == idat) << f->bytes.size() << " bytes against " << idat.size();
+  // The PDF's own level: other bytes, a header zlib checks, the same rows.
+  std::memcpy(l.pixeles.datos(), antes.data(), antes.size());
+  Resultado<FlujoImagen> pdf = ComprimirRaster(l, 3, c.hilos, "x.pdf", c.soltar, kNivelPdf);
+  ASSERT_TRUE(pdf.ok());
+  EXPECT_FALSE(pdf->bytes == idat);
+  EXPECT_EQ(pdf->bytes[1], 0x5E);
+  const PngLeido p = LeerPng(PngDeFlujo(c.ancho, c.alto, 2, pdf->bytes));
+  ASSERT_TRUE(p.valido) << p.error;
+  EXPECT_TRUE(p.rgba == antes);
 }
 
 // Four samples a pixel as they stand, the alpha of a page that is not opaque
@@ -195,6 +212,130 @@ TEST(Geometria, CajasEnMilimetrosYRasterEnPixeles) {
     EXPECT_GT(g.imagen.x1, g.sangrado.x1);
     EXPECT_GT(g.imagen.y1, g.sangrado.y1);
   }
+}
+
+// ---------------------------------------------------------------- the document
+
+struct CasoCadena {
+  const char* nombre;
+  std::string utf8;
+  bool utf16;
+  std::string escrita;
+};
+
+class Cadena : public ::testing::TestWithParam<CasoCadena> {};
+
+TEST_P(Cadena, LiteralOUtf16ConSuMarca) { EXPECT_EQ(CadenaPdf(GetParam().utf8, GetParam().utf16), GetParam().escrita); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, Cadena,
+    ::testing::Values(CasoCadena{"Ascii", "brenilla-imprenta 1.0", false, "(brenilla-imprenta 1.0)"},
+                      CasoCadena{"Escapes", "a(b)c\\d", false, "(a\\(b\\)c\\\\d)"},
+                      CasoCadena{"Vacia", "", false, "()"},
+                      CasoCadena{"VaciaEnUtf16", "", true, "<FEFF>"},
+                      CasoCadena{"AsciiEnUtf16", "A(", true, "<FEFF00410028>"},
+                      // Past ASCII, UTF-16 whether asked or not.
+                      CasoCadena{"Acento", "\xC3\xBA", false, "<FEFF00FA>"},
+                      CasoCadena{"Cjk", "\xE6\xBC\xA2", true, "<FEFF6F22>"},
+                      // Beyond the BMP: a surrogate pair.
+                      CasoCadena{"FueraDelBmp", "\xF0\x9F\x93\x96", true, "<FEFFD83DDCD6>"},
+                      CasoCadena{"UltimoPunto", "\xF4\x8F\xBF\xBF", true, "<FEFFDBFFDFFF>"}),
+    [](const ::testing::TestParamInfo<CasoCadena>& i) { return std::string(i.param.nombre); });
+
+TEST(Documento, NumerosConCincoDecimalesSinCerosDeMas) {
+  EXPECT_EQ(NumeroPdf(0), "0");
+  EXPECT_EQ(NumeroPdf(-0.000001), "0");
+  EXPECT_EQ(NumeroPdf(0.25), "0.25");
+  EXPECT_EQ(NumeroPdf(612.48), "612.48");
+  EXPECT_EQ(NumeroPdf(PuntosDeMm(3)), "8.50394");
+  EXPECT_EQ(NumeroPdf(PuntosDeMm(300)), "850.3937");
+  EXPECT_EQ(NumeroPdf(1), "1");
+}
+
+// A file in memory for the document's writer.
+struct FicheroEnMemoria {
+  int fd = memfd_create("pdf", 0);
+  ~FicheroEnMemoria() { close(fd); }
+  std::string Todo() const {
+    std::string t(static_cast<size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(pread(fd, t.data(), t.size(), 0), static_cast<ssize_t>(t.size()));
+    return t;
+  }
+};
+
+// Every object where the cross-reference table says, startxref at the
+// table, the image's length object its stream's true length; the stream
+// handed on piece by piece as it came.
+TEST(Documento, TablaDeReferenciasYLargoDeLaImagen) {
+  FicheroEnMemoria f;
+  ASSERT_GE(f.fd, 0);
+  Lienzo l = PaginaAleatoria(anchoRaster, altoRaster, true, 3);
+  const std::vector<uint8_t> perfil = PerfilSrgb();
+  HojaPdf h;
+  h.perfil = &perfil;
+  h.condicion = "sRGB IEC61966-2.1";
+  h.titulo = "T\xC3\xADtulo";
+  int piezas = 0;
+  SalidaPdf s(f.fd);
+  Resultado<void> r = EscribirPdf(h, s, [&](const VertedorFlujo& verter) {
+    return VerterRaster(l, 3, 0, "x.pdf", false, kNivelPdf, [&](const uint8_t* p, size_t n) {
+      ++piezas;
+      return verter(p, n);
+    });
+  });
+  ASSERT_TRUE(r.ok()) << r.fallo().texto;
+  EXPECT_EQ(piezas, BandasPng(altoRaster) + 2);  // the header, the bands, the Adler-32
+  const std::string t = f.Todo();
+  ASSERT_EQ(t.rfind("%PDF-1.6\n", 0), 0u);
+  const size_t sx = t.rfind("startxref\n");
+  ASSERT_NE(sx, std::string::npos);
+  const size_t xref = std::stoul(t.substr(sx + 10));
+  ASSERT_EQ(t.compare(xref, 10, "xref\n0 11\n"), 0);
+  for (int n = 1; n <= 10; ++n) {
+    const size_t at = std::stoul(t.substr(xref + 10 + 20 * static_cast<size_t>(n), 10));
+    EXPECT_EQ(t.compare(at, std::to_string(n).size() + 6, std::to_string(n) + " 0 obj"), 0) << n;
+  }
+  const size_t img = t.find("/Length 10 0 R >>\nstream\n");
+  ASSERT_NE(img, std::string::npos);
+  const size_t datos = img + 25, fin = t.find("\nendstream\nendobj\n10 0 obj\n", datos);
+  ASSERT_NE(fin, std::string::npos);
+  EXPECT_EQ(t.substr(fin + 27, t.find('\n', fin + 27) - fin - 27), std::to_string(fin - datos));
+  // Both halves of the identifier the document's UUID, as the XMP gives it.
+  const size_t id = t.find("/ID [ <");
+  ASSERT_NE(id, std::string::npos);
+  const std::string uno = t.substr(id + 7, 32), otro = t.substr(id + 7 + 32 + 3, 32);
+  EXPECT_EQ(uno, otro);
+  const size_t uuid = t.find("<xmpMM:DocumentID>uuid:");
+  ASSERT_NE(uuid, std::string::npos);
+  std::string sinGuiones;
+  for (char c : t.substr(uuid + 23, 36))
+    if (c != '-') sinGuiones.push_back(c);
+  EXPECT_EQ(uno, sinGuiones);
+  EXPECT_NE(t.find("/Title <FEFF005400ED00740075006C006F>"), std::string::npos);
+  EXPECT_EQ(t.substr(t.size() - 6), "%%EOF\n");
+}
+
+// A write that fails part way through the image: its errno kept, the
+// compression stopped there, nothing thrown.
+TEST(Documento, UnaEscrituraQueFallaDetieneLaImagen) {
+  const int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  Lienzo l = PaginaAleatoria(anchoRaster, altoRaster, true, 5);
+  const std::vector<uint8_t> perfil = PerfilSrgb();
+  HojaPdf h;
+  h.perfil = &perfil;
+  size_t pedidos = 0;
+  SalidaPdf s(fd);
+  Resultado<void> r = EscribirPdf(h, s, [&](const VertedorFlujo& verter) {
+    return VerterRaster(l, 3, 0, "x.pdf", false, kNivelPdf, [&](const uint8_t* p, size_t n) {
+      ++pedidos;
+      return verter(p, n);
+    });
+  });
+  close(fd);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(s.error(), ENOSPC);
+  EXPECT_LT(pedidos, static_cast<size_t>(BandasPng(altoRaster)));
 }
 
 // ---------------------------------------------------------------- metadata
