@@ -1,7 +1,9 @@
 #include "apoyo/perfil_cmyk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <lcms2.h>
 
 namespace {
@@ -40,12 +42,17 @@ cmsPipeline* Tabla(int entradas, int salidas, cmsSAMPLER16 f) {
   return p;
 }
 
+// The profile's bytes, its header's creation date fixed (LittleCMS writes
+// the clock's), so that two profiles made a second apart are the same bytes.
 std::vector<uint8_t> Serializar(cmsHPROFILE p) {
   cmsUInt32Number n = 0;
   cmsSaveProfileToMem(p, nullptr, &n);
   std::vector<uint8_t> bytes(n);
   cmsSaveProfileToMem(p, bytes.data(), &n);
   cmsCloseProfile(p);
+  // Bytes 24 to 35: year, month, day, hours, minutes, seconds, 16 bits each.
+  constexpr uint8_t kFecha[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};  // 2000-01-01 00:00:00
+  if (bytes.size() >= 36) std::copy(std::begin(kFecha), std::end(kFecha), bytes.begin() + 24);
   return bytes;
 }
 
