@@ -33,7 +33,7 @@ enum Numero : int {
 
 std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
 
-std::string Rectangulo(const Caja& c) {
+std::string Rectangulo(const CajaPdf& c) {
   return "[ " + NumeroPdf(c.x0) + " " + NumeroPdf(c.y0) + " " + NumeroPdf(c.x1) + " " + NumeroPdf(c.y1) + " ]";
 }
 
@@ -59,7 +59,7 @@ void PonerMarcas(std::string& c, const GeometriaPdf& g, bool cmyk) {
 
 // The page's content: the raster on its box, then the marks.
 std::string Contenido(const GeometriaPdf& g, bool marcas, bool cmyk) {
-  const Caja& i = g.imagen;
+  const CajaPdf& i = g.imagen;
   std::string c = "q\n" + NumeroPdf(i.x1 - i.x0) + " 0 0 " + NumeroPdf(i.y1 - i.y0) + " " + NumeroPdf(i.x0) + " " +
                   NumeroPdf(i.y0) + " cm\n/Im0 Do\nQ\n";
   if (marcas) PonerMarcas(c, g, cmyk);

@@ -27,25 +27,25 @@ inline constexpr double puntosPorPixel = 72.0 / pppPagina;
 
 // A rectangle in PDF user space: points, the origin at the media box's
 // lower-left corner, y up.
-struct Caja {
+struct CajaPdf {
   double x0, y0, x1, y1;
 };
 
 struct GeometriaPdf {
-  Caja media, sangrado, corte;
-  Caja imagen;  // where the raster (anchoRaster × altoRaster) is drawn
+  CajaPdf media, sangrado, corte;
+  CajaPdf imagen;  // where the raster (anchoRaster × altoRaster) is drawn
 };
 
 // The boxes and the raster's place, with or without crop marks.
 constexpr GeometriaPdf Geometria(bool marcas) {
   const double margen = PuntosDeMm(sangradoMm + (marcas ? margenMarcasMm : 0));
   const double s = PuntosDeMm(sangradoMm);
-  const Caja corte{margen, margen, margen + PuntosDeMm(anchoMm), margen + PuntosDeMm(altoMm)};
+  const CajaPdf corte{margen, margen, margen + PuntosDeMm(anchoMm), margen + PuntosDeMm(altoMm)};
   const double izquierda = corte.x0 - sangradoPx * puntosPorPixel, arriba = corte.y1 + sangradoPx * puntosPorPixel;
   return GeometriaPdf{
-      Caja{0, 0, corte.x1 + margen, corte.y1 + margen},
-      Caja{corte.x0 - s, corte.y0 - s, corte.x1 + s, corte.y1 + s},
+      CajaPdf{0, 0, corte.x1 + margen, corte.y1 + margen},
+      CajaPdf{corte.x0 - s, corte.y0 - s, corte.x1 + s, corte.y1 + s},
       corte,
-      Caja{izquierda, arriba - altoRaster * puntosPorPixel, izquierda + anchoRaster * puntosPorPixel, arriba},
+      CajaPdf{izquierda, arriba - altoRaster * puntosPorPixel, izquierda + anchoRaster * puntosPorPixel, arriba},
   };
 }
