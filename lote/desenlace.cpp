@@ -1,13 +1,10 @@
 #include "lote/desenlace.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string_view>
-#include <system_error>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -16,7 +13,6 @@
 #include "base/errores.h"
 #include "base/fallo.h"
 #include "base/fichero.h"
-#include "lienzo/cargar_imagen.h"
 #include "lienzo/formato_ajeno.h"
 #include "lote/huella.h"
 #include "lote/ficheros.h"
@@ -108,26 +104,6 @@ std::string Reemplazar(std::string texto, std::string_view desde, const std::str
 
 bool Empieza(const std::string& texto, std::string_view prefijo) { return texto.compare(0, prefijo.size(), prefijo) == 0; }
 
-// The entries of the picture folder that fail to load with `fallo`, up to
-// three, "DIR/A o DIR/B"; the folder itself when none does.
-std::string ImagenesQueFallan(const std::string& carpeta, const std::string& fallo) {
-  std::vector<std::string> nombres;
-  std::error_code ec;
-  for (const auto& d : std::filesystem::directory_iterator(carpeta, ec)) nombres.push_back(d.path().filename().string());
-  std::sort(nombres.begin(), nombres.end());
-  std::string quien;
-  int halladas = 0;
-  for (const std::string& n : nombres) {
-    const std::string ruta = carpeta + "/" + n;
-    if (NoEsFichero(ruta)) continue;
-    const Resultado<void> r = ComprobarImagen(ruta);
-    if (r || r.fallo().texto != fallo) continue;
-    if (++halladas <= 3) quien += (quien.empty() ? "" : " o ") + ruta;
-  }
-  if (halladas > 3) quien += " o " + std::to_string(halladas - 3) + " más";
-  return quien.empty() ? carpeta + "/" : quien;
-}
-
 // The first of the three fonts that fails to load with `fallo`; the folder
 // when none does.
 std::string FuenteQueFalla(const std::string& carpeta, const std::string& fallo) {
@@ -145,15 +121,15 @@ std::string FuenteQueFalla(const std::string& carpeta, const std::string& fallo)
 }  // namespace
 
 std::string NombrarEntradas(const std::string& fallo, const EntradasDadas& dadas) {
-  // The picture is linked in as one of the two, never both.
-  std::string texto = Reemplazar(fallo, dadas.carpeta ? kCarpetaImagenes : kImagenFija, dadas.imagen);
+  // The picture is linked in as ./imagen.png, a folder's entry drawn too.
+  std::string texto = Reemplazar(fallo, kImagenFija, dadas.imagen);
   texto = Reemplazar(texto, kCarpetaFuentes, dadas.fuentes);
   // A picture file of a format often met, named as such.
-  if (!dadas.carpeta && texto == kFormatoDesconocido)
+  if (texto == kFormatoDesconocido)
     if (const std::string_view formato = FormatoAjenoDe(dadas.imagen); !formato.empty())
       return dadas.imagen + ": " + NoEsPngNiJpeg(formato);
   for (std::string_view p : {kPngInvalido, kPngNoSoporta, kJpegInvalido, kJpegNoSoporta, kFinInesperado, kFormatoDesconocido})
-    if (Empieza(texto, p)) return (dadas.carpeta ? ImagenesQueFallan(dadas.imagen, texto) : dadas.imagen) + ": " + texto;
+    if (Empieza(texto, p)) return dadas.imagen + ": " + texto;
   if (Empieza(texto, kPrefijoTrueType)) return FuenteQueFalla(dadas.fuentes, texto) + ": " + texto;
   return texto;
 }

@@ -26,18 +26,14 @@ std::string FalloDeHijo(const std::string& trabajo, const std::string& brenilla,
 
 // A row's inputs as the catalogue (or --fuentes) names them.
 struct EntradasDadas {
-  std::string imagen;    // the picture, file or folder
-  bool carpeta = false;  // the picture is a folder
+  std::string imagen;    // the picture file (a folder's entry drawn)
   std::string fuentes;   // the fonts' folder
 };
 
 // `fallo`, a failure of brenilla's in the working folder, told with the
-// row's own inputs: "./imagenes" (for a picture folder), "./imagen.png" (for
-// a picture file) and "./fuentes" become the paths given ("readdirent
-// fotos/serie_vacia: empty folder"); a picture's
-// failure that names no file begins with the picture ("fotos/x.png: image:
-// unknown format"; from a folder, the entries that fail so, up to three,
-// "fotos/a.png o fotos/b.png: ...", or the folder when none does now), and a
+// row's own inputs: "./imagen.png" and "./fuentes" become the paths given; a
+// picture's failure that names no file begins with the picture
+// ("fotos/x.png: unexpected EOF"), and a
 // picture file of a format often met is named by it ("fotos/x.png: es una
 // imagen WebP, no PNG ni JPEG"); a font's, with the first of the three fonts
 // that fails so ("fuentes/Sketch.ttf: truetype: ..."). Any other text, ""

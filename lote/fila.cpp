@@ -30,12 +30,7 @@ constexpr size_t kNombreMaximo = 255 - 13;
 }  // namespace
 
 PreparadorFilas::PreparadorFilas(const Catalogo& cat, Carpetas carpetas, bool rehacer)
-    : c_(std::move(carpetas)), rehacer_(rehacer), filas_(cat.filas.size()) {
-  for (const FilaCatalogo& f : cat.filas) {
-    if (f.fallo) continue;
-    if (Resultado<std::string> n = Nombre(f)) nombres_.emplace(*n, f.fila);
-  }
-}
+    : c_(std::move(carpetas)), rehacer_(rehacer), filas_(cat.filas.size()) {}
 
 // By the book's place among the books, not its row: blank lines and the
 // header do not move it, so resumes and earlier output folders keep it.
@@ -113,10 +108,6 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   }
   if (Resultado<std::string> nombre = Nombre(f); !nombre) {
     r.fallo = nombre.fallo().texto;
-    return std::nullopt;
-  }
-  if (const int primera = nombres_.at(r.fichero); primera != f.fila) {
-    r.fallo = "salida repetida: " + r.fichero + " (también en la fila " + std::to_string(primera) + ")";
     return std::nullopt;
   }
 

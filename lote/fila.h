@@ -3,7 +3,6 @@
 // working folder.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,8 +91,6 @@ class PreparadorFilas {
   const std::string& perfilPdf() const { return perfilPdf_; }
 
   const Carpetas& carpetas() const { return c_; }
-  // Every row's cover name, and the first row with it.
-  const std::map<std::string, int>& nombres() const { return nombres_; }
 
  private:
   std::string NombrePorDefecto(int numero) const;
@@ -109,7 +106,6 @@ class PreparadorFilas {
   Carpetas c_;
   bool rehacer_;
   size_t filas_;
-  std::map<std::string, int> nombres_;  // cover name -> the first row with it
   HuellasFicheros cache_;
   bool pdf_ = false;
   std::string perfilPdf_;

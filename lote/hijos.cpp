@@ -232,7 +232,7 @@ void MorirConElPadre(pid_t padre) {
 Hijo Lanzar(const Lanzamiento& l) {
   Preparado preparado;
   if (!preparado.Abrir(l)) return Hijo{-1, -1, preparado.fallo};
-  const MascaraCpu mascara(!l.cpus.empty() ? l.cpus : l.cpu >= 0 ? std::vector<int>{l.cpu} : std::vector<int>{});
+  const MascaraCpu mascara(l.cpus);
   int tubo[2];
   if (::pipe2(tubo, O_CLOEXEC) != 0) return Hijo{-1, -1, "pipe2: " + RazonSistema(errno)};
 

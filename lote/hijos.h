@@ -55,8 +55,7 @@ struct Lanzamiento {
   std::vector<std::string> argumentos;  // after the program's name
   std::string carpeta;                  // the child's working folder
   std::string entrada, salida, errores; // files for its three streams, in `carpeta`
-  int cpu = -1;                         // the one CPU it runs on; -1 for any
-  std::vector<int> cpus;                // else the CPUs it may run on, when not empty
+  std::vector<int> cpus;                // the CPUs it may run on; empty for any
 };
 
 // A child once started.
@@ -73,7 +72,7 @@ struct Hijo {
 };
 
 // Starts one child for the row, `l`, in a process group of its own (signal
-// the group, -pid, to stop everything it runs) and on `l.cpus` (or `l.cpu`). Never through
+// the group, -pid, to stop everything it runs) and on `l.cpus`. Never through
 // a shell; the signals the caller blocked are unblocked, those it catches
 // reset to their default (those it ignores stay ignored), SIGPIPE as by
 // default. The child is killed (SIGKILL) when the calling thread ends: call

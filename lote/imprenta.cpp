@@ -29,7 +29,7 @@ std::string NombrePdf(const std::string& portada) {
 }
 
 Lanzamiento LanzamientoImprenta(const std::string& programa, const std::string& perfil, const std::string& trabajo,
-                                const std::string& entrada, int cpu) {
+                                const std::string& entrada) {
   Lanzamiento l;
   l.programa = programa;
   if (!perfil.empty()) l.argumentos = {"--perfil", perfil};
@@ -37,7 +37,6 @@ Lanzamiento LanzamientoImprenta(const std::string& programa, const std::string& 
   l.entrada = entrada;
   l.salida = kSalidaImprenta;
   l.errores = kErroresImprenta;
-  l.cpu = cpu;
   return l;
 }
 

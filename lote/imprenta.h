@@ -15,9 +15,9 @@ inline constexpr const char* kErroresImprenta = "imprenta.err";
 std::string NombrePdf(const std::string& portada);
 
 // The run of `programa` in `trabajo` (answers from `entrada`), with
-// "--perfil PERFIL" when `perfil` is not empty, on `cpu`.
+// "--perfil PERFIL" when `perfil` is not empty.
 Lanzamiento LanzamientoImprenta(const std::string& programa, const std::string& perfil, const std::string& trabajo,
-                                const std::string& entrada, int cpu);
+                                const std::string& entrada);
 
 // What brenilla-imprenta's end means for the row: its failure's text (the
 // last line it wrote on standard error, as it wrote it), or "" when the PDF

@@ -133,9 +133,3 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
   for (const RegistroFila& f : registros) r.Anotar(HechosDe(f));
   return r.Texto(rutaResultados, nota);
 }
-
-int EstadoSalida(const std::vector<RegistroFila>& registros) {
-  for (const RegistroFila& r : registros)
-    if (r.estado != kHecha && r.estado != kSaltada) return kLoteConFallos;
-  return kLoteHecho;
-}

@@ -19,7 +19,7 @@ class Resumidor {
   void Anotar(const HechosFila& h);
   // The text Resumen gives for the rows given.
   std::string Texto(const std::string& rutaResultados, const std::string& nota = "") const;
-  // EstadoSalida for the rows given.
+  // The exit status for the rows given: kLoteHecho when every row was made or skipped.
   int Estado() const;
 
  private:
@@ -55,6 +55,3 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
 // "fotos/x.png: unexpected EOF"); "" for a text of no such kind.
 std::string GlosaDeFallo(std::string_view fallo);
 
-// The exit status for these records: kLoteHecho when every row was made or
-// skipped, kLoteConFallos otherwise.
-int EstadoSalida(const std::vector<RegistroFila>& registros);

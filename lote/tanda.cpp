@@ -259,7 +259,7 @@ void Tanda::Terminado(Ranura& s, int estado) {
     }
     const std::string fallo =
         FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero));
-    std::string texto = NombrarEnTexto(NombrarEntradas(fallo, {e.imagenDada, false, e.fuentesDadas}), Cambios(e));
+    std::string texto = NombrarEnTexto(NombrarEntradas(fallo, {e.imagenDada, e.fuentesDadas}), Cambios(e));
     e.pdfHecho = texto.empty();
     Acabar(e, std::move(texto));
     return;
@@ -274,7 +274,7 @@ void Tanda::Terminado(Ranura& s, int estado) {
       cambiada ? cambiada->texto
                : NombrarEntradas(FalloDeHijo(e.dentro, s.conRevision ? programas_.revisar : programas_.brenilla,
                                              estado, errArranque, salida + r.fichero),
-                                 {e.imagenDada, false, e.fuentesDadas});
+                                 {e.imagenDada, e.fuentesDadas});
   e.portadaHecha = fallo.empty();
   if (fallo.empty()) GuardarMiniatura(e.dentro, preparador_.carpetas().salida, r.fichero);
   if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
@@ -289,7 +289,7 @@ void Tanda::Terminado(Ranura& s, int estado) {
 void Tanda::EmpezarPdf(Ranura& s) {
   Encargo& e = s.encargo;
   Lanzamiento l = LanzamientoImprenta(programas_.imprenta, programas_.perfil.empty() ? "" : kPerfilEnTrabajo,
-                                      e.dentro, kFicheroRespuestas, -1);
+                                      e.dentro, kFicheroRespuestas);
   l.cpus = elector_.Tomar();  // the run's share, as the cover's child
   s.pdf = true;
   s.hijo = Lanzar(l);
