@@ -7,7 +7,6 @@
 // printer's CMYK profile.
 #include <csignal>
 #include <ctime>
-#include <getopt.h>
 #include <new>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include <variant>
 
 #include "base/fichero.h"
+#include "base/linea_ordenes.h"
 #include "imprenta/color.h"
 #include "imprenta/geometria.h"
 #include "imprenta/pdf.h"
@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* kFicheroPdf = "brenilla.pdf";
 constexpr std::string_view kLineaFinalPdf = "Se ha generado 'brenilla.pdf";
-constexpr int kEstadoMalUso = 64;
 
 constexpr const char* kUso =
     "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n";
@@ -52,17 +51,17 @@ constexpr const char* kAyuda =
     "Estado: 0 hecho, 1 una imagen, una fuente, el perfil o el PDF no se pudo leer o escribir,\n"
     "64 mal uso. Más en brenilla-imprenta(1).\n";
 
-void Decir(int fd, std::string_view texto) {
-  std::string linea;
-  linea.reserve(texto.size() + 1);
-  linea.append(texto).push_back('\n');
-  EscribirEntero(fd, linea);
-}
+enum Clave : int { kPerfil, kIntento, kMarcas };
 
-int MalUso(const std::string& que) {
-  EscribirEntero(STDERR_FILENO, "brenilla-imprenta: " + que + "\n" + kUso);
-  return kEstadoMalUso;
-}
+constexpr Opcion kOpciones[] = {
+    {"perfil", true, kPerfil},
+    {"intento", true, kIntento},
+    {"marcas", false, kMarcas},
+    {"help", false, kOpcionAyuda},
+    {"version", false, kOpcionVersion},
+};
+
+constexpr Programa kImprenta{"brenilla-imprenta", kUso, kOpciones, 0, kEstadoFallo};
 
 struct Opciones {
   std::optional<std::string> perfil;
@@ -72,30 +71,22 @@ struct Opciones {
 
 // The options; a status to end with at once (help, version, bad usage).
 std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
-  static const option largas[] = {
-      {"perfil", required_argument, nullptr, 'p'}, {"intento", required_argument, nullptr, 'i'},
-      {"marcas", no_argument, nullptr, 'm'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
-  };
-  Opciones op;
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, ":p:i:mhV", largas, nullptr)) != -1;) {
-    switch (c) {
-      case 'p': op.perfil = optarg; break;
-      case 'i':
-        op.intento = IntentoDeNombre(optarg);
-        if (!op.intento) return MalUso(std::string("intento desconocido: ") + optarg);
-        break;
-      case 'm': op.marcas = true; break;
-      case 'h': EscribirEntero(STDOUT_FILENO, kAyuda); return 0;
-      case 'V': EscribirEntero(STDOUT_FILENO, std::string("brenilla-imprenta ") + BRENILLA_VERSION + "\n"); return 0;
-      case ':': return MalUso(std::string("a ") + argv[optind - 1] + " le falta su valor");
-      default: return MalUso(std::string("opción desconocida: ") + argv[optind - 1]);
-    }
-  }
-  if (optind < argc) return MalUso(std::string("sobra un argumento: ") + argv[optind]);
-  if (op.intento && !op.perfil) return MalUso("--intento es para la conversión a CMYK: hace falta --perfil");
-  return op;
+  LineaLeida<Opciones> l = LeerOrdenes<Opciones>(
+      kImprenta, argc, argv, [](int clave, const std::string& valor, Opciones& op) -> std::optional<std::string> {
+        switch (clave) {
+          case kPerfil: op.perfil = valor; break;
+          case kIntento:
+            op.intento = IntentoDeNombre(valor);
+            if (!op.intento) return "intento desconocido: " + valor;
+            break;
+          case kMarcas: op.marcas = true; break;
+        }
+        return std::nullopt;
+      });
+  if (std::optional<int> fin = Atender(kImprenta, l, [] { return std::string(kAyuda); })) return *fin;
+  if (l.opciones.intento && !l.opciones.perfil)
+    return MalUso(kImprenta, "--intento es para la conversión a CMYK: hace falta --perfil");
+  return l.opciones;
 }
 
 // The dialogue, the page and the file, as brenilla's run.
@@ -105,7 +96,7 @@ int Correr(const Opciones& op) {
   if (op.perfil) {
     Resultado<PerfilCmyk> p = LeerPerfilCmyk(*op.perfil);
     if (!p) {
-      Decir(STDERR_FILENO, p.fallo().texto);
+      EscribirLinea(STDERR_FILENO, p.fallo().texto);
       return kEstadoFallo;
     }
     cmyk.emplace(std::move(*p), op.intento.value_or(Intento::relativo));
@@ -113,7 +104,7 @@ int Correr(const Opciones& op) {
   Composicion c;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
-    Decir(STDERR_FILENO, dialogo.fallo().texto);
+    EscribirLinea(STDERR_FILENO, dialogo.fallo().texto);
     return kEstadoFallo;
   }
   const Respuestas& r = *dialogo;
@@ -126,13 +117,13 @@ int Correr(const Opciones& op) {
       pintada = g.fallo();
   }
   if (!pintada) {
-    Decir(STDERR_FILENO, pintada.fallo().texto);
+    EscribirLinea(STDERR_FILENO, pintada.fallo().texto);
     return kEstadoFallo;
   }
   // No picture to draw: the reason is on standard output, as brenilla says
   // it, and no PDF is made.
   if (!*pintada) return kEstadoFallo;
-  Decir(STDOUT_FILENO, kLineaFinalPdf);
+  EscribirLinea(STDOUT_FILENO, kLineaFinalPdf);
   return kEstadoHecha;
 }
 

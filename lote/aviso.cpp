@@ -1,13 +1,7 @@
 #include "lote/aviso.h"
 
-#include <string>
 #include <unistd.h>
 
-#include "base/fichero.h"
+#include "base/linea_ordenes.h"
 
-void Avisar(std::string_view texto) {
-  std::string linea = "brenilla-lote: ";
-  linea += texto;
-  linea.push_back('\n');
-  EscribirEntero(STDERR_FILENO, linea);
-}
+void Avisar(std::string_view texto) { Decir(kNombreLote, STDERR_FILENO, texto); }

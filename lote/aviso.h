@@ -11,5 +11,8 @@ enum EstadoLote : int {
   kLoteMalUso = 64,     // bad usage
 };
 
+// The program's name, as every message of it starts.
+inline constexpr std::string_view kNombreLote = "brenilla-lote";
+
 // Writes "brenilla-lote: " + texto and a line feed on standard error.
 void Avisar(std::string_view texto);

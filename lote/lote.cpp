@@ -29,6 +29,7 @@
 #include "base/cpu.h"
 #include "base/fallo.h"
 #include "base/fichero.h"
+#include "base/linea_ordenes.h"
 #include "imprenta/color.h"
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
@@ -328,29 +329,17 @@ void AbrirLosTres() {
 
 int main(int argc, char** argv) {
   AbrirLosTres();
-  Resultado<Opciones> op = LeerOpciones(argc, argv);
-  if (!op) {
-    Avisar(op.fallo().texto);
-    EscribirEntero(STDERR_FILENO, kUso);
-    return kLoteMalUso;
-  }
-  switch (op->accion) {
-    case Accion::ayuda: return EscribirEntero(STDOUT_FILENO, Ayuda()) ? kLoteHecho : kLoteConFallos;
-    case Accion::version:
-      return EscribirEntero(STDOUT_FILENO, "brenilla-lote " BRENILLA_VERSION "\n") ? kLoteHecho : kLoteConFallos;
-    case Accion::unir: return UnirPartes(*op);
-    case Accion::correr: break;
-  }
-  Resultado<Catalogo> cat = AbrirCatalogo(op->catalogo, op->codificacion);
+  LineaLeida<Opciones> op = LeerOpciones(argc, argv);
+  if (std::optional<int> fin = Atender(kLote, op, Ayuda)) return *fin;
+  if (op.opciones.accion == Accion::unir) return UnirPartes(op.opciones);
+  Resultado<Catalogo> cat = AbrirCatalogo(op.opciones.catalogo, op.opciones.codificacion);
   if (!cat) {
     Avisar(cat.fallo().texto);
     return kLoteNoEmpieza;
   }
-  if (!cat->hayFuentes && op->fuentes.empty()) {
-    Avisar("el catálogo no tiene columna fuentes: hace falta --fuentes CARPETA");
-    EscribirEntero(STDERR_FILENO, kUso);
-    return kLoteMalUso;
-  }
-  if (!NombresUnicos(*op, *cat) || !FuentesPresentes(*op, *cat) || !HojaAparte(*op, *cat)) return kLoteNoEmpieza;
-  return Correr(*op, *cat);
+  if (!cat->hayFuentes && op.opciones.fuentes.empty())
+    return MalUso(kLote, "el catálogo no tiene columna fuentes: hace falta --fuentes CARPETA");
+  if (!NombresUnicos(op.opciones, *cat) || !FuentesPresentes(op.opciones, *cat) || !HojaAparte(op.opciones, *cat))
+    return kLoteNoEmpieza;
+  return Correr(op.opciones, *cat);
 }

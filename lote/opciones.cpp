@@ -1,23 +1,29 @@
 #include "lote/opciones.h"
 
-#include <getopt.h>
-
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "lote/aviso.h"
 
 namespace {
 
-enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion, kImprenta, kPerfil, kHalt, kCodificacion };
+enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos };
 
-constexpr option kLargas[] = {
-    {"fuentes", required_argument, nullptr, kFuentes}, {"hoja", required_argument, nullptr, kHoja},
-    {"parte", required_argument, nullptr, kParte},     {"rehacer", no_argument, nullptr, kRehacer},
-    {"unir", no_argument, nullptr, kUnir},             {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},       {"imprenta", no_argument, nullptr, kImprenta},
-    {"perfil", required_argument, nullptr, kPerfil},   {"halt", required_argument, nullptr, kHalt},
-    {"codificacion", required_argument, nullptr, kCodificacion},
-    {nullptr, 0, nullptr, 0},
+constexpr Opcion kOpciones[] = {
+    {"fuentes", true, kFuentes},
+    {"", true, kHilos, 'j'},
+    {"parte", true, kParte},
+    {"rehacer", false, kRehacer},
+    {"hoja", true, kHoja},
+    {"unir", false, kUnir},
+    {"imprenta", false, kImprenta},
+    {"perfil", true, kPerfil},
+    {"halt", true, kHalt},
+    {"codificacion", true, kCodificacion},
+    {"help", false, kOpcionAyuda, 'h'},
+    {"version", false, kOpcionVersion},
 };
 
 bool Entero(std::string_view s, int& v) {
@@ -52,14 +58,6 @@ std::optional<Fallo> LeerHalt(std::string_view v, Opciones& o) {
   return std::nullopt;
 }
 
-// The name of the option getopt_long just refused, as it was written.
-std::string Nombrada(int opcion, char** argv) {
-  for (const option& l : kLargas)
-    if (l.name && l.val == opcion) return std::string("--") + l.name;
-  if (opcion > 0 && opcion < 256) return std::string("-") + static_cast<char>(opcion);
-  return argv[optind - 1];
-}
-
 // "utf-8" or "windows-1252", in any case, and the names the same encodings
 // go by ("utf8", "cp1252").
 std::optional<Fallo> LeerCodificacion(std::string_view v, Opciones& o) {
@@ -73,12 +71,12 @@ std::optional<Fallo> LeerCodificacion(std::string_view v, Opciones& o) {
 }
 
 // One option and its value into `o`; its failure when not usable.
-std::optional<Fallo> Tomar(int c, const char* valor, Opciones& o) {
+std::optional<Fallo> Tomar(int c, const std::string& valor, Opciones& o) {
   switch (c) {
     case kFuentes: o.fuentes = valor; break;
     case kHoja: o.hoja = valor; break;
-    case 'j':
-      if (!Entero(valor, o.hilos) || o.hilos < 1) return Fallo{"-j necesita un número positivo: " + std::string(valor)};
+    case kHilos:
+      if (!Entero(valor, o.hilos) || o.hilos < 1) return Fallo{"-j necesita un número positivo: " + valor};
       break;
     case kParte: return LeerParte(valor, o);
     case kHalt: return LeerHalt(valor, o);
@@ -86,10 +84,7 @@ std::optional<Fallo> Tomar(int c, const char* valor, Opciones& o) {
     case kRehacer: o.rehacer = true; break;
     case kUnir: o.accion = Accion::unir; break;
     case kImprenta: o.imprenta = true; break;
-    case kPerfil:
-      if (!*valor) return Fallo{"falta el valor de --perfil"};
-      o.perfil = valor;
-      break;
+    case kPerfil: o.perfil = valor; break;
     default: break;
   }
   return std::nullopt;
@@ -116,33 +111,14 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
 
 }  // namespace
 
-Resultado<Opciones> LeerOpciones(int argc, char** argv) {
-  Opciones o;
-  std::optional<Fallo> fallo;
-  std::optional<Accion> pedida;  // --help or --version
-  std::vector<std::string> sueltos;
-  opterr = 0;
-  optind = 0;  // from the start, every time
-  // "-": the folders come in order among the options, as code 1.
-  for (int c; (c = getopt_long(argc, argv, "-:hj:", kLargas, nullptr)) != -1;) {
-    if (c == 1) {
-      sueltos.emplace_back(optarg);
-    } else if (c == 'h' || c == kVersion) {
-      if (!pedida) pedida = c == 'h' ? Accion::ayuda : Accion::version;
-    } else if (c == ':') {
-      if (!fallo) fallo = Fallo{"falta el valor de " + Nombrada(optopt, argv)};
-    } else if (c == '?') {
-      if (!fallo) fallo = Fallo{"opción desconocida: " + Nombrada(optopt, argv)};
-    } else if (std::optional<Fallo> f = Tomar(c, optarg, o); f && !fallo) {
-      fallo = std::move(f);
-    }
-  }
-  for (int i = optind; i < argc; ++i) sueltos.emplace_back(argv[i]);  // after "--"
-  if (pedida) {
-    o.accion = *pedida;
-    return o;
-  }
-  if (fallo) return *fallo;
-  if (std::optional<Fallo> f = Sueltos(std::move(sueltos), o)) return *f;
-  return o;
+constinit const Programa kLote{kNombreLote, kUso, kOpciones, -1, kLoteConFallos};
+
+LineaLeida<Opciones> LeerOpciones(int argc, const char* const* argv) {
+  LineaLeida<Opciones> l =
+      LeerOrdenes<Opciones>(kLote, argc, argv, [](int clave, const std::string& valor, Opciones& o) {
+        std::optional<Fallo> f = Tomar(clave, valor, o);
+        return f ? std::optional<std::string>(std::move(f->texto)) : std::nullopt;
+      });
+  if (l.pedida == Pedida::nada && !l.fallo) l.fallo = Sueltos(l.sueltos, l.opciones);
+  return l;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/fallo.h"
+#include "base/linea_ordenes.h"
 #include "lote/catalogo.h"
 
 inline constexpr const char* kUso =
@@ -12,7 +13,7 @@ inline constexpr const char* kUso =
     "[--codificacion windows-1252]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
 
-enum class Accion { correr, unir, ayuda, version };
+enum class Accion { correr, unir };
 
 struct Opciones {
   Accion accion = Accion::correr;
@@ -29,8 +30,11 @@ struct Opciones {
   Codificacion codificacion = Codificacion::utf8;  // the catalogue's
 };
 
-// The options, or the reason they are not usable ("falta el valor de
-// --fuentes", "opción desconocida: --otra", ...). --help (-h) and --version
-// win over anything else on the line. Trailing slashes are taken off the
-// folders ("portadas/" and "portadas" are one folder).
-Resultado<Opciones> LeerOpciones(int argc, char** argv);
+// brenilla-lote, as its messages name it, with its usage and its options.
+extern const Programa kLote;
+
+// The options, or the reason they are not usable ("a --fuentes le falta su
+// valor", "opción desconocida: --otra", ...), or --help (-h) or --version
+// asked for. Trailing slashes are taken off the folders ("portadas/" and
+// "portadas" are one folder).
+LineaLeida<Opciones> LeerOpciones(int argc, const char* const* argv);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <getopt.h>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "base/fichero.h"
+#include "base/linea_ordenes.h"
 #include "base/lineas.h"
 #include "imprenta/color.h"
 #include "portada/contrato.h"
@@ -27,13 +27,12 @@ namespace {
 
 constexpr const char* kPrograma = "brenilla-revisar";
 
-std::string Uso() {
-  return std::string("uso: ") + kPrograma +
-         " [--json] [--vista FICHERO.png] [--imprenta] [--perfil IMPRENTA.icc] [CARPETA] < respuestas.txt\n";
-}
+constexpr const char* kUso =
+    "uso: brenilla-revisar [--json] [--vista FICHERO.png] [--imprenta] [--perfil IMPRENTA.icc] [CARPETA] < "
+    "respuestas.txt\n";
 
 std::string Ayuda() {
-  return Uso() +
+  return std::string(kUso) +
          "\n"
          "Revisa la portada que brenilla haría en CARPETA (la carpeta actual si no se da) con las\n"
          "cinco respuestas de la entrada estándar (título, subtítulo, autor, editorial, color),\n"
@@ -57,26 +56,26 @@ std::string Ayuda() {
          " la vista no se pudo escribir. Más en brenilla-revisar(1).\n";
 }
 
-void Escribir(int fd, const std::string& s) { EscribirEntero(fd, s); }
+enum Clave : int { kJson, kVista, kPerfil, kConPortada, kImprenta };
 
-// Every message of the program, on standard error, named once; bad usage
-// adds the usage line.
+constexpr Opcion kOpciones[] = {
+    {"json", false, kJson},
+    {"vista", true, kVista},
+    {"perfil", true, kPerfil},
+    {"con-portada", false, kConPortada},
+    {"imprenta", false, kImprenta},
+    {"help", false, kOpcionAyuda},
+    {"version", false, kOpcionVersion},
+};
+
+constexpr Programa kRevisar{kPrograma, kUso, kOpciones, 1, kRevisionSalidaFalla};
+
+// Every message of the program, on standard error; bad usage adds the usage
+// line.
 int Falla(EstadoRevision estado, const std::string& que) {
-  Escribir(STDERR_FILENO, std::string(kPrograma) + ": " + que + "\n" + (estado == kRevisionMalUso ? Uso() : ""));
+  if (estado == kRevisionMalUso) return MalUso(kRevisar, que);
+  Decir(kPrograma, STDERR_FILENO, que);
   return estado;
-}
-
-// The word of the option getopt_long has just given: the one before its
-// separate argument, if it took one.
-std::string PalabraDeOpcion(char** argv) {
-  const bool separado = ::optarg && ::optind >= 2 && ::optarg == argv[::optind - 1];
-  return argv[::optind - (separado ? 2 : 1)];
-}
-
-// "--vista" or "--vista=F" for "vista", not "--vis".
-bool NombreEntero(const std::string& palabra, const char* nombre) {
-  const std::string n = std::string("--") + nombre;
-  return palabra.compare(0, palabra.find('='), n) == 0;
 }
 
 struct Opciones {
@@ -88,60 +87,23 @@ struct Opciones {
 
 // The command line; an exit status when the run ends there.
 std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
-  enum { kJson = 1000, kVista, kVersion, kPerfil, kConPortada, kImprenta };
-  static const option largas[] = {{"json", no_argument, nullptr, kJson},
-                                  {"vista", required_argument, nullptr, kVista},
-                                  {"perfil", required_argument, nullptr, kPerfil},
-                                  {"con-portada", no_argument, nullptr, kConPortada},
-                                  {"imprenta", no_argument, nullptr, kImprenta},
-                                  {"help", no_argument, nullptr, 'h'},
-                                  {"version", no_argument, nullptr, kVersion},
-                                  {nullptr, 0, nullptr, 0}};
-  ::opterr = 0;
-  int cual = -1;
-  for (int c; (c = ::getopt_long(argc, argv, ":h", largas, &cual)) != -1; cual = -1) {
-    // Long options by their whole names only, as they have always been taken.
-    if (cual >= 0 && !NombreEntero(PalabraDeOpcion(argv), largas[cual].name)) c = '?';
-    switch (c) {
-      case 'h':
-        Escribir(STDOUT_FILENO, Ayuda());
-        return 0;
-      case kVersion:
-        Escribir(STDOUT_FILENO, std::string(kPrograma) + " " + BRENILLA_VERSION + "\n");
-        return 0;
-      case kJson:
-        op.json = true;
-        break;
-      case kConPortada:
-        op.conPortada = op.json = true;
-        break;
-      case kImprenta:
-        op.imprenta = true;
-        break;
-      case kVista:
-        if (!*::optarg) return Falla(kRevisionMalUso, "a --vista le falta el fichero");
-        op.vista = ::optarg;
-        break;
-      case kPerfil:
-        if (!*::optarg) return Falla(kRevisionMalUso, "a --perfil le falta el fichero");
-        op.perfil = ::optarg;
-        op.imprenta = true;
-        break;
-      case ':':
-        return Falla(kRevisionMalUso, ::optopt == kPerfil ? "a --perfil le falta el fichero"
-                                                          : "a --vista le falta el fichero");
-      default: {  // an unknown option, long or short
-        const std::string palabra = PalabraDeOpcion(argv);
-        return Falla(kRevisionMalUso, "opción desconocida: " + (palabra.rfind("--", 0) == 0 || ::optopt == 0
-                                                                    ? palabra
-                                                                    : std::string("-") + static_cast<char>(::optopt)));
-      }
-    }
-  }
-  for (int i = ::optind; i < argc; ++i) {
-    if (op.carpeta) return Falla(kRevisionMalUso, std::string("sobra un argumento: ") + argv[i]);
-    op.carpeta = argv[i];
-  }
+  LineaLeida<Opciones> l = LeerOrdenes<Opciones>(
+      kRevisar, argc, argv, [](int clave, const std::string& valor, Opciones& o) -> std::optional<std::string> {
+        switch (clave) {
+          case kJson: o.json = true; break;
+          case kConPortada: o.conPortada = o.json = true; break;
+          case kImprenta: o.imprenta = true; break;
+          case kVista: o.vista = valor; break;
+          case kPerfil:
+            o.perfil = valor;
+            o.imprenta = true;
+            break;
+        }
+        return std::nullopt;
+      });
+  if (std::optional<int> fin = Atender(kRevisar, l, Ayuda)) return *fin;
+  op = std::move(l.opciones);
+  if (!l.sueltos.empty()) op.carpeta = l.sueltos[0];
   if (op.conPortada && op.vista) return Falla(kRevisionMalUso, "--con-portada no lleva --vista");
   return std::nullopt;
 }
@@ -166,9 +128,8 @@ std::optional<int> EntrarEnCarpeta(Opciones& op) {
   return std::nullopt;
 }
 
-constexpr char kSinMemoria[] = "brenilla-revisar: sin memoria para la revisión: cannot allocate memory\n";
-
-void SinMemoria() { EscribirEntero(STDERR_FILENO, std::string_view(kSinMemoria, sizeof kSinMemoria - 1)); }
+// Said without allocating: nothing more can be had.
+void SinMemoria() { Decir(kPrograma, STDERR_FILENO, "sin memoria para la revisión: cannot allocate memory"); }
 
 // The review of --con-portada, its report, messages and status each in its
 // file of the working folder; `fondo` gets the page under the texts when it

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <pty.h>
 #include <sys/stat.h>
 #include <thread>
@@ -26,6 +30,18 @@ const std::string kPreguntas =
     kProgreso;
 
 using Trabajo = CarpetaDeTrabajo;
+
+std::string Leido(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Every path under `carpeta`.
+std::set<std::string> Entradas(const std::string& carpeta) {
+  std::set<std::string> r;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(carpeta)) r.insert(e.path().string());
+  return r;
+}
 
 TEST(Dialogo, UnaEjecucionCompletaEscribeLasPreguntasYElCierre) {
   Trabajo t;
@@ -114,18 +130,56 @@ TEST(Dialogo, UnaSalidaQueNoSePuedeEscribirNoDetieneLaEjecucion) {
   }
 }
 
-TEST(Dialogo, LosArgumentosSeIgnoran) {
-  // The program reads no options: run it through a shell with arguments.
+// --help or --version as the first argument, exactly, is answered on
+// standard output, with nothing read or written in the folder; any other
+// argument is ignored: the cover is the one made without arguments.
+TEST(Dialogo, SoloAyudaYVersionPrimerasCuentan) {
+  const std::string respuestas = LineasRespuestas("t", "s", "a", "e", "N");
+  Trabajo sola;
+  ASSERT_EQ(sola.Correr(respuestas).estado, 0);
+  const std::string portada = Leido(sola.carpeta / "brenilla.png");
+  const std::vector<std::vector<std::string>> ignorados = {
+      {"-x", "N"}, {"x", "--help"}, {"--help=1"}, {"-h"}, {"--HELP"}, {"--", "--help"}, {"--versio"}, {""}};
+  for (const std::vector<std::string>& args : ignorados) {
+    SCOPED_TRACE(args[0]);
+    Trabajo t;
+    OpcionesEjecucion op;
+    op.argumentos = args;
+    const Ejecucion e = t.Correr(respuestas, op);
+    EXPECT_EQ(e.estado, 0);
+    EXPECT_EQ(e.salida, kPreguntas + kCierre);
+    EXPECT_EQ(Leido(t.carpeta / "brenilla.png"), portada);
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string salida;  // its start
+  } respondidos[] = {
+      {{"--help"}, "uso: brenilla < respuestas.txt\n\n"},
+      {{"--help", "--version", "x"}, "uso: brenilla < respuestas.txt\n\n"},
+      {{"--version"}, "brenilla " BRENILLA_VERSION "\n"},
+      {{"--version", "--help"}, "brenilla " BRENILLA_VERSION "\n"},
+  };
+  for (const auto& r : respondidos) {
+    SCOPED_TRACE(r.args.size() > 1 ? r.args[0] + " " + r.args[1] : r.args[0]);
+    Trabajo t;
+    const std::set<std::string> antes = Entradas(t.carpeta.ruta());
+    OpcionesEjecucion op;
+    op.argumentos = r.args;
+    const Ejecucion e = t.Correr(respuestas, op);
+    EXPECT_EQ(e.estado, 0);
+    EXPECT_EQ(e.salida.rfind(r.salida, 0), 0u) << e.salida;
+    if (r.args[0] == "--version") {
+      EXPECT_EQ(e.salida, r.salida);
+    }
+    EXPECT_EQ(e.errores, "");
+    EXPECT_EQ(Entradas(t.carpeta.ruta()), antes);  // no cover, no temporary
+  }
+  // A help that cannot be written is a failed run.
   Trabajo t;
-  const std::string script = t.carpeta / "con_argumentos.sh";
-  EscribirFichero(script, std::string("#!/bin/sh\nexec ") + RutaPrograma() + " --help -x N\n");
-  chmod(script.c_str(), 0755);
   OpcionesEjecucion op;
-  op.programa = script.c_str();
-  const Ejecucion e = t.Correr(LineasRespuestas("t", "s", "a", "e", "N"), op);
-  EXPECT_EQ(e.estado, 0);
-  EXPECT_EQ(e.salida, kPreguntas + kCierre);
-  EXPECT_EQ(t.Portada().En(5, 600), colorNegro);
+  op.argumentos = {"--help"};
+  op.salidaHacia = "/dev/full";
+  EXPECT_EQ(t.Correr(respuestas, op).estado, 1);
 }
 
 // ---------------------------------------------------------------- the reader

@@ -921,6 +921,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "brenilla-imprenta: --intento es para la conversión a CMYK: hace falta --perfil\n"},
         CasoOpciones{"PerfilSinFichero", {"--perfil"}, 64, "", "brenilla-imprenta: a --perfil le falta su valor\n"},
         CasoOpciones{"OpcionDesconocida", {"--brillo"}, 64, "", "brenilla-imprenta: opción desconocida: --brillo\n"},
+        CasoOpciones{"PerfilVacio", {"--perfil="}, 64, "", "brenilla-imprenta: a --perfil le falta su valor\n"},
+        CasoOpciones{"SinAbreviar", {"--marc"}, 64, "", "brenilla-imprenta: opción desconocida: --marc\n"},
+        CasoOpciones{"SinLetras", {"-m"}, 64, "", "brenilla-imprenta: opción desconocida: -m\n"},
+        CasoOpciones{"SinLetraDeAyuda", {"-h"}, 64, "", "brenilla-imprenta: opción desconocida: -h\n"},
+        CasoOpciones{"LaAyudaGana", {"--brillo", "--help"}, 0, "uso: brenilla-imprenta [--perfil FICHERO.icc", ""},
         CasoOpciones{"ArgumentoDeMas", {"carpeta"}, 64, "", "brenilla-imprenta: sobra un argumento: carpeta\n"}),
     [](const ::testing::TestParamInfo<CasoOpciones>& i) { return std::string(i.param.nombre); });
 

@@ -1029,6 +1029,7 @@ TEST_F(Banco, UsoIncorrecto) {
       {cat, "salida", "--fuentes", "fuentes", "--parte", "3/3"},
       {cat, "salida", "--fuentes", "fuentes", "--parte", "1"},
       {cat, "salida", "--fuentes", "fuentes", "--otra"},
+      {cat, "salida", "--fuen", "fuentes"},  // whole names only
       {cat, "salida"},  // no fuentes column and no --fuentes
       {"--unir"},
       {"--unir", "salida", "--rehacer"},

@@ -232,7 +232,7 @@ TEST(RevisarGama, ElPerfilSeLeeDondeSeArranca) {
   EXPECT_EQ(srgb.errores, "brenilla-revisar: icc srgb.icc: not a CMYK output profile (class 'mntr', colour space 'RGB ')\n" + uso);
   const Ejecucion falta = Revisar(fuera.ruta(), {"--perfil"});
   EXPECT_EQ(falta.estado, 64);
-  EXPECT_EQ(falta.errores, "brenilla-revisar: a --perfil le falta el fichero\n" + uso);
+  EXPECT_EQ(falta.errores, "brenilla-revisar: a --perfil le falta su valor\n" + uso);
   const Ejecucion perdido = Revisar(fuera / "trabajo", {"--perfil", "prueba.icc"});
   EXPECT_EQ(perdido.estado, 64);
   EXPECT_EQ(perdido.errores, "brenilla-revisar: open prueba.icc: no such file or directory\n" + uso);

@@ -791,10 +791,14 @@ TEST(Revision, UsoYCarpeta) {
       {{"--js"}, 64, "brenilla-revisar: opción desconocida: --js\n"},  // no abbreviations
       {{"--json=1"}, 64, "brenilla-revisar: opción desconocida: --json=1\n"},
       {{"-x"}, 64, "brenilla-revisar: opción desconocida: -x\n"},
-      {{"--vista="}, 64, "brenilla-revisar: a --vista le falta el fichero\n"},
+      {{"-h"}, 64, "brenilla-revisar: opción desconocida: -h\n"},  // no short letters
+      {{"--nada", "--help"}, 0, ""},                                 // the help wins over what is wrong
+      // "--help" is the preview's file here, not the help.
+      {{"--vista", "--help", "uno", "dos"}, 64, "brenilla-revisar: sobra un argumento: dos\n"},
+      {{"--vista="}, 64, "brenilla-revisar: a --vista le falta su valor\n"},
       {{"--", "--json"}, 64, "brenilla-revisar: no se puede entrar en la carpeta --json: "},
       {{"--nada"}, 64, "brenilla-revisar: opción desconocida: --nada\nuso: brenilla-revisar"},
-      {{"--vista"}, 64, "brenilla-revisar: a --vista le falta el fichero\n"},
+      {{"--vista"}, 64, "brenilla-revisar: a --vista le falta su valor\n"},
       {{"uno", "dos"}, 64, "brenilla-revisar: sobra un argumento: dos\n"},
       {{"/no/existe"}, 64, "brenilla-revisar: no se puede entrar en la carpeta /no/existe: no such file or directory\n"},
       {{carpeta.ruta()}, 0, ""},

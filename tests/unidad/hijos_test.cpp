@@ -28,12 +28,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Resultado<Opciones> Leer(std::vector<std::string> args) {
+LineaLeida<Opciones> Linea(std::vector<std::string> args) {
   args.insert(args.begin(), "brenilla-lote");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   return LeerOpciones(static_cast<int>(args.size()), argv.data());
+}
+
+// The options of a line that asks for neither the help nor the version.
+Resultado<Opciones> Leer(std::vector<std::string> args) {
+  LineaLeida<Opciones> l = Linea(std::move(args));
+  EXPECT_EQ(l.pedida, Pedida::nada);
+  if (l.fallo) return *l.fallo;
+  return l.opciones;
 }
 
 TEST(Opciones, LasQueValen) {
@@ -60,28 +68,26 @@ TEST(Opciones, LasQueValen) {
   EXPECT_EQ(o->salida, "-salida");
   // --help and --version win over anything wrong on the line; read twice,
   // the line is read from its start.
-  for (int vez = 0; vez < 2; ++vez) {
-    o = Leer({"--otra", "--help"});
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->accion, Accion::ayuda);
-  }
-  o = Leer({"-j", "0", "--version"});
-  ASSERT_TRUE(o);
-  EXPECT_EQ(o->accion, Accion::version);
+  for (int vez = 0; vez < 2; ++vez) EXPECT_EQ(Linea({"--otra", "--help"}).pedida, Pedida::ayuda);
+  EXPECT_EQ(Linea({"-j", "0", "--version"}).pedida, Pedida::version);
+  EXPECT_EQ(Linea({"c", "s", "-h"}).pedida, Pedida::ayuda);
 }
 
 TEST(Opciones, LasQueNoDicenPorQue) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> casos = {
-      {{"c", "s", "--fuentes"}, "falta el valor de --fuentes"},
-      {{"c", "s", "--hoja"}, "falta el valor de --hoja"},
-      {{"c", "s", "-j"}, "falta el valor de -j"},
-      {{"c", "s", "--parte"}, "falta el valor de --parte"},
+      {{"c", "s", "--fuentes"}, "a --fuentes le falta su valor"},
+      {{"c", "s", "--hoja"}, "a --hoja le falta su valor"},
+      {{"c", "s", "-j"}, "a -j le falta su valor"},
+      {{"c", "s", "--parte"}, "a --parte le falta su valor"},
       {{"c", "s", "-j", "0"}, "-j necesita un número positivo: 0"},
       {{"c", "s", "-jdos"}, "-j necesita un número positivo: dos"},
       {{"c", "s", "--parte", "3/3"}, "--parte necesita K/N con 0 <= K < N: 3/3"},
       {{"c", "s", "--parte", "1"}, "--parte necesita K/N con 0 <= K < N: 1"},
       {{"c", "s", "--otra"}, "opción desconocida: --otra"},
       {{"c", "s", "-x"}, "opción desconocida: -x"},
+      {{"c", "s", "--reh"}, "opción desconocida: --reh"},  // no abbreviations
+      {{"c", "s", "--rehacer=si"}, "opción desconocida: --rehacer=si"},
+      {{"c", "s", "--perfil="}, "a --perfil le falta su valor"},
       {{"c"}, "se necesitan un catálogo y una carpeta de salida"},
       {{"c", "s", "t"}, "se necesitan un catálogo y una carpeta de salida"},
       {{"--unir"}, "--unir necesita una carpeta de salida"},
@@ -253,11 +259,12 @@ TEST(Opciones, LaCodificacionDelCatalogo) {
     EXPECT_EQ(o->codificacion, codificacion) << valor;
   }
   EXPECT_EQ(Leer({"c", "s"})->codificacion, Codificacion::utf8);
-  for (const char* valor : {"latin1", "iso-8859-1", "", "windows1252x"}) {
+  for (const char* valor : {"latin1", "iso-8859-1", "windows1252x"}) {
     Resultado<Opciones> o = Leer({"c", "s", "--codificacion", valor});
     ASSERT_FALSE(o) << valor;
     EXPECT_EQ(o.fallo().texto, std::string("--codificacion necesita utf-8 o windows-1252: ") + valor);
   }
+  EXPECT_EQ(Leer({"c", "s", "--codificacion", ""}).fallo().texto, "a --codificacion le falta su valor");
   Resultado<Opciones> unir = Leer({"--unir", "s", "--codificacion", "cp1252"});
   ASSERT_FALSE(unir);
   EXPECT_EQ(unir.fallo().texto, "--unir solo admite --hoja y -j");
