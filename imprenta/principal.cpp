@@ -13,7 +13,6 @@
 #include <string_view>
 #include <unistd.h>
 #include <utility>
-#include <variant>
 
 #include "base/fichero.h"
 #include "base/linea_ordenes.h"
@@ -69,8 +68,8 @@ struct Opciones {
   bool marcas = false;
 };
 
-// The options; a status to end with at once (help, version, bad usage).
-std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
+// The options, or the help, the version or a bad use asked for.
+LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
   LineaLeida<Opciones> l = LeerOrdenes<Opciones>(
       kImprenta, argc, argv, [](int clave, const std::string& valor, Opciones& op) -> std::optional<std::string> {
         switch (clave) {
@@ -83,10 +82,9 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
         }
         return std::nullopt;
       });
-  if (std::optional<int> fin = Atender(kImprenta, l, [] { return std::string(kAyuda); })) return *fin;
-  if (l.opciones.intento && !l.opciones.perfil)
-    return MalUso(kImprenta, "--intento es para la conversión a CMYK: hace falta --perfil");
-  return l.opciones;
+  if (!l.fallo && l.opciones.intento && !l.opciones.perfil)
+    l.fallo = Fallo{"--intento es para la conversión a CMYK: hace falta --perfil"};
+  return l;
 }
 
 // The dialogue, the page and the file, as brenilla's run.
@@ -134,10 +132,10 @@ int main(int argc, char** argv) {
   // file-size limit is a failed write.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  std::variant<Opciones, int> op = LeerOpciones(argc, argv);
-  if (const int* estado = std::get_if<int>(&op)) return *estado;
+  const LineaLeida<Opciones> op = LeerOpciones(argc, argv);
+  if (std::optional<int> fin = Atender(kImprenta, op, [] { return std::string(kAyuda); })) return *fin;
   try {
-    return Correr(std::get<Opciones>(op));
+    return Correr(op.opciones);
   } catch (const std::bad_alloc&) {
     // Whatever step it was, the PDF is not made, and the older one stays.
     EscribirEntero(STDERR_FILENO, "write brenilla.pdf: cannot allocate memory\n");

@@ -85,8 +85,8 @@ struct Opciones {
   std::optional<std::string> vista, carpeta, perfil;
 };
 
-// The command line; an exit status when the run ends there.
-std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
+// The options, or the help, the version or a bad use asked for.
+LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
   LineaLeida<Opciones> l = LeerOrdenes<Opciones>(
       kRevisar, argc, argv, [](int clave, const std::string& valor, Opciones& o) -> std::optional<std::string> {
         switch (clave) {
@@ -101,11 +101,9 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
         }
         return std::nullopt;
       });
-  if (std::optional<int> fin = Atender(kRevisar, l, Ayuda)) return *fin;
-  op = std::move(l.opciones);
-  if (!l.sueltos.empty()) op.carpeta = l.sueltos[0];
-  if (op.conPortada && op.vista) return Falla(kRevisionMalUso, "--con-portada no lleva --vista");
-  return std::nullopt;
+  if (!l.sueltos.empty()) l.opciones.carpeta = l.sueltos[0];
+  if (!l.fallo && l.opciones.conPortada && l.opciones.vista) l.fallo = Fallo{"--con-portada no lleva --vista"};
+  return l;
 }
 
 // The preview's path is the caller's, not the working folder's; then enters
@@ -198,8 +196,9 @@ int RevisarYHacer(const PerfilCmyk* perfil, bool imprenta) {
 
 int Principal(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
-  Opciones op;
-  if (std::optional<int> fin = LeerOpciones(argc, argv, op)) return *fin;
+  LineaLeida<Opciones> linea = LeerOpciones(argc, argv);
+  if (std::optional<int> fin = Atender(kRevisar, linea, Ayuda)) return *fin;
+  Opciones& op = linea.opciones;
   // The printer's profile is read where the program was started.
   std::optional<PerfilCmyk> perfil;
   if (op.perfil) {
