@@ -33,7 +33,8 @@ struct Entrega {
 // A row to be made: its record so far and what its children need.
 struct Encargo {
   RegistroFila registro;
-  Respuestas respuestas;
+  // The row's fields as prepared (see Pedido): what its digest is made from.
+  Pedido pedido;
   std::string imagen;  // absolute: the picture, or the entry drawn from the folder
   std::string fuentesDadas, imagenDada;  // as the catalogue or --fuentes name them (the entry drawn, for a folder)
   std::vector<Entrega> entregas;  // the fonts, the picture when it could be read, the profile

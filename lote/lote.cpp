@@ -229,9 +229,9 @@ bool HojaAparte(const Opciones& op, const Catalogo& cat) {
     const std::string fila = "la fila " + std::to_string(f.fila);
     protegidos.Portada(nombres.Fichero(f), f.fila);
     if (f.fallo) continue;
-    if (!f[Columna::fuentes].empty()) conFuentes(Unir(carpeta, f[Columna::fuentes]), fila);
-    if (f[Columna::imagen].empty()) continue;
-    const std::string imagen = Unir(carpeta, f[Columna::imagen]);
+    if (!f.pedido.fuentes.empty()) conFuentes(Unir(carpeta, f.pedido.fuentes), fila);
+    if (f.pedido.imagen.empty()) continue;
+    const std::string imagen = Unir(carpeta, f.pedido.imagen);
     struct stat st;
     if (::stat(imagen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) protegidos.Carpeta(imagen, "la carpeta de imágenes de " + fila);
     else protegidos.Fichero(imagen, "la imagen de " + fila);
@@ -258,7 +258,7 @@ bool NombresUnicos(const Opciones& op, const Catalogo& cat) {
 bool FuentesPresentes(const Opciones& op, const Catalogo& cat) {
   if (op.fuentes.empty()) return true;
   if (cat.hayFuentes && std::none_of(cat.filas.begin(), cat.filas.end(),
-                                     [](const FilaCatalogo& f) { return f[Columna::fuentes].empty(); }))
+                                     [](const FilaCatalogo& f) { return f.pedido.fuentes.empty(); }))
     return true;
   bool todas = true;
   for (const char* nombre : kFuentes) {
