@@ -19,6 +19,7 @@
 #include "base/fichero.h"
 #include "imprenta/color.h"
 #include "imprenta/geometria.h"
+#include "imprenta/opciones_pdf.h"
 #include "imprenta/pdf.h"
 #include "imprenta/sangrado.h"
 #include "lienzo/cargar_imagen.h"
@@ -64,11 +65,7 @@ int MalUso(const std::string& que) {
   return kEstadoMalUso;
 }
 
-struct Opciones {
-  std::optional<std::string> perfil;
-  std::optional<Intento> intento;
-  bool marcas = false;
-};
+using Opciones = OpcionesPdf;
 
 // The options; a status to end with at once (help, version, bad usage).
 std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
@@ -81,12 +78,13 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, ":p:i:mhV", largas, nullptr)) != -1;) {
     switch (c) {
-      case 'p': op.perfil = optarg; break;
+      case 'p':
       case 'i':
-        op.intento = IntentoDeNombre(optarg);
-        if (!op.intento) return MalUso(std::string("intento desconocido: ") + optarg);
+      case 'm':
+        if (std::optional<Fallo> f = TomarOpcionPdf(c == 'p' ? "perfil" : c == 'i' ? "intento" : "marcas",
+                                                    optarg ? optarg : "", op))
+          return MalUso(f->texto);
         break;
-      case 'm': op.marcas = true; break;
       case 'h': EscribirEntero(STDOUT_FILENO, kAyuda); return 0;
       case 'V': EscribirEntero(STDOUT_FILENO, std::string("brenilla-imprenta ") + BRENILLA_VERSION + "\n"); return 0;
       case ':': return MalUso(std::string("a ") + argv[optind - 1] + " le falta su valor");
@@ -94,7 +92,7 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
     }
   }
   if (optind < argc) return MalUso(std::string("sobra un argumento: ") + argv[optind]);
-  if (op.intento && !op.perfil) return MalUso("--intento es para la conversión a CMYK: hace falta --perfil");
+  if (std::optional<Fallo> f = ComprobarOpcionesPdf(op)) return MalUso(f->texto);
   return op;
 }
 

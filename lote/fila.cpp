@@ -144,7 +144,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     r.fallo = huella.fallo().texto;
     return std::nullopt;
   }
-  r.huella = pdf_ ? HuellaConImprenta(*huella, perfilPdf_) : *huella;
+  r.huella = pdf_ ? HuellaConImprenta(*huella, opcionesPdf_) : *huella;
   if (!entrada.empty()) {
     imagen = EntradaDe(imagen, entrada);
     r.imagen = imagen;

@@ -30,6 +30,7 @@
 #include "base/fallo.h"
 #include "base/fichero.h"
 #include "imprenta/color.h"
+#include "imprenta/opciones_pdf.h"
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
 #include "lote/cerrojo.h"
@@ -101,7 +102,7 @@ Resultado<Programas> BuscarProgramas(const Opciones& op) {
   if (op.imprenta) {
     p.imprenta = BuscarPrograma("brenilla-imprenta");
     if (p.imprenta.empty()) return Fallo{"no se encuentra el programa brenilla-imprenta"};
-    p.perfil = op.perfil;
+    p.pdf = op.pdf;
   }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
   return p;
@@ -117,26 +118,27 @@ std::string CopiaPerfil(const Carpetas& c) { return c.trabajo + "/.perfil.icc"; 
 // from where each row's children are given those very bytes.
 Resultado<void> PedirPdf(const Opciones& op, const Carpetas& c, PreparadorFilas& preparador) {
   if (!op.imprenta) return {};
-  if (op.perfil.empty()) {
-    preparador.PedirPdf("");
+  if (!op.pdf.perfil) {
+    preparador.PedirPdf(HuellaOpcionesPdf(op.pdf, ""));
     return {};
   }
-  if (std::optional<Fallo> f = NoEsFichero(op.perfil)) return *f;
-  Descriptor d{::open(op.perfil.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (d.fd < 0) return FalloSistema("open", op.perfil, errno);
+  const std::string& perfil = *op.pdf.perfil;
+  if (std::optional<Fallo> f = NoEsFichero(perfil)) return *f;
+  Descriptor d{::open(perfil.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (d.fd < 0) return FalloSistema("open", perfil, errno);
   struct stat st;
-  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", op.perfil, errno);
-  if (S_ISDIR(st.st_mode)) return FalloSistema("read", op.perfil, EISDIR);
-  if (!S_ISREG(st.st_mode)) return Fallo{op.perfil + ": no es un fichero"};
+  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", perfil, errno);
+  if (S_ISDIR(st.st_mode)) return FalloSistema("read", perfil, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Fallo{perfil + ": no es un fichero"};
   std::vector<uint8_t> bytes;
-  if (Resultado<void> r = LeerResto(d.fd, op.perfil, bytes); !r) return r;
-  if (Resultado<PerfilCmyk> p = ComprobarPerfilCmyk(bytes, op.perfil); !p) return p.fallo();
+  if (Resultado<void> r = LeerResto(d.fd, perfil, bytes); !r) return r;
+  if (Resultado<PerfilCmyk> p = ComprobarPerfilCmyk(bytes, perfil); !p) return p.fallo();
   const std::string_view texto(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const std::string huella = HuellaDeBytes(texto);
   const std::string copia = CopiaPerfil(c);
   if (Resultado<void> w = EscribirBorrador(copia, texto); !w) return w;
   if (::stat(copia.c_str(), &st) != 0) return FalloSistema("stat", copia, errno);
-  preparador.PedirPdf(huella, Leido{copia, ClaveDe(st)});
+  preparador.PedirPdf(HuellaOpcionesPdf(op.pdf, huella), Leido{copia, ClaveDe(st)});
   return {};
 }
 
@@ -302,6 +304,10 @@ std::string Ayuda() {
          "  --perfil FICHERO.icc  con --imprenta, el perfil CMYK de la imprenta; se lee y se\n"
          "                      comprueba antes de la primera fila, y la revisión mide con él\n"
          "                      los colores\n"
+         "  --intento INTENTO   con --perfil, el intento de la conversión a CMYK, como el de\n"
+         "                      brenilla-imprenta: perceptual, relativo (el de omisión),\n"
+         "                      saturacion o absoluto\n"
+         "  --marcas            con --imprenta, marcas de corte fuera del sangrado\n"
          "  --halt soon,fail=N  tras N filas fallidas no empieza ninguna más y deja acabar las que\n"
          "                      están en marcha; --halt now,fail=N las para también (como Ctrl-C)\n"
          "                      y quedan sin hacer\n"

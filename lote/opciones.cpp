@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion, kImprenta, kPerfil, kHalt, kCodificacion };
+enum : int { kFuentes = 256, kHoja, kParte, kRehacer, kUnir, kVersion, kImprenta, kPerfil, kHalt, kCodificacion, kIntento, kMarcas };
 
 constexpr option kLargas[] = {
     {"fuentes", required_argument, nullptr, kFuentes}, {"hoja", required_argument, nullptr, kHoja},
@@ -17,6 +17,7 @@ constexpr option kLargas[] = {
     {"version", no_argument, nullptr, kVersion},       {"imprenta", no_argument, nullptr, kImprenta},
     {"perfil", required_argument, nullptr, kPerfil},   {"halt", required_argument, nullptr, kHalt},
     {"codificacion", required_argument, nullptr, kCodificacion},
+    {"intento", required_argument, nullptr, kIntento}, {"marcas", no_argument, nullptr, kMarcas},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -88,8 +89,9 @@ std::optional<Fallo> Tomar(int c, const char* valor, Opciones& o) {
     case kImprenta: o.imprenta = true; break;
     case kPerfil:
       if (!*valor) return Fallo{"falta el valor de --perfil"};
-      o.perfil = valor;
-      break;
+      return TomarOpcionPdf("perfil", valor, o.pdf);
+    case kIntento: return TomarOpcionPdf("intento", valor, o.pdf);
+    case kMarcas: return TomarOpcionPdf("marcas", "", o.pdf);
     default: break;
   }
   return std::nullopt;
@@ -101,14 +103,19 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
     while (a.size() > 1 && a.back() == '/') a.pop_back();
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
-    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || !o.perfil.empty() ||
+    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || o.pdf.perfil || o.pdf.intento || o.pdf.marcas ||
         o.pararTras || o.codificacion != Codificacion::utf8)
       return Fallo{"--unir solo admite --hoja y -j"};
     o.salida = sueltos[0];
     return std::nullopt;
   }
   if (sueltos.size() != 2) return Fallo{"se necesitan un catálogo y una carpeta de salida"};
-  if (!o.perfil.empty() && !o.imprenta) return Fallo{"--perfil es para el PDF: hace falta --imprenta"};
+  if (!o.imprenta)
+    for (const auto& [dada, nombre] : {std::pair{o.pdf.perfil.has_value(), "--perfil"},
+                                       std::pair{o.pdf.intento.has_value(), "--intento"},
+                                       std::pair{o.pdf.marcas, "--marcas"}})
+      if (dada) return Fallo{std::string(nombre) + " es para el PDF: hace falta --imprenta"};
+  if (std::optional<Fallo> f = ComprobarOpcionesPdf(o.pdf)) return *f;
   o.catalogo = sueltos[0];
   o.salida = sueltos[1];
   return std::nullopt;
