@@ -22,6 +22,13 @@ std::optional<Fallo> TomarOpcionPdf(std::string_view opcion, std::string_view va
   return std::nullopt;
 }
 
+std::optional<std::string_view> PrimeraOpcionPdf(const OpcionesPdf& o) {
+  if (o.perfil) return "--perfil";
+  if (o.intento) return "--intento";
+  if (o.marcas) return "--marcas";
+  return std::nullopt;
+}
+
 std::optional<Fallo> ComprobarOpcionesPdf(const OpcionesPdf& o) {
   if (o.intento && !o.perfil) return Fallo{"--intento es para la conversión a CMYK: hace falta --perfil"};
   return std::nullopt;

@@ -24,6 +24,9 @@ std::string_view NombreDeIntento(Intento i);
 // name. Whether the options go together is ComprobarOpcionesPdf's.
 std::optional<Fallo> TomarOpcionPdf(std::string_view opcion, std::string_view valor, OpcionesPdf& o);
 
+// The first option given, in the order they are listed ("--perfil"), if any.
+std::optional<std::string_view> PrimeraOpcionPdf(const OpcionesPdf& o);
+
 // "--intento es para la conversión a CMYK: hace falta --perfil".
 std::optional<Fallo> ComprobarOpcionesPdf(const OpcionesPdf& o);
 

@@ -103,18 +103,15 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
     while (a.size() > 1 && a.back() == '/') a.pop_back();
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
-    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || o.pdf.perfil || o.pdf.intento || o.pdf.marcas ||
+    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || PrimeraOpcionPdf(o.pdf) ||
         o.pararTras || o.codificacion != Codificacion::utf8)
       return Fallo{"--unir solo admite --hoja y -j"};
     o.salida = sueltos[0];
     return std::nullopt;
   }
   if (sueltos.size() != 2) return Fallo{"se necesitan un catálogo y una carpeta de salida"};
-  if (!o.imprenta)
-    for (const auto& [dada, nombre] : {std::pair{o.pdf.perfil.has_value(), "--perfil"},
-                                       std::pair{o.pdf.intento.has_value(), "--intento"},
-                                       std::pair{o.pdf.marcas, "--marcas"}})
-      if (dada) return Fallo{std::string(nombre) + " es para el PDF: hace falta --imprenta"};
+  if (const std::optional<std::string_view> dada = PrimeraOpcionPdf(o.pdf); dada && !o.imprenta)
+    return Fallo{std::string(*dada) + " es para el PDF: hace falta --imprenta"};
   if (std::optional<Fallo> f = ComprobarOpcionesPdf(o.pdf)) return *f;
   o.catalogo = sueltos[0];
   o.salida = sueltos[1];

@@ -442,8 +442,11 @@ TEST(OpcionesPdf, LaHuellaDeLasDeSiempreNoCambiaYCadaOpcionCuenta) {
 TEST(OpcionesPdf, SeTomanSeCompruebanYSePasan) {
   OpcionesPdf o;
   EXPECT_EQ(ArgumentosPdf(o, "perfil.icc"), std::vector<std::string>{});
-  ASSERT_FALSE(TomarOpcionPdf("intento", "saturacion", o));
+  EXPECT_EQ(PrimeraOpcionPdf(o), std::nullopt);
   ASSERT_FALSE(TomarOpcionPdf("marcas", "", o));
+  EXPECT_EQ(PrimeraOpcionPdf(o), "--marcas");
+  ASSERT_FALSE(TomarOpcionPdf("intento", "saturacion", o));
+  EXPECT_EQ(PrimeraOpcionPdf(o), "--intento");
   const std::optional<Fallo> sinPerfil = ComprobarOpcionesPdf(o);
   ASSERT_TRUE(sinPerfil);
   EXPECT_EQ(sinPerfil->texto, "--intento es para la conversión a CMYK: hace falta --perfil");
