@@ -16,6 +16,7 @@
 #include "base/fichero.h"
 #include "base/hilo.h"
 #include "imprenta/lcms.h"
+#include "imprenta/opciones_pdf.h"
 
 namespace {
 
@@ -124,10 +125,8 @@ cmsHTRANSFORM HacerTransformacion(const ContextoLcms& c, const PerfilCmyk& perfi
 }  // namespace
 
 std::optional<Intento> IntentoDeNombre(std::string_view nombre) {
-  if (nombre == "perceptual") return Intento::perceptual;
-  if (nombre == "relativo") return Intento::relativo;
-  if (nombre == "saturacion") return Intento::saturacion;
-  if (nombre == "absoluto") return Intento::absoluto;
+  for (const Intento i : {Intento::perceptual, Intento::relativo, Intento::saturacion, Intento::absoluto})
+    if (NombreDeIntento(i) == nombre) return i;
   return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 #include "base/linea_ordenes.h"
 #include "imprenta/color.h"
 #include "imprenta/geometria.h"
+#include "imprenta/opciones_pdf.h"
 #include "imprenta/pdf.h"
 #include "imprenta/sangrado.h"
 #include "lienzo/cargar_imagen.h"
@@ -62,28 +63,18 @@ constexpr Opcion kOpciones[] = {
 
 constexpr Programa kImprenta{"brenilla-imprenta", kUso, kOpciones, 0, kEstadoFallo};
 
-struct Opciones {
-  std::optional<std::string> perfil;
-  std::optional<Intento> intento;
-  bool marcas = false;
-};
+using Opciones = OpcionesPdf;
 
 // The options, or the help, the version or a bad use asked for.
 LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
   LineaLeida<Opciones> l = LeerOrdenes<Opciones>(
       kImprenta, argc, argv, [](int clave, const std::string& valor, Opciones& op) -> std::optional<std::string> {
-        switch (clave) {
-          case kPerfil: op.perfil = valor; break;
-          case kIntento:
-            op.intento = IntentoDeNombre(valor);
-            if (!op.intento) return "intento desconocido: " + valor;
-            break;
-          case kMarcas: op.marcas = true; break;
-        }
+        const char* nombre = clave == kPerfil ? "perfil" : clave == kIntento ? "intento" : "marcas";
+        if (std::optional<Fallo> f = TomarOpcionPdf(nombre, valor, op)) return f->texto;
         return std::nullopt;
       });
-  if (!l.fallo && l.opciones.intento && !l.opciones.perfil)
-    l.fallo = Fallo{"--intento es para la conversión a CMYK: hace falta --perfil"};
+  if (!l.fallo)
+    if (std::optional<Fallo> f = ComprobarOpcionesPdf(l.opciones)) l.fallo = std::move(*f);
   return l;
 }
 

@@ -102,7 +102,7 @@ std::string LetraDeColumna(size_t n) {
 
 // Which column each field of the header holds, and whether it has fuentes.
 struct Cabecera {
-  std::vector<size_t> columnaDe;
+  std::vector<size_t> columnaDe;  // by its place in kColumnas
   bool hayFuentes = false;
 };
 
@@ -115,16 +115,18 @@ Resultado<Cabecera> LeerCabecera(const std::vector<std::string>& nombres) {
       return Fallo{"columna sin nombre en la cabecera: la número " + std::to_string(n) + " (la " + LetraDeColumna(n) +
                    " de la hoja de cálculo)"};
     }
-    const std::optional<Columna> col = ColumnaLlamada(nombre);
+    const ColumnaCatalogo* col = ColumnaLlamada(nombre);
     if (!col) return Fallo{"columna desconocida en la cabecera: " + nombre};
-    const size_t i = static_cast<size_t>(*col);
+    const size_t i = static_cast<size_t>(col - kColumnas.data());
     if (vista[i]) return Fallo{"columna repetida en la cabecera: " + nombre};
     vista[i] = true;
     c.columnaDe.push_back(i);
   }
-  for (size_t i = 0; i <= static_cast<size_t>(Columna::imagen); ++i)
-    if (!vista[i]) return Fallo{"falta la columna " + std::string(kColumnas[i]) + " en la cabecera"};
-  c.hayFuentes = vista[static_cast<size_t>(Columna::fuentes)];
+  for (size_t i = 0; i < kColumnas.size(); ++i) {
+    if (kColumnas[i].obligatoria && !vista[i])
+      return Fallo{"falta la columna " + std::string(kColumnas[i].nombre) + " en la cabecera"};
+    c.hayFuentes = c.hayFuentes || (vista[i] && kColumnas[i].huella == EnHuella::fuentes);
+  }
   return c;
 }
 
@@ -244,10 +246,10 @@ Registros ConSeparador(std::string_view bytes, char& separador) {
 
 }  // namespace
 
-std::optional<Columna> ColumnaLlamada(std::string_view nombre) {
-  for (size_t i = 0; i < kColumnas.size(); ++i)
-    if (kColumnas[i] == nombre) return static_cast<Columna>(i);
-  return std::nullopt;
+const ColumnaCatalogo* ColumnaLlamada(std::string_view nombre) {
+  for (const ColumnaCatalogo& c : kColumnas)
+    if (c.nombre == nombre) return &c;
+  return nullptr;
 }
 
 Resultado<Catalogo> LeerCatalogo(std::string_view bytes, Codificacion codificacion) {
@@ -273,7 +275,7 @@ Resultado<Catalogo> LeerCatalogo(std::string_view bytes, Codificacion codificaci
     if (lista.size() != campos) {
       f.fallo = std::to_string(lista.size()) + " campos, la cabecera tiene " + std::to_string(campos);
     } else {
-      for (size_t k = 0; k < lista.size(); ++k) f.campo[cabecera->columnaDe[k]] = std::move(lista[k]);
+      for (size_t k = 0; k < lista.size(); ++k) kColumnas[cabecera->columnaDe[k]].campo(f.pedido) = std::move(lista[k]);
     }
     c.filas.push_back(std::move(f));
   }

@@ -10,15 +10,73 @@
 #include <vector>
 
 #include "base/fallo.h"
+#include "portada/contrato.h"
 
-// The columns a catalogue may have, in no fixed order; the first six must be
-// there, `salida` and `fuentes` may be left out.
-enum class Columna { titulo, subtitulo, autor, editorial, color, imagen, salida, fuentes };
-inline constexpr std::array<std::string_view, 8> kColumnas = {"titulo",    "subtitulo", "autor",  "editorial",
-                                                              "color",     "imagen",    "salida", "fuentes"};
+// What a row of the catalogue asks for, one field a column (empty when the
+// column is absent). As read, each field is the column's text; in a
+// prepared job (lote/fila.h) the answers are as the program takes them,
+// `imagen` and `fuentes` the paths to open and `salida` the cover's name.
+struct Pedido {
+  Respuestas respuestas;
+  std::string imagen, salida, fuentes;
+};
+
+// What a column's field is to the row's digest (lote/huella.h).
+enum class EnHuella {
+  respuesta,  // one of the answers: its text, in the dialogue's order
+  fuentes,    // the folder whose three fonts' bytes count
+  imagen,     // the picture whose bytes count (for a folder, the entry drawn)
+  nombre,     // the cover's name: what the digest is kept under, not in it
+  valor,      // anything else: the column's name and its text, when not empty
+};
+
+// One column a catalogue may have: its name in the header, whether every
+// catalogue must have it, the field of the row it fills and what that
+// field is to the digest.
+struct ColumnaCatalogo {
+  std::string_view nombre;
+  bool obligatoria;
+  std::string& (*campo)(Pedido&);
+  EnHuella huella;
+
+  const std::string& De(const Pedido& p) const { return campo(const_cast<Pedido&>(p)); }
+};
+
+template <std::string Respuestas::*m>
+std::string& EnRespuestas(Pedido& p) {
+  return p.respuestas.*m;
+}
+template <std::string Pedido::*m>
+std::string& EnPedido(Pedido& p) {
+  return p.*m;
+}
+
+// The columns, in no fixed order in a header. A new column is a row here
+// and, unless it is of the kinds above, a field of Pedido: the catalogue
+// reads it, the prepared job carries it and the digest takes it.
+inline constexpr std::array<ColumnaCatalogo, 8> kColumnas = {{
+    {"titulo", true, &EnRespuestas<&Respuestas::titulo>, EnHuella::respuesta},
+    {"subtitulo", true, &EnRespuestas<&Respuestas::subtitulo>, EnHuella::respuesta},
+    {"autor", true, &EnRespuestas<&Respuestas::autor>, EnHuella::respuesta},
+    {"editorial", true, &EnRespuestas<&Respuestas::editorial>, EnHuella::respuesta},
+    {"color", true, &EnRespuestas<&Respuestas::color>, EnHuella::respuesta},
+    {"imagen", true, &EnPedido<&Pedido::imagen>, EnHuella::imagen},
+    {"salida", false, &EnPedido<&Pedido::salida>, EnHuella::nombre},
+    {"fuentes", false, &EnPedido<&Pedido::fuentes>, EnHuella::fuentes},
+}};
+
+// The answers' columns are the dialogue's answers, in its order: the digest
+// takes them so.
+consteval bool RespuestasEnOrden() {
+  size_t n = 0;
+  for (const ColumnaCatalogo& c : kColumnas)
+    if (c.huella == EnHuella::respuesta && (n >= kPreguntas.size() || c.nombre != kPreguntas[n++].clave)) return false;
+  return n == kPreguntas.size();
+}
+static_assert(RespuestasEnOrden(), "the answers' columns must be kPreguntas, in its order");
 
 // The column named `nombre` in a header ("titulo"), if there is one.
-std::optional<Columna> ColumnaLlamada(std::string_view nombre);
+const ColumnaCatalogo* ColumnaLlamada(std::string_view nombre);
 
 struct FilaCatalogo {
   // 1 for the first book after the header, 2 for the next, blank lines
@@ -29,11 +87,9 @@ struct FilaCatalogo {
   // fields hold, and a blank line is a row of its own. Every row number the
   // tool shows or records is this one.
   int fila = 0;
-  std::array<std::string, 8> campo;  // by Columna; empty when the column is absent
+  Pedido pedido;  // the row's fields
   // Set when the row cannot be used as it stands (a wrong number of fields).
   std::optional<std::string> fallo;
-
-  const std::string& operator[](Columna c) const { return campo[static_cast<size_t>(c)]; }
 };
 
 // How the catalogue's bytes are to be read: UTF-8 (a spreadsheet's "CSV

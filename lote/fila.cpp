@@ -41,7 +41,7 @@ std::string PreparadorFilas::NombrePorDefecto(int numero) const {
 }
 
 Resultado<std::string> PreparadorFilas::Nombre(const FilaCatalogo& f) const {
-  const std::string& s = f[Columna::salida];
+  const std::string& s = f.pedido.salida;
   if (s.empty()) return NombrePorDefecto(f.numero);
   std::string n = s;
   if (n.size() < 4 || n.compare(n.size() - 4, 4, ".png") != 0) n += ".png";
@@ -77,9 +77,8 @@ namespace {
 Respuestas RespuestasDeFila(const FilaCatalogo& f, RegistroFila& r) {
   Respuestas a;
   for (const PreguntaRespuesta& p : kPreguntas) {
-    const Columna c = *ColumnaLlamada(p.clave);
     bool cambiado = false;
-    a.*p.campo = ComoRespuesta(f[c], &cambiado);
+    a.*p.campo = ComoRespuesta(f.pedido.respuestas.*p.campo, &cambiado);
     if (cambiado) r.saltos.emplace_back(p.clave);
   }
   return a;
@@ -88,11 +87,11 @@ Respuestas RespuestasDeFila(const FilaCatalogo& f, RegistroFila& r) {
 // Why the row's picture and fonts cannot be looked for, if they cannot.
 std::optional<std::string> SinEntradas(const FilaCatalogo& f, const std::string& fuentes) {
   if (fuentes.empty()) return "sin carpeta de fuentes (columna fuentes vacía y sin --fuentes)";
-  if (f[Columna::imagen].empty()) return "sin imagen (columna imagen vacía)";
+  if (f.pedido.imagen.empty()) return "sin imagen (columna imagen vacía)";
   // A path stops at its first zero byte: what follows would be lost unseen.
-  for (const Columna c : {Columna::imagen, Columna::fuentes})
-    if (f[c].find('\0') != std::string::npos)
-      return "la columna " + std::string(kColumnas[static_cast<size_t>(c)]) + " tiene un byte nulo";
+  for (const ColumnaCatalogo& c : kColumnas)
+    if ((c.huella == EnHuella::imagen || c.huella == EnHuella::fuentes) && c.De(f.pedido).find('\0') != std::string::npos)
+      return "la columna " + std::string(c.nombre) + " tiene un byte nulo";
   return std::nullopt;
 }
 
@@ -112,13 +111,15 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   }
 
   Encargo e;
-  e.respuestas = RespuestasDeFila(f, r);
-  const std::string fuentes = !f[Columna::fuentes].empty() ? Unir(c_.catalogo, f[Columna::fuentes]) : c_.fuentes;
+  e.pedido = f.pedido;
+  e.pedido.respuestas = RespuestasDeFila(f, r);
+  e.pedido.salida = r.fichero;
+  const std::string fuentes = !f.pedido.fuentes.empty() ? Unir(c_.catalogo, f.pedido.fuentes) : c_.fuentes;
   if (std::optional<std::string> falta = SinEntradas(f, fuentes)) {
     r.fallo = std::move(*falta);
     return std::nullopt;
   }
-  std::string imagen = Unir(c_.catalogo, f[Columna::imagen]);
+  std::string imagen = Unir(c_.catalogo, f.pedido.imagen);
   struct stat st;
   std::string entrada;  // the entry drawn, for a folder
   if (::stat(imagen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -136,12 +137,14 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     entrada = std::move(*elegida);
   }
   std::vector<Leido> leidos;
-  Resultado<std::string> huella = HuellaFila(e.respuestas, fuentes, imagen, cache_, entrada, &leidos);
+  e.pedido.fuentes = fuentes;
+  e.pedido.imagen = imagen;
+  Resultado<std::string> huella = HuellaFila(e.pedido, cache_, entrada, &leidos);
   if (!huella) {
     r.fallo = huella.fallo().texto;
     return std::nullopt;
   }
-  r.huella = pdf_ ? HuellaConImprenta(*huella, perfilPdf_) : *huella;
+  r.huella = pdf_ ? HuellaConImprenta(*huella, opcionesPdf_) : *huella;
   if (!entrada.empty()) {
     imagen = EntradaDe(imagen, entrada);
     r.imagen = imagen;
@@ -305,7 +308,7 @@ Resultado<void> Montar(Encargo& e) {
   const char* imagen = NombreEnRuta(kImagenFija);
   if (!conImagen && ::symlinkat(e.imagen.c_str(), fd, imagen) != 0)
     return FalloSistema("symlink", e.trabajo + "/" + imagen, errno);
-  return EscribirBorrador(e.dentro + "/" + kFicheroRespuestas, TextoRespuestas(e.respuestas));
+  return EscribirBorrador(e.dentro + "/" + kFicheroRespuestas, TextoRespuestas(e.pedido.respuestas));
 }
 
 std::optional<Fallo> EntregasCambiadas(const Encargo& e) {

@@ -33,7 +33,8 @@ struct Entrega {
 // A row to be made: its record so far and what its children need.
 struct Encargo {
   RegistroFila registro;
-  Respuestas respuestas;
+  // The row's fields as prepared (see Pedido): what its digest is made from.
+  Pedido pedido;
   std::string imagen;  // absolute: the picture, or the entry drawn from the folder
   std::string fuentesDadas, imagenDada;  // as the catalogue or --fuentes name them (the entry drawn, for a folder)
   std::vector<Entrega> entregas;  // the fonts, the picture when it could be read, the profile
@@ -78,17 +79,18 @@ class PreparadorFilas {
   // the same inputs).
   std::optional<Encargo> Preparar(const FilaCatalogo& f, RegistroFila& r);
 
-  // Every row made from now on also makes NAME.pdf (--imprenta); `perfil`
-  // is the printer's profile's digest ("" for none) and `copia` the file
-  // that holds the bytes digested, given to each row's children as
-  // kPerfilEnTrabajo. A row is skipped only when its PDF is whole too.
-  void PedirPdf(std::string perfil, std::optional<Leido> copia = std::nullopt) {
+  // Every row made from now on also makes NAME.pdf (--imprenta); `opciones`
+  // are the PDF's options as HuellaOpcionesPdf gives them and `copia` the
+  // file that holds the printer's profile's bytes digested, given to each
+  // row's children as kPerfilEnTrabajo. A row is skipped only when its PDF
+  // is whole too.
+  void PedirPdf(std::string opciones, std::optional<Leido> copia = std::nullopt) {
     pdf_ = true;
-    perfilPdf_ = std::move(perfil);
+    opcionesPdf_ = std::move(opciones);
     copiaPerfil_ = std::move(copia);
   }
   bool pdf() const { return pdf_; }
-  const std::string& perfilPdf() const { return perfilPdf_; }
+  const std::string& opcionesPdf() const { return opcionesPdf_; }
 
   const Carpetas& carpetas() const { return c_; }
 
@@ -108,7 +110,7 @@ class PreparadorFilas {
   size_t filas_;
   HuellasFicheros cache_;
   bool pdf_ = false;
-  std::string perfilPdf_;
+  std::string opcionesPdf_;
   std::optional<Leido> copiaPerfil_;
 };
 

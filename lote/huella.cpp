@@ -88,37 +88,49 @@ Resultado<std::string> HuellasFicheros::De(const std::string& ruta, ClaveFichero
   return hex;
 }
 
-Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
-                                  const std::string& imagen, HuellasFicheros& cache, const std::string& entrada,
-                                  std::vector<Leido>* leidos) {
+Resultado<std::string> HuellaFila(const Pedido& p, HuellasFicheros& cache, const std::string& entrada,
+                                  std::vector<Leido>* leidos, std::span<const ColumnaCatalogo> columnas) {
   Sha256 h;
   h.Pieza("brenilla-lote 1");
-  for (const PreguntaRespuesta& p : kPreguntas) h.Pieza(respuestas.*p.campo);
+  for (const ColumnaCatalogo& c : columnas)
+    if (c.huella == EnHuella::respuesta) h.Pieza(c.De(p));
   const auto leer = [&](const std::string& ruta) {
     ClaveFichero clave;
     Resultado<std::string> f = cache.De(ruta, &clave);
     if (f && leidos) leidos->push_back({ruta, clave});
     return f;
   };
-  for (const char* nombre : kFuentes) {
-    Resultado<std::string> f = leer(fuentes + "/" + nombre);
-    if (!f) return f.fallo();
-    h.Pieza(*f);
+  for (const ColumnaCatalogo& c : columnas) {
+    if (c.huella != EnHuella::fuentes) continue;
+    for (const char* nombre : kFuentes) {
+      Resultado<std::string> f = leer(c.De(p) + "/" + nombre);
+      if (!f) return f.fallo();
+      h.Pieza(*f);
+    }
   }
-  if (!entrada.empty()) {
-    // As one entry of a folder was digested before a single one was drawn,
-    // so that a folder of one picture keeps its digest.
-    const std::string ruta = EntradaDe(imagen, entrada);
-    h.Pieza("carpeta");
-    h.Pieza(entrada);
-    if (std::optional<Fallo> no = NoEsFichero(ruta)) return *no;
-    Resultado<std::string> e = leer(ruta);
-    h.Pieza(e ? *e : std::string("-"));
-  } else {
-    Resultado<std::string> f = leer(imagen);
-    if (!f) return f.fallo();
-    h.Pieza("fichero");
-    h.Pieza(*f);
+  for (const ColumnaCatalogo& c : columnas) {
+    if (c.huella != EnHuella::imagen) continue;
+    const std::string& imagen = c.De(p);
+    if (!entrada.empty()) {
+      // As one entry of a folder was digested before a single one was drawn,
+      // so that a folder of one picture keeps its digest.
+      const std::string ruta = EntradaDe(imagen, entrada);
+      h.Pieza("carpeta");
+      h.Pieza(entrada);
+      if (std::optional<Fallo> no = NoEsFichero(ruta)) return *no;
+      Resultado<std::string> e = leer(ruta);
+      h.Pieza(e ? *e : std::string("-"));
+    } else {
+      Resultado<std::string> f = leer(imagen);
+      if (!f) return f.fallo();
+      h.Pieza("fichero");
+      h.Pieza(*f);
+    }
+  }
+  for (const ColumnaCatalogo& c : columnas) {
+    if (c.huella != EnHuella::valor || c.De(p).empty()) continue;
+    h.Pieza(c.nombre);
+    h.Pieza(c.De(p));
   }
   return h.Hex();
 }
@@ -129,10 +141,10 @@ std::string HuellaDeBytes(std::string_view bytes) {
   return h.Hex();
 }
 
-std::string HuellaConImprenta(const std::string& huella, const std::string& perfil) {
+std::string HuellaConImprenta(const std::string& huella, const std::string& opciones) {
   Sha256 h;
   h.Pieza("brenilla-lote 1 imprenta");
   h.Pieza(huella);
-  h.Pieza(perfil.empty() ? std::string("rgb") : "perfil " + perfil);
+  h.Pieza(opciones.empty() ? std::string("rgb") : "perfil " + opciones);
   return h.Hex();
 }

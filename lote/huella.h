@@ -1,18 +1,20 @@
 // The digest that tells whether a cover was made from the same inputs:
 // SHA-256 over the five answers, the bytes of the three fonts and the
 // picture's bytes (or, for a folder of pictures, the drawn entry's name and
-// bytes).
+// bytes), and any other column the row fills, all from the prepared job.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "base/fallo.h"
+#include "lote/catalogo.h"
 #include "portada/contrato.h"
 
 struct stat;
@@ -46,16 +48,20 @@ class HuellasFicheros {
   std::map<ClaveFichero, std::string> hechas_;
 };
 
-// The digest of one row's inputs, in hex (the answers in dialogue order). `fuentes` is the folder with the
-// three fonts, `imagen` the picture file or, with `entrada` (the name of the
-// entry drawn), the folder, both as paths to open. Failures are those of
+// The digest of one row's inputs, in hex, from its prepared job `p`, each
+// field as its column in `columnas` says (EnHuella): the answers in the
+// dialogue's order, the three fonts of the folder `p.fuentes`, the picture
+// file `p.imagen` or, with `entrada` (the name of the entry drawn), that
+// entry of the folder `p.imagen`, then each other field that is not empty
+// with its column's name (so that a row that leaves a new column empty
+// keeps the digest it had before the column was). Failures are those of
 // reading the inputs: "open RUTA: reason" for a font or picture that is
 // missing or cannot be opened, "read RUTA: reason"; a drawn entry that is not
 // a readable file counts by its name alone (the program says why when it
 // opens it). With `leidos`, each file whose bytes went in is added there.
-Resultado<std::string> HuellaFila(const Respuestas& respuestas, const std::string& fuentes,
-                                  const std::string& imagen, HuellasFicheros& cache, const std::string& entrada = "",
-                                  std::vector<Leido>* leidos = nullptr);
+Resultado<std::string> HuellaFila(const Pedido& p, HuellasFicheros& cache, const std::string& entrada = "",
+                                  std::vector<Leido>* leidos = nullptr,
+                                  std::span<const ColumnaCatalogo> columnas = kColumnas);
 
 // The path of the entry `nombre` of the folder `carpeta`: one slash between
 // them, whether or not `carpeta` ends with one.
@@ -68,7 +74,8 @@ inline std::string EntradaDe(const std::string& carpeta, const std::string& nomb
 std::string HuellaDeBytes(std::string_view bytes);
 
 // The digest of a row that also makes the press PDF: the row's digest and
-// the printer's profile's (`perfil`, its SHA-256 in hex; "" for the PDF in
-// RGB). Never the row's own digest, so that turning --imprenta on or off, or
-// changing the profile, makes the row again.
-std::string HuellaConImprenta(const std::string& huella, const std::string& perfil);
+// the PDF's options as HuellaOpcionesPdf gives them ("" for the PDF in RGB,
+// the printer's profile's SHA-256 in hex alone). Never the row's own
+// digest, so that turning --imprenta on or off, or changing the profile or
+// another option, makes the row again.
+std::string HuellaConImprenta(const std::string& huella, const std::string& opciones);

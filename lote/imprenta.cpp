@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include "base/fallo.h"
 #include "base/fichero.h"
@@ -28,11 +29,11 @@ std::string NombrePdf(const std::string& portada) {
   return (png ? portada.substr(0, portada.size() - 4) : portada) + ".pdf";
 }
 
-Lanzamiento LanzamientoImprenta(const std::string& programa, const std::string& perfil, const std::string& trabajo,
+Lanzamiento LanzamientoImprenta(const std::string& programa, std::vector<std::string> argumentos, const std::string& trabajo,
                                 const std::string& entrada) {
   Lanzamiento l;
   l.programa = programa;
-  if (!perfil.empty()) l.argumentos = {"--perfil", perfil};
+  l.argumentos = std::move(argumentos);
   l.carpeta = trabajo;
   l.entrada = entrada;
   l.salida = kSalidaImprenta;

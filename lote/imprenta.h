@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lote/hijos.h"
 
@@ -14,9 +15,9 @@ inline constexpr const char* kErroresImprenta = "imprenta.err";
 // The PDF's name beside the cover "NAME.png": "NAME.pdf".
 std::string NombrePdf(const std::string& portada);
 
-// The run of `programa` in `trabajo` (answers from `entrada`), with
-// "--perfil PERFIL" when `perfil` is not empty.
-Lanzamiento LanzamientoImprenta(const std::string& programa, const std::string& perfil, const std::string& trabajo,
+// The run of `programa` in `trabajo` (answers from `entrada`), with the
+// PDF's options' words (ArgumentosPdf).
+Lanzamiento LanzamientoImprenta(const std::string& programa, std::vector<std::string> argumentos, const std::string& trabajo,
                                 const std::string& entrada);
 
 // What brenilla-imprenta's end means for the row: its failure's text (the

@@ -31,6 +31,7 @@
 #include "base/fichero.h"
 #include "base/linea_ordenes.h"
 #include "imprenta/color.h"
+#include "imprenta/opciones_pdf.h"
 #include "lote/aviso.h"
 #include "lote/catalogo.h"
 #include "lote/cerrojo.h"
@@ -102,7 +103,7 @@ Resultado<Programas> BuscarProgramas(const Opciones& op) {
   if (op.imprenta) {
     p.imprenta = BuscarPrograma("brenilla-imprenta");
     if (p.imprenta.empty()) return Fallo{"no se encuentra el programa brenilla-imprenta"};
-    p.perfil = op.perfil;
+    p.pdf = op.pdf;
   }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
   return p;
@@ -118,26 +119,27 @@ std::string CopiaPerfil(const Carpetas& c) { return c.trabajo + "/.perfil.icc"; 
 // from where each row's children are given those very bytes.
 Resultado<void> PedirPdf(const Opciones& op, const Carpetas& c, PreparadorFilas& preparador) {
   if (!op.imprenta) return {};
-  if (op.perfil.empty()) {
-    preparador.PedirPdf("");
+  if (!op.pdf.perfil) {
+    preparador.PedirPdf(HuellaOpcionesPdf(op.pdf, ""));
     return {};
   }
-  if (std::optional<Fallo> f = NoEsFichero(op.perfil)) return *f;
-  Descriptor d{::open(op.perfil.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (d.fd < 0) return FalloSistema("open", op.perfil, errno);
+  const std::string& perfil = *op.pdf.perfil;
+  if (std::optional<Fallo> f = NoEsFichero(perfil)) return *f;
+  Descriptor d{::open(perfil.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (d.fd < 0) return FalloSistema("open", perfil, errno);
   struct stat st;
-  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", op.perfil, errno);
-  if (S_ISDIR(st.st_mode)) return FalloSistema("read", op.perfil, EISDIR);
-  if (!S_ISREG(st.st_mode)) return Fallo{op.perfil + ": no es un fichero"};
+  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", perfil, errno);
+  if (S_ISDIR(st.st_mode)) return FalloSistema("read", perfil, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Fallo{perfil + ": no es un fichero"};
   std::vector<uint8_t> bytes;
-  if (Resultado<void> r = LeerResto(d.fd, op.perfil, bytes); !r) return r;
-  if (Resultado<PerfilCmyk> p = ComprobarPerfilCmyk(bytes, op.perfil); !p) return p.fallo();
+  if (Resultado<void> r = LeerResto(d.fd, perfil, bytes); !r) return r;
+  if (Resultado<PerfilCmyk> p = ComprobarPerfilCmyk(bytes, perfil); !p) return p.fallo();
   const std::string_view texto(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const std::string huella = HuellaDeBytes(texto);
   const std::string copia = CopiaPerfil(c);
   if (Resultado<void> w = EscribirBorrador(copia, texto); !w) return w;
   if (::stat(copia.c_str(), &st) != 0) return FalloSistema("stat", copia, errno);
-  preparador.PedirPdf(huella, Leido{copia, ClaveDe(st)});
+  preparador.PedirPdf(HuellaOpcionesPdf(op.pdf, huella), Leido{copia, ClaveDe(st)});
   return {};
 }
 
@@ -230,9 +232,9 @@ bool HojaAparte(const Opciones& op, const Catalogo& cat) {
     const std::string fila = "la fila " + std::to_string(f.fila);
     protegidos.Portada(nombres.Fichero(f), f.fila);
     if (f.fallo) continue;
-    if (!f[Columna::fuentes].empty()) conFuentes(Unir(carpeta, f[Columna::fuentes]), fila);
-    if (f[Columna::imagen].empty()) continue;
-    const std::string imagen = Unir(carpeta, f[Columna::imagen]);
+    if (!f.pedido.fuentes.empty()) conFuentes(Unir(carpeta, f.pedido.fuentes), fila);
+    if (f.pedido.imagen.empty()) continue;
+    const std::string imagen = Unir(carpeta, f.pedido.imagen);
     struct stat st;
     if (::stat(imagen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) protegidos.Carpeta(imagen, "la carpeta de imágenes de " + fila);
     else protegidos.Fichero(imagen, "la imagen de " + fila);
@@ -259,7 +261,7 @@ bool NombresUnicos(const Opciones& op, const Catalogo& cat) {
 bool FuentesPresentes(const Opciones& op, const Catalogo& cat) {
   if (op.fuentes.empty()) return true;
   if (cat.hayFuentes && std::none_of(cat.filas.begin(), cat.filas.end(),
-                                     [](const FilaCatalogo& f) { return f[Columna::fuentes].empty(); }))
+                                     [](const FilaCatalogo& f) { return f.pedido.fuentes.empty(); }))
     return true;
   bool todas = true;
   for (const char* nombre : kFuentes) {
@@ -303,6 +305,10 @@ std::string Ayuda() {
          "  --perfil FICHERO.icc  con --imprenta, el perfil CMYK de la imprenta; se lee y se\n"
          "                      comprueba antes de la primera fila, y la revisión mide con él\n"
          "                      los colores\n"
+         "  --intento INTENTO   con --perfil, el intento de la conversión a CMYK, como el de\n"
+         "                      brenilla-imprenta: perceptual, relativo (el de omisión),\n"
+         "                      saturacion o absoluto\n"
+         "  --marcas            con --imprenta, marcas de corte fuera del sangrado\n"
          "  --halt soon,fail=N  tras N filas fallidas no empieza ninguna más y deja acabar las que\n"
          "                      están en marcha; --halt now,fail=N las para también (como Ctrl-C)\n"
          "                      y quedan sin hacer\n"

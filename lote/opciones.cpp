@@ -9,7 +9,7 @@
 
 namespace {
 
-enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos };
+enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas };
 
 constexpr Opcion kOpciones[] = {
     {"fuentes", true, kFuentes},
@@ -20,6 +20,8 @@ constexpr Opcion kOpciones[] = {
     {"unir", false, kUnir},
     {"imprenta", false, kImprenta},
     {"perfil", true, kPerfil},
+    {"intento", true, kIntento},
+    {"marcas", false, kMarcas},
     {"halt", true, kHalt},
     {"codificacion", true, kCodificacion},
     {"help", false, kOpcionAyuda, 'h'},
@@ -84,7 +86,9 @@ std::optional<Fallo> Tomar(int c, const std::string& valor, Opciones& o) {
     case kRehacer: o.rehacer = true; break;
     case kUnir: o.accion = Accion::unir; break;
     case kImprenta: o.imprenta = true; break;
-    case kPerfil: o.perfil = valor; break;
+    case kPerfil: return TomarOpcionPdf("perfil", valor, o.pdf);
+    case kIntento: return TomarOpcionPdf("intento", valor, o.pdf);
+    case kMarcas: return TomarOpcionPdf("marcas", "", o.pdf);
     default: break;
   }
   return std::nullopt;
@@ -96,14 +100,16 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
     while (a.size() > 1 && a.back() == '/') a.pop_back();
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
-    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || !o.perfil.empty() ||
+    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || PrimeraOpcionPdf(o.pdf) ||
         o.pararTras || o.codificacion != Codificacion::utf8)
       return Fallo{"--unir solo admite --hoja y -j"};
     o.salida = sueltos[0];
     return std::nullopt;
   }
   if (sueltos.size() != 2) return Fallo{"se necesitan un catálogo y una carpeta de salida"};
-  if (!o.perfil.empty() && !o.imprenta) return Fallo{"--perfil es para el PDF: hace falta --imprenta"};
+  if (const std::optional<std::string_view> dada = PrimeraOpcionPdf(o.pdf); dada && !o.imprenta)
+    return Fallo{std::string(*dada) + " es para el PDF: hace falta --imprenta"};
+  if (std::optional<Fallo> f = ComprobarOpcionesPdf(o.pdf)) return *f;
   o.catalogo = sueltos[0];
   o.salida = sueltos[1];
   return std::nullopt;

@@ -5,11 +5,12 @@
 
 #include "base/fallo.h"
 #include "base/linea_ordenes.h"
+#include "imprenta/opciones_pdf.h"
 #include "lote/catalogo.h"
 
 inline constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
-    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc]] [--halt soon|now,fail=N] "
+    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas]] [--halt soon|now,fail=N] "
     "[--codificacion windows-1252]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
 
@@ -22,7 +23,7 @@ struct Opciones {
   int parteK = 0, parteN = 1;
   bool hayParte = false, rehacer = false;
   bool imprenta = false;  // NAME.pdf beside each NAME.png
-  std::string perfil;     // the printer's CMYK profile for the PDF ("" : RGB)
+  OpcionesPdf pdf;        // the PDF's: --perfil (never empty when given), --intento, --marcas
   // --halt: after this many failed rows no row is started (0: never); with
   // `pararYa` the rows running then are stopped too.
   int pararTras = 0;

@@ -47,7 +47,7 @@ std::vector<std::string> SalidasRepetidas(const Catalogo& cat, const PreparadorF
   for (const FilaCatalogo& f : cat.filas) {
     if (f.fallo) continue;
     const std::string portada = nombres.Fichero(f);
-    const std::string& dada = f[Columna::salida];
+    const std::string& dada = f.pedido.salida;
     // A name that is not valid gives the default one: that row fails alone.
     if (!dada.empty() && portada != dada && portada != dada + ".png") continue;
     std::vector<Hecho> suyos{{f.fila, 0, kQuePortada, portada}};

@@ -201,7 +201,7 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
   // The review measures the colours against the printer's profile, as the PDF is made with it.
-  if (conRevision && !programas_.perfil.empty())
+  if (conRevision && programas_.pdf.perfil)
     l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
   // A PDF too: the picture's room runs into its bleed, as the review's own --imprenta counts it.
   else if (conRevision && !programas_.imprenta.empty())
@@ -288,8 +288,8 @@ void Tanda::Terminado(Ranura& s, int estado) {
 // or the row failed when it cannot be started.
 void Tanda::EmpezarPdf(Ranura& s) {
   Encargo& e = s.encargo;
-  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, programas_.perfil.empty() ? "" : kPerfilEnTrabajo,
-                                      e.dentro, kFicheroRespuestas);
+  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo), e.dentro,
+                                      kFicheroRespuestas);
   l.cpus = elector_.Tomar();  // the run's share, as the cover's child
   s.pdf = true;
   s.hijo = Lanzar(l);
@@ -301,7 +301,7 @@ void Tanda::EmpezarPdf(Ranura& s) {
 std::vector<std::pair<std::string, std::string>> Tanda::Cambios(const Encargo& e) const {
   std::vector<std::pair<std::string, std::string>> c = {{kImagenFija, e.imagenDada},
                                                         {kCarpetaFuentes, e.fuentesDadas}};
-  if (!programas_.perfil.empty()) c.emplace_back(kPerfilEnTrabajo, programas_.perfil);
+  if (programas_.pdf.perfil) c.emplace_back(kPerfilEnTrabajo, *programas_.pdf.perfil);
   return c;
 }
 
@@ -322,13 +322,13 @@ void Tanda::Repasar(Encargo& e, std::string& fallo) {
   std::vector<std::string> hechas;
   if (e.pdfHecho) hechas.push_back(pdf);
   std::map<std::string, std::string> pedidas;
-  if (preparador_.pdf()) pedidas[pdf] = preparador_.perfilPdf();
+  if (preparador_.pdf()) pedidas[pdf] = preparador_.opcionesPdf();
   Repaso repaso =
       RepasarCompaneras(preparador_.carpetas().salida, r.fichero, e.huellaPortada, e.previas, hechas, pedidas);
   apartadas_ += repaso.apartadas;
   if (repaso.fallo && fallo.empty()) fallo = repaso.fallo->texto;
   r.salidas = {{r.fichero, e.huellaPortada, ""}};
-  if (e.pdfHecho) r.salidas.push_back({pdf, r.huella, preparador_.perfilPdf()});
+  if (e.pdfHecho) r.salidas.push_back({pdf, r.huella, preparador_.opcionesPdf()});
   r.salidas.insert(r.salidas.end(), repaso.siguen.begin(), repaso.siguen.end());
 }
 

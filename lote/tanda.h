@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "imprenta/opciones_pdf.h"
 #include "lote/catalogo.h"
 #include "lote/fila.h"
 #include "lote/hijos.h"
@@ -22,7 +23,9 @@
 struct Programas {
   std::string brenilla, revisar;  // revisar empty: no review
   std::string imprenta;           // empty: no PDF
-  std::string perfil;             // as given, its bytes linked into each row's folder; empty: the PDF in RGB
+  // The PDF's options; the profile as given, its bytes linked into each
+  // row's folder (none: the PDF in RGB).
+  OpcionesPdf pdf;
 };
 
 class SenalesDeTanda;

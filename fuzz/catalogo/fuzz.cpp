@@ -36,7 +36,8 @@ void Comprobar(const Resultado<Catalogo>& c) {
     previa = f.numero;
     filaPrevia = f.fila;
     bool vacia = true;
-    for (const std::string& campo : f.campo) {
+    for (const ColumnaCatalogo& columna : kColumnas) {
+      const std::string& campo = columna.De(f.pedido);
       if (!EsUtf8(campo)) std::abort();
       vacia = vacia && campo.empty();
       bool cambiado = false;
@@ -64,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     if (utf8 && (utf8->filas.size() != windows->filas.size() || utf8->separador != windows->separador)) std::abort();
     if (!utf8 && utf8.fallo().texto != windows.fallo().texto) std::abort();
     for (size_t i = 0; utf8 && i < utf8->filas.size(); ++i)
-      if (utf8->filas[i].campo != windows->filas[i].campo || utf8->filas[i].fila != windows->filas[i].fila) std::abort();
+      for (const ColumnaCatalogo& columna : kColumnas)
+        if (columna.De(utf8->filas[i].pedido) != columna.De(windows->filas[i].pedido) ||
+            utf8->filas[i].fila != windows->filas[i].fila)
+          std::abort();
   }
   if (utf8)
     for (const std::string& t : SalidasRepetidas(*utf8, PreparadorFilas(*utf8, Carpetas{}, false)))

@@ -2,6 +2,7 @@
 // answers on standard input, capturing both output streams and the status.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ struct Ejecucion {
   // counts the pages the child had before exec, a copy of this process's
   // own at the fork: a test that reads it keeps itself small when it runs.
   long picoKB = 0;
+  bool agotado = false;  // still running at Recoger's time limit, and killed then
 };
 
 struct OpcionesEjecucion {
@@ -33,7 +35,35 @@ struct OpcionesEjecucion {
   const char* salidaHacia = nullptr;  // standard output goes to this file instead of a pipe
   const char* programa = nullptr;  // default: the built program
   std::vector<std::string> argumentos;  // after the program's name
+  // Descriptors closed as the program starts, bit k for descriptor k (0, 1
+  // or 2): the files it opens then take their numbers, and what it writes
+  // there is lost.
+  int cerrados = 0;
+  // Its three standard streams on a new pseudo-terminal of its own session,
+  // `columnas` wide (0: one that gives no width); `salida` is all the
+  // terminal shows, standard error too, with the line ends it makes.
+  bool terminal = false;
+  unsigned short columnas = 0;
+  bool grupoPropio = false;  // in a process group of its own, killed whole at Recoger's time limit
+  bool sinHup = false;       // SIGHUP ignored, as nohup starts it
+  std::vector<std::string> sinVariables;  // environment variables taken away ("COLUMNS")
 };
+
+// A program started by Lanzar, not yet collected.
+struct Lanzado {
+  pid_t pid = -1;  // -1: it could not be started
+  int entrada = -1, salida = -1, errores = -1;  // this side's ends (-1: none)
+  std::string porEscribir;                      // what its standard input is still to be given
+  bool grupo = false;                           // it leads a process group of its own
+};
+
+// Starts the program in `carpeta` with `entrada` to be its standard input.
+Lanzado Lanzar(const std::string& carpeta, const std::string& entrada, const OpcionesEjecucion& opciones = {});
+
+// Gives it its input and takes its outputs until it has closed them, then
+// its end. With `limite`, once that long has passed it is killed (its group
+// with grupoPropio) and `agotado` set.
+Ejecucion Recoger(Lanzado& l, std::chrono::milliseconds limite = std::chrono::milliseconds::zero());
 
 // Runs the program in `carpeta` with `entrada` as its standard input.
 Ejecucion Ejecutar(const std::string& carpeta, const std::string& entrada,

@@ -131,6 +131,71 @@ TEST_F(LoteImprenta, CadaPortadaLlevaSuPdfYLaReanudacionMiraElPerfil) {
   EXPECT_EQ(Lote({}).salida, Resumen(2, 0, 0) + "resultados: salida/lote.jsonl\n");
 }
 
+TEST_F(LoteImprenta, LasOpcionesDelPdfLleganAlPdfYCuentanEnLaHuella) {
+  // Each child's argument words, a line each.
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE, "echo \"$*\" >> '" + (dir / "argumentos.txt") + "'");
+  const auto Argumentos = [&] {
+    const std::vector<uint8_t> b = Existe(dir / "argumentos.txt") ? LeerBytes(dir / "argumentos.txt") : std::vector<uint8_t>{};
+    fs::remove(dir / "argumentos.txt");
+    return std::string(b.begin(), b.end());
+  };
+  const std::string resultados = "resultados: salida/lote.jsonl\n";
+  const struct {
+    std::vector<std::string> opciones;
+    int hechas;            // of the two rows; the others skipped
+    const char* palabras;  // brenilla-imprenta's, for each row made
+  } pasos[] = {
+      {{"--perfil", "prueba.icc"}, 2, "--perfil perfil.icc"},
+      // The intent a profile has anyway is the same PDF.
+      {{"--perfil", "prueba.icc", "--intento", "relativo"}, 0, ""},
+      {{"--perfil", "prueba.icc", "--intento", "perceptual", "--marcas"}, 2, "--perfil perfil.icc --intento perceptual --marcas"},
+      {{"--marcas", "--intento", "perceptual", "--perfil", "prueba.icc"}, 0, ""},
+      {{"--perfil", "prueba.icc", "--marcas"}, 2, "--perfil perfil.icc --marcas"},
+      {{"--perfil", "prueba.icc"}, 2, "--perfil perfil.icc"},
+      {{"--marcas"}, 2, "--marcas"},
+      {{}, 2, ""},
+      {{"--marcas"}, 2, "--marcas"},
+  };
+  for (const auto& p : pasos) {
+    std::vector<std::string> args = {"--imprenta"};
+    args.insert(args.end(), p.opciones.begin(), p.opciones.end());
+    const std::string nombre = ::testing::PrintToString(args);
+    const Ejecucion r = Lote(args);
+    ASSERT_EQ(r.estado, 0) << nombre << r.errores;
+    EXPECT_EQ(r.salida, Resumen(p.hechas, 2 - p.hechas, 0) + resultados) << nombre;
+    std::string palabras;
+    for (int i = 0; i < p.hechas; ++i) palabras += p.palabras + std::string("\n");
+    EXPECT_EQ(Argumentos(), palabras) << nombre;
+  }
+  // The crop marks are in the PDF: its media box is that of brenilla-imprenta --marcas.
+  EXPECT_EQ(PdfLeido(dir / "salida/uno.pdf").Escrito("pagina/MediaBox"), "[ 0 0 668.97638 915.59055 ]");
+}
+
+TEST_F(LoteImprenta, LasOpcionesDelPdfMalDadas) {
+  const struct {
+    std::vector<std::string> args;
+    const char* texto;
+  } casos[] = {
+      {{"--marcas"}, "--marcas es para el PDF: hace falta --imprenta"},
+      {{"--intento", "perceptual"}, "--intento es para el PDF: hace falta --imprenta"},
+      {{"--imprenta", "--intento", "perceptual"}, "--intento es para la conversión a CMYK: hace falta --perfil"},
+      {{"--imprenta", "--perfil", "prueba.icc", "--intento", "otro"}, "intento desconocido: otro"},
+      {{"--imprenta", "--perfil", "prueba.icc", "--intento"}, "a --intento le falta su valor"},
+  };
+  for (const auto& c : casos) {
+    const Ejecucion r = Lote(c.args);
+    EXPECT_EQ(r.estado, 64) << c.texto;
+    EXPECT_EQ(r.errores.rfind("brenilla-lote: " + std::string(c.texto) + "\nuso: ", 0), 0u) << r.errores;
+    EXPECT_FALSE(Existe(dir / "salida")) << c.texto;
+  }
+  OpcionesEjecucion op;
+  op.programa = programa.c_str();
+  op.argumentos = {"--unir", "salida", "--marcas"};
+  const Ejecucion u = Ejecutar(dir.ruta(), "", op);
+  EXPECT_EQ(u.estado, 64);
+  EXPECT_EQ(u.errores.rfind("brenilla-lote: --unir solo admite --hoja y -j\nuso: ", 0), 0u) << u.errores;
+}
+
 TEST_F(LoteImprenta, UnPdfQueFallaFallaLaFilaConElTextoDeBrenillaImprenta) {
   // Its last line, the profile it was given named as the catalogue's run gave it.
   Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE,

@@ -17,18 +17,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <poll.h>
-#include <pty.h>
 #include <sched.h>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -42,11 +38,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Corrida {
-  std::string salida, errores;
-  int estado = -1;
-};
 
 // The stand-in runs as the tool runs the review, with --con-portada: its
 // report, and its status in revision.estado, then the cover by the program
@@ -90,66 +81,17 @@ class Banco : public ::testing::Test {
   }
 
   // Runs the tool in `dir` with `args`.
-  Corrida Lote(const std::vector<std::string>& args) { return Correr(dir / "bin/brenilla-lote", args, dir.ruta()); }
+  Ejecucion Lote(const std::vector<std::string>& args) { return Correr(dir / "bin/brenilla-lote", args, dir.ruta()); }
 
-  // With `cerradas`, the tool starts with those of descriptors 0, 1 and 2
+  // With `cerrados`, the tool starts with those of descriptors 0, 1 and 2
   // closed (bit k for descriptor k); what it would print there is lost.
-  static Corrida Correr(const std::string& programa, const std::vector<std::string>& args, const std::string& cwd,
-                        int cerradas = 0) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
-    std::vector<std::string> a{programa};
-    a.insert(a.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      const int nulo = open("/dev/null", O_RDONLY);
-      dup2(nulo, 0);
-      for (int k = 0; k < 3; ++k)
-        if (cerradas & (1 << k)) close(k);
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Corrida c;
-    Drenar(out[0], err[0], c.salida, c.errores);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    c.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return c;
-  }
-
-  static void Drenar(int a, int b, std::string& sa, std::string& sb) {
-    int fds[2] = {a, b};
-    std::string* destino[2] = {&sa, &sb};
-    while (fds[0] >= 0 || fds[1] >= 0) {
-      pollfd p[2];
-      int n = 0;
-      int cual[2];
-      for (int i = 0; i < 2; ++i)
-        if (fds[i] >= 0) {
-          p[n] = {fds[i], POLLIN, 0};
-          cual[n++] = i;
-        }
-      if (poll(p, static_cast<nfds_t>(n), -1) < 0) continue;
-      for (int k = 0; k < n; ++k) {
-        if (!p[k].revents) continue;
-        char buf[65536];
-        const ssize_t r = read(p[k].fd, buf, sizeof buf);
-        if (r > 0) {
-          destino[cual[k]]->append(buf, static_cast<size_t>(r));
-        } else {
-          close(fds[cual[k]]);
-          fds[cual[k]] = -1;
-        }
-      }
-    }
+  static Ejecucion Correr(const std::string& programa, const std::vector<std::string>& args, const std::string& cwd,
+                          int cerrados = 0) {
+    OpcionesEjecucion op;
+    op.programa = programa.c_str();
+    op.argumentos = args;
+    op.cerrados = cerrados;
+    return Ejecutar(cwd, "", op);
   }
 
   // The cover `brenilla` makes by hand from these answers with the fonts of
@@ -234,7 +176,7 @@ TEST_F(Banco, CatalogoDeCasosDaElResumenYLosResultadosExactos) {
   // brenilla's text, with the font it could not load named.
   falloFuente = "rotas/Roboto.ttf: " + falloFuente;
 
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "3"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "3"});
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.errores, "");  // no terminal: no progress line
   EXPECT_EQ(c.salida, "brenilla-lote: 9 filas: 6 hechas, 0 saltadas (ya hechas), 3 fallidas\n"
@@ -325,7 +267,7 @@ TEST_F(Banco, LasFilasSonLasQueMuestraUnaHojaDeCalculo) {
                                    "Extra,\"sub\r\nmás\",Autor,Ed,N,foto.png,,de más\r\n"
                                    "Cuatro,sub,Autor,Ed,N,foto.png,cuatro\r\n"
                                    "Última,sub,Autor,Ed,N,nada.png,");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.salida, "brenilla-lote: 7 filas: 3 hechas, 0 saltadas (ya hechas), 4 fallidas\n"
                       "fila 2: 5 campos, la cabecera tiene 7\n"
@@ -355,7 +297,7 @@ TEST_F(Banco, LasFilasSonLasQueMuestraUnaHojaDeCalculo) {
   // The rows as Python's csv module counts them, one a spreadsheet row,
   // blank lines as empty ones: of each book after the header, its row.
   if (!Existe("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 to count the rows with";
-  const Corrida py = Correr("/usr/bin/python3",
+  const Ejecucion py = Correr("/usr/bin/python3",
                             {"-c",
                              "import csv, sys\n"
                              "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
@@ -374,7 +316,7 @@ TEST_F(Banco, MilFilasDelMismoLibro) {
   const std::string cat = CatalogoDe(1000);
   std::vector<std::string> args = {cat, "salida", "--fuentes", "fuentes"};
   if (ConSanitizadores()) args.insert(args.end(), {"--parte", "0/20"});
-  const Corrida c = Lote(args);
+  const Ejecucion c = Lote(args);
   const int n = ConSanitizadores() ? 50 : 1000;
   ASSERT_EQ(c.estado, 0) << c.salida << c.errores;
   const std::string resultados = ConSanitizadores() ? "salida/lote.parte-0-de-20.jsonl" : "salida/lote.jsonl";
@@ -410,7 +352,7 @@ TEST_F(Banco, ConLaRevisionDeVerdad) {
                                    "Uno,s,a,e,x,grande.png\n"
                                    "Dos,s,a,e,N,grande.png\n"
                                    "Tres,s,a,e,r,grande.png\n");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"});
   EXPECT_EQ(c.estado, 0) << c.errores;
   EXPECT_EQ(c.salida, "brenilla-lote: 3 filas: 3 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
                       "2 portadas con un color que no es una de las cinco letras\n"
@@ -477,7 +419,7 @@ TEST_F(Banco, LaHojaTomaLaMiniaturaQueDejaElHijoYEsLaMisma) {
     fs::remove(dir / "hoja.png");
     std::vector<std::string> args = {cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"};
     args.insert(args.end(), mas.begin(), mas.end());
-    const Corrida c = Lote(args);
+    const Ejecucion c = Lote(args);
     EXPECT_EQ(c.estado, 0) << c.errores;
     return LeerBytes(dir / "hoja.png");
   };
@@ -493,7 +435,7 @@ TEST_F(Banco, LaHojaTomaLaMiniaturaQueDejaElHijoYEsLaMisma) {
   EXPECT_EQ(otraHoja({"--rehacer"}), conMiniaturas);
   EXPECT_EQ(miniaturas(), 3u);
   fs::remove(dir / "bin/brenilla-revisar");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--rehacer"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "--rehacer"});
   EXPECT_EQ(c.estado, 0) << c.errores;
   EXPECT_EQ(miniaturas(), 0u);
   const PngLeido antes = LeerPng(conMiniaturas), despues = LeerPng(otraHoja({}));
@@ -537,7 +479,7 @@ TEST_F(Banco, CadaHijoEnLasCpusDeSuParte) {
   };
 
   // Alone on the machine: every child may use every CPU the run may.
-  Corrida c = Lote({CatalogoDe(6), "salida", "--fuentes", "fuentes", "-j", "3"});
+  Ejecucion c = Lote({CatalogoDe(6), "salida", "--fuentes", "fuentes", "-j", "3"});
   EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
   EXPECT_EQ(notadas(), std::vector<std::string>(12, lista));  // six reviews, six covers
 
@@ -582,7 +524,7 @@ TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
     SCOPED_TRACE(rota.guion);
     EscribirFichero(dir / "bin/brenilla-revisar", std::string(rota.guion));
     fs::remove_all(dir / "rota");
-    Corrida c = Lote({cat, "rota", "--fuentes", "fuentes"});
+    Ejecucion c = Lote({cat, "rota", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 0) << c.errores;
     // The summary counts the covers that went unreviewed.
     EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
@@ -596,7 +538,7 @@ TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
   }
   // No review at all: said once, and the covers are made.
   fs::remove(dir / "bin/brenilla-revisar");
-  const Corrida c = Lote({cat, "sin", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({cat, "sin", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 0);
   EXPECT_EQ(c.errores, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
   for (const std::string& l : Lineas(dir / "sin/lote.jsonl")) EXPECT_NE(l.find(R"("revision":[])"), std::string::npos) << l;
@@ -639,7 +581,7 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
     SCOPED_TRACE(k.nombre);
     PonerPrograma(programa, k.guion);
     fs::remove_all(dir / "salida");
-    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+    const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 1) << c.errores;
     EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\nfila 2: " + k.fallo +
                             k.glosa + "\nresultados: salida/lote.jsonl\n");
@@ -651,37 +593,14 @@ TEST_F(Banco, ComoTerminoCadaHijoEsSuFallo) {
   }
 }
 
-// Starts the tool in `dir` on its own, output to /dev/null but standard
-// output to `salida` when given, with SIGHUP ignored when `sinHup`.
-pid_t Arrancar(const std::string& dir, const std::vector<std::string>& args, int salida = -1, bool sinHup = false) {
-  std::vector<std::string> a{dir + "/bin/brenilla-lote"};
-  a.insert(a.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int nulo = open("/dev/null", O_RDWR);
-    dup2(nulo, 0);
-    dup2(salida >= 0 ? salida : nulo, 1);
-    dup2(nulo, 2);
-    if (sinHup) signal(SIGHUP, SIG_IGN);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// Waits up to `limite` for `pid`; its wait status, or -1 when still running.
-int EsperarHasta(pid_t pid, std::chrono::seconds limite) {
-  const auto fin = std::chrono::steady_clock::now() + limite;
-  int st = 0;
-  while (waitpid(pid, &st, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > fin) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return st;
+// Starts the tool in `dir` on its own, with SIGHUP ignored when `sinHup`.
+Lanzado Arrancar(const std::string& dir, const std::vector<std::string>& args, bool sinHup = false) {
+  const std::string exe = dir + "/bin/brenilla-lote";
+  OpcionesEjecucion op;
+  op.programa = exe.c_str();
+  op.argumentos = args;
+  op.sinHup = sinHup;
+  return Lanzar(dir, "", op);
 }
 
 // How many of the working folders hold the file `marca`.
@@ -726,7 +645,7 @@ TEST_F(Banco, HaltTrasNFallosNoEmpiezaMasFilas) {
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.halt);
     fs::remove_all(dir / "salida");
-    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "2", "--halt", k.halt});
+    const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "2", "--halt", k.halt});
     EXPECT_EQ(c.estado, 1) << c.errores;
     EXPECT_EQ(c.salida, inicio + k.fallos + "resultados: salida/lote.jsonl\n");
     std::string estados;
@@ -791,7 +710,7 @@ TEST_F(Banco, UnCatalogoDeClasicosEnPequeno) {
   };
   for (const Paso& p : pasos) {
     SCOPED_TRACE(p.nombre);
-    const Corrida c = Lote({Catalogo("cat.csv", p.catalogo), "salida", "--fuentes", p.fuentes});
+    const Ejecucion c = Lote({Catalogo("cat.csv", p.catalogo), "salida", "--fuentes", p.fuentes});
     EXPECT_EQ(c.estado, p.estado) << c.errores;
     if (p.estado == 2) EXPECT_EQ(c.errores.rfind(p.primera, 0), 0u) << c.errores;
     else EXPECT_EQ(c.salida.rfind("brenilla-lote: " + p.primera + "\n", 0), 0u) << c.salida;
@@ -806,31 +725,21 @@ TEST_F(Banco, UnCtrlCBastaAunqueLosHijosNoQuieranParar) {
   // Children that ignore SIGTERM, as their whole group does: after the grace
   // period they are killed, without a second Ctrl-C.
   PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ntrap '' TERM\n: > empezada\nwhile :; do sleep 0.1; done\n");
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(5), "salida", "--fuentes", "fuentes", "-j", "2"}, out[1]);
-  close(out[1]);
+  Lanzado lote = Arrancar(dir.ruta(), {CatalogoDe(5), "salida", "--fuentes", "fuentes", "-j", "2"});
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Marcadas(dir / "salida/.lote/trabajo/todo", "empezada") < 2 && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(Marcadas(dir / "salida/.lote/trabajo/todo", "empezada"), 2u);
   const auto antes = std::chrono::steady_clock::now();
-  kill(pid, SIGINT);
-  const int st = EsperarHasta(pid, std::chrono::seconds(30));
-  if (st == -1) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(out[0]);
-    FAIL() << "still running 30 s after one SIGINT";
-  }
+  kill(lote.pid, SIGINT);
+  const Ejecucion e = Recoger(lote, std::chrono::seconds(30));
+  ASSERT_FALSE(e.agotado) << "still running 30 s after one SIGINT";
   const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - antes).count();
   EXPECT_GE(segundos, 1.5);  // the grace period first
   EXPECT_LT(segundos, 15);
-  std::string salida, nada;
-  Drenar(out[0], -1, salida, nada);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 1);
-  EXPECT_EQ(salida, "brenilla-lote: 5 filas: 0 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
+  ASSERT_EQ(e.senal, 0);
+  EXPECT_EQ(e.estado, 1);
+  EXPECT_EQ(e.salida, "brenilla-lote: 5 filas: 0 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
                     "interrumpido: 5 filas sin hacer\nresultados: salida/lote.jsonl\n");
   // The killed rows say so.
   std::vector<std::string> finales;
@@ -850,15 +759,15 @@ TEST_F(Banco, ConNohupSighupNoLoPara) {
   const std::string nota = dir / "ignoradas.txt";
   PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ngrep SigIgn /proc/$$/status >> '" + nota +
                                           "'\n: > empezada\nsleep 0.5\nexec '" + RutaPrograma() + "' \"$@\"\n");
-  const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(4), "salida", "--fuentes", "fuentes", "-j", "1"}, -1, true);
+  Lanzado lote = Arrancar(dir.ruta(), {CatalogoDe(4), "salida", "--fuentes", "fuentes", "-j", "1"}, true);
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Marcadas(dir / "salida/.lote/trabajo/todo", "empezada") < 1 && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  kill(pid, SIGHUP);
-  const int st = EsperarHasta(pid, std::chrono::seconds(120));
-  ASSERT_NE(st, -1);
-  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
-  EXPECT_EQ(WEXITSTATUS(st), 0);
+  kill(lote.pid, SIGHUP);
+  const Ejecucion e = Recoger(lote, std::chrono::seconds(120));
+  ASSERT_FALSE(e.agotado);
+  ASSERT_EQ(e.senal, 0) << "ended by signal " << e.senal;
+  EXPECT_EQ(e.estado, 0);
   EXPECT_EQ(Portadas(dir / "salida").size(), 4u);
   // Ignored it stays, for the children too.
   const std::vector<uint8_t> b = LeerBytes(nota);
@@ -878,7 +787,7 @@ TEST_F(Banco, SinEntradaNiSalidaEstandarLasPortadasSonLasMismas) {
   for (int cerradas : {1, 7}) {
     SCOPED_TRACE(cerradas);
     fs::remove_all(dir / "salida");
-    const Corrida c = Correr(dir / "bin/brenilla-lote", {cat, "salida", "--fuentes", "fuentes"}, dir.ruta(), cerradas);
+    const Ejecucion c = Correr(dir / "bin/brenilla-lote", {cat, "salida", "--fuentes", "fuentes"}, dir.ruta(), cerradas);
     EXPECT_EQ(c.estado, 0);
     for (int fila : {1, 2})
       EXPECT_TRUE(LeerBytes(dir / ("salida/" + Cuatro(fila) + ".png")) ==
@@ -887,14 +796,14 @@ TEST_F(Banco, SinEntradaNiSalidaEstandarLasPortadasSonLasMismas) {
   }
 }
 
-TEST_F(Banco, DosCorridasDeLaMismaParteNoSePisan) {
+TEST_F(Banco, DosEjecucionsDeLaMismaParteNoSePisan) {
   // Row 2's child holds on until told (10 s at most), so that a second run
   // comes while the first one is in the middle of it.
   PonerPrograma(dir / "bin/brenilla", "#!/bin/sh\ncase \"$PWD\" in */0002)\n  : > empezada; n=0\n"
                                       "  while [ ! -e '" + (dir / "seguir") + "' ] && [ $n -lt 200 ]; do sleep 0.05; "
                                       "n=$((n+1)); done;;\nesac\nexec '" + RutaPrograma() + "' \"$@\"\n");
   const std::string cat = CatalogoDe(4);
-  const pid_t primera = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  Lanzado primera = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Marcadas(dir / "salida/.lote/trabajo/parte-0-de-2", "empezada") < 1 && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -902,19 +811,18 @@ TEST_F(Banco, DosCorridasDeLaMismaParteNoSePisan) {
 
   // The same part again is refused before it touches anything; another part
   // runs beside it.
-  const Corrida otra = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  const Ejecucion otra = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
   EXPECT_EQ(otra.estado, 2);
-  EXPECT_EQ(otra.errores, "brenilla-lote: otra ejecución (proceso " + std::to_string(primera) +
+  EXPECT_EQ(otra.errores, "brenilla-lote: otra ejecución (proceso " + std::to_string(primera.pid) +
                               ") trabaja ya en la parte 0/2 de salida\n");
   EXPECT_EQ(otra.salida, "");
-  const Corrida vecina = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "1/2"});
+  const Ejecucion vecina = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "1/2"});
   EXPECT_EQ(vecina.estado, 0) << vecina.errores;
 
   EscribirFichero(dir / "seguir", std::string());
-  const int st = EsperarHasta(primera, std::chrono::seconds(120));
-  ASSERT_NE(st, -1);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 0);
+  const Ejecucion e = Recoger(primera, std::chrono::seconds(120));
+  ASSERT_FALSE(e.agotado);
+  EXPECT_EQ(e.estado, 0) << e.errores;
   for (int fila : {1, 2, 3, 4})
     EXPECT_TRUE(LeerBytes(dir / ("salida/" + Cuatro(fila) + ".png")) ==
                 AMano(LineasRespuestas("Libro " + std::to_string(fila), "Una serie", "Ana Gil", "Ediciones", "R")))
@@ -923,7 +831,7 @@ TEST_F(Banco, DosCorridasDeLaMismaParteNoSePisan) {
   ASSERT_EQ(lineas.size(), 2u);
   for (const std::string& l : lineas) EXPECT_NE(l.find(R"("estado":"hecha")"), std::string::npos) << l;
   // Once it has ended, the part is free again.
-  const Corrida despues = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
+  const Ejecucion despues = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/2"});
   EXPECT_EQ(despues.estado, 0) << despues.errores;
   EXPECT_EQ(despues.salida.rfind("brenilla-lote: 2 filas: 0 hechas, 2 saltadas", 0), 0u) << despues.salida;
 }
@@ -966,13 +874,13 @@ TEST_F(Banco, CatalogoIlegibleNoHaceNingunaPortada) {
   for (const CasoCabecera& k : casos) {
     SCOPED_TRACE(k.nombre);
     Catalogo("cat.csv", k.catalogo);
-    const Corrida c = Lote({"cat.csv", "salida", "--fuentes", "fuentes"});
+    const Ejecucion c = Lote({"cat.csv", "salida", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 2);
     EXPECT_EQ(c.errores, k.error);
     EXPECT_EQ(c.salida, "");
     EXPECT_FALSE(Existe(dir / "salida"));
   }
-  const Corrida c = Lote({"no_esta.csv", "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({"no_esta.csv", "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 2);
   EXPECT_EQ(c.errores, "brenilla-lote: open no_esta.csv: no such file or directory\n");
 }
@@ -983,7 +891,7 @@ TEST_F(Banco, UnCatalogoConPuntoYComaSeLeeConPuntoYComa) {
   const std::string cat = Catalogo("cat.csv", "titulo;subtitulo;autor;editorial;color;imagen\n"
                                               "Don Quijote, primera parte;Una serie;Ana Gil;Juan de la Cuesta, 1605;R;foto.png\n"
                                               "\"Dos; o tres\";Una serie;Ana Gil;Ediciones;R;foto.png\n");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 0) << c.errores;
   EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 2 hechas, 0 saltadas (ya hechas), 0 fallidas\n"
                       "catálogo con ';' como separador\nresultados: salida/lote.jsonl\n");
@@ -1001,7 +909,7 @@ TEST_F(Banco, UnCatalogoEnWindows1252SeLeeConSuOpcion) {
   const std::string cat = Catalogo("cat.csv", "titulo;subtitulo;autor;editorial;color;imagen\r\n;;;;;\r\n"
                                               "El a\xf1o del \x80;\xbfQui\xe9n?;Ana Gil;Pe\xf1""a;R;ni\xf1o.png\r\n"
                                               ";;;;;\r\nOtro;B;C;D;N;fotos\xff.png\r\n");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--codificacion", "windows-1252"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "--codificacion", "windows-1252"});
   EXPECT_EQ(c.estado, 1) << c.errores;
   EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 0 saltadas (ya hechas), 1 fallida\n"
                       "fila 5: open fotosÿ.png: no such file or directory (no está: mire la ruta)\n"
@@ -1010,7 +918,7 @@ TEST_F(Banco, UnCatalogoEnWindows1252SeLeeConSuOpcion) {
               AMano(LineasRespuestas("El año del €", "¿Quién?", "Ana Gil", "Peña", "R"), "fuentes", "niño.png"));
   // The same file without the option: refused, and told what to give.
   fs::remove_all(dir / "salida");
-  const Corrida sin = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion sin = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(sin.estado, 2);
   EXPECT_EQ(sin.errores, "brenilla-lote: cat.csv: fila 3, columna titulo: no es UTF-8: guarde el catálogo como "
                          "\"CSV UTF-8\" o dé --codificacion windows-1252\n");
@@ -1045,13 +953,13 @@ TEST_F(Banco, UsoIncorrecto) {
     std::string v;
     for (const auto& a : args) v += a + " ";
     SCOPED_TRACE(v);
-    const Corrida c = Lote(args);
+    const Ejecucion c = Lote(args);
     EXPECT_EQ(c.estado, 64);
     EXPECT_EQ(c.errores.rfind("brenilla-lote: ", 0), 0u) << c.errores;
     EXPECT_NE(c.errores.find("\nuso: brenilla-lote CATALOGO.csv SALIDA"), std::string::npos) << c.errores;
     EXPECT_FALSE(Existe(dir / "salida"));
   }
-  const Corrida ayuda = Lote({"--help"});
+  const Ejecucion ayuda = Lote({"--help"});
   EXPECT_EQ(ayuda.estado, 0);
   EXPECT_EQ(ayuda.salida.rfind("uso: brenilla-lote CATALOGO.csv SALIDA", 0), 0u);
   EXPECT_EQ(ayuda.errores, "");
@@ -1082,7 +990,7 @@ TEST_F(Banco, SalidasNoValidasFallanSoloEsaFila) {
                                    "A,B,C,D,N,foto.png,libro\n"
                                    "A,B,C,D,N,foto.png,../fuera\n"
                                    "A,B,C,D,N,foto.png,.oculta\n");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
   EXPECT_EQ(c.salida, "brenilla-lote: 3 filas: 1 hecha, 0 saltadas (ya hechas), 2 fallidas\n"
                       "fila 3: salida no válida: ../fuera\n"
@@ -1126,7 +1034,7 @@ TEST_F(Banco, UnaSalidaRepetidaDetieneElCatalogoAntesDeEmpezar) {
     for (const std::string& n : k.salidas) t += "Libro,s,a,e,N,foto.png," + n + "\n";
     const std::string cat = Catalogo("cat.csv", t);
     for (const char* parte : {"0/1", "1/3"}) {
-      const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", parte});
+      const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "--parte", parte});
       EXPECT_EQ(c.estado, 2) << parte;
       EXPECT_EQ(c.errores, "brenilla-lote: cat.csv: " + k.errores + "\n") << parte;
       EXPECT_EQ(c.salida, "");
@@ -1144,7 +1052,7 @@ TEST_F(Banco, NombresLargosYBytesNulosEnLasRutas) {
   t += std::string("A,B,C,D,N,\"foto.png\0nada.png\",x,\n", 33);
   t += std::string("A,B,C,D,N,foto.png,y,\"fuentes\0rotas\"\n", 37);
   const std::string cat = Catalogo("cat.csv", t);
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
   const std::string fallos = "fila 3: salida demasiado larga: 243 bytes con .png (a lo más 242)\n"
                              "fila 4: la columna imagen tiene un byte nulo\n"
@@ -1153,7 +1061,7 @@ TEST_F(Banco, NombresLargosYBytesNulosEnLasRutas) {
                           "resultados: salida/lote.jsonl\n");
   EXPECT_TRUE(Existe(dir / ("salida/" + largo + ".png")));
   // The longest name keeps its record: the next run skips it.
-  const Corrida otra = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion otra = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(otra.salida, "brenilla-lote: 4 filas: 0 hechas, 1 saltada (ya hecha), 3 fallidas\n" + fallos +
                              "resultados: salida/lote.jsonl\n");
 }
@@ -1187,25 +1095,17 @@ TEST_F(Banco, ReanudaTrasMatarloAMitadSinRehacerNada) {
   // Started in a process group of its own, killed with every child once a
   // quarter of the covers are there.
   const std::string exe = dir / "bin/brenilla-lote";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    const int nulo = open("/dev/null", O_RDWR);
-    dup2(nulo, 0);
-    dup2(nulo, 1);
-    dup2(nulo, 2);
-    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
-    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", nullptr);
-    _exit(127);
-  }
-  setpgid(pid, pid);
+  OpcionesEjecucion op;
+  op.programa = exe.c_str();
+  op.argumentos = {cat, "salida", "--fuentes", "fuentes", "-j", "2"};
+  op.grupoPropio = true;
+  Lanzado lote = Lanzar(dir.ruta(), "", op);
+  ASSERT_GT(lote.pid, 0);
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (Registros(dir / "salida/.lote/filas") < 10 && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  kill(-pid, SIGKILL);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFSIGNALED(st)) << "the run ended before it could be killed";
+  kill(-lote.pid, SIGKILL);
+  ASSERT_EQ(Recoger(lote).senal, SIGKILL) << "the run ended before it could be killed";
 
   const size_t conRegistro = Registros(dir / "salida/.lote/filas");
   const auto antes = Portadas(dir / "salida");
@@ -1216,7 +1116,7 @@ TEST_F(Banco, ReanudaTrasMatarloAMitadSinRehacerNada) {
   EXPECT_LE(antes.size(), conRegistro + 2);
   for (const auto& [nombre, _] : antes) EXPECT_TRUE(LeerPngFichero(dir / ("salida/" + nombre)).valido) << nombre;
 
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "4"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "4"});
   ASSERT_EQ(c.estado, 0) << c.salida;
   EXPECT_EQ(c.salida, "brenilla-lote: 40 filas: " + std::to_string(40 - conRegistro) + " hechas, " +
                           std::to_string(conRegistro) + " saltadas (ya hechas), 0 fallidas\n"
@@ -1282,7 +1182,7 @@ TEST_F(Banco, MuertoElLoteSusHijosNoSiguen) {
     SCOPED_TRACE(programa);
     fs::remove_all(dir / "salida");
     PonerPrograma(dir / programa, dormir);
-    const pid_t pid = Arrancar(dir.ruta(), {CatalogoDe(2), "salida", "--fuentes", "fuentes", "-j", "2"});
+    Lanzado lote = Arrancar(dir.ruta(), {CatalogoDe(2), "salida", "--fuentes", "fuentes", "-j", "2"});
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Marcadas(dir / "salida/.lote/trabajo/todo", "pid") < 2 && std::chrono::steady_clock::now() < limite)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1292,8 +1192,8 @@ TEST_F(Banco, MuertoElLoteSusHijosNoSiguen) {
       const std::vector<uint8_t> b = LeerBytes(e.path() / "pid");
       hijos.push_back(std::atoi(std::string(b.begin(), b.end()).c_str()));
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    kill(lote.pid, SIGKILL);
+    EXPECT_EQ(Recoger(lote).senal, SIGKILL);
     ASSERT_EQ(hijos.size(), 2u);
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((Vivo(hijos[0]) || Vivo(hijos[1])) && std::chrono::steady_clock::now() < fin)
@@ -1308,7 +1208,7 @@ TEST_F(Banco, MuertoElLoteSusHijosNoSiguen) {
     PonerPrograma(dir / "bin/brenilla-revisar", kRevisarFalso);
     const std::string otro =
         Catalogo("otro.csv", "titulo,subtitulo,autor,editorial,color,imagen\nOtro libro,,Ana Gil,Ediciones,R,foto.png\n");
-    const Corrida c = Lote({otro, "salida", "--fuentes", "fuentes"});
+    const Ejecucion c = Lote({otro, "salida", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 0) << c.salida << c.errores;
     EXPECT_TRUE(fs::is_empty(dir / "salida/.lote/trabajo"));
   }
@@ -1316,30 +1216,15 @@ TEST_F(Banco, MuertoElLoteSusHijosNoSiguen) {
 
 TEST_F(Banco, CtrlCDetieneLosHijosYDaElResumen) {
   const std::string cat = CatalogoDe(60);
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const std::string exe = dir / "bin/brenilla-lote";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    const int nulo = open("/dev/null", O_RDWR);
-    dup2(nulo, 0);
-    dup2(nulo, 2);
-    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
-    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", nullptr);
-    _exit(127);
-  }
-  close(out[1]);
+  Lanzado lote = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes", "-j", "2"});
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (Registros(dir / "salida/.lote/filas") < 4 && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  kill(pid, SIGINT);
-  std::string salida, nada;
-  Drenar(out[0], -1, salida, nada);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 1);
+  kill(lote.pid, SIGINT);
+  const Ejecucion e = Recoger(lote);
+  ASSERT_EQ(e.senal, 0);
+  EXPECT_EQ(e.estado, 1);
+  const std::string& salida = e.salida;
 
   const auto hechas = Portadas(dir / "salida");
   ASSERT_LT(hechas.size(), 60u);
@@ -1363,33 +1248,17 @@ TEST_F(Banco, CtrlCDetieneLosHijosYDaElResumen) {
 // Runs the tool on `cat` on a terminal `columnas` wide (0: one that does
 // not say); what the terminal got.
 std::string EnTerminal(const std::string& dir, const std::string& cat, unsigned short columnas, int* estado) {
-  int maestro = -1;
   const std::string exe = dir + "/bin/brenilla-lote";
-  winsize w{};
-  w.ws_row = 24;
-  w.ws_col = columnas;
-  const pid_t pid = forkpty(&maestro, nullptr, nullptr, columnas ? &w : nullptr);
-  if (pid < 0) return {};
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    unsetenv("COLUMNS");
-    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "-j", "2", "--rehacer", nullptr);
-    _exit(127);
-  }
-  std::string pantalla;
-  char buf[4096];
-  for (;;) {
-    pollfd p{maestro, POLLIN, 0};
-    if (poll(&p, 1, 120000) <= 0) break;
-    const ssize_t n = read(maestro, buf, sizeof buf);
-    if (n <= 0) break;  // EIO once the child side is closed
-    pantalla.append(buf, static_cast<size_t>(n));
-  }
-  close(maestro);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  *estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return pantalla;
+  OpcionesEjecucion op;
+  op.programa = exe.c_str();
+  op.argumentos = {cat, "salida", "--fuentes", "fuentes", "-j", "2", "--rehacer"};
+  op.terminal = true;
+  op.columnas = columnas;
+  op.sinVariables = {"COLUMNS"};
+  Lanzado l = Lanzar(dir, "", op);
+  const Ejecucion e = Recoger(l, std::chrono::seconds(120));
+  *estado = e.agotado ? -1 : e.estado;
+  return e.salida;
 }
 
 TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
@@ -1438,22 +1307,22 @@ TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
 
 // ---------------------------------------------------------------- parts
 
-TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
+TEST_F(Banco, TresPartesUnidasSonUnaEjecucionEntera) {
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
   for (int i = 1; i <= 10; ++i)
     t += "Libro " + std::to_string(i) + (i % 4 == 0 ? " LARGO" : "") + ",s,a,e,V," + (i == 5 ? "nada.png" : "foto.png") + "\n";
   const std::string cat = Catalogo("cat.csv", t);
-  const Corrida entera = Lote({cat, "entera", "--fuentes", "fuentes", "--hoja", "entera.png"});
+  const Ejecucion entera = Lote({cat, "entera", "--fuentes", "fuentes", "--hoja", "entera.png"});
   EXPECT_EQ(entera.estado, 1);
   std::string unidas;
   for (int k = 0; k < 3; ++k) {
-    const Corrida p = Lote({cat, "partes", "--fuentes", "fuentes", "--parte", std::to_string(k) + "/3"});
+    const Ejecucion p = Lote({cat, "partes", "--fuentes", "fuentes", "--parte", std::to_string(k) + "/3"});
     EXPECT_EQ(p.estado, k == 2 ? 1 : 0) << k;  // book 5, on row 6, is in part 2
   }
   // Until every part is there the merge says which is missing, and writes
   // nothing.
   fs::rename(dir / "partes/lote.parte-1-de-3.jsonl", dir / "aparte.jsonl");
-  const Corrida incompleta = Lote({"--unir", "partes", "--hoja", "partes.png"});
+  const Ejecucion incompleta = Lote({"--unir", "partes", "--hoja", "partes.png"});
   EXPECT_EQ(incompleta.estado, 1);
   EXPECT_EQ(incompleta.errores, "brenilla-lote: falta la parte 1 de 3\n"
                                 "brenilla-lote: no se une nada hasta que estén todas: partes/lote.jsonl queda como estaba\n");
@@ -1462,7 +1331,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaCorridaEntera) {
   EXPECT_FALSE(Existe(dir / "partes.png"));
   fs::rename(dir / "aparte.jsonl", dir / "partes/lote.parte-1-de-3.jsonl");
 
-  const Corrida u = Lote({"--unir", "partes", "--hoja", "partes.png"});
+  const Ejecucion u = Lote({"--unir", "partes", "--hoja", "partes.png"});
   EXPECT_EQ(u.estado, 1);
   EXPECT_EQ(u.errores, "");
   const std::string resumen = "brenilla-lote: 10 filas: 9 hechas, 0 saltadas (ya hechas), 1 fallida\n"
@@ -1497,7 +1366,7 @@ TEST_F(Banco, HojaDeContactosConMarcoPorLoPeorQueImporta) {
   for (int i = 1; i <= 85; ++i)
     t += "Libro " + std::to_string(i) + (i == 2 ? " LARGO" : "") + ",s,a,e,N," + (i == 3 ? "nada.png" : "foto.png") + "\n";
   const std::string cat = Catalogo("cat.csv", t);
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"});
   EXPECT_EQ(c.estado, 1);
   // 85 rows: two sheets, 80 and 5 tiles.
   EXPECT_NE(c.salida.find("\nhoja: hoja-1.png\nhoja: hoja-2.png\n"), std::string::npos) << c.salida;
@@ -1560,7 +1429,7 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
                                    "Cinco,s,a,e,N,foto.png,otras\n"
                                    "Seis,s,a,e,N,mala.png,\n");
   const std::string bien = "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n";
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
   const std::string fuente = c.salida.substr(c.salida.find("fila 6: "));
   EXPECT_EQ(c.salida.substr(0, c.salida.find("fila 6: ")), bien +
@@ -1573,7 +1442,7 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
   const std::string otro = Catalogo("otro.csv", "titulo,subtitulo,autor,editorial,color,imagen\n"
                                                 "Uno,s,a,e,N,serie/buenas\n");
   fs::remove(dir / "serie/buenas/a.png");
-  const Corrida d = Lote({otro, "salida2", "--fuentes", "fuentes"});
+  const Ejecucion d = Lote({otro, "salida2", "--fuentes", "fuentes"});
   EXPECT_NE(d.salida.find("\nfila 2: serie/buenas/b.png: image: unknown format (no es PNG ni JPEG: conviértala)\n"),
             std::string::npos)
       << d.salida;
@@ -1600,7 +1469,7 @@ TEST_F(Banco, LosFallosNombranElFicheroDelCatalogoYLosIgualesVanJuntos) {
   EscribirFichero(dir / "fotos/BM.png", std::string("BM, a text that begins so"));
   filas += "BM,s,a,e,N,fotos/BM.png\n";
   esperado += "fila " + std::to_string(++fila) + ": fotos/BM.png: image: unknown format (no es PNG ni JPEG: conviértala)\n";
-  const Corrida f = Lote({Catalogo("formatos.csv", filas), "salida3", "--fuentes", "fuentes"});
+  const Ejecucion f = Lote({Catalogo("formatos.csv", filas), "salida3", "--fuentes", "fuentes"});
   EXPECT_EQ(f.estado, 1);
   EXPECT_EQ(f.salida, "brenilla-lote: 7 filas: 0 hechas, 0 saltadas (ya hechas), 7 fallidas\n" + esperado +
                           "resultados: salida3/lote.jsonl\n");
@@ -1626,7 +1495,7 @@ TEST_F(Banco, LasFuentesSeMiranAntesDeLaPrimeraFila) {
                 "brenilla-lote: --fuentes: pocas/Bebas.ttf: no es un fichero\n"},
   };
   for (const Caso& c : casos) {
-    const Corrida r = Lote({cat, "salida", "--fuentes", c.fuentes});
+    const Ejecucion r = Lote({cat, "salida", "--fuentes", c.fuentes});
     EXPECT_EQ(r.estado, 2) << c.fuentes;
     EXPECT_EQ(r.errores, c.errores);
     EXPECT_EQ(r.salida, "");
@@ -1659,7 +1528,7 @@ TEST_F(Banco, DosHojasDeFilasDesordenadasDanLoMismoQueSiempre) {
     t += titulo + ",s,a,e," + "NRVAM"[i % 5] + "," + imagen + "\n";
   }
   const std::string cat = Catalogo("cat.csv", t);
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "4", "--hoja", "hoja.png"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "4", "--hoja", "hoja.png"});
   EXPECT_EQ(c.estado, 1) << c.errores;
   std::string lineas;
   for (const std::string& l : Lineas(dir / "salida/lote.jsonl")) lineas += l + "\n";
@@ -1684,7 +1553,7 @@ TEST_F(Banco, DosHojasDeFilasDesordenadasDanLoMismoQueSiempre) {
   }
 }
 
-TEST_F(Banco, UnaHojaSobreUnFicheroQueLaCorridaLeeOTieneSeRechazaAntesDeEmpezar) {
+TEST_F(Banco, UnaHojaSobreUnFicheroQueLaEjecucionLeeOTieneSeRechazaAntesDeEmpezar) {
   // Books 1 and 2 named, the rest by their number (book 7, on row 8, is
   // 0007.png); 85 books make two sheets; book 3 takes the picture folder.
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
@@ -1727,7 +1596,7 @@ TEST_F(Banco, UnaHojaSobreUnFicheroQueLaCorridaLeeOTieneSeRechazaAntesDeEmpezar)
     SCOPED_TRACE(k.args[1]);
     std::vector<std::string> args{cat, "salida", "--fuentes", "fuentes", "-j", "4"};
     args.insert(args.end(), k.args.begin(), k.args.end());
-    const Corrida c = Lote(args);
+    const Ejecucion c = Lote(args);
     EXPECT_EQ(c.estado, 2);
     EXPECT_EQ(c.errores, "brenilla-lote: --hoja: " + k.error + "\n");
     EXPECT_EQ(c.salida, "");
@@ -1753,7 +1622,7 @@ TEST_F(Banco, AlUnirUnaParteDeMuchosMegasEntraEntera) {
   ASSERT_GT(grande.size(), size_t{16} << 20);
   EscribirFichero(dir / "partes/lote.parte-0-de-2.jsonl", grande);
   EscribirFichero(dir / "partes/lote.parte-1-de-2.jsonl", pequena);
-  const Corrida u = Lote({"--unir", "partes"});
+  const Ejecucion u = Lote({"--unir", "partes"});
   EXPECT_EQ(u.estado, 1) << u.errores;
   EXPECT_EQ(u.errores, "");
   EXPECT_EQ(u.salida, "brenilla-lote: 1102 filas: 0 hechas, 0 saltadas (ya hechas), 1102 fallidas\n"
@@ -1765,7 +1634,7 @@ TEST_F(Banco, AlUnirUnaParteDeMuchosMegasEntraEntera) {
   // was.
   fs::remove(dir / "partes/lote.parte-1-de-2.jsonl");
   fs::create_directory(dir / "partes/lote.parte-1-de-2.jsonl");
-  const Corrida d = Lote({"--unir", "partes"});
+  const Ejecucion d = Lote({"--unir", "partes"});
   EXPECT_EQ(d.estado, 2);
   EXPECT_EQ(d.errores, "brenilla-lote: read partes/lote.parte-1-de-2.jsonl: is a directory\n");
   EXPECT_EQ(d.salida, "");
@@ -1780,7 +1649,7 @@ TEST_F(Banco, AlUnirHallazgosConClavesDeOtraClaseCuentanComoSinEllas) {
                   std::string(R"({"fila":2,"fichero":"0001.png","estado":"hecha","fallo":null,"saltos":[],)") +
                       R"("revision":[{"gravedad":1},{"clase":7,"gravedad":"aviso"},"nota",)" +
                       R"({"clase":"a","gravedad":"error","resumen":"con a"}],"huella":""})" + "\n");
-  const Corrida u = Lote({"--unir", "partes"});
+  const Ejecucion u = Lote({"--unir", "partes"});
   EXPECT_EQ(u.estado, 0) << u.errores;
   EXPECT_EQ(u.salida, "brenilla-lote: 1 fila: 1 hecha, 0 saltadas (ya hechas), 0 fallidas\n"
                       "1 portada \n"
@@ -1788,7 +1657,7 @@ TEST_F(Banco, AlUnirHallazgosConClavesDeOtraClaseCuentanComoSinEllas) {
                       "resultados: partes/lote.jsonl\n");
 }
 
-TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaCorridaSeRechaza) {
+TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaEjecucionSeRechaza) {
   const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
                                                "Uno,s,a,e,N,foto.png,hoja\nDos,s,a,e,N,foto.png,\n");
   ASSERT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--parte", "0/1"}).estado, 0);
@@ -1800,7 +1669,7 @@ TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaCorridaSeRechaza) {
       {"salida/.lote/hojas", "salida/.lote/hojas está en salida/.lote, la carpeta propia de brenilla-lote"},
   };
   for (const auto& [hoja, error] : casos) {
-    const Corrida u = Lote({"--unir", "salida", "--hoja", hoja});
+    const Ejecucion u = Lote({"--unir", "salida", "--hoja", hoja});
     EXPECT_EQ(u.estado, 2);
     EXPECT_EQ(u.errores, "brenilla-lote: --hoja: " + std::string(error) + "\n");
     EXPECT_TRUE(Contenido(dir / "salida") == antes) << hoja;
@@ -1831,23 +1700,13 @@ TEST_F(Banco, UnaFifoUnSocketOUnDispositivoFallanSuFilaSinEsperar) {
                                               "Cuatro,s,a,e,N,foto.png,fuentes_tubo\n"
                                               "Cinco,s,a,e,N,/dev/null,\n"
                                               "Seis,s,a,e,N,enchufe.png,\n");
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const pid_t pid = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes"}, out[1]);
-  close(out[1]);
-  const int st = EsperarHasta(pid, std::chrono::seconds(60));
+  Lanzado lote = Arrancar(dir.ruta(), {cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion e = Recoger(lote, std::chrono::seconds(60));
   close(s);
-  if (st == -1) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(out[0]);
-    FAIL() << "still running after 60 s";
-  }
-  std::string salida, nada;
-  Drenar(out[0], -1, salida, nada);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 1);
-  EXPECT_EQ(salida, "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n"
+  ASSERT_FALSE(e.agotado) << "still running after 60 s";
+  ASSERT_EQ(e.senal, 0);
+  EXPECT_EQ(e.estado, 1);
+  EXPECT_EQ(e.salida, "brenilla-lote: 6 filas: 1 hecha, 0 saltadas (ya hechas), 5 fallidas\n"
                     "fila 3: tubo.png: es una FIFO, no un fichero\n"
                     "fila 4: con_tubo/otra.png: es una FIFO, no un fichero\n"
                     "fila 5: fuentes_tubo/Roboto.ttf: es una FIFO, no un fichero\n"
@@ -1865,7 +1724,7 @@ TEST_F(Banco, ReanudarSigueAlNombreYALaHuellaNoALaPosicion) {
   const std::map<std::string, std::pair<ino_t, int64_t>> antes = Portadas(dir / "salida");
   ASSERT_EQ(antes.size(), 3u);
   // Sorted by title, with a book added at the top.
-  const Corrida r = Lote({Catalogo("cat.csv", cabecera + d + c + b + a), "salida", "--fuentes", "fuentes"});
+  const Ejecucion r = Lote({Catalogo("cat.csv", cabecera + d + c + b + a), "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(r.estado, 0);
   EXPECT_EQ(r.salida, "brenilla-lote: 4 filas: 1 hecha, 3 saltadas (ya hechas), 0 fallidas\n"
                       "resultados: salida/lote.jsonl\n");
@@ -1878,7 +1737,7 @@ TEST_F(Banco, ReanudarSigueAlNombreYALaHuellaNoALaPosicion) {
   EXPECT_EQ(l[1].rfind(R"({"fila":3,"fichero":"regenta.png","estado":"saltada")", 0), 0u) << l[1];
   EXPECT_EQ(l[3].rfind(R"({"fila":5,"fichero":"niebla.png","estado":"saltada")", 0), 0u) << l[3];
   // A name that moves to another book is that book's cover.
-  const Corrida cambio = Lote({Catalogo("cat.csv", cabecera + "Niebla,s,Unamuno,e,V,foto.png,niebla\n"), "salida",
+  const Ejecucion cambio = Lote({Catalogo("cat.csv", cabecera + "Niebla,s,Unamuno,e,V,foto.png,niebla\n"), "salida",
                                "--fuentes", "fuentes"});
   EXPECT_EQ(cambio.salida.rfind("brenilla-lote: 1 fila: 1 hecha, 0 saltadas", 0), 0u) << cambio.salida;
   EXPECT_TRUE(LeerBytes(dir / "salida/niebla.png") == AMano(LineasRespuestas("Niebla", "s", "Unamuno", "e", "V")));
@@ -1905,7 +1764,7 @@ TEST_F(Banco, LosEnlacesPlantadosEnLaSalidaNoSeSiguen) {
     fs::remove_all(dir / "salida");
     fs::create_directories(fs::path(dir / k.enlace).parent_path());
     fs::create_directory_symlink(dir / "fuera", dir / k.enlace);
-    const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+    const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
     EXPECT_EQ(c.estado, 2);
     EXPECT_EQ(c.errores, "brenilla-lote: " + std::string(k.error) + "\n");
     EXPECT_TRUE(Portadas(dir / "salida").empty());
@@ -1926,7 +1785,7 @@ TEST_F(Banco, LosEnlacesPlantadosEnLaSalidaNoSeSiguen) {
   fs::rename(dir / "salida/0001.png", dir / "otra.png");
   fs::create_symlink(dir / "otra.png", dir / "salida/0001.png");
   const std::vector<uint8_t> otra = LeerBytes(dir / "otra.png");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 0);
   EXPECT_EQ(c.salida, "brenilla-lote: 2 filas: 1 hecha, 1 saltada (ya hecha), 0 fallidas\nresultados: salida/lote.jsonl\n");
   EXPECT_EQ(LeerBytes(dir / "victima.txt").size(), std::string("mía").size());
@@ -1938,7 +1797,7 @@ TEST_F(Banco, LosEnlacesPlantadosEnLaSalidaNoSeSiguen) {
 
 TEST_F(Banco, UnJMayorQueLaMaquinaSeRecorta) {
   const std::string cat = CatalogoDe(3);
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "999999", "--hoja", "hoja.png"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "999999", "--hoja", "hoja.png"});
   EXPECT_EQ(c.estado, 0);
   const std::string antes = "brenilla-lote: -j 999999: más de lo que esta máquina puede correr a la vez; se usan ";
   ASSERT_EQ(c.errores.rfind(antes, 0), 0u) << c.errores;
@@ -1967,7 +1826,7 @@ TEST_F(Banco, SiLosResultadosNoSeEscribenElResumenNoSenalaLosDeAntes) {
     a.insert(a.end(), args.begin(), args.end());
     return Correr("/bin/sh", a, dir.ruta());
   };
-  const Corrida c = Limitado({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Limitado({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
   EXPECT_EQ(c.errores, "brenilla-lote: write salida/lote.jsonl: file too large\n");
   EXPECT_EQ(c.salida, "brenilla-lote: 8 filas: 0 hechas, 8 saltadas (ya hechas), 0 fallidas\n"
@@ -1976,7 +1835,7 @@ TEST_F(Banco, SiLosResultadosNoSeEscribenElResumenNoSenalaLosDeAntes) {
   EXPECT_EQ(LeerBytes(dir / "salida/lote.jsonl"), antes);
   // With none there before, nothing is said of one.
   fs::remove(dir / "salida/lote.jsonl");
-  const Corrida d = Limitado({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion d = Limitado({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(d.estado, 1);
   EXPECT_EQ(d.salida, "brenilla-lote: 8 filas: 0 hechas, 8 saltadas (ya hechas), 0 fallidas\n"
                       "resultados: no se pudieron escribir: write salida/lote.jsonl: file too large\n");
@@ -1985,27 +1844,16 @@ TEST_F(Banco, SiLosResultadosNoSeEscribenElResumenNoSenalaLosDeAntes) {
 
 TEST_F(Banco, UnaSalidaEstandarLlenaSeDiceYDaEstado1) {
   const std::string cat = CatalogoDe(1);
-  int err[2];
-  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
   const std::string exe = dir / "bin/brenilla-lote";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int lleno = open("/dev/full", O_WRONLY);
-    dup2(lleno, 1);
-    dup2(err[1], 2);
-    if (chdir(dir.ruta().c_str()) != 0) _exit(126);
-    execl(exe.c_str(), exe.c_str(), cat.c_str(), "salida", "--fuentes", "fuentes", "--hoja", "hoja.png", nullptr);
-    _exit(127);
-  }
-  close(err[1]);
-  std::string errores, nada;
-  Drenar(err[0], -1, errores, nada);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 1);
+  OpcionesEjecucion op;
+  op.programa = exe.c_str();
+  op.argumentos = {cat, "salida", "--fuentes", "fuentes", "--hoja", "hoja.png"};
+  op.salidaHacia = "/dev/full";
+  const Ejecucion e = Ejecutar(dir.ruta(), "", op);
+  ASSERT_EQ(e.senal, 0);
+  EXPECT_EQ(e.estado, 1);
   // Said once, though the sheet's line failed too; the work itself is done.
-  EXPECT_EQ(errores, "brenilla-lote: no se pudo escribir en la salida estándar: no space left on device\n");
+  EXPECT_EQ(e.errores, "brenilla-lote: no se pudo escribir en la salida estándar: no space left on device\n");
   EXPECT_TRUE(Existe(dir / "salida/0001.png"));
   EXPECT_TRUE(Existe(dir / "hoja.png"));
 }
@@ -2015,7 +1863,7 @@ TEST_F(Banco, ElResumenNoEscribeBytesDeControl) {
   // keep it as it is.
   const std::string cat = Catalogo("cat.csv", "titulo,subtitulo,autor,editorial,color,imagen\n"
                                               "A,B,C,D,N,\"ca\x1b[2Jpa\x7f.png\"\n");
-  const Corrida c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
   EXPECT_EQ(c.estado, 1);
   EXPECT_EQ(c.salida, "brenilla-lote: 1 fila: 0 hechas, 0 saltadas (ya hechas), 1 fallida\n"
                       "fila 2: open ca\\x1b[2Jpa\\x7f.png: no such file or directory (no está: mire la ruta)\n"

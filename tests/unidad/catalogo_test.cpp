@@ -1,7 +1,9 @@
 // The catalogue reader, the inputs' digest and the sheets' names, in process.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <span>
 
 #include "apoyo/carpeta.h"
 #include "lote/catalogo.h"
@@ -64,8 +66,8 @@ TEST(Catalogo, FilasComoLasEscribeRfc4180) {
       EXPECT_EQ(c->filas[i].numero, static_cast<int>(i + 1));
       EXPECT_EQ(c->filas[i].fila, k.enHoja[i]);
       EXPECT_FALSE(c->filas[i].fallo);
-      EXPECT_EQ(c->filas[i][Columna::titulo], k.filas[i][0]);
-      EXPECT_EQ(c->filas[i][Columna::subtitulo], k.filas[i][1]);
+      EXPECT_EQ(c->filas[i].pedido.respuestas.titulo, k.filas[i][0]);
+      EXPECT_EQ(c->filas[i].pedido.respuestas.subtitulo, k.filas[i][1]);
     }
   }
 }
@@ -103,6 +105,38 @@ TEST(Catalogo, LosFallosNombranLaFilaDeLaHojaDeCalculo) {
   EXPECT_EQ(c->filas[2].numero, 3);
 }
 
+TEST(Catalogo, CadaColumnaLlenaSuCampo) {
+  // Every column, in an order of its own, each field naming its column.
+  const Resultado<Catalogo> c =
+      LeerCatalogo("fuentes,color,salida,imagen,editorial,autor,subtitulo,titulo\nF,C,L,I,E,A,S,T\n");
+  ASSERT_TRUE(c) << c.fallo().texto;
+  ASSERT_EQ(c->filas.size(), 1u);
+  EXPECT_TRUE(c->hayFuentes);
+  const Pedido& p = c->filas[0].pedido;
+  EXPECT_EQ(p.respuestas.titulo, "T");
+  EXPECT_EQ(p.respuestas.subtitulo, "S");
+  EXPECT_EQ(p.respuestas.autor, "A");
+  EXPECT_EQ(p.respuestas.editorial, "E");
+  EXPECT_EQ(p.respuestas.color, "C");
+  EXPECT_EQ(p.imagen, "I");
+  EXPECT_EQ(p.salida, "L");
+  EXPECT_EQ(p.fuentes, "F");
+  // The columns that may be left out, and the first one missing named.
+  const Resultado<Catalogo> sinOpcionales = LeerCatalogo(std::string(kCabecera) + "T,S,A,E,C,I\n");
+  ASSERT_TRUE(sinOpcionales) << sinOpcionales.fallo().texto;
+  EXPECT_FALSE(sinOpcionales->hayFuentes);
+  EXPECT_EQ(sinOpcionales->filas[0].pedido.salida, "");
+  for (const ColumnaCatalogo& col : kColumnas) {
+    if (!col.obligatoria) continue;
+    std::string cabecera;
+    for (const ColumnaCatalogo& otra : kColumnas)
+      if (&otra != &col) cabecera.append(cabecera.empty() ? "" : ",").append(otra.nombre);
+    const Resultado<Catalogo> falta = LeerCatalogo(cabecera + "\n");
+    ASSERT_FALSE(falta) << col.nombre;
+    EXPECT_EQ(falta.fallo().texto, "falta la columna " + std::string(col.nombre) + " en la cabecera");
+  }
+}
+
 TEST(Catalogo, Windows1252ComoLoGuardaUnaHojaDeCalculo) {
   // What a Spanish spreadsheet saves as plain "CSV": ';' between fields,
   // CR LF, Windows-1252, blank rows as separators alone.
@@ -113,9 +147,9 @@ TEST(Catalogo, Windows1252ComoLoGuardaUnaHojaDeCalculo) {
   ASSERT_TRUE(c) << c.fallo().texto;
   EXPECT_EQ(c->separador, ';');
   ASSERT_EQ(c->filas.size(), 2u);
-  EXPECT_EQ(c->filas[0][Columna::titulo], "El año del €");
-  EXPECT_EQ(c->filas[0][Columna::subtitulo], "¿Quién?\r\n“Nadie”");
-  EXPECT_EQ(c->filas[0][Columna::autor], "Peña");
+  EXPECT_EQ(c->filas[0].pedido.respuestas.titulo, "El año del €");
+  EXPECT_EQ(c->filas[0].pedido.respuestas.subtitulo, "¿Quién?\r\n“Nadie”");
+  EXPECT_EQ(c->filas[0].pedido.respuestas.autor, "Peña");
   EXPECT_EQ(c->filas[0].fila, 3);
   EXPECT_EQ(c->filas[1].fila, 4);
   EXPECT_EQ(c->filas[1].numero, 2);
@@ -156,9 +190,12 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
   EscribirFichero(t / "fotos/a.png", std::string("a"));
   const Respuestas respuestas = {"T", "S", "A", "E", "N"};
   HuellasFicheros cache;
+  const auto Pedir = [&](const Respuestas& r, const std::string& imagen) {
+    return Pedido{r, t / imagen, "libro.png", t / "fuentes"};
+  };
   auto De = [&](const Respuestas& r, const std::string& imagen, const std::string& entrada = "") {
     HuellasFicheros nueva;  // a fresh cache, so that changed files are read again
-    Resultado<std::string> h = HuellaFila(r, t / "fuentes", t / imagen, nueva, entrada);
+    Resultado<std::string> h = HuellaFila(Pedir(r, imagen), nueva, entrada);
     EXPECT_TRUE(h) << h.fallo().texto;
     return h ? *h : std::string();
   };
@@ -193,18 +230,18 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
   fs::rename(t / "fotos/a.png", t / "fotos/b.png");
   EXPECT_NE(De(respuestas, "fotos", "b.png"), carpeta);
   // What cannot be read is the row's failure, with its path.
-  Resultado<std::string> falta = HuellaFila(respuestas, t / "fuentes", t / "nada.png", cache);
+  Resultado<std::string> falta = HuellaFila(Pedir(respuestas, "nada.png"), cache);
   ASSERT_FALSE(falta);
   EXPECT_EQ(falta.fallo().texto, "open " + (t / "nada.png") + ": no such file or directory");
   fs::remove(t / "fuentes/Sketch.ttf");
-  Resultado<std::string> sinFuente = HuellaFila(respuestas, t / "fuentes", t / "foto.png", cache);
+  Resultado<std::string> sinFuente = HuellaFila(Pedir(respuestas, "foto.png"), cache);
   ASSERT_FALSE(sinFuente);
   EXPECT_EQ(sinFuente.fallo().texto, "open " + (t / "fuentes/Sketch.ttf") + ": no such file or directory");
 }
 
 TEST(Huella, LaMismaQueDabanLasVersionesAnteriores) {
   // The digests earlier versions recorded for these inputs: a cover they
-  // made is still skipped.
+  // made, and its PDF, are still skipped.
   CarpetaTemporal t;
   fs::create_directories(t / "f");
   EscribirFichero(t / "f/Roboto.ttf", std::string("roboto"));
@@ -215,12 +252,49 @@ TEST(Huella, LaMismaQueDabanLasVersionesAnteriores) {
   EscribirFichero(t / "fotos/a.png", std::string("a"));
   HuellasFicheros cache;
   const Respuestas r = {"T", "S", "A", "E", "N"};
-  Resultado<std::string> fichero = HuellaFila(r, t / "f", t / "foto.png", cache);
+  // The cover's name is what the digest is kept under, not part of it.
+  Resultado<std::string> fichero = HuellaFila(Pedido{r, t / "foto.png", "libro.png", t / "f"}, cache);
   // A folder of one picture: that entry drawn.
-  Resultado<std::string> carpeta = HuellaFila(r, t / "f", t / "fotos", cache, "a.png");
+  Resultado<std::string> carpeta = HuellaFila(Pedido{r, t / "fotos", "", t / "f"}, cache, "a.png");
   ASSERT_TRUE(fichero && carpeta);
-  EXPECT_EQ(*fichero, "838a44db04323d51597df466e161db739c2ee6a7cf99c1b4f316bb1cc158e435");
+  constexpr const char* kFichero = "838a44db04323d51597df466e161db739c2ee6a7cf99c1b4f316bb1cc158e435";
+  EXPECT_EQ(*fichero, kFichero);
   EXPECT_EQ(*carpeta, "44d7a3c40d970abdceaa904eee6e57d6d28966bf268010436105260cac3fcdee");
+  // With the PDF: in RGB, and with a profile alone (its bytes' digest).
+  EXPECT_EQ(HuellaConImprenta(kFichero, ""), "4ff69a859a63bec5a49838ecac2fca023493bd5fee858109c06edb8cdf0def41");
+  EXPECT_EQ(HuellaConImprenta(kFichero, HuellaDeBytes("perfil")),
+            "8be014c2d31ccb7df884c258240723c6e0a5d356b72c098a7722ebf1514e773c");
+}
+
+TEST(Huella, UnaColumnaDeValorCuentaSoloSiNoEstaVacia) {
+  // A column of a kind of its own (EnHuella::valor) counts by its name and
+  // text; left empty, the row keeps the digest it had without it. Here the
+  // cover's name stands for such a column.
+  CarpetaTemporal t;
+  PonerFuentes(t.ruta());
+  EscribirFichero(t / "foto.png", std::string("imagen"));
+  std::array<ColumnaCatalogo, kColumnas.size()> conValor = kColumnas;
+  for (ColumnaCatalogo& c : conValor)
+    if (c.huella == EnHuella::nombre) c.huella = EnHuella::valor;
+  Pedido p{{"T", "S", "A", "E", "N"}, t / "foto.png", "", t / "fuentes"};
+  HuellasFicheros cache;
+  const auto De = [&](std::span<const ColumnaCatalogo> columnas) {
+    Resultado<std::string> h = HuellaFila(p, cache, "", nullptr, columnas);
+    EXPECT_TRUE(h) << h.fallo().texto;
+    return h ? *h : std::string();
+  };
+  const std::string base = De(kColumnas);
+  EXPECT_EQ(De(conValor), base);
+  p.salida = "libro";
+  EXPECT_EQ(De(kColumnas), base);
+  const std::string libro = De(conValor);
+  EXPECT_NE(libro, base);
+  p.salida = "otro";
+  EXPECT_NE(De(conValor), libro);
+  // Not the same as that text carried over into an answer.
+  p.salida = "";
+  p.respuestas.color = "Nlibro";
+  EXPECT_NE(De(conValor), libro);
 }
 
 TEST(Hoja, NombresDeLasHojas) {

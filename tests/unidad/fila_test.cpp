@@ -53,10 +53,10 @@ TEST_P(Entregas, LaFilaRecibeLoQueSeLeyoONada) {
   EscribirFichero(foto, std::string("los bytes leídos"));
 
   Encargo e;
-  e.respuestas = {"T", "S", "A", "E", "N"};
+  e.pedido = {{"T", "S", "A", "E", "N"}, foto, "fila.png", t / "fuentes"};
   std::vector<Leido> leidos;
   HuellasFicheros cache;
-  ASSERT_TRUE(HuellaFila(e.respuestas, t / "fuentes", foto, cache, "", &leidos));
+  ASSERT_TRUE(HuellaFila(e.pedido, cache, "", &leidos));
   ASSERT_EQ(leidos.size(), 4u);
   for (size_t i = 0; i < leidos.size(); ++i)
     e.entregas.push_back({leidos[i], i < 3 ? "fuentes/" + std::string(kFuentes[i]) : std::string("imagen.png")});

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <expat.h>
 #include <lcms2.h>
+#include <set>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -24,6 +25,7 @@
 #include "imprenta/flujo.h"
 #include "imprenta/geometria.h"
 #include "imprenta/metadatos.h"
+#include "imprenta/opciones_pdf.h"
 #include "lienzo/png_escritor.h"
 #include "lienzo/png_taller.h"
 
@@ -417,6 +419,47 @@ TEST(Metadatos, XmpConElTituloEscapado) {
   m.pdfx = true;
   EXPECT_NE(PaqueteXmp(m).find("<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>"), std::string::npos);
   EXPECT_EQ(x.rfind("<?xpacket end=\"w\"?>"), x.size() - 19);
+}
+
+TEST(OpcionesPdf, LaHuellaDeLasDeSiempreNoCambiaYCadaOpcionCuenta) {
+  const std::string hex(64, 'a');
+  const auto Con = [](std::optional<std::string> perfil, std::optional<Intento> intento, bool marcas) {
+    return OpcionesPdf{std::move(perfil), intento, marcas};
+  };
+  // What earlier runs recorded for the PDF in RGB and with a profile.
+  EXPECT_EQ(HuellaOpcionesPdf({}, hex), "");
+  EXPECT_EQ(HuellaOpcionesPdf(Con("p.icc", std::nullopt, false), hex), hex);
+  EXPECT_EQ(HuellaOpcionesPdf(Con("p.icc", Intento::relativo, false), hex), hex);
+  // Every other set of options, a text of its own.
+  std::set<std::string> vistas = {"", hex};
+  for (const Intento i : {Intento::perceptual, Intento::saturacion, Intento::absoluto})
+    for (const bool marcas : {false, true}) EXPECT_TRUE(vistas.insert(HuellaOpcionesPdf(Con("p.icc", i, marcas), hex)).second);
+  EXPECT_TRUE(vistas.insert(HuellaOpcionesPdf(Con("p.icc", std::nullopt, true), hex)).second);
+  EXPECT_TRUE(vistas.insert(HuellaOpcionesPdf(Con(std::nullopt, std::nullopt, true), hex)).second);
+  EXPECT_TRUE(vistas.insert(HuellaOpcionesPdf(Con("p.icc", std::nullopt, false), std::string(64, 'b'))).second);
+}
+
+TEST(OpcionesPdf, SeTomanSeCompruebanYSePasan) {
+  OpcionesPdf o;
+  EXPECT_EQ(ArgumentosPdf(o, "perfil.icc"), std::vector<std::string>{});
+  EXPECT_EQ(PrimeraOpcionPdf(o), std::nullopt);
+  ASSERT_FALSE(TomarOpcionPdf("marcas", "", o));
+  EXPECT_EQ(PrimeraOpcionPdf(o), "--marcas");
+  ASSERT_FALSE(TomarOpcionPdf("intento", "saturacion", o));
+  EXPECT_EQ(PrimeraOpcionPdf(o), "--intento");
+  const std::optional<Fallo> sinPerfil = ComprobarOpcionesPdf(o);
+  ASSERT_TRUE(sinPerfil);
+  EXPECT_EQ(sinPerfil->texto, "--intento es para la conversión a CMYK: hace falta --perfil");
+  ASSERT_FALSE(TomarOpcionPdf("perfil", "otro.icc", o));
+  EXPECT_FALSE(ComprobarOpcionesPdf(o));
+  EXPECT_EQ(ArgumentosPdf(o, "perfil.icc"),
+            (std::vector<std::string>{"--perfil", "perfil.icc", "--intento", "saturacion", "--marcas"}));
+  const std::optional<Fallo> mal = TomarOpcionPdf("intento", "relativa", o);
+  ASSERT_TRUE(mal);
+  EXPECT_EQ(mal->texto, "intento desconocido: relativa");
+  // Each intent's word reads back as that intent.
+  for (const Intento i : {Intento::perceptual, Intento::relativo, Intento::saturacion, Intento::absoluto})
+    EXPECT_EQ(IntentoDeNombre(NombreDeIntento(i)), i);
 }
 
 }  // namespace
