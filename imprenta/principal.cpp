@@ -18,6 +18,7 @@
 
 #include "base/fichero.h"
 #include "imprenta/color.h"
+#include "imprenta/cubierta.h"
 #include "imprenta/geometria.h"
 #include "imprenta/pdf.h"
 #include "imprenta/sangrado.h"
@@ -32,10 +33,14 @@ constexpr std::string_view kLineaFinalPdf = "Se ha generado 'brenilla.pdf";
 constexpr int kEstadoMalUso = 64;
 
 constexpr const char* kUso =
-    "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n";
+    "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n"
+    "     brenilla-imprenta --cubierta (--paginas N (--papel PAPEL | --grosor MICRAS) | --lomo MM) [--isbn ISBN]\n"
+    "                       [--lomo-ascendente] [--perfil ...] [--marcas] < respuestas.txt\n";
 
 constexpr const char* kAyuda =
     "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n"
+    "     brenilla-imprenta --cubierta (--paginas N (--papel PAPEL | --grosor MICRAS) | --lomo MM) [--isbn ISBN]\n"
+    "                       [--lomo-ascendente] [--perfil ...] [--marcas] < respuestas.txt\n"
     "\n"
     "Hace la portada que haría brenilla con las cinco respuestas de la entrada estándar (título,\n"
     "subtítulo, autor, editorial, color) como un PDF para la imprenta, brenilla.pdf: A4 con 3 mm\n"
@@ -45,11 +50,24 @@ constexpr const char* kAyuda =
     "                     sin él, la página va en RGB con el perfil sRGB\n"
     "  --intento INTENTO  perceptual, relativo (el de omisión, con compensación del punto negro),\n"
     "                     saturacion o absoluto\n"
-    "  --marcas           marcas de corte fuera del sangrado\n"
+    "  --marcas           marcas de corte fuera del sangrado (y de plegado en la cubierta)\n"
+    "\n"
+    "  --cubierta         en su lugar, la cubierta entera para la imprenta, brenilla-cubierta.pdf:\n"
+    "                     contracubierta | lomo | portada, con el texto de contracubierta.txt\n"
+    "                     (UTF-8; párrafos separados por una línea en blanco; puede estar vacío)\n"
+    "  --paginas N        las páginas del libro (de 1 a 2000), con el papel o el grosor:\n"
+    "  --papel PAPEL      blanco (0,0572 mm la página) o crema (0,0635 mm)\n"
+    "  --grosor MICRAS    el grosor de una hoja (dos páginas)\n"
+    "  --lomo MM          el ancho del lomo que da la imprenta (manda sobre el calculado)\n"
+    "  --isbn ISBN        el código de barras (ISBN-13, o ISBN-10, que se pasa a 13); sin él,\n"
+    "                     el recuadro del código queda en blanco\n"
+    "  --lomo-ascendente  el texto del lomo de abajo arriba (sin ella, de arriba abajo)\n"
+    "\n"
     "  --help             esta ayuda\n"
     "  --version          la versión\n"
     "\n"
-    "Estado: 0 hecho, 1 una imagen, una fuente, el perfil o el PDF no se pudo leer o escribir,\n"
+    "Estado: 0 hecho, 1 una imagen, una fuente, el perfil o el PDF no se pudo leer o escribir (o, para\n"
+    "la cubierta, el ISBN, las páginas o contracubierta.txt no valen),\n"
     "64 mal uso. Más en brenilla-imprenta(1).\n";
 
 void Decir(int fd, std::string_view texto) {
@@ -68,6 +86,7 @@ struct Opciones {
   std::optional<std::string> perfil;
   std::optional<Intento> intento;
   bool marcas = false;
+  OpcionesCubierta cubierta;
 };
 
 // The options; a status to end with at once (help, version, bad usage).
@@ -75,11 +94,19 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
   static const option largas[] = {
       {"perfil", required_argument, nullptr, 'p'}, {"intento", required_argument, nullptr, 'i'},
       {"marcas", no_argument, nullptr, 'm'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+      {"version", no_argument, nullptr, 'V'},      {"cubierta", no_argument, nullptr, kOpcionCubierta},
+      {"paginas", required_argument, nullptr, kOpcionPaginas}, {"papel", required_argument, nullptr, kOpcionPapel},
+      {"grosor", required_argument, nullptr, kOpcionGrosor},   {"lomo", required_argument, nullptr, kOpcionLomo},
+      {"isbn", required_argument, nullptr, kOpcionIsbn}, {"lomo-ascendente", no_argument, nullptr, kOpcionLomoAscendente},
+      {nullptr, 0, nullptr, 0},
   };
   Opciones op;
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, ":p:i:mhV", largas, nullptr)) != -1;) {
+    if (c >= kOpcionCubierta) {
+      if (std::optional<std::string> e = op.cubierta.Tomar(c, optarg)) return MalUso(*e);
+      continue;
+    }
     switch (c) {
       case 'p': op.perfil = optarg; break;
       case 'i':
@@ -95,6 +122,7 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
   }
   if (optind < argc) return MalUso(std::string("sobra un argumento: ") + argv[optind]);
   if (op.intento && !op.perfil) return MalUso("--intento es para la conversión a CMYK: hace falta --perfil");
+  if (std::optional<std::string> e = op.cubierta.Comprobar()) return MalUso(*e);
   return op;
 }
 
@@ -110,6 +138,7 @@ int Correr(const Opciones& op) {
     }
     cmyk.emplace(std::move(*p), op.intento.value_or(Intento::relativo));
   }
+  if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.marcas);
   Composicion c;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
