@@ -1,11 +1,12 @@
 // The wrap's inputs: the ISBN as typed, checked and made an EAN-13; the
 // spine's width from the page count and the paper, a leaf's thickness or
-// the printer's figure.
+// the printer's figure; the back text's paragraphs.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "imprenta/cubierta.h"
 #include "imprenta/isbn.h"
 #include "imprenta/lomo.h"
 
@@ -141,6 +142,44 @@ TEST(Lomo, AnchoAvisosYFallos) {
       EXPECT_EQ(r->avisos[0], c.salida);
     }
   }
+}
+
+struct CasoContra {
+  std::string bytes;
+  std::vector<std::string> parrafos;
+  const char* fallo;  // nullptr: read
+};
+
+TEST(Contracubierta, ParrafosYFallos) {
+  const std::string ruta = "./contracubierta.txt";
+  const CasoContra casos[] = {
+      {"", {}, nullptr},
+      {"\n  \n\t\n", {}, nullptr},
+      {"Uno.", {"Uno."}, nullptr},
+      // A single line feed inside a paragraph is a space; blank lines split them.
+      {"Una línea\ny otra.\n\nSegundo\n", {"Una línea y otra.", "Segundo"}, nullptr},
+      {"\n\n  Con blancos   \n   al principio \n \n\n\nY más  ", {"Con blancos al principio", "Y más"}, nullptr},
+      // The byte-order mark and the carriage returns of CR LF go; a line of
+      // no-break spaces alone is blank.
+      {"\xEF\xBB\xBFPrimero\r\nsigue\r\n\xC2\xA0\r\nFin\r\n", {"Primero sigue", "Fin"}, nullptr},
+      {"Uno\n\xE2\x80\x83\nDos", {"Uno", "Dos"}, nullptr},
+      {"bien\nbien\n\xC3\x28mal\n", {}, "./contracubierta.txt: no es texto UTF-8 (línea 3)"},
+      {"\xFF", {}, "./contracubierta.txt: no es texto UTF-8 (línea 1)"},
+      {"\xED\xA0\x80", {}, "./contracubierta.txt: no es texto UTF-8 (línea 1)"},
+      {std::string(65537, 'a'), {}, "./contracubierta.txt: demasiado largo para la contracubierta: 65537 bytes (a lo sumo 65536)"},
+  };
+  for (const CasoContra& c : casos) {
+    SCOPED_TRACE(c.bytes.substr(0, 40));
+    Resultado<std::vector<std::string>> r = ParrafosContracubierta(c.bytes, ruta);
+    if (c.fallo) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.fallo().texto, c.fallo);
+    } else {
+      ASSERT_TRUE(r) << r.fallo().texto;
+      EXPECT_EQ(*r, c.parrafos);
+    }
+  }
+  EXPECT_TRUE(ParrafosContracubierta(std::string(65536, 'a'), ruta));
 }
 
 }  // namespace
