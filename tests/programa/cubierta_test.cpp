@@ -21,7 +21,6 @@ namespace {
 
 const std::string kCierreCubierta = "Se ha generado 'brenilla-cubierta.pdf\n";
 constexpr double kPt = 72.0 / 25.4;      // points a millimetre
-constexpr double kPxPt = 300.0 / 72.0;   // device pixels a point at 300 ppp
 constexpr int kTrasera = 37;             // the back raster's bleed on its outer side
 
 struct Orden {
