@@ -330,6 +330,67 @@ TEST(Cubierta, ElLomoYSuTexto) {
   EXPECT_GT(distintos(sube, a, a + w, 36, 36 + 3508), 2000);
 }
 
+// ---------------------------------------------------------------- read back by OCR
+
+// A part of a picture, turned a quarter round (`giro` 1: clockwise, -1:
+// counterclockwise, 0: as it stands), as an RGB PNG for tesseract.
+std::vector<uint8_t> Recorte(const PngLeido& p, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, int giro) {
+  const uint32_t W = giro ? h : w, H = giro ? w : h;
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(W) * H * 3);
+  for (uint32_t y = 0; y < H; ++y)
+    for (uint32_t x = 0; x < W; ++x) {
+      // (x, y) of the turned picture from (u, v) of the part.
+      const uint32_t u = giro == 0 ? x : giro == 1 ? y : w - 1 - y;
+      const uint32_t v = giro == 0 ? y : giro == 1 ? h - 1 - x : x;
+      const Color c = p.En(x0 + u, y0 + v);
+      rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+  return HacerPng(W, H, rgb, false);
+}
+
+// `s` with every run of white space one blank, none at the ends.
+std::string Junto(const std::string& s) {
+  std::istringstream in(s);
+  std::string t, w;
+  while (in >> w) t += (t.empty() ? "" : " ") + w;
+  return t;
+}
+
+// The back text and the spine read back by tesseract's Spanish model: the
+// back as its paragraphs, the spine (turned to be read) as the title and the
+// author, reading down the spine, or up it with --lomo-ascendente.
+TEST(Cubierta, ElTextoSeLeePorOcr) {
+  REQUIERE("pdfimages");
+  REQUIERE("tesseract");
+  const std::string contra =
+      "En un pueblo de montaña donde los relojes nunca se paran, la última familia de relojeros guarda un secreto.\n"
+      "\n"
+      "Cuando el mayor de los hermanos desaparece una noche de nieve,\nsu hermana aprenderá el oficio.\n";
+  for (bool ascendente : {false, true}) {
+    SCOPED_TRACE(ascendente ? "ascendente" : "descendente");
+    Taller t;
+    EscribirFichero(t / "contracubierta.txt", contra);
+    std::vector<std::string> args = {"--cubierta", "--lomo", "18"};
+    if (ascendente) args.push_back("--lomo-ascendente");
+    const Ejecucion e = t.Imprenta(args);
+    ASSERT_EQ(e.estado, 0) << e.errores;
+    const PngLeido atras = t.Imagen(1);
+    ASSERT_TRUE(atras.valido);
+    if (!ascendente) {
+      EscribirFichero(t / "atras.png", Recorte(atras, kTrasera, 36 + 1120, 2480, 3073 - 1120, 0));
+      const Orden o = Correr("tesseract " + Comillas(t / "atras.png") + " - -l spa", false);
+      ASSERT_EQ(o.estado, 0);
+      EXPECT_EQ(Junto(o.texto), Junto(contra));
+    }
+    const uint32_t w = static_cast<uint32_t>(PixelesLomo(18));
+    EscribirFichero(t / "lomo.png", Recorte(atras, kTrasera + 2480, 0, w, 3580, ascendente ? 1 : -1));
+    const Orden o = Correr("tesseract " + Comillas(t / "lomo.png") + " - -l spa --psm 7", false);
+    ASSERT_EQ(o.estado, 0);
+    EXPECT_EQ(Junto(o.texto), "El faro de las horas Marta Ortega");
+  }
+}
+
 // ---------------------------------------------------------------- bad input
 
 struct CasoMalo {
