@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include <libdeflate.h>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zint.h>
 
@@ -467,15 +469,25 @@ Resultado<std::vector<std::string>> ParrafosContracubierta(std::string_view byte
 }
 
 Resultado<std::vector<std::string>> LeerContracubierta() {
-  Resultado<std::vector<uint8_t>> b = LeerFichero(kFicheroContracubierta, nullptr, kMaximoContracubierta);
-  if (!b) {
-    if (b.fallo().texto == std::string("read ") + kFicheroContracubierta + ": file too large")
-      return Fallo{std::string(kFicheroContracubierta) + ": demasiado largo para la contracubierta: más de " +
-                   std::to_string(kMaximoContracubierta) + " bytes"};
-    return b.fallo();
+  // Never waiting in open for a FIFO's writer: opened without blocking and
+  // refused by its type, as the profile is (a folder fails as it reads).
+  const std::string ruta = kFicheroContracubierta;
+  Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (d.fd < 0 && errno == ENXIO) return Fallo{ruta + ": es un socket, no un fichero"};
+  if (d.fd < 0) return FalloSistema("open", ruta, errno);
+  struct stat st;
+  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", ruta, errno);
+  if (S_ISFIFO(st.st_mode)) return Fallo{ruta + ": es una FIFO, no un fichero"};
+  if (S_ISSOCK(st.st_mode)) return Fallo{ruta + ": es un socket, no un fichero"};
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Fallo{ruta + ": es un dispositivo, no un fichero"};
+  std::vector<uint8_t> bytes;
+  if (Resultado<void> r = LeerResto(d.fd, ruta, bytes, false, kMaximoContracubierta); !r) {
+    if (r.fallo().texto == "read " + ruta + ": file too large")
+      return Fallo{ruta + ": demasiado largo para la contracubierta: más de " + std::to_string(kMaximoContracubierta) +
+                   " bytes"};
+    return r.fallo();
   }
-  return ParrafosContracubierta(std::string_view(reinterpret_cast<const char*>(b->data()), b->size()),
-                                kFicheroContracubierta);
+  return ParrafosContracubierta(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), ruta);
 }
 
 GeometriaCubierta GeometriaDeCubierta(const Lomo& lomo, bool marcas) {

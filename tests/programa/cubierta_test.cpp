@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -412,6 +413,12 @@ TEST_P(Malos, MensajeEstadoYLaCubiertaAnteriorEntera) {
   } else {
     std::remove((t / "contracubierta.txt").c_str());
   }
+  if (std::string(c.nombre) == "Fifo") {
+    ASSERT_EQ(mkfifo((t / "contracubierta.txt").c_str(), 0600), 0);
+  }
+  if (std::string(c.nombre) == "Carpeta") {
+    ASSERT_EQ(mkdir((t / "contracubierta.txt").c_str(), 0700), 0);
+  }
   if (std::string(c.nombre) == "UnMegaDeTexto") EscribirFichero(t / "contracubierta.txt", std::string(1 << 20, 'a'));
   if (std::string(c.nombre) == "NoCabe") {
     std::string largo;
@@ -459,6 +466,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "open ./contracubierta.txt: no such file or directory"},
         CasoMalo{"ContracubiertaNoUtf8", {"--cubierta", "--lomo", "10"}, "Bien.\n\nMal \xE9l.\n", 1,
                  "./contracubierta.txt: no es texto UTF-8 (línea 3)"},
+        CasoMalo{"Fifo", {"--cubierta", "--lomo", "10"}, nullptr, 1, "./contracubierta.txt: es una FIFO, no un fichero"},
+        CasoMalo{"Carpeta", {"--cubierta", "--lomo", "10"}, nullptr, 1, "read ./contracubierta.txt: is a directory"},
         CasoMalo{"UnMegaDeTexto", {"--cubierta", "--lomo", "10"}, "", 1,
                  "./contracubierta.txt: demasiado largo para la contracubierta: más de 65536 bytes"},
         CasoMalo{"NoCabe", {"--cubierta", "--lomo", "10"}, "", 1,
