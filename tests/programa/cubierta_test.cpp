@@ -214,6 +214,38 @@ TEST(Cubierta, GhostscriptMuestraLaPortadaEnElFrente) {
   }
 }
 
+// With --marcas the fold marks stand above and below the trim at the
+// spine's two edges, outside the bleed, and nowhere between them.
+TEST(Cubierta, MarcasDePlegadoEnLosBordesDelLomo) {
+  REQUIERE("gs");
+  Taller t;
+  const Ejecucion e = t.Imprenta({"--cubierta", "--lomo", "17", "--marcas"});
+  ASSERT_EQ(e.estado, 0) << e.errores;
+  const std::string png = t.Rendir("pnggray", "marcas.png");
+  const PngLeido g = LeerPngFichero(png);
+  ASSERT_TRUE(g.valido) << g.error;
+  const double px = 300 / 25.4;
+  // Dark pixels of column x between millimetres a and b from the top (or
+  // the foot).
+  auto tinta = [&](double xmm, double a, double b, bool pie) {
+    int n = 0;
+    const int x = static_cast<int>(std::lround(xmm * px));
+    for (int dx = -2; dx <= 2; ++dx)
+      for (int y = static_cast<int>(a * px); y < static_cast<int>(b * px); ++y) {
+        const uint32_t fila = pie ? g.alto - 1 - static_cast<uint32_t>(y) : static_cast<uint32_t>(y);
+        n += g.En(static_cast<uint32_t>(x + dx), fila).r < 128;
+      }
+    return n;
+  };
+  for (bool pie : {false, true}) {
+    SCOPED_TRACE(pie ? "below" : "above");
+    for (double x : {13.0 + 210, 13.0 + 210 + 17}) EXPECT_GT(tinta(x, 2, 7, pie), 30) << x;
+    // Off the spine's edges, and within the bleed, nothing.
+    EXPECT_EQ(tinta(13 + 210 + 8.5, 0.5, 9.5, pie), 0);
+    EXPECT_EQ(tinta(13 + 210, 8.5, 9.8, pie), 0);
+  }
+}
+
 // ---------------------------------------------------------------- the barcode
 
 // zbarimg reads the EAN-13 of the ISBN-13 from a 300 ppp rendering, whether
