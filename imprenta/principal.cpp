@@ -33,8 +33,9 @@ constexpr std::string_view kLineaFinalPdf = "Se ha generado 'brenilla.pdf";
 constexpr int kEstadoMalUso = 64;
 
 constexpr const char* kUso =
-    "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n"
-    "     brenilla-imprenta --cubierta (--paginas N (--papel PAPEL | --grosor MICRAS) | --lomo MM) [--isbn ISBN]\n"
+    "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n";
+constexpr const char* kUsoCubierta =
+    "uso: brenilla-imprenta --cubierta (--paginas N (--papel PAPEL | --grosor MICRAS) | --lomo MM) [--isbn ISBN]\n"
     "                       [--lomo-ascendente] [--perfil ...] [--marcas] < respuestas.txt\n";
 
 constexpr const char* kAyuda =
@@ -77,8 +78,8 @@ void Decir(int fd, std::string_view texto) {
   EscribirEntero(fd, linea);
 }
 
-int MalUso(const std::string& que) {
-  EscribirEntero(STDERR_FILENO, "brenilla-imprenta: " + que + "\n" + kUso);
+int MalUso(const std::string& que, const char* uso = kUso) {
+  EscribirEntero(STDERR_FILENO, "brenilla-imprenta: " + que + "\n" + uso);
   return kEstadoMalUso;
 }
 
@@ -104,7 +105,7 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, ":p:i:mhV", largas, nullptr)) != -1;) {
     if (c >= kOpcionCubierta) {
-      if (std::optional<std::string> e = op.cubierta.Tomar(c, optarg)) return MalUso(*e);
+      if (std::optional<std::string> e = op.cubierta.Tomar(c, optarg)) return MalUso(*e, kUsoCubierta);
       continue;
     }
     switch (c) {
@@ -122,7 +123,7 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
   }
   if (optind < argc) return MalUso(std::string("sobra un argumento: ") + argv[optind]);
   if (op.intento && !op.perfil) return MalUso("--intento es para la conversión a CMYK: hace falta --perfil");
-  if (std::optional<std::string> e = op.cubierta.Comprobar()) return MalUso(*e);
+  if (std::optional<std::string> e = op.cubierta.Comprobar()) return MalUso(*e, kUsoCubierta);
   return op;
 }
 

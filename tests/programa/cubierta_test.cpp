@@ -470,7 +470,7 @@ TEST_P(Malos, MensajeEstadoYLaCubiertaAnteriorEntera) {
     EXPECT_EQ(e.salida, "");
   }
   if (c.estado == 64) {
-    EXPECT_NE(e.errores.find("\nuso: brenilla-imprenta"), std::string::npos) << e.errores;
+    EXPECT_NE(e.errores.find("\nuso: brenilla-imprenta --cubierta"), std::string::npos) << e.errores;
   }
   const std::vector<uint8_t> queda = LeerBytes(t.Pdf());
   EXPECT_EQ(std::string(queda.begin(), queda.end()), antes);
