@@ -574,7 +574,17 @@ Resultado<FlujoImagen> HacerTrasera(const Respuestas& r, Color tema, const Pedid
     if (!l) return l.fallo();
     if (cmyk)
       if (Resultado<void> c = cmyk->Convertir(*l); !c) return c.fallo();
-    return ComprimirRaster(*l, cmyk ? 4 : 3, 0, kFicheroCubierta, true);
+    // The back's stream is small (flat colours and text): gathered as it
+    // comes, with no room held for the worst case.
+    FlujoImagen f;
+    f.colores = cmyk ? 4 : 3;
+    Resultado<size_t> n = VerterRaster(*l, f.colores, 0, kFicheroCubierta, true, kNivelPdf, [&](const uint8_t* q, size_t m) {
+      f.bytes.insert(f.bytes.end(), q, q + m);
+      return true;
+    });
+    if (!n) return n.fallo();
+    f.bytes.shrink_to_fit();
+    return f;
   } catch (const std::bad_alloc&) {
     return FalloSistema("write", kFicheroCubierta, ENOMEM);
   }
@@ -774,8 +784,15 @@ int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas
     return kEstadoFallo;
   }
   const Respuestas& r = *dialogo;
-  // The back first, compressed and freed before the front is painted.
+  // The back first, compressed and freed before the front is painted; the
+  // front's page, untouched so far, is given back meanwhile and had again.
+  const size_t bytesFrente = c.pagina.pixeles.bytes();
+  c.pagina.pixeles = Pixeles();
   Resultado<FlujoImagen> trasera = HacerTrasera(r, c.tema, p, cmyk);
+  if (trasera) {
+    c.pagina.pixeles = Pixeles(bytesFrente);
+    if (!c.pagina.pixeles.datos()) trasera = FalloSistema("write", kFicheroCubierta, ENOMEM);
+  }
   if (!trasera) {
     DecirError(trasera.fallo().texto);
     return kEstadoFallo;

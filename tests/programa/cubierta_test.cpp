@@ -424,6 +424,35 @@ TEST(Cubierta, ElTextoSeLeePorOcr) {
   }
 }
 
+// Under any address-space limit the run either writes the wrap whole or
+// says that memory ran out, status 1, the older wrap kept.
+TEST(Cubierta, BajoCualquierLimiteDeMemoriaUnaCubiertaOUnMensaje) {
+  if (ConSanitizadores()) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+  Taller t;
+  const std::string antes = "%PDF-1.6 una cubierta anterior\n";
+  int hechas = 0;
+  for (size_t mb = 24; mb <= 96; mb += 3) {
+    SCOPED_TRACE(mb);
+    EscribirFichero(t.Pdf(), antes);
+    OpcionesEjecucion op;
+    op.programa = BRENILLA_IMPRENTA_EXE;
+    op.argumentos = {"--cubierta", "--lomo", "14", "--isbn", "9780306406157"};
+    op.limiteMemoria = mb << 20;
+    const Ejecucion e = t.Correr(kRespuestas, op);
+    const std::vector<uint8_t> queda = LeerBytes(t.Pdf());
+    if (e.estado == 0) {
+      ++hechas;
+      EXPECT_TRUE(TerminaCon(e.salida, kCierreCubierta));
+      EXPECT_EQ(Correr("qpdf --check " + Comillas(t.Pdf())).estado, 0);
+      continue;
+    }
+    EXPECT_EQ(e.estado, 1) << e.errores;
+    EXPECT_NE(e.errores.find("cannot allocate"), std::string::npos) << e.errores;
+    EXPECT_EQ(std::string(queda.begin(), queda.end()), antes);
+  }
+  EXPECT_GT(hechas, 0);
+}
+
 // ---------------------------------------------------------------- bad input
 
 struct CasoMalo {
