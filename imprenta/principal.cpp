@@ -17,6 +17,7 @@
 #include "base/fichero.h"
 #include "base/linea_ordenes.h"
 #include "imprenta/color.h"
+#include "imprenta/cubierta.h"
 #include "imprenta/geometria.h"
 #include "imprenta/opciones_pdf.h"
 #include "imprenta/pdf.h"
@@ -32,9 +33,14 @@ constexpr std::string_view kLineaFinalPdf = "Se ha generado 'brenilla.pdf";
 
 constexpr const char* kUso =
     "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n";
+constexpr const char* kUsoCubierta =
+    "uso: brenilla-imprenta --cubierta (--paginas N (--papel PAPEL | --grosor MICRAS) | --lomo MM) [--isbn ISBN]\n"
+    "                       [--lomo-ascendente] [--perfil ...] [--marcas] < respuestas.txt\n";
 
 constexpr const char* kAyuda =
     "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n"
+    "     brenilla-imprenta --cubierta (--paginas N (--papel PAPEL | --grosor MICRAS) | --lomo MM) [--isbn ISBN]\n"
+    "                       [--lomo-ascendente] [--perfil ...] [--marcas] < respuestas.txt\n"
     "\n"
     "Hace la portada que haría brenilla con las cinco respuestas de la entrada estándar (título,\n"
     "subtítulo, autor, editorial, color) como un PDF para la imprenta, brenilla.pdf: A4 con 3 mm\n"
@@ -44,11 +50,24 @@ constexpr const char* kAyuda =
     "                     sin él, la página va en RGB con el perfil sRGB\n"
     "  --intento INTENTO  perceptual, relativo (el de omisión, con compensación del punto negro),\n"
     "                     saturacion o absoluto\n"
-    "  --marcas           marcas de corte fuera del sangrado\n"
+    "  --marcas           marcas de corte fuera del sangrado (y de plegado en la cubierta)\n"
+    "\n"
+    "  --cubierta         en su lugar, la cubierta entera para la imprenta, brenilla-cubierta.pdf:\n"
+    "                     contracubierta | lomo | portada, con el texto de contracubierta.txt\n"
+    "                     (UTF-8; párrafos separados por una línea en blanco; puede estar vacío)\n"
+    "  --paginas N        las páginas del libro (de 1 a 2000), con el papel o el grosor:\n"
+    "  --papel PAPEL      blanco (0,0572 mm la página) o crema (0,0635 mm)\n"
+    "  --grosor MICRAS    el grosor de una hoja (dos páginas)\n"
+    "  --lomo MM          el ancho del lomo que da la imprenta (manda sobre el calculado)\n"
+    "  --isbn ISBN        el código de barras (ISBN-13, o ISBN-10, que se pasa a 13); sin él,\n"
+    "                     el recuadro del código queda en blanco\n"
+    "  --lomo-ascendente  el texto del lomo de abajo arriba (sin ella, de arriba abajo)\n"
+    "\n"
     "  --help             esta ayuda\n"
     "  --version          la versión\n"
     "\n"
-    "Estado: 0 hecho, 1 una imagen, una fuente, el perfil o el PDF no se pudo leer o escribir,\n"
+    "Estado: 0 hecho, 1 una imagen, una fuente, el perfil o el PDF no se pudo leer o escribir (o, para\n"
+    "la cubierta, el ISBN, las páginas o contracubierta.txt no valen),\n"
     "64 mal uso. Más en brenilla-imprenta(1).\n";
 
 enum Clave : int { kPerfil, kIntento, kMarcas };
@@ -57,24 +76,47 @@ constexpr Opcion kOpciones[] = {
     {"perfil", true, kPerfil},
     {"intento", true, kIntento},
     {"marcas", false, kMarcas},
+    {"cubierta", false, kOpcionCubierta},
+    {"paginas", true, kOpcionPaginas},
+    {"papel", true, kOpcionPapel},
+    {"grosor", true, kOpcionGrosor},
+    {"lomo", true, kOpcionLomo},
+    {"isbn", true, kOpcionIsbn},
+    {"lomo-ascendente", false, kOpcionLomoAscendente},
     {"help", false, kOpcionAyuda},
     {"version", false, kOpcionVersion},
 };
 
 constexpr Programa kImprenta{"brenilla-imprenta", kUso, kOpciones, 0, kEstadoFallo};
+// The same program, for a bad use of the wrap's options: the wrap's usage.
+constexpr Programa kImprentaCubierta{"brenilla-imprenta", kUsoCubierta, kOpciones, 0, kEstadoFallo};
 
-using Opciones = OpcionesPdf;
+struct Opciones {
+  OpcionesPdf pdf;
+  OpcionesCubierta cubierta;
+  bool usoCubierta = false;  // the bad use said is the wrap's
+};
 
 // The options, or the help, the version or a bad use asked for.
 LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
   LineaLeida<Opciones> l = LeerOrdenes<Opciones>(
       kImprenta, argc, argv, [](int clave, const std::string& valor, Opciones& op) -> std::optional<std::string> {
+        if (clave >= kOpcionCubierta) {
+          std::optional<std::string> e = op.cubierta.Tomar(clave, valor.c_str());
+          if (e) op.usoCubierta = true;
+          return e;
+        }
         const char* nombre = clave == kPerfil ? "perfil" : clave == kIntento ? "intento" : "marcas";
-        if (std::optional<Fallo> f = TomarOpcionPdf(nombre, valor, op)) return f->texto;
+        if (std::optional<Fallo> f = TomarOpcionPdf(nombre, valor, op.pdf)) return f->texto;
         return std::nullopt;
       });
   if (!l.fallo)
-    if (std::optional<Fallo> f = ComprobarOpcionesPdf(l.opciones)) l.fallo = std::move(*f);
+    if (std::optional<Fallo> f = ComprobarOpcionesPdf(l.opciones.pdf)) l.fallo = std::move(*f);
+  if (!l.fallo)
+    if (std::optional<std::string> e = l.opciones.cubierta.Comprobar()) {
+      l.fallo = Fallo{std::move(*e)};
+      l.opciones.usoCubierta = true;
+    }
   return l;
 }
 
@@ -82,14 +124,15 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
 int Correr(const Opciones& op) {
   // The profile first: a wrong one stops the run before any question.
   std::optional<ConversionCmyk> cmyk;
-  if (op.perfil) {
-    Resultado<PerfilCmyk> p = LeerPerfilCmyk(*op.perfil);
+  if (op.pdf.perfil) {
+    Resultado<PerfilCmyk> p = LeerPerfilCmyk(*op.pdf.perfil);
     if (!p) {
       EscribirLinea(STDERR_FILENO, p.fallo().texto);
       return kEstadoFallo;
     }
-    cmyk.emplace(std::move(*p), op.intento.value_or(Intento::relativo));
+    cmyk.emplace(std::move(*p), op.pdf.intento.value_or(Intento::relativo));
   }
+  if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas);
   Composicion c;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
@@ -101,7 +144,7 @@ int Correr(const Opciones& op) {
   ImagenEnCurso imagen;
   Resultado<bool> pintada = PintarPaginaImprenta(c, r, imagen);
   if (pintada && *pintada) {
-    const DocumentoPdf doc{r.titulo, cmyk ? &*cmyk : nullptr, op.marcas, std::time(nullptr)};
+    const DocumentoPdf doc{r.titulo, cmyk ? &*cmyk : nullptr, op.pdf.marcas, std::time(nullptr)};
     if (Resultado<void> g = GuardarPdf(kFicheroPdf, c.pagina, doc, 0, [&] { return imagen.Esperar(); }); !g)
       pintada = g.fallo();
   }
@@ -124,7 +167,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   const LineaLeida<Opciones> op = LeerOpciones(argc, argv);
-  if (std::optional<int> fin = Atender(kImprenta, op, [] { return std::string(kAyuda); })) return *fin;
+  if (std::optional<int> fin = Atender(op.opciones.usoCubierta ? kImprentaCubierta : kImprenta, op,
+                                       [] { return std::string(kAyuda); }))
+    return *fin;
   try {
     return Correr(op.opciones);
   } catch (const std::bad_alloc&) {

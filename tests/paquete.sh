@@ -21,7 +21,7 @@ grep -q ' ./usr/bin/brenilla-imprenta$' <<<"$contenido"
 grep -q ' ./usr/share/man/man1/brenilla-imprenta.1' <<<"$contenido"
 [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || { echo "Version is not $version" >&2; exit 1; }
 depende="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libstdc++6 zlib1g libdeflate0 libpng16-16 libjpeg62-turbo libfreetype6 libcsv3 libnettle8 libunistring liblcms2-2; do
+for lib in libc6 libstdc++6 zlib1g libdeflate0 libpng16-16 libjpeg62-turbo libfreetype6 libcsv3 libnettle8 libunistring liblcms2-2 libzint; do
   grep -q "$lib" <<<"$depende" || { echo "Depends lacks $lib: $depende" >&2; exit 1; }
 done
 # The press PDF is the program's own writing: no PDF library, none of what it
