@@ -76,7 +76,7 @@ void AvisoContrasteBajo(const PeorEntrada& p, size_t medidas, bool carpeta, Hall
                               : p.bajoEn == medidas ? " en las " + std::to_string(medidas) + " entradas medidas"
                                                     : " en " + std::to_string(p.bajoEn) + " de las " +
                                                           std::to_string(medidas) + " entradas medidas";
-  Hallazgo& f = h.Anadir(t.contrasteBajo, std::string(t.nombre) + " se lee mal sobre " + fondoDe + ": contraste " +
+  Hallazgo& f = h.Anadir(*t.contrasteBajo, std::string(t.nombre) + " se lee mal sobre " + fondoDe + ": contraste " +
                                               Decimal(r) + ":1 en su línea " + std::to_string(lt.n) +
                                               " (el 10 % peor de sus píxeles), por debajo de " + Decimal(t.minimo) +
                                               ":1" + cuantas + "; " + consejo);
