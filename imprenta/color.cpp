@@ -26,8 +26,6 @@ std::string Firma(uint32_t s) {
   return t;
 }
 
-Fallo FalloIcc(const std::string& ruta, const std::string& que) { return Fallo{"icc " + ruta + ": " + que}; }
-
 // Rows [0, alto) shared out in groups of rows, taken in turn by every thread.
 constexpr int kFilasTrozo = 16;
 // Equal pixels in a row from which they are converted once.
@@ -123,6 +121,13 @@ cmsHTRANSFORM HacerTransformacion(const ContextoLcms& c, const PerfilCmyk& perfi
 
 }  // namespace
 
+Fallo FalloIcc(const std::string& ruta, std::string_view que, std::string_view razon) {
+  std::string texto = "icc " + ruta + ": ";
+  texto.append(que);
+  if (!razon.empty()) texto.append(": ").append(razon);
+  return Fallo{std::move(texto)};
+}
+
 std::optional<Intento> IntentoDeNombre(std::string_view nombre) {
   if (nombre == "perceptual") return Intento::perceptual;
   if (nombre == "relativo") return Intento::relativo;
@@ -166,7 +171,7 @@ Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std:
                ? nullptr
                : cmsOpenProfileFromMemTHR(c.get(), bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
   if (!p && c.SinMemoria()) return FalloSistema("read", ruta, ENOMEM);
-  if (!p) return FalloIcc(ruta, "not an ICC profile");
+  if (!p) return FalloIcc(ruta, "not an ICC profile", c.Razon());
   const uint32_t clase = cmsGetDeviceClass(p.get()), espacio = cmsGetColorSpace(p.get());
   if (clase != cmsSigOutputClass || espacio != cmsSigCmykData)
     return FalloIcc(ruta, "not a CMYK output profile (class '" + Firma(clase) + "', colour space '" + Firma(espacio) + "')");
@@ -211,7 +216,7 @@ ConversionCmyk::~ConversionCmyk() { e_->Esperar(); }
 Resultado<void> ConversionCmyk::Convertir(Lienzo& lienzo, int hilos) {
   e_->Esperar();
   if (!e_->t && e_->contexto.SinMemoria()) return FalloIcc(perfil_.ruta, "cannot allocate memory");
-  if (!e_->t) return FalloIcc(perfil_.ruta, "no transform from sRGB to this profile");
+  if (!e_->t) return FalloIcc(perfil_.ruta, "no transform from sRGB to this profile", e_->contexto.Razon());
   Conversion c{&lienzo, e_->t.get()};
   if (hilos <= 0) hilos = CpusDisponibles();
   hilos = std::clamp(hilos, 1, 16);

@@ -72,6 +72,11 @@ void AbrirMutex(cmsContext, void* m) {
   if (m) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(m));
 }
 
+// LittleCMS's error handler, set on each context of the program's own.
+void Anotar(cmsContext id, cmsUInt32Number, const char* texto) {
+  if (ContextoLcms* c = De(id)) c->AnotarRazon(texto);
+}
+
 }  // namespace
 
 ContextoLcms::ContextoLcms(size_t reserva) {
@@ -84,11 +89,22 @@ ContextoLcms::ContextoLcms(size_t reserva) {
   reserva_ = static_cast<unsigned char*>(r);
   tamanoReserva_ = reserva;
   ctx_ = cmsCreateContext(&memoria, this);
+  if (ctx_) cmsSetLogErrorHandlerTHR(ctx_, Anotar);
 }
 
 ContextoLcms::~ContextoLcms() {
   if (ctx_) cmsDeleteContext(ctx_);
   if (reserva_) ::munmap(reserva_, tamanoReserva_);
+}
+
+void ContextoLcms::AnotarRazon(const char* texto) {
+  if (razon_[0] != '\0' || !texto) return;
+  size_t n = 0;
+  for (; n < kLargoRazon && texto[n] != '\0'; ++n) {
+    const auto b = static_cast<unsigned char>(texto[n]);
+    razon_[n] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
+  }
+  razon_[n] = '\0';
 }
 
 void* ContextoLcms::DeReserva(size_t n) {
