@@ -19,10 +19,14 @@
 
 namespace {
 
-// An ICC signature as its four characters ('prtr', 'CMYK').
+// An ICC signature as its four characters ('prtr', 'CMYK'); a byte outside
+// printable ASCII as '?', so that the file's bytes cannot break the line.
 std::string Firma(uint32_t s) {
   std::string t(4, ' ');
-  for (int i = 0; i < 4; ++i) t[static_cast<size_t>(i)] = static_cast<char>(s >> (24 - 8 * i) & 0xFF);
+  for (int i = 0; i < 4; ++i) {
+    const auto b = static_cast<unsigned char>(s >> (24 - 8 * i) & 0xFF);
+    t[static_cast<size_t>(i)] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
+  }
   return t;
 }
 

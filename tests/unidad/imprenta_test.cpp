@@ -191,8 +191,8 @@ TEST(Conversion, PerfilSrgbLegible) {
 }
 
 // A damaged profile is refused with LittleCMS's own reason after the
-// program's words: the file cut inside its header, a wrong signature, a tag
-// count no file holds.
+// program's words (the file cut inside its header, a wrong signature, a tag
+// count no file holds), on one printable line whatever bytes its header holds.
 TEST(Conversion, PerfilRotoConLaRazonDeLittleCms) {
   const std::vector<uint8_t> bueno = PerfilCmykDePrueba();
   ASSERT_TRUE(ComprobarPerfilCmyk(bueno, "p.icc"));
@@ -207,6 +207,8 @@ TEST(Conversion, PerfilRotoConLaRazonDeLittleCms) {
        "icc p.icc: not an ICC profile: not an ICC profile, invalid signature"},
       {"tag count", [](std::vector<uint8_t>& b) { PonerBE32(&b[128], 9999); },
        "icc p.icc: not an ICC profile: Too many tags (9999)"},
+      {"colour space", [](std::vector<uint8_t>& b) { std::memcpy(&b[16], "GR\x1aY", 4); },
+       "icc p.icc: not a CMYK output profile (class 'prtr', colour space 'GR?Y')"},
   };
   for (const auto& c : casos) {
     std::vector<uint8_t> b = bueno;
