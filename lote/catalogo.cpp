@@ -128,15 +128,6 @@ Resultado<Cabecera> LeerCabecera(const std::vector<std::string>& nombres) {
   return c;
 }
 
-bool EsUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const PuntoCodigo p = LeerPunto(s, i);
-    if (p.invalido()) return false;
-    i += p.largo;
-  }
-  return true;
-}
-
 // Where field `k` of record `r` is: "la cabecera", or "fila N, columna X"
 // (by its number when the header names it not).
 std::string Donde(const Registros& leidos, size_t r, size_t k) {

@@ -12,6 +12,13 @@
 #include "base/fichero.h"
 #include "base/fichero_entero.h"
 
+std::optional<Fallo> NoEsRegular(int fd, const std::string& ruta, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return FalloSistema("read", ruta, errno);
+  if (S_ISDIR(st.st_mode)) return FalloSistema("read", ruta, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Fallo{ruta + ": no es un fichero"};
+  return std::nullopt;
+}
+
 std::string LeerTexto(const std::string& ruta) {
   Resultado<std::vector<uint8_t>> b = LeerFichero(ruta, nullptr, size_t{16} << 20);
   return b ? std::string(b->begin(), b->end()) : std::string();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fichero.h"
+#include "lote/ficheros.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ Resultado<std::string> HuellasFicheros::De(const std::string& ruta, ClaveFichero
   Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (f.fd < 0) return FalloSistema("open", ruta, errno);
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) return FalloSistema("read", ruta, errno);
-  if (S_ISDIR(st.st_mode)) return FalloSistema("read", ruta, EISDIR);
-  if (!S_ISREG(st.st_mode)) return Fallo{ruta + ": no es un fichero"};
+  if (std::optional<Fallo> no = NoEsRegular(f.fd, ruta, st)) return *no;
   const ClaveFichero clave = ClaveDe(st);
   if (leida) *leida = clave;
   if (auto it = hechas_.find(clave); it != hechas_.end()) return it->second;

@@ -125,9 +125,7 @@ Resultado<void> PedirPdf(const Opciones& op, const Carpetas& c, PreparadorFilas&
   Descriptor d{::open(op.perfil.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (d.fd < 0) return FalloSistema("open", op.perfil, errno);
   struct stat st;
-  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", op.perfil, errno);
-  if (S_ISDIR(st.st_mode)) return FalloSistema("read", op.perfil, EISDIR);
-  if (!S_ISREG(st.st_mode)) return Fallo{op.perfil + ": no es un fichero"};
+  if (std::optional<Fallo> no = NoEsRegular(d.fd, op.perfil, st)) return *no;
   std::vector<uint8_t> bytes;
   if (Resultado<void> r = LeerResto(d.fd, op.perfil, bytes); !r) return r;
   if (Resultado<PerfilCmyk> p = ComprobarPerfilCmyk(bytes, op.perfil); !p) return p.fallo();

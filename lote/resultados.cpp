@@ -267,9 +267,7 @@ Resultado<void> LeerResultados(const std::string& fichero, Apuntes& registros,
   Descriptor d{::open(fichero.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (d.fd < 0) return FalloSistema("open", fichero, errno);
   struct stat st;
-  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", fichero, errno);
-  if (S_ISDIR(st.st_mode)) return FalloSistema("read", fichero, EISDIR);
-  if (!S_ISREG(st.st_mode)) return Fallo{fichero + ": no es un fichero"};
+  if (std::optional<Fallo> no = NoEsRegular(d.fd, fichero, st)) return *no;
   std::string resto;  // the line begun
   char buf[1 << 16];
   for (;;) {
