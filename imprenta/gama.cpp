@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/errores.h"
 #include "imprenta/lcms.h"
 #include "lienzo/lienzo.h"
 
@@ -47,11 +48,11 @@ Resultado<std::vector<MedidaGama>> MedirGama(const PerfilCmyk& perfil, Intento i
   }
   ContextoLcms contexto(ContextoLcms::ReservaPara(perfil.bytes.size()));
   cmsContext k = contexto.get();
-  if (!k) return FalloIcc(perfil.ruta, "cannot allocate memory");
+  if (!k) return FalloIcc(perfil.ruta, kIccSinMemoria);
   Perfil srgb(cmsCreate_sRGBProfileTHR(k)), xyz(cmsCreateXYZProfileTHR(k)), lab(cmsCreateLab4ProfileTHR(k, nullptr));
   Perfil impresora(cmsOpenProfileFromMemTHR(k, perfil.bytes.data(), static_cast<cmsUInt32Number>(perfil.bytes.size())));
-  if (contexto.SinMemoria()) return FalloIcc(perfil.ruta, "cannot allocate memory");
-  if (!srgb || !xyz || !lab || !impresora) return FalloIcc(perfil.ruta, "not an ICC profile", contexto.Razon());
+  if (contexto.SinMemoria()) return FalloIcc(perfil.ruta, kIccSinMemoria);
+  if (!srgb || !xyz || !lab || !impresora) return FalloIcc(perfil.ruta, kNoEsPerfil, contexto.Razon());
   // The printer's black, where the compensation takes sRGB's (none for the
   // absolute intent, which LittleCMS converts without it).
   cmsCIEXYZ negro{0, 0, 0};
@@ -62,8 +63,8 @@ Resultado<std::vector<MedidaGama>> MedirGama(const PerfilCmyk& perfil, Intento i
                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
   Transformacion deCmyk(cmsCreateTransformTHR(k, impresora.get(), TYPE_CMYK_8, lab.get(), TYPE_Lab_DBL,
                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
-  if (contexto.SinMemoria()) return FalloIcc(perfil.ruta, "cannot allocate memory");
-  if (!deRgb || !deCmyk) return FalloIcc(perfil.ruta, "no transform from this profile to Lab", contexto.Razon());
+  if (contexto.SinMemoria()) return FalloIcc(perfil.ruta, kIccSinMemoria);
+  if (!deRgb || !deCmyk) return FalloIcc(perfil.ruta, kSinTransformacionLab, contexto.Razon());
   std::vector<MedidaGama> medidas(colores.size());
   for (size_t i = 0; i < colores.size(); ++i) {
     MedidaGama& m = medidas[i];

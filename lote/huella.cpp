@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/errores.h"
 #include "base/fichero.h"
 #include "lote/ficheros.h"
 
@@ -45,12 +46,12 @@ class Sha256 {
 std::optional<Fallo> NoEsFichero(const std::string& ruta) {
   struct stat st;
   if (::stat(ruta.c_str(), &st) != 0) return std::nullopt;  // open says why
-  const char* clase = S_ISFIFO(st.st_mode)                            ? "una FIFO"
-                      : S_ISSOCK(st.st_mode)                          ? "un socket"
-                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "un dispositivo"
+  const char* clase = S_ISFIFO(st.st_mode)                            ? kUnaFifo
+                      : S_ISSOCK(st.st_mode)                          ? kUnSocket
+                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? kUnDispositivo
                                                                       : nullptr;
   if (!clase) return std::nullopt;
-  return Fallo{ruta + ": es " + clase + ", no un fichero"};
+  return Fallo{ruta + kEs + clase + kNoUnFichero};
 }
 
 ClaveFichero ClaveDe(const struct stat& st) {

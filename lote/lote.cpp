@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/cpu.h"
+#include "base/errores.h"
 #include "base/fallo.h"
 #include "base/fichero.h"
 #include "imprenta/color.h"
@@ -97,10 +98,10 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
 // brenilla-imprenta, required with --imprenta.
 Resultado<Programas> BuscarProgramas(const Opciones& op) {
   Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar"), {}, {}};
-  if (p.brenilla.empty()) return Fallo{"no se encuentra el programa brenilla"};
+  if (p.brenilla.empty()) return Fallo{kSinBrenilla};
   if (op.imprenta) {
     p.imprenta = BuscarPrograma("brenilla-imprenta");
-    if (p.imprenta.empty()) return Fallo{"no se encuentra el programa brenilla-imprenta"};
+    if (p.imprenta.empty()) return Fallo{kSinImprenta};
     p.perfil = op.perfil;
   }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
@@ -266,7 +267,7 @@ bool FuentesPresentes(const Opciones& op, const Catalogo& cat) {
       Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
       struct stat st;
       if (d.fd < 0) f = FalloSistema("open", ruta, errno);
-      else if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) f = Fallo{ruta + ": no es un fichero"};
+      else if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) f = Fallo{ruta + kNoEsFichero};
     }
     if (f) Avisar("--fuentes: " + f->texto);
     todas = todas && !f;

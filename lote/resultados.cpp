@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "base/cpu.h"
+#include "base/errores.h"
 #include "base/fichero.h"
 #include "base/fichero_entero.h"
 #include "lote/aviso.h"
@@ -253,8 +254,8 @@ Resultado<Partes> BuscarPartes(const std::string& salida) {
     }
   }
   if (ec) return Fallo{"open " + salida + ": " + RazonSistema(ec.value())};
-  if (p.porReparto.empty()) return Fallo{"no hay partes que unir en " + salida};
-  if (p.porReparto.size() != 1) return Fallo{"partes de repartos distintos en " + salida};
+  if (p.porReparto.empty()) return Fallo{kSinPartes + salida};
+  if (p.porReparto.size() != 1) return Fallo{kPartesDistintas + salida};
   std::sort(p.ficheros.begin(), p.ficheros.end());
   return p;
 }
