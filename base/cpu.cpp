@@ -1,7 +1,6 @@
 #include "base/cpu.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <sched.h>
 
@@ -24,14 +23,11 @@ const Rasgos& RasgosDeEstaMaquina() {
   return r;
 }
 
-std::atomic<bool> gPortables{false};
-
 }  // namespace
 
-bool ConAvx2() { return RasgosDeEstaMaquina().avx2 && !gPortables.load(std::memory_order_relaxed); }
-bool ConSsse3() { return RasgosDeEstaMaquina().ssse3 && !gPortables.load(std::memory_order_relaxed); }
-void ForzarNucleosPortables(bool si) { gPortables.store(si, std::memory_order_relaxed); }
-bool NucleosPortablesForzados() { return gPortables.load(std::memory_order_relaxed); }
+bool ConAvx2() { return RasgosDeEstaMaquina().avx2 && !NucleosPortablesForzados(); }
+bool ConSsse3() { return RasgosDeEstaMaquina().ssse3 && !NucleosPortablesForzados(); }
+__attribute__((weak)) bool NucleosPortablesForzados() { return false; }
 
 namespace {
 

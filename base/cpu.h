@@ -20,9 +20,9 @@ std::vector<int> CpusPermitidas();
 bool ConAvx2();
 bool ConSsse3();
 
-// For tests: with `si`, ConAvx2 and ConSsse3 answer false from then on (until
-// called again with false), so that every kernel takes its portable path. The
-// program itself never calls it.
-void ForzarNucleosPortables(bool si);
-// Whether the portable kernels are forced.
+// Whether the portable kernels are forced in place of the fast ones: never in
+// the programs, whose definition (a weak one, here) answers false, so that
+// nothing of this library is written after it starts. The tests link a
+// switch of their own in its place (tests/apoyo/nucleos.h) to take both paths
+// in one run.
 bool NucleosPortablesForzados();

@@ -2,10 +2,11 @@
 //
 // Every operation that can fail gives back a Resultado: either its value or a
 // Fallo carrying the exact text the program prints for it. The code that fails
-// prints nothing; brenilla.cpp does, in two places: the picture step prints the
-// failures of finding the picture (the folder's) on standard output and the
-// run ends there with status 0, and the entry point prints every other failure
-// on standard error with status 1.
+// prints nothing; each program's run does. For the cover (portada/programa.cpp)
+// that is in two places: the picture step prints the failures of finding the
+// picture (the folder's) on the composition's output and the run ends there
+// with status 1 and no cover, and the run prints every other failure on the
+// composition's error stream, status 1.
 #pragma once
 
 #include <optional>

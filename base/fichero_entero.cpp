@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "base/errores.h"
 #include "base/fichero.h"
 
 namespace {
@@ -193,9 +194,8 @@ Resultado<FicheroEntero> FicheroEntero::AbrirSinRomper(const std::string& ruta) 
   }
   if (::stat(destino.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Abrir(ruta);
   if (st.st_nlink > 1)
-    return Fallo{ruta + ": es un fichero de " + std::to_string(st.st_nlink) +
-                 " enlaces: no se reemplaza, y queda como estaba"};
-  if (st.st_uid != ::geteuid()) return Fallo{ruta + ": es de otro usuario: no se reemplaza, y queda como estaba"};
+    return Fallo{ruta + kEsFicheroDe + std::to_string(st.st_nlink) + kEnlacesNoSeReemplaza};
+  if (st.st_uid != ::geteuid()) return Fallo{ruta + kDeOtroUsuario};
   return AbrirEn(ruta, destino, false, {});
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/cpu.h"
+#include "base/errores.h"
 #include "base/fichero.h"
 #include "base/hilo.h"
 #include "imprenta/lcms.h"
@@ -20,14 +21,16 @@
 
 namespace {
 
-// An ICC signature as its four characters ('prtr', 'CMYK').
+// An ICC signature as its four characters ('prtr', 'CMYK'); a byte outside
+// printable ASCII as '?', so that the file's bytes cannot break the line.
 std::string Firma(uint32_t s) {
   std::string t(4, ' ');
-  for (int i = 0; i < 4; ++i) t[static_cast<size_t>(i)] = static_cast<char>(s >> (24 - 8 * i) & 0xFF);
+  for (int i = 0; i < 4; ++i) {
+    const auto b = static_cast<unsigned char>(s >> (24 - 8 * i) & 0xFF);
+    t[static_cast<size_t>(i)] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
+  }
   return t;
 }
-
-Fallo FalloIcc(const std::string& ruta, const std::string& que) { return Fallo{"icc " + ruta + ": " + que}; }
 
 // Rows [0, alto) shared out in groups of rows, taken in turn by every thread.
 constexpr int kFilasTrozo = 16;
@@ -124,6 +127,13 @@ cmsHTRANSFORM HacerTransformacion(const ContextoLcms& c, const PerfilCmyk& perfi
 
 }  // namespace
 
+Fallo FalloIcc(const std::string& ruta, std::string_view que, std::string_view razon) {
+  std::string texto = kPrefijoIcc + ruta + ": ";
+  texto.append(que);
+  if (!razon.empty()) texto.append(": ").append(razon);
+  return Fallo{std::move(texto)};
+}
+
 std::optional<Intento> IntentoDeNombre(std::string_view nombre) {
   for (const Intento i : {Intento::perceptual, Intento::relativo, Intento::saturacion, Intento::absoluto})
     if (NombreDeIntento(i) == nombre) return i;
@@ -147,13 +157,13 @@ Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta) {
   // refused by its type as a picture or font is, as is a socket or a device
   // (a folder fails as it reads).
   Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (d.fd < 0 && errno == ENXIO) return Fallo{ruta + ": es un socket, no un fichero"};
+  if (d.fd < 0 && errno == ENXIO) return Fallo{ruta + kEsSocket};
   if (d.fd < 0) return FalloSistema("open", ruta, errno);
   struct stat st;
   if (::fstat(d.fd, &st) != 0) return FalloSistema("read", ruta, errno);
-  if (S_ISFIFO(st.st_mode)) return Fallo{ruta + ": es una FIFO, no un fichero"};
-  if (S_ISSOCK(st.st_mode)) return Fallo{ruta + ": es un socket, no un fichero"};
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Fallo{ruta + ": es un dispositivo, no un fichero"};
+  if (S_ISFIFO(st.st_mode)) return Fallo{ruta + kEsFifo};
+  if (S_ISSOCK(st.st_mode)) return Fallo{ruta + kEsSocket};
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Fallo{ruta + kEsDispositivo};
   std::vector<uint8_t> bytes;
   if (Resultado<void> r = LeerResto(d.fd, ruta, bytes); !r) return r.fallo();
   return ComprobarPerfilCmyk(std::move(bytes), ruta);
@@ -165,10 +175,10 @@ Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std:
                ? nullptr
                : cmsOpenProfileFromMemTHR(c.get(), bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
   if (!p && c.SinMemoria()) return FalloSistema("read", ruta, ENOMEM);
-  if (!p) return FalloIcc(ruta, "not an ICC profile");
+  if (!p) return FalloIcc(ruta, kNoEsPerfil, c.Razon());
   const uint32_t clase = cmsGetDeviceClass(p.get()), espacio = cmsGetColorSpace(p.get());
   if (clase != cmsSigOutputClass || espacio != cmsSigCmykData)
-    return FalloIcc(ruta, "not a CMYK output profile (class '" + Firma(clase) + "', colour space '" + Firma(espacio) + "')");
+    return FalloIcc(ruta, kIccNoEsCmyk + Firma(clase) + kIccEspacio + Firma(espacio) + kIccCierre);
   PerfilCmyk perfil{ruta, std::move(bytes), {}};
   char texto[256] = {};
   if (cmsGetProfileInfoASCII(p.get(), cmsInfoDescription, "en", "US", texto, sizeof texto) > 0)
@@ -209,8 +219,8 @@ ConversionCmyk::~ConversionCmyk() { e_->Esperar(); }
 
 Resultado<void> ConversionCmyk::Convertir(Lienzo& lienzo, int hilos) {
   e_->Esperar();
-  if (!e_->t && e_->contexto.SinMemoria()) return FalloIcc(perfil_.ruta, "cannot allocate memory");
-  if (!e_->t) return FalloIcc(perfil_.ruta, "no transform from sRGB to this profile");
+  if (!e_->t && e_->contexto.SinMemoria()) return FalloIcc(perfil_.ruta, kIccSinMemoria);
+  if (!e_->t) return FalloIcc(perfil_.ruta, kSinTransformacion, e_->contexto.Razon());
   Conversion c{&lienzo, e_->t.get()};
   if (hilos <= 0) hilos = CpusDisponibles();
   hilos = std::clamp(hilos, 1, 16);

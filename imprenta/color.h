@@ -35,11 +35,16 @@ struct PerfilCmyk {
   std::string descripcion;     // its description tag (ASCII), perhaps empty
 };
 
+// A profile's failure: "icc RUTA: QUE", and where LittleCMS gave its own
+// reason, ": " and the reason ("icc x.icc: not an ICC profile: not an ICC
+// profile, invalid signature").
+Fallo FalloIcc(const std::string& ruta, std::string_view que, std::string_view razon = {});
+
 // Reads and checks the profile at `ruta`: "open RUTA: reason" and "read
-// RUTA: reason" as for any file; "icc RUTA: not an ICC profile" when
-// LittleCMS cannot parse it; "icc RUTA: not a CMYK output profile (class
-// 'mntr', colour space 'RGB ')" when it is not of the output ('prtr') class
-// with CMYK data.
+// RUTA: reason" as for any file; "icc RUTA: not an ICC profile" and
+// LittleCMS's reason when it cannot parse it; "icc RUTA: not a CMYK output
+// profile (class 'mntr', colour space 'RGB ')" when it is not of the output
+// ('prtr') class with CMYK data.
 Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta);
 // The same checks of a profile's bytes, read from `ruta`.
 Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std::string& ruta);

@@ -4,12 +4,11 @@
 #include <memory>
 #include <utility>
 
+#include "base/errores.h"
 #include "imprenta/lcms.h"
 #include "lienzo/lienzo.h"
 
 namespace {
-
-Fallo FalloIcc(const PerfilCmyk& p, const char* que) { return Fallo{"icc " + p.ruta + ": " + que}; }
 
 // What the conversion aims at for an sRGB colour (XYZ, D50): the colour
 // itself, its black moved to the printer's as black-point compensation moves
@@ -49,11 +48,11 @@ Resultado<std::vector<MedidaGama>> MedirGama(const PerfilCmyk& perfil, Intento i
   }
   ContextoLcms contexto(ContextoLcms::ReservaPara(perfil.bytes.size()));
   cmsContext k = contexto.get();
-  if (!k) return FalloIcc(perfil, "cannot allocate memory");
+  if (!k) return FalloIcc(perfil.ruta, kIccSinMemoria);
   Perfil srgb(cmsCreate_sRGBProfileTHR(k)), xyz(cmsCreateXYZProfileTHR(k)), lab(cmsCreateLab4ProfileTHR(k, nullptr));
   Perfil impresora(cmsOpenProfileFromMemTHR(k, perfil.bytes.data(), static_cast<cmsUInt32Number>(perfil.bytes.size())));
-  if (contexto.SinMemoria()) return FalloIcc(perfil, "cannot allocate memory");
-  if (!srgb || !xyz || !lab || !impresora) return FalloIcc(perfil, "not an ICC profile");
+  if (contexto.SinMemoria()) return FalloIcc(perfil.ruta, kIccSinMemoria);
+  if (!srgb || !xyz || !lab || !impresora) return FalloIcc(perfil.ruta, kNoEsPerfil, contexto.Razon());
   // The printer's black, where the compensation takes sRGB's (none for the
   // absolute intent, which LittleCMS converts without it).
   cmsCIEXYZ negro{0, 0, 0};
@@ -64,8 +63,8 @@ Resultado<std::vector<MedidaGama>> MedirGama(const PerfilCmyk& perfil, Intento i
                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
   Transformacion deCmyk(cmsCreateTransformTHR(k, impresora.get(), TYPE_CMYK_8, lab.get(), TYPE_Lab_DBL,
                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
-  if (contexto.SinMemoria()) return FalloIcc(perfil, "cannot allocate memory");
-  if (!deRgb || !deCmyk) return FalloIcc(perfil, "no transform from this profile to Lab");
+  if (contexto.SinMemoria()) return FalloIcc(perfil.ruta, kIccSinMemoria);
+  if (!deRgb || !deCmyk) return FalloIcc(perfil.ruta, kSinTransformacionLab, contexto.Razon());
   std::vector<MedidaGama> medidas(colores.size());
   for (size_t i = 0; i < colores.size(); ++i) {
     MedidaGama& m = medidas[i];

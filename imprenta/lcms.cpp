@@ -72,23 +72,43 @@ void AbrirMutex(cmsContext, void* m) {
   if (m) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(m));
 }
 
+// The two plugins every context is made with: LittleCMS copies what it
+// needs out of them and never writes them.
+const cmsPluginMutex kMutex{{cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMutexSig, nullptr},
+                            CrearMutex, BorrarMutex, CerrarMutex, AbrirMutex};
+const cmsPluginMemHandler kMemoria{
+    {cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMemHandlerSig, const_cast<cmsPluginBase*>(&kMutex.base)},
+    Reservar, Soltar, Rehacer, nullptr, nullptr, nullptr};
+
+// LittleCMS's error handler, set on each context of the program's own.
+void Anotar(cmsContext id, cmsUInt32Number, const char* texto) {
+  if (ContextoLcms* c = De(id)) c->AnotarRazon(texto);
+}
+
 }  // namespace
 
 ContextoLcms::ContextoLcms(size_t reserva) {
-  static cmsPluginMutex mutex{{cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMutexSig, nullptr},
-                              CrearMutex, BorrarMutex, CerrarMutex, AbrirMutex};
-  static cmsPluginMemHandler memoria{{cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMemHandlerSig, &mutex.base},
-                                     Reservar, Soltar, Rehacer, nullptr, nullptr, nullptr};
   void* r = ::mmap(nullptr, reserva, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (r == MAP_FAILED) return;
   reserva_ = static_cast<unsigned char*>(r);
   tamanoReserva_ = reserva;
-  ctx_ = cmsCreateContext(&memoria, this);
+  ctx_ = cmsCreateContext(const_cast<cmsPluginMemHandler*>(&kMemoria), this);
+  if (ctx_) cmsSetLogErrorHandlerTHR(ctx_, Anotar);
 }
 
 ContextoLcms::~ContextoLcms() {
   if (ctx_) cmsDeleteContext(ctx_);
   if (reserva_) ::munmap(reserva_, tamanoReserva_);
+}
+
+void ContextoLcms::AnotarRazon(const char* texto) {
+  if (razon_[0] != '\0' || !texto) return;
+  size_t n = 0;
+  for (; n < kLargoRazon && texto[n] != '\0'; ++n) {
+    const auto b = static_cast<unsigned char>(texto[n]);
+    razon_[n] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
+  }
+  razon_[n] = '\0';
 }
 
 void* ContextoLcms::DeReserva(size_t n) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <lcms2.h>
 #include <memory>
+#include <string_view>
 
 struct CerrarPerfil {
   void operator()(void* p) const { cmsCloseProfile(p); }
@@ -24,7 +25,8 @@ using Transformacion = std::unique_ptr<void, BorrarTransformacion>;
 // among them), and one left null kills the process. What the context made
 // after a failure is not to be used (SinMemoria), but LittleCMS gets to its
 // end. Its mutexes are allocated with a check. Every profile and transform
-// made in it must go before it does.
+// made in it must go before it does. What LittleCMS refuses in it, it says
+// to the context alone (Razon), never to a handler of the whole process.
 class ContextoLcms {
  public:
   // `reserva` bytes of address space set aside (not touched unless used).
@@ -44,6 +46,15 @@ class ContextoLcms {
   // Whether an allocation in it has failed (or the context itself).
   bool SinMemoria() const { return sinMemoria_.load(std::memory_order_relaxed) || !ctx_; }
 
+  // LittleCMS's own words for the first thing it refused in this context
+  // ("Read from memory error. Got 23 bytes, block should be of 128 bytes"),
+  // each byte outside printable ASCII as '?' and cut at kLargoRazon bytes;
+  // empty while it has refused nothing. The context's profiles and
+  // transforms are used by one thread at a time, and so is this.
+  std::string_view Razon() const { return razon_; }
+  void AnotarRazon(const char* texto);  // for LittleCMS's error handler
+  static constexpr size_t kLargoRazon = 200;
+
   // For the allocator: notes the failure and gives `n` bytes of the reserve
   // (null once it is spent); whether `p` lies in the reserve, and how many
   // bytes were asked for it.
@@ -57,4 +68,5 @@ class ContextoLcms {
   unsigned char* reserva_ = nullptr;
   size_t tamanoReserva_ = 0;
   std::atomic<size_t> usado_{0};
+  char razon_[kLargoRazon + 1] = {};
 };

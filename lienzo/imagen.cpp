@@ -35,7 +35,7 @@ int BytesPorMuestra(Muestra m) {
 
 Resultado<Imagen> NuevaImagen(int ancho, int alto, Muestra tipo) {
   if (ancho < 0 || alto < 0)
-    return Fallo{"image: invalid size " + std::to_string(ancho) + " x " + std::to_string(alto)};
+    return Fallo{kImagenTamano + std::to_string(ancho) + " x " + std::to_string(alto)};
   Imagen img;
   img.ancho = ancho;
   img.alto = alto;
@@ -43,7 +43,7 @@ Resultado<Imagen> NuevaImagen(int ancho, int alto, Muestra tipo) {
   img.paso = static_cast<size_t>(ancho) * static_cast<size_t>(CanalesDe(tipo) * BytesPorMuestra(tipo));
   const size_t bytes = img.paso * static_cast<size_t>(alto);
   img.datos.reset(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
-  if (!img.datos) return Fallo{"image: cannot allocate " + std::to_string(bytes) + " bytes"};
+  if (!img.datos) return Fallo{kImagenSinMemoria + std::to_string(bytes) + kBytes};
   return img;
 }
 
@@ -61,9 +61,9 @@ Fallo FalloDecodificador(FinDecodificacion clase, std::string_view noSoporta, st
     case FinDecodificacion::noSoportado:
       return Fallo{std::string(noSoporta) + std::string(mensaje)};
     case FinDecodificacion::demasiadoGrande:
-      return Fallo{std::string(noSoporta) + "picture too large (" + Medidas(ancho, alto) + ")"};
+      return Fallo{std::string(noSoporta) + kDemasiadoGrande + Medidas(ancho, alto) + ")"};
     case FinDecodificacion::sinMemoria:
-      return Fallo{std::string(noSoporta) + "not enough memory for a " + Medidas(ancho, alto) + " picture"};
+      return Fallo{std::string(noSoporta) + kSinMemoriaPara + Medidas(ancho, alto) + kImagenDe};
     default:
       return Fallo{std::string(invalido) + std::string(mensaje)};
   }

@@ -395,9 +395,9 @@ void LeerJpegC(LecturaJpeg* l) {
 
 Fallo Fracaso(const LecturaJpeg& l) {
   if (l.clase == Clase::escaneos)
-    return Fallo{std::string(kJpegNoSoporta) + "more than " + std::to_string(kMaxEscaneos) + " scans"};
+    return Fallo{std::string(kJpegNoSoporta) + kMasDe + std::to_string(kMaxEscaneos) + kEscaneos};
   if (l.clase == Clase::componentes)
-    return Fallo{std::string(kJpegNoSoporta) + std::to_string(l.componentes) + " color components"};
+    return Fallo{std::string(kJpegNoSoporta) + std::to_string(l.componentes) + kComponentes};
   return FalloDecodificador(l.clase, kJpegNoSoporta, kJpegInvalido, l.mensaje, l.ancho, l.alto);
 }
 

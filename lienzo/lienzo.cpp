@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/errores.h"
 #include "lienzo/componer.h"
 
 Pixeles::Pixeles(size_t bytes) : p_(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1))) {
@@ -12,12 +13,12 @@ Pixeles::Pixeles(size_t bytes) : p_(static_cast<uint8_t*>(std::calloc(bytes ? by
 
 Resultado<Lienzo> NuevoLienzo(int ancho, int alto) {
   if (ancho <= 0 || alto <= 0)
-    return Fallo{"page: invalid size " + std::to_string(ancho) + " x " + std::to_string(alto)};
+    return Fallo{kPaginaTamano + std::to_string(ancho) + " x " + std::to_string(alto)};
   const size_t bytes = static_cast<size_t>(ancho) * static_cast<size_t>(alto) * 4;
   Lienzo l;
   l.pixeles = Pixeles(bytes);
   if (!l.pixeles.datos())
-    return Fallo{"page: cannot allocate " + std::to_string(bytes) + " bytes"};
+    return Fallo{kPaginaSinMemoria + std::to_string(bytes) + kBytes};
   l.ancho = ancho;
   l.alto = alto;
   return l;

@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include "base/bytes.h"
+#include "base/errores.h"
 #include "base/fichero_entero.h"
 
 namespace {
@@ -78,7 +79,7 @@ class DestinoMemoria final : public Destino {
     }
     return {};
   }
-  Fallo SinMemoria() const override { return Fallo{"png: out of memory"}; }
+  Fallo SinMemoria() const override { return Fallo{kPngSinMemoria}; }
   std::vector<uint8_t> bytes;
 };
 
@@ -128,7 +129,7 @@ Resultado<void> Codificar(const Lienzo& l, Destino& d, int hilos) {
     for (int k = 0; k < taller.Bandas(); ++k) {
       const bool ultima = k == taller.Bandas() - 1;
       const BandaPng* b = taller.Tomar(k);
-      if (!b) return Fallo{"png: compression failed"};
+      if (!b) return Fallo{kPngSinCompresion};
       adler = adler32_combine(adler, b->adler, static_cast<z_off_t>(b->crudos));
       uint8_t cola[4];
       PonerBE32(cola, static_cast<uint32_t>(adler));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/errores.h"
 #include "base/fallo.h"
 
 #include "tipografia/utf8.h"
@@ -79,7 +80,7 @@ struct Registros {
 
 Registros LeerRegistros(std::string_view bytes, unsigned char separador) {
   auto a = std::make_unique<Analizador>();
-  if (!a->listo) return {{}, {}, Fallo{"CSV no válido en la fila 1: out of memory"}};
+  if (!a->listo) return {{}, {}, Fallo{kCsvSinMemoria}};
   csv_set_space_func(&a->p, NingunBlanco);
   csv_set_delim(&a->p, separador);
   Lectura l;
@@ -88,8 +89,7 @@ Registros LeerRegistros(std::string_view bytes, unsigned char separador) {
   Registros r{std::move(l.registros), std::move(l.filas), std::nullopt};
   // The fault is in the record after the last whole one.
   if (!bien)
-    r.fallo = Fallo{"CSV no válido en la fila " + std::to_string(l.vistas + 1) + ": " +
-                    csv_strerror(csv_error(&a->p))};
+    r.fallo = Fallo{kCsvInvalido + std::to_string(l.vistas + 1) + ": " + csv_strerror(csv_error(&a->p))};
   return r;
 }
 
@@ -112,31 +112,22 @@ Resultado<Cabecera> LeerCabecera(const std::vector<std::string>& nombres) {
   for (const std::string& nombre : nombres) {
     if (nombre.empty()) {
       const size_t n = c.columnaDe.size() + 1;
-      return Fallo{"columna sin nombre en la cabecera: la número " + std::to_string(n) + " (la " + LetraDeColumna(n) +
-                   " de la hoja de cálculo)"};
+      return Fallo{kColumnaSinNombre + std::to_string(n) + kColumnaSinNombreLa + LetraDeColumna(n) +
+                   kColumnaSinNombreHoja};
     }
     const ColumnaCatalogo* col = ColumnaLlamada(nombre);
-    if (!col) return Fallo{"columna desconocida en la cabecera: " + nombre};
+    if (!col) return Fallo{kColumnaDesconocida + nombre};
     const size_t i = static_cast<size_t>(col - kColumnas.data());
-    if (vista[i]) return Fallo{"columna repetida en la cabecera: " + nombre};
+    if (vista[i]) return Fallo{kColumnaRepetida + nombre};
     vista[i] = true;
     c.columnaDe.push_back(i);
   }
   for (size_t i = 0; i < kColumnas.size(); ++i) {
     if (kColumnas[i].obligatoria && !vista[i])
-      return Fallo{"falta la columna " + std::string(kColumnas[i].nombre) + " en la cabecera"};
+      return Fallo{kFaltaColumna + std::string(kColumnas[i].nombre) + kEnLaCabecera};
     c.hayFuentes = c.hayFuentes || (vista[i] && kColumnas[i].huella == EnHuella::fuentes);
   }
   return c;
-}
-
-bool EsUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const PuntoCodigo p = LeerPunto(s, i);
-    if (p.invalido()) return false;
-    i += p.largo;
-  }
-  return true;
 }
 
 // Where field `k` of record `r` is: "la cabecera", or "fila N, columna X"
@@ -150,12 +141,10 @@ std::string Donde(const Registros& leidos, size_t r, size_t k) {
 
 // The first field whose bytes are not UTF-8, named by its row and column.
 std::optional<Fallo> NoUtf8(const Registros& leidos) {
-  static constexpr const char* kComo =
-      " no es UTF-8: guarde el catálogo como \"CSV UTF-8\" o dé --codificacion windows-1252";
   const std::vector<std::vector<std::string>>& registros = leidos.lista;
   for (size_t r = 0; r < registros.size(); ++r)
     for (size_t k = 0; k < registros[r].size(); ++k)
-      if (!EsUtf8(registros[r][k])) return Fallo{Donde(leidos, r, k) + (r ? ":" : "") + kComo};
+      if (!EsUtf8(registros[r][k])) return Fallo{Donde(leidos, r, k) + (r ? ":" : "") + kNoEsUtf8};
   return std::nullopt;
 }
 
@@ -205,14 +194,13 @@ class DesdeWindows1252 {
 std::optional<Fallo> AUtf8(Registros& leidos) {
   DesdeWindows1252 conversor;
   if (!conversor.Listo())
-    return Fallo{"iconv_open windows-1252: " + RazonSistema(conversor.Error())};
+    return Fallo{kIconvWindows1252 + RazonSistema(conversor.Error())};
   for (size_t r = 0; r < leidos.lista.size(); ++r)
     for (size_t k = 0; k < leidos.lista[r].size(); ++k) {
       unsigned char malo = 0;
       if (conversor.Convertir(leidos.lista[r][k], &malo)) continue;
       static constexpr char kHex[] = "0123456789ABCDEF";
-      return Fallo{Donde(leidos, r, k) + ": el byte 0x" + kHex[malo >> 4] + kHex[malo & 15] +
-                   " no es un carácter de windows-1252: guarde el catálogo como \"CSV UTF-8\""};
+      return Fallo{Donde(leidos, r, k) + kElByte + kHex[malo >> 4] + kHex[malo & 15] + kNoEsWindows1252};
     }
   return std::nullopt;
 }
@@ -255,14 +243,14 @@ const ColumnaCatalogo* ColumnaLlamada(std::string_view nombre) {
 Resultado<Catalogo> LeerCatalogo(std::string_view bytes, Codificacion codificacion) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     if (codificacion != Codificacion::utf8)
-      return Fallo{"el catálogo es \"CSV UTF-8\" (empieza con su marca): quite --codificacion windows-1252"};
+      return Fallo{kConMarcaUtf8};
     bytes.remove_prefix(3);
   }
   Catalogo c;
   Registros registros = ConSeparador(bytes, c.separador);
   if (std::optional<Fallo> f = codificacion == Codificacion::utf8 ? NoUtf8(registros) : AUtf8(registros)) return *f;
   if (registros.fallo) return *registros.fallo;
-  if (registros.lista.empty()) return Fallo{"el catálogo no tiene cabecera"};
+  if (registros.lista.empty()) return Fallo{kSinCabecera};
   Resultado<Cabecera> cabecera = LeerCabecera(registros.lista.front());
   if (!cabecera) return cabecera.fallo();
   c.hayFuentes = cabecera->hayFuentes;
@@ -273,7 +261,7 @@ Resultado<Catalogo> LeerCatalogo(std::string_view bytes, Codificacion codificaci
     f.numero = static_cast<int>(r);
     f.fila = registros.filas[r];
     if (lista.size() != campos) {
-      f.fallo = std::to_string(lista.size()) + " campos, la cabecera tiene " + std::to_string(campos);
+      f.fallo = std::to_string(lista.size()) + kCampos + std::to_string(campos);
     } else {
       for (size_t k = 0; k < lista.size(); ++k) kColumnas[cabecera->columnaDe[k]].campo(f.pedido) = std::move(lista[k]);
     }

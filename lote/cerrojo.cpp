@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/errores.h"
 #include "lote/ficheros.h"
 
 namespace {
@@ -95,8 +96,8 @@ Resultado<int> TomarCerrojo(const std::string& ruta, const std::string& donde) {
     const long pid = err == EWOULDBLOCK ? Dueno(fd) : 0;
     ::close(fd);
     if (err != EWOULDBLOCK) return FalloSistema("flock", ruta, err);
-    return Fallo{"otra ejecución" + (pid > 0 ? " (proceso " + std::to_string(pid) + ")" : std::string()) +
-                 " trabaja ya en " + donde};
+    return Fallo{kOtraEjecucion + (pid > 0 ? kProceso + std::to_string(pid) + ")" : std::string()) + kTrabajaEn +
+                 donde};
   }
   Ocupante yo;
   yo.pid = ::getpid();

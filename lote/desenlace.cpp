@@ -33,7 +33,7 @@ std::string UltimaLinea(const std::string& texto) {
 
 // The finding that says the review gave nothing to read, and why.
 nlohmann::ordered_json RevisionFallida(const std::string& mensaje) {
-  const ClaseHallazgo& c = Clase("revision_fallida");
+  constexpr const ClaseHallazgo& c = IdHallazgo("revision_fallida").clase();
   return nlohmann::ordered_json::array(
       {{{"clase", c.id}, {"gravedad", NombreGravedad(c.gravedad)}, {"mensaje", mensaje}, {"resumen", c.resumen}}});
 }

@@ -9,8 +9,16 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/errores.h"
 #include "base/fichero.h"
 #include "base/fichero_entero.h"
+
+std::optional<Fallo> NoEsRegular(int fd, const std::string& ruta, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return FalloSistema("read", ruta, errno);
+  if (S_ISDIR(st.st_mode)) return FalloSistema("read", ruta, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Fallo{ruta + kNoEsFichero};
+  return std::nullopt;
+}
 
 std::string LeerTexto(const std::string& ruta) {
   Resultado<std::vector<uint8_t>> b = LeerFichero(ruta, nullptr, size_t{16} << 20);
@@ -56,7 +64,7 @@ namespace {
 
 std::optional<Fallo> Recorrer(const std::string& carpeta, const std::string& ruta, bool crear) {
   if (ruta.size() <= carpeta.size() || ruta.compare(0, carpeta.size(), carpeta) != 0)
-    return Fallo{ruta + ": fuera de " + carpeta};
+    return Fallo{ruta + kFueraDe + carpeta};
   for (size_t fin = carpeta.size() + 1; fin <= ruta.size(); ++fin) {
     if (fin < ruta.size() && ruta[fin] != '/') continue;
     const std::string tramo = ruta.substr(0, fin);
@@ -68,8 +76,8 @@ std::optional<Fallo> Recorrer(const std::string& carpeta, const std::string& rut
       if (!crear) return std::nullopt;  // made below, if anything
       return FalloSistema("mkdir", tramo, errno);
     }
-    if (S_ISLNK(st.st_mode)) return Fallo{tramo + ": es un enlace simbólico y no se sigue"};
-    if (!S_ISDIR(st.st_mode)) return Fallo{tramo + ": no es una carpeta"};
+    if (S_ISLNK(st.st_mode)) return Fallo{tramo + kEsEnlace};
+    if (!S_ISDIR(st.st_mode)) return Fallo{tramo + kNoEsCarpeta};
   }
   return std::nullopt;
 }

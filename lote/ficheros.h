@@ -4,8 +4,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "base/fallo.h"
+
+// Nothing when `fd`, open at `ruta`, is a regular file, whose status is then
+// in `st`; else "read RUTA: reason" (a folder's "is a directory") or "RUTA:
+// no es un fichero".
+std::optional<Fallo> NoEsRegular(int fd, const std::string& ruta, struct stat& st);
 
 // The file's contents (up to 16 MiB), or "" when it cannot be read.
 std::string LeerTexto(const std::string& ruta);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/errores.h"
 #include "lote/ficheros.h"
 #include "lote/imprenta.h"
 #include "portada/portada.h"
@@ -47,11 +48,10 @@ Resultado<std::string> PreparadorFilas::Nombre(const FilaCatalogo& f) const {
   if (n.size() < 4 || n.compare(n.size() - 4, 4, ".png") != 0) n += ".png";
   if (n.find('/') != std::string::npos || n[0] == '.' || n.find('\0') != std::string::npos ||
       n.find('\n') != std::string::npos)
-    return Fallo{"salida no válida: " + s};
+    return Fallo{kSalidaInvalida + s};
   // Its record, NAME.json, must fit in a file name too.
   if (n.size() > kNombreMaximo)
-    return Fallo{"salida demasiado larga: " + std::to_string(n.size()) + " bytes con .png (a lo más " +
-                 std::to_string(kNombreMaximo) + ")"};
+    return Fallo{kSalidaLarga + std::to_string(n.size()) + kConPng + std::to_string(kNombreMaximo) + ")"};
   return n;
 }
 
@@ -316,7 +316,7 @@ std::optional<Fallo> EntregasCambiadas(const Encargo& e) {
   for (const Entrega& en : e.entregas) {
     struct stat st;
     if (::fstatat(e.carpeta->fd, en.nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ClaveDe(st) != en.dada)
-      return Fallo{en.leido.ruta + ": cambió mientras se hacía la fila"};
+      return Fallo{en.leido.ruta + kCambio};
   }
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <unistd.h>
 
+#include "base/errores.h"
 #include "base/fallo.h"
 #include "base/fichero.h"
 #include "lote/cerrojo.h"
@@ -161,9 +162,9 @@ struct Preparado {
     const int err = errno;
     struct stat st;
     if (err == ENOENT && ::stat(carpeta.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-      fallo = "falta la carpeta de trabajo " + carpeta;
+      fallo = kFaltaTrabajo + carpeta;
     else if (err == ENOTDIR && ::stat(carpeta.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-      fallo = "la carpeta de trabajo " + carpeta + " no es una carpeta";
+      fallo = kLaCarpetaDeTrabajo + carpeta + kNoEsUnaCarpeta;
     else
       fallo = FalloSistema("open", ruta, err).texto;
     errno = err;

@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/errores.h"
 #include "base/fichero.h"
+#include "lote/ficheros.h"
 
 namespace {
 
@@ -44,12 +46,12 @@ class Sha256 {
 std::optional<Fallo> NoEsFichero(const std::string& ruta) {
   struct stat st;
   if (::stat(ruta.c_str(), &st) != 0) return std::nullopt;  // open says why
-  const char* clase = S_ISFIFO(st.st_mode)                            ? "una FIFO"
-                      : S_ISSOCK(st.st_mode)                          ? "un socket"
-                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "un dispositivo"
+  const char* clase = S_ISFIFO(st.st_mode)                            ? kUnaFifo
+                      : S_ISSOCK(st.st_mode)                          ? kUnSocket
+                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? kUnDispositivo
                                                                       : nullptr;
   if (!clase) return std::nullopt;
-  return Fallo{ruta + ": es " + clase + ", no un fichero"};
+  return Fallo{ruta + kEs + clase + kNoUnFichero};
 }
 
 ClaveFichero ClaveDe(const struct stat& st) {
@@ -64,9 +66,7 @@ Resultado<std::string> HuellasFicheros::De(const std::string& ruta, ClaveFichero
   Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (f.fd < 0) return FalloSistema("open", ruta, errno);
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) return FalloSistema("read", ruta, errno);
-  if (S_ISDIR(st.st_mode)) return FalloSistema("read", ruta, EISDIR);
-  if (!S_ISREG(st.st_mode)) return Fallo{ruta + ": no es un fichero"};
+  if (std::optional<Fallo> no = NoEsRegular(f.fd, ruta, st)) return *no;
   const ClaveFichero clave = ClaveDe(st);
   if (leida) *leida = clave;
   if (auto it = hechas_.find(clave); it != hechas_.end()) return it->second;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/cpu.h"
+#include "base/errores.h"
 #include "base/fallo.h"
 #include "base/fichero.h"
 #include "base/linea_ordenes.h"
@@ -99,10 +100,10 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
 // brenilla-imprenta, required with --imprenta.
 Resultado<Programas> BuscarProgramas(const Opciones& op) {
   Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar"), {}, {}};
-  if (p.brenilla.empty()) return Fallo{"no se encuentra el programa brenilla"};
+  if (p.brenilla.empty()) return Fallo{kSinBrenilla};
   if (op.imprenta) {
     p.imprenta = BuscarPrograma("brenilla-imprenta");
-    if (p.imprenta.empty()) return Fallo{"no se encuentra el programa brenilla-imprenta"};
+    if (p.imprenta.empty()) return Fallo{kSinImprenta};
     p.pdf = op.pdf;
   }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
@@ -128,9 +129,7 @@ Resultado<void> PedirPdf(const Opciones& op, const Carpetas& c, PreparadorFilas&
   Descriptor d{::open(perfil.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (d.fd < 0) return FalloSistema("open", perfil, errno);
   struct stat st;
-  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", perfil, errno);
-  if (S_ISDIR(st.st_mode)) return FalloSistema("read", perfil, EISDIR);
-  if (!S_ISREG(st.st_mode)) return Fallo{perfil + ": no es un fichero"};
+  if (std::optional<Fallo> no = NoEsRegular(d.fd, perfil, st)) return *no;
   std::vector<uint8_t> bytes;
   if (Resultado<void> r = LeerResto(d.fd, perfil, bytes); !r) return r;
   if (Resultado<PerfilCmyk> p = ComprobarPerfilCmyk(bytes, perfil); !p) return p.fallo();
@@ -271,7 +270,7 @@ bool FuentesPresentes(const Opciones& op, const Catalogo& cat) {
       Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
       struct stat st;
       if (d.fd < 0) f = FalloSistema("open", ruta, errno);
-      else if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) f = Fallo{ruta + ": no es un fichero"};
+      else if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) f = Fallo{ruta + kNoEsFichero};
     }
     if (f) Avisar("--fuentes: " + f->texto);
     todas = todas && !f;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/errores.h"
 #include "lote/salidas.h"
 
 namespace fs = std::filesystem;
@@ -56,21 +57,21 @@ void Protegidos::Carpeta(const std::string& ruta, std::string que) {
 std::optional<Fallo> Protegidos::Hoja(const std::string& hoja) {
   const fs::path donde = Canonica(hoja), carpeta = Canonica(salida_);
   const std::string nombre = donde.filename().string();
-  const auto fallo = [&](const std::string& texto) { return Fallo{"--hoja: " + hoja + " " + texto}; };
+  const auto fallo = [&](const std::string& texto) { return Fallo{kHoja + hoja + " " + texto}; };
   const fs::path propia = carpeta / ".lote";
   for (fs::path p = donde; !p.empty() && p != p.root_path(); p = p.parent_path())
-    if (p == propia) return fallo("está en " + salida_ + "/.lote, la carpeta propia de brenilla-lote");
+    if (p == propia) return fallo(kHojaEstaEn + salida_ + kHojaEnLote);
   if (donde.parent_path() == carpeta) {
-    if (EsDeResultados(nombre)) return fallo("es un fichero de resultados de brenilla-lote");
+    if (EsDeResultados(nombre)) return fallo(kHojaEsResultados);
     if (const auto it = plegados_.find(Plegado(nombre)); it != plegados_.end())
-      return fallo("es el nombre " + De(nombres_[it->second].second));
+      return fallo(kHojaEsElNombre + De(nombres_[it->second].second));
   }
   for (const Protegido& p : ficheros_) {
     // Only a path of the same last name can be the same path.
     const std::string suyo = fs::path(p.ruta).filename().string();
-    if (suyo == nombre && Canonica(p.ruta) == donde) return fallo("es " + p.que);
+    if (suyo == nombre && Canonica(p.ruta) == donde) return fallo(kHojaEs + p.que);
     if (p.carpeta && suyo == donde.parent_path().filename().string() && Canonica(p.ruta) == donde.parent_path())
-      return fallo("está en " + p.que);
+      return fallo(kHojaEstaEn + p.que);
   }
 
   // Another name of a file there is: the same device and inode.
@@ -79,7 +80,7 @@ std::optional<Fallo> Protegidos::Hoja(const std::string& hoja) {
   if (!inodos_) Inodos();
   const auto it = inodos_->find({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
   if (it == inodos_->end()) return std::nullopt;
-  return fallo("es " + it->second.first + " (" + it->second.second + ")");
+  return fallo(kHojaEs + it->second.first + " (" + it->second.second + ")");
 }
 
 void Protegidos::Inodos() {

@@ -3,6 +3,8 @@
 #include <climits>
 #include <optional>
 
+#include "base/errores.h"
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -56,11 +58,11 @@ std::string ARegistro(const RegistroFila& r) {
 
 Resultado<RegistroFila> DeLinea(std::string_view linea) {
   const ordered_json j = ordered_json::parse(linea, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return Fallo{"no es una línea de resultados"};
+  if (j.is_discarded() || !j.is_object()) return Fallo{kNoEsResultado};
   RegistroFila r;
   try {
     const std::optional<int> fila = Entero(j.at("fila"));
-    if (!fila) return Fallo{"no es una línea de resultados"};
+    if (!fila) return Fallo{kNoEsResultado};
     r.fila = *fila;
     r.fichero = j.at("fichero").get<std::string>();
     r.estado = j.at("estado").get<std::string>();
@@ -71,9 +73,9 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
     if (const auto s = j.find("imagen"); s != j.end()) r.imagen = s->get<std::string>();
     if (const auto s = j.find("salida"); s != j.end()) {
       if (s->contains("estado") && !(r.estadoHijo = Entero(s->at("estado"))))
-        return Fallo{"no es una línea de resultados"};
+        return Fallo{kNoEsResultado};
       if (s->contains("senal") && !(r.senalHijo = Entero(s->at("senal"))))
-        return Fallo{"no es una línea de resultados"};
+        return Fallo{kNoEsResultado};
     }
     if (const auto s = j.find("segundos"); s != j.end()) r.segundos = s->get<double>();
     if (const auto s = j.find("salidas"); s != j.end())
@@ -81,9 +83,9 @@ Resultado<RegistroFila> DeLinea(std::string_view linea) {
         r.salidas.push_back({o.at("fichero").get<std::string>(), o.at("huella").get<std::string>(),
                              o.at("opciones").get<std::string>()});
   } catch (const ordered_json::exception&) {
-    return Fallo{"no es una línea de resultados"};
+    return Fallo{kNoEsResultado};
   }
-  if (!r.revision.is_array()) return Fallo{"no es una línea de resultados"};
+  if (!r.revision.is_array()) return Fallo{kNoEsResultado};
   return r;
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "base/cpu.h"
+#include "base/errores.h"
 #include "base/fichero.h"
 #include "base/fichero_entero.h"
 #include "lote/aviso.h"
@@ -253,8 +254,8 @@ Resultado<Partes> BuscarPartes(const std::string& salida) {
     }
   }
   if (ec) return Fallo{"open " + salida + ": " + RazonSistema(ec.value())};
-  if (p.porReparto.empty()) return Fallo{"no hay partes que unir en " + salida};
-  if (p.porReparto.size() != 1) return Fallo{"partes de repartos distintos en " + salida};
+  if (p.porReparto.empty()) return Fallo{kSinPartes + salida};
+  if (p.porReparto.size() != 1) return Fallo{kPartesDistintas + salida};
   std::sort(p.ficheros.begin(), p.ficheros.end());
   return p;
 }
@@ -267,9 +268,7 @@ Resultado<void> LeerResultados(const std::string& fichero, Apuntes& registros,
   Descriptor d{::open(fichero.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (d.fd < 0) return FalloSistema("open", fichero, errno);
   struct stat st;
-  if (::fstat(d.fd, &st) != 0) return FalloSistema("read", fichero, errno);
-  if (S_ISDIR(st.st_mode)) return FalloSistema("read", fichero, EISDIR);
-  if (!S_ISREG(st.st_mode)) return Fallo{fichero + ": no es un fichero"};
+  if (std::optional<Fallo> no = NoEsRegular(d.fd, fichero, st)) return *no;
   std::string resto;  // the line begun
   char buf[1 << 16];
   for (;;) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <utility>
 
+#include "base/errores.h"
 #include "lote/ficheros.h"
 
 std::string NombreCompanera(const std::string& portada, const Companera& c) {
@@ -66,9 +67,9 @@ std::vector<std::string> SalidasRepetidas(const Catalogo& cat, const PreparadorF
     if (hechos.size() < 2) continue;
     std::sort(hechos.begin(), hechos.end(), [](const Hecho& a, const Hecho& b) { return a.fila < b.fila; });
     std::vector<int> filas, tipos;
-    std::string texto = "salida repetida: ";
+    std::string texto = kSalidaRepetida;
     for (const Hecho& h : hechos) {
-      texto += (filas.empty() ? "" : ", ") + std::string(h.que) + " de la fila " + std::to_string(h.fila) + " (" +
+      texto += (filas.empty() ? "" : ", ") + std::string(h.que) + kDeLaFila + std::to_string(h.fila) + " (" +
                h.fichero + ")";
       filas.push_back(h.fila);
       tipos.push_back(h.tipo);

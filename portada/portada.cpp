@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/errores.h"
 #include "base/fichero.h"
 #include "base/lineas.h"
 #include "lienzo/cargar_imagen.h"
@@ -78,7 +79,7 @@ Resultado<std::vector<std::string>> ListarImagenes(const std::string& carpeta) {
     }
     nombres.emplace_back(e->d_name);
   }
-  if (nombres.empty()) return Fallo{"readdirent " + carpeta + ": empty folder"};
+  if (nombres.empty()) return Fallo{"readdirent " + carpeta + kCarpetaVacia};
   return nombres;
 }
 

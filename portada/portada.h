@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errores.h"
 #include "base/fallo.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/color.h"
@@ -68,9 +69,6 @@ struct Composicion {
   // stops before its next step with kComposicionCancelada.
   const std::atomic<bool>* cancelar = nullptr;
 };
-
-// The failure of a composition cancelled between two steps.
-inline constexpr const char* kComposicionCancelada = "composition: cancelled";
 
 // The theme colour for the colour answer, compared byte for byte as a whole:
 // "N", "R", "V", "A", "M" name a colour; anything else gives (60, 92, 153, 255).

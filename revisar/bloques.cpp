@@ -25,7 +25,7 @@ std::string ListaDeLineas(const InformeBloque& b, Json& campos) {
 // The lines of a block, as a note.
 void NotaBloque(const InformeBloque& b, const Texto& t, Hallazgos& h) {
   if (b.lineas.empty()) {
-    Hallazgo& f = h.Anadir(t.vacio, std::string(t.nombre) + " está vacío: no se dibuja nada");
+    Hallazgo& f = h.Anadir(*t.vacio, std::string(t.nombre) + " está vacío: no se dibuja nada");
     f.campos["lineas"] = 0;
     return;
   }
@@ -33,7 +33,7 @@ void NotaBloque(const InformeBloque& b, const Texto& t, Hallazgos& h) {
   const std::string lineas = ListaDeLineas(b, campos);
   const long long arriba = static_cast<long long>(std::floor(b.arriba));
   const long long abajo = b.ultima.base - 1;
-  Hallazgo& f = h.Anadir(t.lineas,
+  Hallazgo& f = h.Anadir(*t.lineas,
                          std::string(t.nombre) + " ocupa " + std::to_string(b.n) + (b.n == 1 ? " línea" : " líneas") +
                              ", de la fila " + std::to_string(arriba) + " a la " + std::to_string(abajo) +
                              " (hueco de la primera línea a última línea base), ancho " + Px(b.ancho) +
@@ -61,7 +61,7 @@ void AvisoLineaAncha(const InformeBloque& b, const Texto& t, size_t peor, const 
                    : "; se sale del margen derecho";
   if (anchas.size() > 1) m += "; en todo, " + Lineas(anchas) + " son más anchas que su caja";
   m += "; parta la palabra o acórtela";
-  Hallazgo& f = h.Anadir(t.lineaAncha, m);
+  Hallazgo& f = h.Anadir(*t.lineaAncha, m);
   f.campos["linea"] = static_cast<int>(peor + 1);
   f.campos["texto"] = l.texto;
   f.campos["ancho"] = l.ancho;
@@ -74,7 +74,7 @@ void AvisoLineaAncha(const InformeBloque& b, const Texto& t, size_t peor, const 
 
 void AvisoLineasVacias(const InformeBloque& b, const Texto& t, const std::vector<int>& vacias, Hallazgos& h) {
   const bool una = vacias.size() == 1;
-  Hallazgo& f = h.Anadir(t.lineaVacia, Lineas(vacias) + " " + t.del + (una ? " queda vacía" : " quedan vacías") +
+  Hallazgo& f = h.Anadir(*t.lineaVacia, Lineas(vacias) + " " + t.del + (una ? " queda vacía" : " quedan vacías") +
                                            " (por los blancos del principio o del final) pero cuenta" +
                                            (una ? "" : "n") + " en el bloque, que se desplaza; quite esos blancos");
   f.campos["lineas"] = vacias;
@@ -146,7 +146,7 @@ struct LineasEn {
   }
 };
 
-void AvisoSubtitulo(const InformeBloque& b, LineasEn& en, std::string_view clase, const std::string& una,
+void AvisoSubtitulo(const InformeBloque& b, LineasEn& en, IdHallazgo clase, const std::string& una,
                     const std::string& varias, const std::string& resto, Hallazgos& h) {
   if (en.lineas.empty()) return;
   Hallazgo& f = h.Anadir(clase, Lineas(en.lineas) + " del subtítulo " + (en.lineas.size() == 1 ? una : varias) + resto);
@@ -186,7 +186,7 @@ void RevisarSubtitulo(const InformeBloque& b, Hallazgos& h) {
                  " bajo la barra superior (" + FilasDe(kBarraArriba) + ", " + ColumnasDe(kBarraArriba) +
                      "), que se pinta encima; acorte el subtítulo",
                  h);
-  AvisoSubtitulo(b, encima, kSubtitulo.fueraPagina, "empieza", "empiezan",
+  AvisoSubtitulo(b, encima, *kSubtitulo.fueraPagina, "empieza", "empiezan",
                  " por encima de la página y se corta en su borde superior; acorte el subtítulo a dos líneas", h);
   AvisoSubtitulo(b, banda, "subtitulo_en_banda", "baja", "bajan",
                  " hasta la banda (fila " + std::to_string(kBanda.y0) +

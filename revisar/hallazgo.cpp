@@ -11,8 +11,8 @@ Caja Interseccion(const Caja& a, const Caja& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-Hallazgo& Hallazgos::Anadir(std::string_view clase, bool sinRemedio, std::string mensaje) {
-  const ClaseHallazgo& c = Clase(clase);
+Hallazgo& Hallazgos::Anadir(IdHallazgo clase, bool sinRemedio, std::string mensaje) {
+  const ClaseHallazgo& c = clase.clase();
   Hallazgo& h = lista_.emplace_back();
   h.clase = std::string(c.id);
   h.gravedad = sinRemedio ? c.sinRemedio : c.gravedad;

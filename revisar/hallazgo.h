@@ -41,10 +41,10 @@ struct Hallazgo {
 class Hallazgos {
  public:
   // A finding of kind `clase` (its row's severity and summary).
-  Hallazgo& Anadir(std::string_view clase, std::string mensaje) { return Anadir(clase, false, std::move(mensaje)); }
+  Hallazgo& Anadir(IdHallazgo clase, std::string mensaje) { return Anadir(clase, false, std::move(mensaje)); }
   // The same; with `sinRemedio`, at the row's severity for a case that no
   // run can get past (every entry the draw could pick is affected).
-  Hallazgo& Anadir(std::string_view clase, bool sinRemedio, std::string mensaje);
+  Hallazgo& Anadir(IdHallazgo clase, bool sinRemedio, std::string mensaje);
   std::vector<Hallazgo>& lista() { return lista_; }
 
  private:

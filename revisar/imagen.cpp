@@ -130,7 +130,8 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, bool impren
   if (ocupa >= kOcupaPequena) return;
   // A postage stamp on the page weighs more than the bar over a picture's
   // last rows.
-  Hallazgo& f = h.Anadir(ocupa < kOcupaDiminuta ? "imagen_diminuta" : "imagen_pequena", "la imagen de " + Medidas(im.ancho, im.alto) + " ocupa el " +
+  const IdHallazgo clase = ocupa < kOcupaDiminuta ? IdHallazgo("imagen_diminuta") : IdHallazgo("imagen_pequena");
+  Hallazgo& f = h.Anadir(clase, "la imagen de " + Medidas(im.ancho, im.alto) + " ocupa el " +
                                                Decimal(ocupa, ocupa < 1 ? 4 : 1) + " % de su espacio: queda blanco " +
                                                Px(static_cast<double>(pagAncho - visible.x1)) + " a su derecha y " +
                                                Px(static_cast<double>(pagAlto - visible.y1)) +

@@ -30,14 +30,15 @@ struct Contrastes {
   std::map<std::string, std::vector<int>> bajas;
 };
 
+// The part of the line's ink on the page; empty when it has none there.
+Caja TintaEnPagina(const InformeLinea& l) { return l.hayTinta ? Interseccion(TintaDe(l), kPagina) : Caja{}; }
+
 Contrastes Medir(const std::vector<LineaDeTexto>& lineas, const Lienzo& fondo) {
   Contrastes m;
   for (const LineaDeTexto& lt : lineas) {
-    const InformeLinea& l = *lt.linea;
-    if (!l.hayTinta) continue;
-    const Caja v = Interseccion(TintaDe(l), kPagina);
+    const Caja v = TintaEnPagina(*lt.linea);
     if (v.vacia()) continue;
-    const double r = ContrastePeorDecil(fondo, l.color, v.x0, v.y0, v.x1, v.y1);
+    const double r = ContrastePeorDecil(fondo, lt.linea->color, v.x0, v.y0, v.x1, v.y1);
     auto it = m.peor.find(lt.texto->clave);
     if (it == m.peor.end()) {
       m.orden.push_back(lt.texto->clave);
@@ -76,7 +77,7 @@ void AvisoContrasteBajo(const PeorEntrada& p, size_t medidas, bool carpeta, Hall
                               : p.bajoEn == medidas ? " en las " + std::to_string(medidas) + " entradas medidas"
                                                     : " en " + std::to_string(p.bajoEn) + " de las " +
                                                           std::to_string(medidas) + " entradas medidas";
-  Hallazgo& f = h.Anadir(t.contrasteBajo, std::string(t.nombre) + " se lee mal sobre " + fondoDe + ": contraste " +
+  Hallazgo& f = h.Anadir(*t.contrasteBajo, std::string(t.nombre) + " se lee mal sobre " + fondoDe + ": contraste " +
                                               Decimal(r) + ":1 en su línea " + std::to_string(lt.n) +
                                               " (el 10 % peor de sus píxeles), por debajo de " + Decimal(t.minimo) +
                                               ":1" + cuantas + "; " + consejo);
@@ -172,9 +173,7 @@ void RevisarBordes(const std::vector<LineaDeTexto>& lineas, Hallazgos& h) {
   std::vector<Marca> marcas;
   Caja primero;
   for (const LineaDeTexto& lt : lineas) {
-    const InformeLinea& l = *lt.linea;
-    if (!l.hayTinta) continue;
-    const Caja v = Interseccion(TintaDe(l), kPagina);
+    const Caja v = TintaEnPagina(*lt.linea);
     if (v.vacia()) continue;
     if (marcas.empty()) primero = v;
     const struct {

@@ -3,6 +3,7 @@
 // comes from the cover's layout (portada/portada.h).
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "portada/portada.h"
@@ -28,18 +29,18 @@ struct Texto {
   const char* del;     // "del título"
   const char* fuente;
   double minimo;       // the contrast it needs: large text 3, the subtitle 4.5
-  // The ids of its findings (empty where the text cannot have that kind).
-  std::string_view vacio, lineas, lineaAncha, lineaVacia, contrasteBajo, fueraPagina;
+  // The kinds of its findings (none where the text cannot have that kind).
+  std::optional<IdHallazgo> vacio, lineas, lineaAncha, lineaVacia, contrasteBajo, fueraPagina;
 };
-inline constexpr Texto kTitulo{"titulo",          "el título",           "del título",
-                               fuenteTitulo,      3.0,                   "titulo_vacio",
-                               "titulo_lineas",   "titulo_linea_ancha",  "titulo_linea_vacia",
-                               "titulo_contraste_bajo", ""};
-inline constexpr Texto kSubtitulo{"subtitulo",          "el subtítulo",           "del subtítulo",
-                                  fuenteTitulo,         4.5,                      "subtitulo_vacio",
-                                  "subtitulo_lineas",   "subtitulo_linea_ancha",  "subtitulo_linea_vacia",
-                                  "subtitulo_contraste_bajo", "subtitulo_fuera_pagina"};
-inline constexpr Texto kEditorial{"editorial", "la editorial", "de la editorial", fuenteEditorial, 3.0, "", "", "", "",
-                                  "editorial_contraste_bajo", "editorial_fuera_pagina"};
-inline constexpr Texto kAutor{"autor", "el autor", "del autor", fuenteAutor, 3.0, "", "", "", "",
-                              "autor_contraste_bajo", "autor_fuera_pagina"};
+inline constexpr Texto kTitulo{"titulo", "el título", "del título", fuenteTitulo, 3.0,
+                               IdHallazgo("titulo_vacio"), IdHallazgo("titulo_lineas"),
+                               IdHallazgo("titulo_linea_ancha"), IdHallazgo("titulo_linea_vacia"),
+                               IdHallazgo("titulo_contraste_bajo"), {}};
+inline constexpr Texto kSubtitulo{"subtitulo", "el subtítulo", "del subtítulo", fuenteTitulo, 4.5,
+                                  IdHallazgo("subtitulo_vacio"), IdHallazgo("subtitulo_lineas"),
+                                  IdHallazgo("subtitulo_linea_ancha"), IdHallazgo("subtitulo_linea_vacia"),
+                                  IdHallazgo("subtitulo_contraste_bajo"), IdHallazgo("subtitulo_fuera_pagina")};
+inline constexpr Texto kEditorial{"editorial", "la editorial", "de la editorial", fuenteEditorial, 3.0, {}, {}, {}, {},
+                                  IdHallazgo("editorial_contraste_bajo"), IdHallazgo("editorial_fuera_pagina")};
+inline constexpr Texto kAutor{"autor", "el autor", "del autor", fuenteAutor, 3.0, {}, {}, {}, {},
+                              IdHallazgo("autor_contraste_bajo"), IdHallazgo("autor_fuera_pagina")};

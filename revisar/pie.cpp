@@ -49,7 +49,7 @@ void AvisoChoque(const InformeLinea& e, const InformeLinea& a, Hallazgos& h) {
 void AvisoFueraDePagina(const InformeLinea& l, const Texto& t, Hallazgos& h) {
   const double fin = l.plumaX + l.ancho;
   if (fin <= pagAncho) return;
-  Hallazgo& f = h.Anadir(t.fueraPagina, std::string(t.nombre) + " acaba en x = " + Decimal(fin, 0) +
+  Hallazgo& f = h.Anadir(*t.fueraPagina, std::string(t.nombre) + " acaba en x = " + Decimal(fin, 0) +
                                             " y se pierden " + Px(fin - pagAncho) +
                                             " tras el borde derecho de la página; acorte " + t.nombre + " a " +
                                             Px(pagAncho - l.plumaX) + " como mucho (de x = " + Decimal(l.plumaX, 0) +

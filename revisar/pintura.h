@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/errores.h"
 #include "base/fallo.h"
 #include "portada/portada.h"
 #include "revisar/hallazgo.h"
@@ -17,10 +18,6 @@ struct Pintura {
   std::vector<std::pair<Paso, const char*>> fifos;  // steps not taken: their font is a FIFO
   Lienzo fondo;                                // the page under the texts: white, the band, the picture
 };
-
-// What begins a failure that is the review's own shortage of memory, which
-// tells nothing of brenilla's run.
-inline constexpr const char* kSinMemoriaRevision = "sin memoria para la revisión: ";
 
 // Whether `f` is a shortage of memory: a page that could not be had ("page:
 // cannot allocate N bytes"), or a step's "...: cannot allocate memory".

@@ -24,3 +24,12 @@ PuntoCodigo LeerPunto(std::string_view s, size_t i) {
   if (v < minimo || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return {0xFFFD, 1};
   return {v, largo};
 }
+
+bool EsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const PuntoCodigo p = LeerPunto(s, i);
+    if (p.invalido()) return false;
+    i += p.largo;
+  }
+  return true;
+}

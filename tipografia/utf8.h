@@ -17,3 +17,6 @@ struct PuntoCodigo {
 // overlong sequence, a surrogate, a value above U+10FFFF) is one character,
 // U+FFFD, and the walk moves on by that one byte.
 PuntoCodigo LeerPunto(std::string_view s, size_t i);
+
+// Whether `s` is valid UTF-8 throughout: no byte of it begins no valid sequence.
+bool EsUtf8(std::string_view s);

@@ -15,15 +15,6 @@
 
 namespace {
 
-bool EsUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const PuntoCodigo p = LeerPunto(s, i);
-    if (p.invalido()) return false;
-    i += p.largo;
-  }
-  return true;
-}
-
 void Comprobar(const Resultado<Catalogo>& c) {
   if (!c) {
     if (c.fallo().texto.empty()) std::abort();

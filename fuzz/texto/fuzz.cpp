@@ -95,15 +95,6 @@ struct Pagina {
   }
 };
 
-bool Utf8Valido(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const PuntoCodigo p = LeerPunto(s, i);
-    if (p.invalido()) return false;
-    i += p.largo;
-  }
-  return true;
-}
-
 // The working folder of the review, made once, entered, and removed at exit.
 struct CarpetaDeRevision {
   std::filesystem::path ruta;
@@ -153,13 +144,13 @@ void Revisar(std::string_view texto) {
   for (size_t i = 0; i < rev->hallazgos.size(); ++i) {
     const Hallazgo& h = rev->hallazgos[i];
     if (h.n != static_cast<int>(i + 1) || h.clase.empty() || h.mensaje.empty()) std::abort();
-    if (h.mensaje.find('\n') != std::string::npos || !Utf8Valido(h.mensaje)) std::abort();
+    if (h.mensaje.find('\n') != std::string::npos || !EsUtf8(h.mensaje)) std::abort();
     if (h.gravedad == Gravedad::error) estado = 2;
     if (h.gravedad == Gravedad::aviso && estado == 0) estado = 1;
   }
   if (estado != rev->estado) std::abort();
   const std::string json = InformeJson(*rev);
-  if (!Utf8Valido(json) || json.front() != '[') std::abort();
+  if (!EsUtf8(json) || json.front() != '[') std::abort();
 }
 
 }  // namespace

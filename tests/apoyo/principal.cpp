@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/cpu.h"
+#include "apoyo/nucleos.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -590,7 +590,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EscribirFichero(t / "hola.icc", std::string("hola, no soy un perfil"));
                     a = {"--perfil", "./hola.icc"};
                   },
-                  "icc ./hola.icc: not an ICC profile", false},
+                  "icc ./hola.icc: not an ICC profile: Read from memory error. Got 22 bytes, block should be of 128 bytes",
+                  false},
         CasoFallo{"PerfilQueEsUnaCarpeta",
                   [](Taller& t, std::vector<std::string>& a, OpcionesEjecucion&) {
                     fs::create_directory(t / "perfiles");
@@ -606,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   // Its header reads well: the tables it lacks are found
                   // missing when the transform is built, as the page is painted.
-                  "icc cortado.icc: no transform from sRGB to this profile", true},
+                  "icc cortado.icc: no transform from sRGB to this profile: Couldn't link the profiles", true},
         // Refused by its type, never opened to wait for a writer; under
         // timeout(1), so that a run that waits fails instead of hanging.
         CasoFallo{"PerfilQueEsUnaFifo",

@@ -319,7 +319,7 @@ TEST_F(LoteImprenta, ElPerfilSeComprueba) {
   } casos[] = {
       {"no-esta.icc", "open no-esta.icc: no such file or directory"},
       {"carpeta.icc", "read carpeta.icc: is a directory"},
-      {"nada.icc", "icc nada.icc: not an ICC profile"},
+      {"nada.icc", "icc nada.icc: not an ICC profile: Read from memory error. Got 15 bytes, block should be of 128 bytes"},
       {"srgb.icc", "icc srgb.icc: not a CMYK output profile (class 'mntr', colour space 'RGB ')"},
   };
   for (const auto& c : casos) {

@@ -24,6 +24,7 @@
 #include "imprenta/documento.h"
 #include "imprenta/flujo.h"
 #include "imprenta/geometria.h"
+#include "imprenta/lcms.h"
 #include "imprenta/metadatos.h"
 #include "imprenta/opciones_pdf.h"
 #include "lienzo/png_escritor.h"
@@ -189,6 +190,48 @@ TEST(Conversion, PerfilSrgbLegible) {
   EXPECT_EQ(cmsGetColorSpace(h), cmsSigRgbData);
   EXPECT_EQ(cmsGetDeviceClass(h), cmsSigDisplayClass);
   cmsCloseProfile(h);
+}
+
+// A damaged profile is refused with LittleCMS's own reason after the
+// program's words (the file cut inside its header, a wrong signature, a tag
+// count no file holds), on one printable line whatever bytes its header holds.
+TEST(Conversion, PerfilRotoConLaRazonDeLittleCms) {
+  const std::vector<uint8_t> bueno = PerfilCmykDePrueba();
+  ASSERT_TRUE(ComprobarPerfilCmyk(bueno, "p.icc"));
+  const struct {
+    const char* nombre;
+    void (*romper)(std::vector<uint8_t>&);
+    const char* texto;
+  } casos[] = {
+      {"cut", [](std::vector<uint8_t>& b) { b.resize(100); },
+       "icc p.icc: not an ICC profile: Read from memory error. Got 100 bytes, block should be of 128 bytes"},
+      {"signature", [](std::vector<uint8_t>& b) { std::memcpy(&b[36], "acpx", 4); },
+       "icc p.icc: not an ICC profile: not an ICC profile, invalid signature"},
+      {"tag count", [](std::vector<uint8_t>& b) { PonerBE32(&b[128], 9999); },
+       "icc p.icc: not an ICC profile: Too many tags (9999)"},
+      {"colour space", [](std::vector<uint8_t>& b) { std::memcpy(&b[16], "GR\x1aY", 4); },
+       "icc p.icc: not a CMYK output profile (class 'prtr', colour space 'GR?Y')"},
+  };
+  for (const auto& c : casos) {
+    std::vector<uint8_t> b = bueno;
+    c.romper(b);
+    const Resultado<PerfilCmyk> r = ComprobarPerfilCmyk(b, "p.icc");
+    ASSERT_FALSE(r) << c.nombre;
+    EXPECT_EQ(r.fallo().texto, c.texto) << c.nombre;
+  }
+}
+
+// A context keeps the first reason LittleCMS gives it, on one printable line
+// of at most kLargoRazon bytes, whatever bytes of the file the words quote.
+TEST(Conversion, LaRazonEsLaPrimeraEnUnaLineaImprimible) {
+  ContextoLcms c;
+  EXPECT_EQ(c.Razon(), "");
+  c.AnotarRazon("Unknown tag type 'a\nb\x01' found: \xc3\xa9");
+  c.AnotarRazon("a later one");
+  EXPECT_EQ(c.Razon(), "Unknown tag type 'a?b?' found: ??");
+  ContextoLcms larga;
+  larga.AnotarRazon(std::string(ContextoLcms::kLargoRazon + 50, 'x').c_str());
+  EXPECT_EQ(larga.Razon(), std::string(ContextoLcms::kLargoRazon, 'x'));
 }
 
 // ---------------------------------------------------------------- boxes

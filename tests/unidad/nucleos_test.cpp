@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apoyo/azar.h"
+#include "apoyo/nucleos.h"
 #include "base/cpu.h"
 #include "lienzo/imagen.h"
 #include "lienzo/png_escritor.h"
