@@ -1,6 +1,9 @@
 // Compositions side by side in one process: each on a Composicion of its
 // own, run on threads at once, gives byte for byte the cover it gives alone,
 // and the cover program's own run gives the same bytes as its composition.
+// Each may work on a folder of its own, open as a descriptor: every file of
+// it is read and written through that descriptor, whatever the process's
+// working directory is and whatever becomes of the folder's name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +11,8 @@
 #include <climits>
 #include <optional>
 #include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -148,6 +153,185 @@ TEST_F(Composiciones, CanceladaNoDaNingunPaso) {
   cancelar = false;
   EXPECT_TRUE(PintarPasos(c, kImagenFija, kEncargos[0].respuestas, ganchos).ok());
   EXPECT_FALSE(std::equal(fondo.begin(), fondo.end(), c.pagina.pixeles.datos()));
+}
+
+// ---------------------------------------------------------------- folders by descriptor
+
+namespace fs = std::filesystem;
+
+// A folder open as a descriptor, closed when it goes.
+struct CarpetaAbierta {
+  explicit CarpetaAbierta(const std::string& ruta) : fd(::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~CarpetaAbierta() {
+    if (fd >= 0) ::close(fd);
+  }
+  CarpetaAbierta(const CarpetaAbierta&) = delete;
+  CarpetaAbierta& operator=(const CarpetaAbierta&) = delete;
+  int fd;
+};
+
+// The cover made as the cover program makes it, on the working folder open
+// as `carpeta`; what the picture's folder failure says goes to `salida`.
+Resultado<bool> ComponerEn(int carpeta, const Respuestas& r, int salida = 1) {
+  Composicion c;
+  c.carpeta = carpeta;
+  c.salida = salida;
+  Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
+  if (!pagina) return pagina.fallo();
+  c.pagina = std::move(*pagina);
+  c.tema = ElegirColorTema(r.color);
+  return ComponerPagina(c, r.titulo, r.subtitulo, r.autor, r.editorial);
+}
+
+// The names starting with a dot in `carpeta`: temporaries left behind.
+std::vector<std::string> Ocultos(const std::string& carpeta) {
+  std::vector<std::string> n;
+  for (const auto& e : fs::directory_iterator(carpeta))
+    if (e.path().filename().string().rfind('.', 0) == 0) n.push_back(e.path().filename().string());
+  return n;
+}
+
+// The process's working directory is a decoy: the fonts under one another's
+// names and a picture of its own, so that a file read from it instead of the
+// composition's folder changes the cover, and a cover written there shows.
+class PorDescriptor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PonerFuentes(senuelo_.ruta());
+    fs::copy_file(kDejaVuCondensadaNegrita, senuelo_ / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
+    fs::copy_file(kRoboto, senuelo_ / "fuentes/Sketch.ttf", fs::copy_options::overwrite_existing);
+    fs::copy_file(kCabinSketch, senuelo_ / "fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
+    EscribirFichero(senuelo_ / "imagen.png", HacerPng(2, 2, std::vector<uint8_t>(16, 0)));
+    char antes[PATH_MAX];
+    ASSERT_NE(getcwd(antes, sizeof antes), nullptr);
+    antes_ = antes;
+    ASSERT_EQ(chdir(senuelo_.ruta().c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(antes_.c_str()), 0);
+    EXPECT_FALSE(Existe(senuelo_ / "brenilla.png")) << "a cover was written in the working directory";
+    EXPECT_TRUE(Ocultos(senuelo_.ruta()).empty());
+  }
+
+  // The cover program's own run in `carpeta` with `r`: its cover's bytes,
+  // the file then removed.
+  static std::vector<uint8_t> DelPrograma(const std::string& carpeta, const Respuestas& r) {
+    const Ejecucion x =
+        Ejecutar(carpeta, LineasRespuestas(r.titulo, r.subtitulo, r.autor, r.editorial, r.color));
+    EXPECT_EQ(x.estado, 0) << x.salida << x.errores;
+    std::vector<uint8_t> b = LeerBytes(carpeta + "/brenilla.png");
+    fs::remove(carpeta + "/brenilla.png");
+    return b;
+  }
+
+  CarpetaTemporal senuelo_;
+  std::string antes_;
+};
+
+// Two folders, one with the fixed picture and one with a folder of one
+// entry, each composed on a thread of its own at once, several rounds: each
+// cover is the one the cover program writes in that folder.
+TEST_F(PorDescriptor, DosCarpetasEnHilosDanLoQueElProgramaEnCadaUna) {
+  CarpetaTemporal a, b;
+  PonerFuentes(a.ruta());
+  PonerImagen(a.ruta());
+  PonerFuentes(b.ruta());
+  fs::create_directory(b / "imagenes");
+  std::vector<uint8_t> rgba(40 * 30 * 4);
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 13);
+  EscribirFichero(b / "imagenes/unica.png", HacerPng(40, 30, rgba));
+  const Respuestas& ra = kEncargos[0].respuestas;
+  const Respuestas& rb = kEncargos[1].respuestas;
+  const std::vector<uint8_t> delA = DelPrograma(a.ruta(), ra), delB = DelPrograma(b.ruta(), rb);
+  ASSERT_FALSE(delA.empty());
+  ASSERT_FALSE(delB.empty());
+  ASSERT_NE(delA, delB);
+
+  CarpetaAbierta fa(a.ruta()), fb(b.ruta());
+  ASSERT_GE(fa.fd, 0);
+  ASSERT_GE(fb.fd, 0);
+  for (int vuelta = 0; vuelta < 3; ++vuelta) {
+    std::atomic<int> listos{0};
+    Resultado<bool> hechaA = false, hechaB = false;
+    auto componer = [&](int fd, const Respuestas& r, Resultado<bool>& hecha) {
+      listos.fetch_add(1);
+      while (listos.load() < 2) std::this_thread::yield();
+      hecha = ComponerEn(fd, r);
+    };
+    std::thread ha(componer, fa.fd, std::cref(ra), std::ref(hechaA));
+    std::thread hb(componer, fb.fd, std::cref(rb), std::ref(hechaB));
+    ha.join();
+    hb.join();
+    ASSERT_TRUE(hechaA.ok() && *hechaA) << (hechaA.ok() ? "no picture" : hechaA.fallo().texto);
+    ASSERT_TRUE(hechaB.ok() && *hechaB) << (hechaB.ok() ? "no picture" : hechaB.fallo().texto);
+    EXPECT_TRUE(LeerBytes(a / "brenilla.png") == delA) << "round " << vuelta;
+    EXPECT_TRUE(LeerBytes(b / "brenilla.png") == delB) << "round " << vuelta;
+    EXPECT_TRUE(Ocultos(a.ruta()).empty());
+    EXPECT_TRUE(Ocultos(b.ruta()).empty());
+    fs::remove(a / "brenilla.png");
+    fs::remove(b / "brenilla.png");
+  }
+}
+
+// A folder short of a font, or of any picture, fails as the cover program
+// fails in it, naming the files as the program names them, though the
+// working directory holds them all.
+TEST_F(PorDescriptor, LosFallosNombranLoQueElPrograma) {
+  CarpetaTemporal sinFuente, sinImagen;
+  PonerFuentes(sinFuente.ruta());
+  PonerImagen(sinFuente.ruta());
+  fs::remove(sinFuente / "fuentes/Bebas.ttf");
+  PonerFuentes(sinImagen.ruta());
+  const Respuestas& r = kEncargos[0].respuestas;
+  const std::string lineas = LineasRespuestas(r.titulo, r.subtitulo, r.autor, r.editorial, r.color);
+
+  const Ejecucion x = Ejecutar(sinFuente.ruta(), lineas);
+  ASSERT_EQ(x.estado, 1);
+  CarpetaAbierta f(sinFuente.ruta());
+  const Resultado<bool> hecha = ComponerEn(f.fd, r);
+  ASSERT_FALSE(hecha.ok());
+  EXPECT_EQ(hecha.fallo().texto + "\n", x.errores);
+  EXPECT_EQ(hecha.fallo().texto, "open ./fuentes/Bebas.ttf: no such file or directory");
+  EXPECT_FALSE(Existe(sinFuente / "brenilla.png"));
+
+  const Ejecucion y = Ejecutar(sinImagen.ruta(), lineas);
+  ASSERT_EQ(y.estado, 1);
+  CarpetaTemporal dicho;
+  const int salida = ::open((dicho / "salida").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(salida, 0);
+  CarpetaAbierta g(sinImagen.ruta());
+  const Resultado<bool> sin = ComponerEn(g.fd, r, salida);
+  ::close(salida);
+  ASSERT_TRUE(sin.ok()) << sin.fallo().texto;
+  EXPECT_FALSE(*sin);
+  const std::vector<uint8_t> s = LeerBytes(dicho / "salida");
+  EXPECT_EQ(std::string(s.begin(), s.end()), "open ./imagenes: no such file or directory\n");
+  EXPECT_TRUE(TerminaCon(y.salida, "open ./imagenes: no such file or directory\n")) << y.salida;
+}
+
+// The folder renamed and a link to another put in its place once the
+// descriptor is taken: the cover is read from and written into the folder
+// the descriptor names, now under its new name; nothing goes through the link.
+TEST_F(PorDescriptor, UnEnlaceQueOcupaSuNombreNoSeSigue) {
+  CarpetaTemporal raiz;
+  const std::string carpeta = raiz / "trabajo", movida = raiz / "movida", otra = raiz / "otra";
+  fs::create_directory(carpeta);
+  fs::create_directory(otra);
+  PonerFuentes(carpeta);
+  PonerImagen(carpeta);
+  const Respuestas& r = kEncargos[2].respuestas;
+  const std::vector<uint8_t> delPrograma = DelPrograma(carpeta, r);
+  ASSERT_FALSE(delPrograma.empty());
+
+  CarpetaAbierta f(carpeta);
+  ASSERT_GE(f.fd, 0);
+  fs::rename(carpeta, movida);
+  fs::create_directory_symlink(otra, carpeta);
+  const Resultado<bool> hecha = ComponerEn(f.fd, r);
+  ASSERT_TRUE(hecha.ok() && *hecha) << (hecha.ok() ? "no picture" : hecha.fallo().texto);
+  EXPECT_TRUE(LeerBytes(movida + "/brenilla.png") == delPrograma);
+  EXPECT_TRUE(fs::is_empty(otra)) << "written through the link";
+  EXPECT_TRUE(Ocultos(movida).empty());
 }
 
 }  // namespace
