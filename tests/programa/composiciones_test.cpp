@@ -12,6 +12,7 @@
 #include <optional>
 #include <cstdint>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/png_escritor.h"
 #include "portada/portada.h"
+#include "revisar/revision.h"
 
 namespace {
 
@@ -332,6 +334,38 @@ TEST_F(PorDescriptor, UnEnlaceQueOcupaSuNombreNoSeSigue) {
   EXPECT_TRUE(LeerBytes(movida + "/brenilla.png") == delPrograma);
   EXPECT_TRUE(fs::is_empty(otra)) << "written through the link";
   EXPECT_TRUE(Ocultos(movida).empty());
+}
+
+// The review of a folder by descriptor reports what brenilla-revisar
+// reports run in it, though the working directory holds every file the
+// folder lacks: a picture folder of a good entry and a broken one, a font
+// that is missing and one that is a FIFO, a folder where the cover should be.
+TEST_F(PorDescriptor, LaRevisionDaElInformeDelProgramaEnSuCarpeta) {
+  CarpetaTemporal c;
+  PonerFuentes(c.ruta());
+  fs::remove(c / "fuentes/Bebas.ttf");
+  fs::remove(c / "fuentes/Sketch.ttf");
+  ASSERT_EQ(mkfifo((c / "fuentes/Sketch.ttf").c_str(), 0600), 0);
+  fs::create_directory(c / "imagenes");
+  EscribirFichero(c / "imagenes/buena.png", HacerPng(300, 200, std::vector<uint8_t>(300 * 200 * 4, 255)));
+  EscribirFichero(c / "imagenes/rota.png", std::string("no es una imagen"));
+  fs::create_directory(c / "brenilla.png");
+  const Respuestas& r = kEncargos[1].respuestas;
+
+  OpcionesEjecucion op;
+  op.programa = BRENILLA_REVISAR_EXE;
+  op.argumentos = {"--json"};
+  const Ejecucion x = Ejecutar(c.ruta(), LineasRespuestas(r.titulo, r.subtitulo, r.autor, r.editorial, r.color), op);
+  ASSERT_EQ(x.estado, kRevisionSinPortada) << x.errores;
+
+  CarpetaAbierta f(c.ruta());
+  Composicion comp;
+  comp.carpeta = f.fd;
+  const Resultado<Revision> rev = Revisar(comp, r, false);
+  ASSERT_TRUE(rev.ok()) << rev.fallo().texto;
+  EXPECT_EQ(InformeJson(*rev), x.salida);
+  for (const char* esperado : {"fuente_no_carga", "imagenes_fallan", "portada_no_se_escribe"})
+    EXPECT_NE(x.salida.find(esperado), std::string::npos) << esperado << " not in " << x.salida;
 }
 
 }  // namespace
