@@ -26,8 +26,8 @@
 // then ends without writing it). Failures carry the decoder's text (see
 // DecodificarImagen). With `informe`, fills it in: the format as soon as it
 // is known, the rest once the header is read. A relative `ruta` is taken from
-// the folder open as `carpeta` (AT_FDCWD: the working directory), as in every
-// function here that opens a file; the texts name `ruta` as given.
+// the folder open as `carpeta` (AT_FDCWD: the working directory), here and
+// in the other functions that take one; the texts name `ruta` as given.
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
                                     InformeImagen* informe = nullptr, int carpeta = AT_FDCWD);
 // CargarDibujarImagen on a thread of its own, so that the caller can go on
