@@ -21,6 +21,9 @@
 
 #include "apoyo/carpeta.h"
 #include "apoyo/proceso.h"
+#include "imprenta/geometria.h"
+#include "imprenta/pdf.h"
+#include "imprenta/sangrado.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/png_escritor.h"
 #include "portada/portada.h"
@@ -333,6 +336,52 @@ TEST_F(PorDescriptor, UnEnlaceQueOcupaSuNombreNoSeSigue) {
   ASSERT_TRUE(hecha.ok() && *hecha) << (hecha.ok() ? "no picture" : hecha.fallo().texto);
   EXPECT_TRUE(LeerBytes(movida + "/brenilla.png") == delPrograma);
   EXPECT_TRUE(fs::is_empty(otra)) << "written through the link";
+  EXPECT_TRUE(Ocultos(movida).empty());
+}
+
+// The press page painted on a folder by descriptor is the one painted in the
+// folder itself; its PDF goes into that folder though another has taken
+// its name by a link meanwhile.
+TEST_F(PorDescriptor, LaPaginaDeImprentaYSuPdf) {
+  CarpetaTemporal raiz;
+  const std::string carpeta = raiz / "trabajo", movida = raiz / "movida", otra = raiz / "otra";
+  fs::create_directory(carpeta);
+  fs::create_directory(otra);
+  PonerFuentes(carpeta);
+  PonerImagen(carpeta);  // as the folder's one entry: the decoy's fixed picture would be chosen first
+  fs::create_directory(carpeta + "/imagenes");
+  fs::rename(carpeta + "/imagen.png", carpeta + "/imagenes/unica.png");
+  const Respuestas& r = kEncargos[0].respuestas;
+  auto pintar = [&](Composicion& c) -> std::vector<uint8_t> {
+    Resultado<Lienzo> pagina = NuevoLienzo(anchoRaster, altoRaster);
+    if (!pagina) return {};
+    c.pagina = std::move(*pagina);
+    c.tema = ElegirColorTema(r.color);
+    ImagenEnCurso imagen;
+    const Resultado<bool> hecha = PintarPaginaImprenta(c, r, imagen);
+    if (!hecha || !*hecha || !imagen.Esperar()) return {};
+    return std::vector<uint8_t>(c.pagina.pixeles.datos(), c.pagina.pixeles.datos() + c.pagina.pixeles.bytes());
+  };
+  ASSERT_EQ(chdir(carpeta.c_str()), 0);
+  Composicion enElla;
+  const std::vector<uint8_t> propia = pintar(enElla);
+  ASSERT_EQ(chdir(senuelo_.ruta().c_str()), 0);
+  ASSERT_FALSE(propia.empty());
+
+  CarpetaAbierta f(carpeta);
+  ASSERT_GE(f.fd, 0);
+  fs::rename(carpeta, movida);
+  fs::create_directory_symlink(otra, carpeta);
+  Composicion c;
+  c.carpeta = f.fd;
+  EXPECT_TRUE(pintar(c) == propia);
+  const DocumentoPdf doc{r.titulo, nullptr, false, 0};
+  const Resultado<void> g = GuardarPdf("brenilla.pdf", c.pagina, doc, 0, {}, f.fd);
+  ASSERT_TRUE(g.ok()) << g.fallo().texto;
+  const std::vector<uint8_t> pdf = LeerBytes(movida + "/brenilla.pdf");
+  EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + std::min<size_t>(pdf.size(), 5)), "%PDF-");
+  EXPECT_TRUE(fs::is_empty(otra)) << "written through the link";
+  EXPECT_FALSE(Existe(senuelo_ / "brenilla.pdf"));
   EXPECT_TRUE(Ocultos(movida).empty());
 }
 
