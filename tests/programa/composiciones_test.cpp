@@ -314,24 +314,37 @@ TEST_F(PorDescriptor, LosFallosNombranLoQueElPrograma) {
   EXPECT_TRUE(TerminaCon(y.salida, "open ./imagenes: no such file or directory\n")) << y.salida;
 }
 
+// A working folder (the fonts and the picture) under a root of its own, and
+// an empty folder beside it: Suplantar renames the first to `movida` and puts
+// a link to `otra` in its place.
+struct CarpetaSuplantada {
+  CarpetaSuplantada() {
+    fs::create_directory(carpeta);
+    fs::create_directory(otra);
+    PonerFuentes(carpeta);
+    PonerImagen(carpeta);
+  }
+  void Suplantar() const {
+    fs::rename(carpeta, movida);
+    fs::create_directory_symlink(otra, carpeta);
+  }
+  CarpetaTemporal raiz;
+  const std::string carpeta = raiz / "trabajo", movida = raiz / "movida", otra = raiz / "otra";
+};
+
 // The folder renamed and a link to another put in its place once the
 // descriptor is taken: the cover is read from and written into the folder
 // the descriptor names, now under its new name; nothing goes through the link.
 TEST_F(PorDescriptor, UnEnlaceQueOcupaSuNombreNoSeSigue) {
-  CarpetaTemporal raiz;
-  const std::string carpeta = raiz / "trabajo", movida = raiz / "movida", otra = raiz / "otra";
-  fs::create_directory(carpeta);
-  fs::create_directory(otra);
-  PonerFuentes(carpeta);
-  PonerImagen(carpeta);
+  const CarpetaSuplantada s;
+  const std::string &carpeta = s.carpeta, &movida = s.movida, &otra = s.otra;
   const Respuestas& r = kEncargos[2].respuestas;
   const std::vector<uint8_t> delPrograma = DelPrograma(carpeta, r);
   ASSERT_FALSE(delPrograma.empty());
 
   CarpetaAbierta f(carpeta);
   ASSERT_GE(f.fd, 0);
-  fs::rename(carpeta, movida);
-  fs::create_directory_symlink(otra, carpeta);
+  s.Suplantar();
   const Resultado<bool> hecha = ComponerEn(f.fd, r);
   ASSERT_TRUE(hecha.ok() && *hecha) << (hecha.ok() ? "no picture" : hecha.fallo().texto);
   EXPECT_TRUE(LeerBytes(movida + "/brenilla.png") == delPrograma);
@@ -343,12 +356,9 @@ TEST_F(PorDescriptor, UnEnlaceQueOcupaSuNombreNoSeSigue) {
 // folder itself; its PDF goes into that folder though another has taken
 // its name by a link meanwhile.
 TEST_F(PorDescriptor, LaPaginaDeImprentaYSuPdf) {
-  CarpetaTemporal raiz;
-  const std::string carpeta = raiz / "trabajo", movida = raiz / "movida", otra = raiz / "otra";
-  fs::create_directory(carpeta);
-  fs::create_directory(otra);
-  PonerFuentes(carpeta);
-  PonerImagen(carpeta);  // as the folder's one entry: the decoy's fixed picture would be chosen first
+  const CarpetaSuplantada s;
+  const std::string &carpeta = s.carpeta, &movida = s.movida, &otra = s.otra;
+  // The picture as the folder's one entry: the decoy's fixed picture would be chosen first.
   fs::create_directory(carpeta + "/imagenes");
   fs::rename(carpeta + "/imagen.png", carpeta + "/imagenes/unica.png");
   const Respuestas& r = kEncargos[0].respuestas;
@@ -370,8 +380,7 @@ TEST_F(PorDescriptor, LaPaginaDeImprentaYSuPdf) {
 
   CarpetaAbierta f(carpeta);
   ASSERT_GE(f.fd, 0);
-  fs::rename(carpeta, movida);
-  fs::create_directory_symlink(otra, carpeta);
+  s.Suplantar();
   Composicion c;
   c.carpeta = f.fd;
   EXPECT_TRUE(pintar(c) == propia);
