@@ -83,8 +83,9 @@ Resultado<void> LeerResto(int fd, const std::string& ruta, std::vector<uint8_t>&
   }
 }
 
-Resultado<std::vector<uint8_t>> LeerFichero(const std::string& ruta, PasoLectura* donde, size_t maximo) {
-  Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+Resultado<std::vector<uint8_t>> LeerFichero(const std::string& ruta, PasoLectura* donde, size_t maximo,
+                                            int carpeta) {
+  Descriptor d{::openat(carpeta, ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   if (d.fd < 0) {
     if (donde) *donde = PasoLectura::abrir;
     return FalloSistema("open", ruta, errno);

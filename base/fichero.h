@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,11 @@ enum class PasoLectura { abrir, leer };
 // On failure `*donde` (when given) says whether opening or reading failed; a
 // folder opens and then fails to read ("read RUTA: is a directory"). More
 // than `maximo` bytes fail as "read RUTA: file too large", memory that runs
-// out as "read RUTA: cannot allocate memory".
+// out as "read RUTA: cannot allocate memory". A relative `ruta` is taken from
+// the folder open as `carpeta` (AT_FDCWD: the working directory); the texts
+// name `ruta` as given.
 Resultado<std::vector<uint8_t>> LeerFichero(const std::string& ruta, PasoLectura* donde = nullptr,
-                                            size_t maximo = kMaximoFichero);
+                                            size_t maximo = kMaximoFichero, int carpeta = AT_FDCWD);
 
 // Reads what is left of the open file `fd` onto the end of `bytes`, up to its
 // end. A regular file larger than `maximo` fails before it is read, anything

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <sys/random.h>
@@ -46,6 +47,7 @@ struct RegistroTemporales {
   enum : int { libre = 0, reservada = 1, viva = 2 };
   struct Plaza {
     std::atomic<int> estado{libre};
+    int carpeta;  // the folder `ruta` is taken from (AT_FDCWD: the working directory)
     char ruta[PATH_MAX];
   };
   Plaza plazas[kPlazas];
@@ -58,7 +60,7 @@ RegistroTemporales gRegistro;
 
 extern "C" void AlRecibirSenal(int senal) {
   for (RegistroTemporales::Plaza& p : gRegistro.plazas)
-    if (p.estado.load(std::memory_order_acquire) == RegistroTemporales::viva) ::unlink(p.ruta);
+    if (p.estado.load(std::memory_order_acquire) == RegistroTemporales::viva) ::unlinkat(p.carpeta, p.ruta, 0);
   // The signal is blocked while this runs: raised again with the earlier
   // disposition, it ends the process (or reaches the earlier handler) as
   // soon as this returns.
@@ -119,10 +121,11 @@ int ReservarPlaza() {
   return -1;
 }
 
-// The temporary at `ruta` (shorter than PATH_MAX) exists: from now on a
-// signal removes it.
-void AvivarPlaza(int plaza, const std::string& ruta) {
+// The temporary at `ruta` (shorter than PATH_MAX) in the folder `carpeta`
+// exists: from now on a signal removes it.
+void AvivarPlaza(int plaza, int carpeta, const std::string& ruta) {
   RegistroTemporales::Plaza& p = gRegistro.plazas[plaza];
+  p.carpeta = carpeta;
   std::memcpy(p.ruta, ruta.c_str(), ruta.size() + 1);
   p.estado.store(RegistroTemporales::viva, std::memory_order_release);
 }
@@ -162,14 +165,42 @@ std::string NombreTemporal(const std::string& ruta) {
 // be a reader of its own: a file shorter than the FIFO's buffer would go into
 // it, nobody having read it, and be lost at the close, the write reported
 // done. (The FIFO swapped for something else meanwhile is opened as that.)
-int AbrirEnSuSitio(const std::string& ruta) {
+int AbrirEnSuSitio(int carpeta, const std::string& ruta) {
   struct stat st;
-  if (::stat(ruta.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
-    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CLOEXEC);
+  if (::fstatat(carpeta, ruta.c_str(), &st, 0) == 0 && S_ISFIFO(st.st_mode)) {
+    const int fd = ::openat(carpeta, ruta.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0 || (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))) return fd;
     ::close(fd);
   }
-  return ::open(ruta.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return ::openat(carpeta, ruta.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+// A descriptor of its own on the folder `carpeta`, which the caller may close
+// while a temporary made in it is in flight; AT_FDCWD stays itself.
+int TomarCarpeta(int carpeta) {
+  return carpeta == AT_FDCWD ? AT_FDCWD : ::fcntl(carpeta, F_DUPFD_CLOEXEC, 0);
+}
+
+void SoltarCarpeta(int carpeta) {
+  if (carpeta >= 0) ::close(carpeta);
+}
+
+// What the link at `ruta` in `carpeta` leads to at the end of its chain, as
+// a path absolute or taken from `carpeta`; none when it leads nowhere (a
+// target that is not there, a loop, a chain longer than the kernel follows).
+std::optional<std::string> DestinoDeEnlace(int carpeta, std::string ruta) {
+  for (int saltos = 0; saltos < 40; ++saltos) {
+    struct stat st;
+    if (::fstatat(carpeta, ruta.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (!S_ISLNK(st.st_mode)) return ::fstatat(carpeta, ruta.c_str(), &st, 0) == 0 ? std::optional(ruta) : std::nullopt;
+    char destino[PATH_MAX];
+    const ssize_t n = ::readlinkat(carpeta, ruta.c_str(), destino, sizeof destino);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof destino) return std::nullopt;
+    const std::string objetivo(destino, static_cast<size_t>(n));
+    const size_t barra = ruta.rfind('/');
+    ruta = objetivo[0] == '/' || barra == std::string::npos ? objetivo : ruta.substr(0, barra + 1) + objetivo;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -179,47 +210,57 @@ bool SeReemplazaEntero(const struct stat& st) {
 }
 
 Resultado<FicheroEntero> FicheroEntero::Abrir(const std::string& ruta,
-                                              const std::function<Resultado<void>()>& antesEnSuSitio) {
-  return AbrirEn(ruta, ruta, true, antesEnSuSitio);
+                                              const std::function<Resultado<void>()>& antesEnSuSitio, int carpeta) {
+  return AbrirEn(ruta, ruta, true, antesEnSuSitio, carpeta);
 }
 
-Resultado<FicheroEntero> FicheroEntero::AbrirSinRomper(const std::string& ruta) {
+Resultado<FicheroEntero> FicheroEntero::AbrirSinRomper(const std::string& ruta, int carpeta) {
   std::string destino = ruta;
   struct stat st;
-  if (::lstat(ruta.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(ruta.c_str(), nullptr);
-    if (!real) return Abrir(ruta);  // dangling: no older file to tear
-    destino = real;
-    std::free(real);
+  if (::fstatat(carpeta, ruta.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    std::optional<std::string> real;
+    if (carpeta == AT_FDCWD) {
+      if (char* r = ::realpath(ruta.c_str(), nullptr)) {
+        real = r;
+        std::free(r);
+      }
+    } else {
+      real = DestinoDeEnlace(carpeta, ruta);
+    }
+    if (!real) return Abrir(ruta, {}, carpeta);  // dangling: no older file to tear
+    destino = std::move(*real);
   }
-  if (::stat(destino.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Abrir(ruta);
+  if (::fstatat(carpeta, destino.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return Abrir(ruta, {}, carpeta);
   if (st.st_nlink > 1)
     return Fallo{ruta + kEsFicheroDe + std::to_string(st.st_nlink) + kEnlacesNoSeReemplaza};
   if (st.st_uid != ::geteuid()) return Fallo{ruta + kDeOtroUsuario};
-  return AbrirEn(ruta, destino, false, {});
+  return AbrirEn(ruta, destino, false, {}, carpeta);
 }
 
 Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const std::string& destino,
                                                 bool enSuSitioSiNoCabe,
-                                                const std::function<Resultado<void>()>& antesEnSuSitio) {
+                                                const std::function<Resultado<void>()>& antesEnSuSitio,
+                                                int carpeta) {
   struct stat st;
-  const bool hay = ::lstat(destino.c_str(), &st) == 0;
+  const bool hay = ::fstatat(carpeta, destino.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   const bool reemplazable =
       hay ? SeReemplazaEntero(st) : errno == ENOENT && !destino.empty() && destino.back() != '/';
   if (!reemplazable) {
     if (antesEnSuSitio)
       if (Resultado<void> r = antesEnSuSitio(); !r) return r.fallo();
-    const int fd = AbrirEnSuSitio(ruta);
+    const int fd = AbrirEnSuSitio(carpeta, ruta);
     if (fd < 0) return FalloSistema("open", ruta, errno);
     return FicheroEntero(ruta, "", fd);
   }
   // The older file must be one the process may write, as in place.
-  Descriptor viejo{hay ? ::open(destino.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1};
+  Descriptor viejo{hay ? ::openat(carpeta, destino.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1};
   if (hay && viejo.fd < 0) return FalloSistema("open", ruta, errno);
   const mode_t modo = hay ? st.st_mode & 07777 : 0666;
 
   std::string temporal;
   int fd = -1, err = 0, plaza = -1;
+  const int suya = TomarCarpeta(carpeta);  // the temporary's folder, the file's own while it is in flight
+  if (suya == -1) return FalloSistema("open", ruta, errno);
   {
     SenalesRetenidas retenidas;
     plaza = ReservarPlaza();
@@ -230,17 +271,18 @@ Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const s
         err = ENAMETOOLONG;
         break;
       }
-      fd = ::open(temporal.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+      fd = ::openat(suya, temporal.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, modo);
       err = fd < 0 ? errno : 0;
       if (fd < 0 && err != EEXIST) break;
     }
     if (fd >= 0) {
-      AvivarPlaza(plaza, temporal);
+      AvivarPlaza(plaza, suya, temporal);
     } else if (plaza >= 0) {
       LiberarPlaza(plaza);
     }
   }
   if (fd < 0) {
+    SoltarCarpeta(suya);
     // A folder that will not take the temporary: the file itself is written
     // in place, as it may be.
     if (enSuSitioSiNoCabe && viejo.fd >= 0 && (err == EACCES || err == EPERM)) {
@@ -251,7 +293,7 @@ Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const s
     }
     return FalloSistema("open", ruta, err);
   }
-  FicheroEntero f(ruta, temporal, fd, plaza);
+  FicheroEntero f(ruta, temporal, fd, plaza, suya);
   if (destino != ruta) f.destino_ = destino;
   if (hay) {
     // The older file's bits exactly (the umask took some at creation), and
@@ -266,7 +308,8 @@ Resultado<FicheroEntero> FicheroEntero::AbrirEn(const std::string& ruta, const s
 
 FicheroEntero::FicheroEntero(FicheroEntero&& otro) noexcept
     : ruta_(std::move(otro.ruta_)), temporal_(std::exchange(otro.temporal_, {})), fd_(std::exchange(otro.fd_, -1)),
-      plaza_(std::exchange(otro.plaza_, -1)), destino_(std::move(otro.destino_)) {}
+      plaza_(std::exchange(otro.plaza_, -1)), carpeta_(std::exchange(otro.carpeta_, AT_FDCWD)),
+      destino_(std::move(otro.destino_)) {}
 
 FicheroEntero::~FicheroEntero() { Descartar(); }
 
@@ -274,8 +317,9 @@ void FicheroEntero::Descartar() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (temporal_.empty()) return;
   SenalesRetenidas retenidas;
-  ::unlink(temporal_.c_str());
+  ::unlinkat(carpeta_, temporal_.c_str(), 0);
   LiberarPlaza(std::exchange(plaza_, -1));
+  SoltarCarpeta(std::exchange(carpeta_, AT_FDCWD));
   temporal_.clear();
 }
 
@@ -295,12 +339,13 @@ Resultado<void> FicheroEntero::Terminar() {
   }
   if (!temporal) return {};
   SenalesRetenidas retenidas;
-  if (::rename(temporal_.c_str(), (destino_.empty() ? ruta_ : destino_).c_str()) != 0) {
+  if (::renameat(carpeta_, temporal_.c_str(), carpeta_, (destino_.empty() ? ruta_ : destino_).c_str()) != 0) {
     const int err = errno;
     Descartar();
     return FalloSistema("write", ruta_, err);
   }
   LiberarPlaza(std::exchange(plaza_, -1));
+  SoltarCarpeta(std::exchange(carpeta_, AT_FDCWD));
   temporal_.clear();
   return {};
 }

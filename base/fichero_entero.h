@@ -23,8 +23,14 @@
 // Several files may be replaced at once, on any threads of the process: the
 // signal handlers know every temporary in flight, up to 64 at once (one more
 // fails to open as "open RUTA: too many open files").
+//
+// A relative path may be taken from a folder open as a descriptor rather than
+// from the working directory: every file of the replacement (the older file,
+// the temporary, the rename) is then found through that descriptor, so that a
+// folder renamed or swapped for a link meanwhile is not written through.
 #pragma once
 
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -42,9 +48,12 @@ class FicheroEntero {
   // failure (the reasons of opening RUTA itself, even when it was the
   // temporary that could not be made). With `antesEnSuSitio`, the file is
   // opened in place, and so cut, only once that has said yes; its failure is
-  // then Abrir's, and nothing is touched.
+  // then Abrir's, and nothing is touched. A relative `ruta` is taken from the
+  // folder open as `carpeta` (AT_FDCWD: the working directory), which the
+  // caller may close at once: the file keeps a descriptor of its own on it.
   static Resultado<FicheroEntero> Abrir(const std::string& ruta,
-                                        const std::function<Resultado<void>()>& antesEnSuSitio = {});
+                                        const std::function<Resultado<void>()>& antesEnSuSitio = {},
+                                        int carpeta = AT_FDCWD);
 
   // For a file that follows no rule but the program's own: an older regular
   // file is never written in place, where a failed write would leave it torn.
@@ -54,8 +63,10 @@ class FicheroEntero {
   // como estaba", one of another owner as "RUTA: es de otro usuario: no se
   // reemplaza, y queda como estaba", and a folder that will not take the
   // temporary as "open RUTA: reason". A dangling link, a device or a FIFO
-  // is opened as Abrir opens it. Messages name `ruta` as given.
-  static Resultado<FicheroEntero> AbrirSinRomper(const std::string& ruta);
+  // is opened as Abrir opens it. Messages name `ruta` as given. With
+  // `carpeta`, as for Abrir: the links are read through that descriptor, a
+  // relative target taken from the folder of the link that names it.
+  static Resultado<FicheroEntero> AbrirSinRomper(const std::string& ruta, int carpeta = AT_FDCWD);
 
   FicheroEntero(FicheroEntero&& otro) noexcept;
   FicheroEntero& operator=(FicheroEntero&&) = delete;
@@ -70,15 +81,16 @@ class FicheroEntero {
   Resultado<void> Terminar();
 
  private:
-  FicheroEntero(std::string ruta, std::string temporal, int fd, int plaza = -1)
-      : ruta_(std::move(ruta)), temporal_(std::move(temporal)), fd_(fd), plaza_(plaza) {}
+  FicheroEntero(std::string ruta, std::string temporal, int fd, int plaza = -1, int carpeta = AT_FDCWD)
+      : ruta_(std::move(ruta)), temporal_(std::move(temporal)), fd_(fd), plaza_(plaza), carpeta_(carpeta) {}
   static Resultado<FicheroEntero> AbrirEn(const std::string& ruta, const std::string& destino, bool enSuSitioSiNoCabe,
-                                          const std::function<Resultado<void>()>& antesEnSuSitio);
+                                          const std::function<Resultado<void>()>& antesEnSuSitio, int carpeta);
   void Descartar();
 
   std::string ruta_;
   std::string temporal_;  // empty: written in place
   int fd_ = -1;
   int plaza_ = -1;        // the temporary's place in the signal handlers' registry
+  int carpeta_ = AT_FDCWD;  // the temporary's folder: AT_FDCWD or a descriptor of its own
   std::string destino_;   // what the temporary is renamed over, when not ruta_ (a link's file)
 };

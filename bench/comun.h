@@ -1,12 +1,29 @@
 // Shared by the benchmarks: a reporter that keeps each benchmark's time so
-// that main() can print the ratios a goal is stated in.
+// that main() can print the ratios a goal is stated in, and the working
+// folder's fonts.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
+
+// Debian's files of the working folder's three fonts, as scripts/comun.sh
+// lays them out (the build defines them from there).
+inline const char* const kFuenteRoboto = BRENILLA_FUENTE_ROBOTO;
+inline const char* const kFuenteSketch = BRENILLA_FUENTE_SKETCH;
+inline const char* const kFuenteBebas = BRENILLA_FUENTE_BEBAS;
+
+// Lays the three fonts out in `carpeta`/fuentes/ (made when missing).
+inline void CopiarFuentes(const std::filesystem::path& carpeta) {
+  namespace fs = std::filesystem;
+  fs::create_directories(carpeta / "fuentes");
+  fs::copy_file(kFuenteRoboto, carpeta / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
+  fs::copy_file(kFuenteSketch, carpeta / "fuentes/Sketch.ttf", fs::copy_options::overwrite_existing);
+  fs::copy_file(kFuenteBebas, carpeta / "fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
+}
 
 class Tiempos : public benchmark::ConsoleReporter {
  public:

@@ -66,9 +66,7 @@ Escenario& Preparar() {
     s.png = FotoPng(rgb, kLado);
     for (const char* sub : {"jpeg", "png"}) {
       const fs::path d = s.carpeta / sub;
-      fs::copy_file("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", d / "fuentes/Roboto.ttf");
-      fs::copy_file("/usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf", d / "fuentes/Sketch.ttf");
-      fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", d / "fuentes/Bebas.ttf");
+      CopiarFuentes(d);
       const std::vector<uint8_t>& b = std::string(sub) == "jpeg" ? s.jpeg : s.png;
       FILE* f = std::fopen((d / "imagen.png").c_str(), "wb");
       std::fwrite(b.data(), 1, b.size(), f);

@@ -34,10 +34,7 @@ const Respuestas kRespuestas{"El \xC3\xBAltimo invierno de los relojeros del nor
 const fs::path& Carpeta() {
   static const fs::path d = [] {
     const fs::path c = fs::temp_directory_path() / ("brenilla-bench-revisar-" + std::to_string(getpid()));
-    fs::create_directories(c / "fuentes");
-    fs::copy_file("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", c / "fuentes/Roboto.ttf");
-    fs::copy_file("/usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf", c / "fuentes/Sketch.ttf");
-    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", c / "fuentes/Bebas.ttf");
+    CopiarFuentes(c);
     const std::vector<uint8_t> jpeg = FotoJpeg(HacerFoto(2000), 2000);
     FILE* f = std::fopen((c / "imagen.png").c_str(), "wb");
     std::fwrite(jpeg.data(), 1, jpeg.size(), f);

@@ -31,10 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
-const char* const kSketch = "/usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf";
-const char* const kBebas = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
-
 const char* const kEditorial = "Ediciones del Faro Azul";
 const char* const kAutor = "Marta Ortega Ruiz";
 const char* const kTitulo[] = {"El último invierno de los", "relojeros del norte"};
@@ -46,10 +42,7 @@ struct Escena {
   Escena() {
     char plantilla[] = "/tmp/brenilla-bench-XXXXXX";
     carpeta = mkdtemp(plantilla);
-    fs::create_directories(carpeta + "/fuentes");
-    fs::copy_file(kRoboto, carpeta + "/fuentes/Roboto.ttf");
-    fs::copy_file(kSketch, carpeta + "/fuentes/Sketch.ttf");
-    fs::copy_file(kBebas, carpeta + "/fuentes/Bebas.ttf");
+    CopiarFuentes(carpeta);
     if (chdir(carpeta.c_str()) != 0) std::abort();
     brenilla = std::move(*NuevoLienzo(pagAncho, pagAlto));
     colorTema = colorAzul;

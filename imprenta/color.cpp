@@ -17,7 +17,6 @@
 #include "base/fichero.h"
 #include "base/hilo.h"
 #include "imprenta/lcms.h"
-#include "imprenta/opciones_pdf.h"
 
 namespace {
 
@@ -132,6 +131,16 @@ Fallo FalloIcc(const std::string& ruta, std::string_view que, std::string_view r
   texto.append(que);
   if (!razon.empty()) texto.append(": ").append(razon);
   return Fallo{std::move(texto)};
+}
+
+std::string_view NombreDeIntento(Intento i) {
+  switch (i) {
+    case Intento::perceptual: return "perceptual";
+    case Intento::relativo: return "relativo";
+    case Intento::saturacion: return "saturacion";
+    case Intento::absoluto: return "absoluto";
+  }
+  return "";
 }
 
 std::optional<Intento> IntentoDeNombre(std::string_view nombre) {

@@ -24,6 +24,9 @@ enum class Intento { perceptual = 0, relativo = 1, saturacion = 2, absoluto = 3 
 // "absoluto"; nothing for any other.
 std::optional<Intento> IntentoDeNombre(std::string_view nombre);
 
+// The intent's word, as IntentoDeNombre reads it.
+std::string_view NombreDeIntento(Intento i);
+
 // The sRGB profile (IEC 61966-2.1) as LittleCMS builds it, serialised: the
 // bytes of an ICC file of about 3 KB. The same bytes at every call.
 std::vector<uint8_t> PerfilSrgb();

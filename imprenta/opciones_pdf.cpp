@@ -1,15 +1,5 @@
 #include "imprenta/opciones_pdf.h"
 
-std::string_view NombreDeIntento(Intento i) {
-  switch (i) {
-    case Intento::perceptual: return "perceptual";
-    case Intento::relativo: return "relativo";
-    case Intento::saturacion: return "saturacion";
-    case Intento::absoluto: return "absoluto";
-  }
-  return "";
-}
-
 std::optional<Fallo> TomarOpcionPdf(std::string_view opcion, std::string_view valor, OpcionesPdf& o) {
   if (opcion == "perfil") {
     o.perfil = std::string(valor);

@@ -16,9 +16,6 @@ struct OpcionesPdf {
   bool marcas = false;                // crop marks outside the bleed
 };
 
-// The intent's word, as IntentoDeNombre reads it.
-std::string_view NombreDeIntento(Intento i);
-
 // Takes one of the options "perfil", "intento" (with its value) and
 // "marcas" into `o`: "intento desconocido: X" for an intent of no other
 // name. Whether the options go together is ComprobarOpcionesPdf's.

@@ -11,7 +11,7 @@
 #include "imprenta/flujo.h"
 
 Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const DocumentoPdf& doc, int hilos,
-                           const std::function<Resultado<void>()>& conforme) {
+                           const std::function<Resultado<void>()>& conforme, int carpeta) {
   try {
     if (doc.cmyk)
       if (Resultado<void> r = doc.cmyk->Convertir(pagina, hilos); !r) return r;
@@ -26,7 +26,7 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     h.titulo = doc.titulo;
     h.fecha = doc.fecha;
     h.marcas = doc.marcas;
-    Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta);
+    Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta, carpeta);
     if (!f) return f.fallo();
     SalidaPdf salida(f->fd());
     // The image stream goes to the file band by band, the rows already

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 
@@ -35,5 +36,7 @@ struct DocumentoPdf {
 // is the result, with nothing written. Failures: "open RUTA: reason",
 // "write RUTA: reason" (a write, flush, close or rename; "cannot allocate
 // memory" when memory runs out), and the colour conversion's "icc ...".
+// A relative `ruta` is taken from the folder open as `carpeta` (AT_FDCWD:
+// the working directory), as GuardarPng takes it.
 Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const DocumentoPdf& doc, int hilos = 0,
-                           const std::function<Resultado<void>()>& conforme = {});
+                           const std::function<Resultado<void>()>& conforme = {}, int carpeta = AT_FDCWD);

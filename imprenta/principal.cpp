@@ -145,7 +145,7 @@ int Correr(const Opciones& op) {
   Resultado<bool> pintada = PintarPaginaImprenta(c, r, imagen);
   if (pintada && *pintada) {
     const DocumentoPdf doc{r.titulo, cmyk ? &*cmyk : nullptr, op.pdf.marcas, std::time(nullptr)};
-    if (Resultado<void> g = GuardarPdf(kFicheroPdf, c.pagina, doc, 0, [&] { return imagen.Esperar(); }); !g)
+    if (Resultado<void> g = GuardarPdf(kFicheroPdf, c.pagina, doc, 0, [&] { return imagen.Esperar(); }, c.carpeta); !g)
       pintada = g.fallo();
   }
   if (!pintada) {

@@ -139,7 +139,7 @@ class GanchosImprenta : public GanchosPortada {
 Resultado<bool> PintarPaginaImprenta(Composicion& c, const Respuestas& respuestas, ImagenEnCurso& imagen) {
   c.origen = OrigenPortada{sangradoPx, sangradoPx};
   PintarFondo(c);
-  const std::optional<std::string> fichImagen = ElegirImagen(c.salida);
+  const std::optional<std::string> fichImagen = ElegirImagen(c.salida, c.carpeta);
   if (!fichImagen) return false;
 
   Bordes bordes(c.pagina);

@@ -43,8 +43,9 @@ Resultado<void> Leer(Formato formato, FlujoBytes& flujo, const LimitesImagen& li
 }
 
 // Opens `ruta` and decodes it onto `destino` (see CargarDibujarImagen).
-Resultado<void> AbrirYDecodificar(const std::string& ruta, DestinoFilas& destino, InformeImagen* informe) {
-  Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+Resultado<void> AbrirYDecodificar(int carpeta, const std::string& ruta, DestinoFilas& destino,
+                                  InformeImagen* informe) {
+  Descriptor d{::openat(carpeta, ruta.c_str(), O_RDONLY | O_CLOEXEC)};
   if (d.fd < 0) return FalloSistema("open", ruta, errno);
 
   // The first bytes decide; only a PNG or a JPEG is read on (so that a link
@@ -78,9 +79,9 @@ Resultado<void> AbrirYDecodificar(const std::string& ruta, DestinoFilas& destino
 // With `sinMemoria`, that failure made beforehand is moved out instead, for
 // memory so short that not even its text could be had then.
 Resultado<void> CargarEn(const std::string& ruta, DestinoFilas& destino, InformeImagen* informe,
-                         Fallo* sinMemoria = nullptr) {
+                         Fallo* sinMemoria = nullptr, int carpeta = AT_FDCWD) {
   try {
-    return AbrirYDecodificar(ruta, destino, informe);
+    return AbrirYDecodificar(carpeta, ruta, destino, informe);
   } catch (const std::bad_alloc&) {
     if (sinMemoria) return std::move(*sinMemoria);
     return FalloSistema("read", ruta, ENOMEM);
@@ -139,6 +140,7 @@ class EnNada final : public DestinoFilas {
 struct ImagenEnCurso::Estado {
   Lienzo* lienzo;
   std::string ruta;
+  int carpeta = AT_FDCWD;  // the caller's: it stays open until the work is done
   Fallo sinMemoria;  // "read RUTA: cannot allocate memory", made before the thread starts
   int x, y;
   double ax, ay;
@@ -197,7 +199,7 @@ class DibujoAvisado final : public DestinoFilas {
 
 void ImagenEnCurso::Estado::Trabajar() {
   DibujoAvisado d(*lienzo, x, y, ax, ay, informe, [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
-  Resultado<void> r = CargarEn(ruta, d, nullptr, &sinMemoria);
+  Resultado<void> r = CargarEn(ruta, d, nullptr, &sinMemoria, carpeta);
   std::lock_guard<std::mutex> lk(mu);
   resultado = std::move(r);
   hecho = true;
@@ -211,7 +213,7 @@ ImagenEnCurso::~ImagenEnCurso() {
 }
 
 Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                                       InformeImagen* informe) {
+                                       InformeImagen* informe, int carpeta) {
   try {
     e_ = std::make_unique<Estado>();
     e_->ruta = ruta;
@@ -221,6 +223,7 @@ Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, 
     return FalloSistema("read", ruta, ENOMEM);
   }
   e_->lienzo = &lienzo;
+  e_->carpeta = carpeta;
   e_->x = x;
   e_->y = y;
   e_->ax = ax;
@@ -248,9 +251,9 @@ Resultado<void> ImagenEnCurso::Esperar() {
 }
 
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                                    InformeImagen* informe) {
+                                    InformeImagen* informe, int carpeta) {
   DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
-  return CargarEn(ruta, dibujo, informe);
+  return CargarEn(ruta, dibujo, informe, nullptr, carpeta);
 }
 
 Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
@@ -262,15 +265,15 @@ Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, si
   return Leer(formato, flujo, limites, dibujo);
 }
 
-Resultado<void> ComprobarImagen(const std::string& ruta) {
+Resultado<void> ComprobarImagen(const std::string& ruta, int carpeta) {
   EnNada destino;
-  return CargarEn(ruta, destino, nullptr);
+  return CargarEn(ruta, destino, nullptr, nullptr, carpeta);
 }
 
 Resultado<void> ComprobarImagen(const std::string& ruta, int paginaAncho, int paginaAlto, int x, int y, double ax,
-                                double ay) {
+                                double ay, int carpeta) {
   EnNada destino(paginaAncho, paginaAlto, x, y, ax, ay);
-  return CargarEn(ruta, destino, nullptr);
+  return CargarEn(ruta, destino, nullptr, nullptr, carpeta);
 }
 
 Resultado<Imagen> CargarImagen(const std::string& ruta, const char** formato) {

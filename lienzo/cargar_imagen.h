@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 
@@ -24,9 +25,11 @@
 // a picture that fails has drawn part of itself onto the page (the program
 // then ends without writing it). Failures carry the decoder's text (see
 // DecodificarImagen). With `informe`, fills it in: the format as soon as it
-// is known, the rest once the header is read.
+// is known, the rest once the header is read. A relative `ruta` is taken from
+// the folder open as `carpeta` (AT_FDCWD: the working directory), here and
+// in the other functions that take one; the texts name `ruta` as given.
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                                    InformeImagen* informe = nullptr);
+                                    InformeImagen* informe = nullptr, int carpeta = AT_FDCWD);
 // CargarDibujarImagen on a thread of its own, so that the caller can go on
 // with the page while the part of the file the page does not show is still
 // read and checked: Empezar returns once every pixel of the picture the page
@@ -46,7 +49,7 @@ class ImagenEnCurso {
   // With `informe`, fills in its size, corner and covered pixels as
   // CargarDibujarImagen does (but not its format), complete once it returns.
   Resultado<void> Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                          InformeImagen* informe = nullptr);
+                          InformeImagen* informe = nullptr, int carpeta = AT_FDCWD);
   // The picture's outcome, as CargarDibujarImagen's, once the whole file is
   // read (waits for it); any number of times. Ok when nothing was started.
   Resultado<void> Esperar();
@@ -66,9 +69,9 @@ Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, si
 // CargarDibujarImagen places it), only the rows that page shows are, and the
 // rest is checked as the page's loading checks it: the same failure, or
 // none, as drawing it there.
-Resultado<void> ComprobarImagen(const std::string& ruta);
+Resultado<void> ComprobarImagen(const std::string& ruta, int carpeta = AT_FDCWD);
 Resultado<void> ComprobarImagen(const std::string& ruta, int paginaAncho, int paginaAlto, int x, int y, double ax,
-                                double ay);
+                                double ay, int carpeta = AT_FDCWD);
 
 // The whole picture at `ruta` decoded into memory, read as
 // CargarDibujarImagen reads it. With `formato`, sets it to "PNG" or "JPEG"

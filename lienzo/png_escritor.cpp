@@ -146,7 +146,7 @@ Resultado<void> Codificar(const Lienzo& l, Destino& d, int hilos) {
 }  // namespace
 
 Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hilos,
-                           const std::function<Resultado<void>()>& conforme) {
+                           const std::function<Resultado<void>()>& conforme, int carpeta) {
   // `conforme` asked once; a writer's failure gives way to its.
   std::optional<Resultado<void>> dicho;
   auto preguntar = [&]() -> Resultado<void> {
@@ -158,7 +158,7 @@ Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hi
     return propio;
   };
   try {
-    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta, preguntar);
+    Resultado<FicheroEntero> f = FicheroEntero::Abrir(ruta, preguntar, carpeta);
     if (!f) return fallar(f.fallo());
     DestinoFichero d(f->fd(), ruta);
     if (Resultado<void> r = Codificar(lienzo, d, hilos); !r) return fallar(r);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,8 +36,12 @@
 // before anything at the path is changed for good (before a file written in
 // place is cut, else before the new file takes the path), and as soon as the
 // writer fails; its failure comes first, the older file then left as it was.
+//
+// A relative `ruta` is taken from the folder open as `carpeta` instead of the
+// working directory, when given: the file, its temporary and the rename all
+// go through that descriptor.
 Resultado<void> GuardarPng(const std::string& ruta, const Lienzo& lienzo, int hilos = 0,
-                           const std::function<Resultado<void>()>& conforme = {});
+                           const std::function<Resultado<void>()>& conforme = {}, int carpeta = AT_FDCWD);
 
 // The same file, made in memory (empty if the encoder fails, which only a
 // lack of memory can cause).

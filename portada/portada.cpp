@@ -46,65 +46,66 @@ struct Carpeta {
 
 }  // namespace
 
-Resultado<std::vector<std::string>> ListarImagenes() { return ListarImagenes(kCarpetaImagenes); }
+Resultado<std::vector<std::string>> ListarImagenes(int carpeta) { return ListarImagenes(kCarpetaImagenes, carpeta); }
 
-// The names in `carpeta`, in the order the file system gives them, "."
-// and ".." left out; each entry's own status (a link not followed) must be
-// readable, though an entry that has vanished meanwhile is left out.
-Resultado<std::vector<std::string>> ListarImagenes(const std::string& carpeta) {
+// The names in the folder at `ruta`, in the order the file system gives
+// them, "." and ".." left out; each entry's own status (a link not followed)
+// must be readable, though an entry that has vanished meanwhile is left out.
+Resultado<std::vector<std::string>> ListarImagenes(const std::string& ruta, int carpeta) {
   // open(2) and then fdopendir, so that a regular file opens and then fails
   // as a listing ("not a directory").
-  const int fd = ::open(carpeta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FalloSistema("open", carpeta, errno);
+  const int fd = ::openat(carpeta, ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FalloSistema("open", ruta, errno);
   Carpeta c{::fdopendir(fd)};
   if (!c.d) {
     const int err = errno;
     ::close(fd);
-    return FalloSistema("readdirent", carpeta, err);
+    return FalloSistema("readdirent", ruta, err);
   }
   std::vector<std::string> nombres;
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(c.d);
     if (!e) {
-      if (errno != 0) return FalloSistema("readdirent", carpeta, errno);
+      if (errno != 0) return FalloSistema("readdirent", ruta, errno);
       break;
     }
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    const std::string ruta = carpeta + "/" + e->d_name;
     struct stat st;
-    if (::lstat(ruta.c_str(), &st) != 0) {
+    // The entry's status through the listed folder itself, as it was opened.
+    if (::fstatat(::dirfd(c.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
-      return FalloSistema("lstat", ruta, errno);
+      return FalloSistema("lstat", ruta + "/" + e->d_name, errno);
     }
     nombres.emplace_back(e->d_name);
   }
-  if (nombres.empty()) return Fallo{"readdirent " + carpeta + kCarpetaVacia};
+  if (nombres.empty()) return Fallo{"readdirent " + ruta + kCarpetaVacia};
   return nombres;
 }
 
-bool HayImagenFija() {
+bool HayImagenFija(int carpeta) {
   struct stat st;
-  return ::stat(kImagenFija, &st) == 0;
+  return ::fstatat(carpeta, kImagenFija, &st, 0) == 0;
 }
 
-Fallo FalloSinImagen(const Fallo& carpeta) {
+Fallo FalloSinImagen(const Fallo& listado, int carpeta) {
   struct stat st;
   // A name whose status can be had (it would have been drawn) or that is not
   // there at all is not what failed.
-  if (::lstat(kImagenFija, &st) != 0 || ::stat(kImagenFija, &st) == 0) return carpeta;
+  if (::fstatat(carpeta, kImagenFija, &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstatat(carpeta, kImagenFija, &st, 0) == 0)
+    return listado;
   const int err = errno;
   // A folder that is there, whatever its failure, is the one meant.
-  if (::lstat(kCarpetaImagenes, &st) == 0 || errno != ENOENT) return carpeta;
+  if (::fstatat(carpeta, kCarpetaImagenes, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return listado;
   return FalloSistema("open", kImagenFija, err);
 }
 
-std::optional<std::string> ElegirImagen(int salida) {
-  if (HayImagenFija()) return std::string(kImagenFija);
+std::optional<std::string> ElegirImagen(int salida, int carpeta) {
+  if (HayImagenFija(carpeta)) return std::string(kImagenFija);
 
-  Resultado<std::vector<std::string>> files = ListarImagenes();
+  Resultado<std::vector<std::string>> files = ListarImagenes(carpeta);
   if (!files) {
-    Decir(salida, FalloSinImagen(files.fallo()).texto);
+    Decir(salida, FalloSinImagen(files.fallo(), carpeta).texto);
     return std::nullopt;
   }
   return std::string(kCarpetaImagenes) + "/" + (*files)[SortearImagen(files->size())];
@@ -125,7 +126,7 @@ Resultado<void> LeerIncluirImagen(Composicion& c, const std::string& fichImagen,
   // memory of a few of its rows, not of the whole picture. The report is
   // given only for a picture that loaded.
   InformeImagen dicho;
-  if (Resultado<void> r = CargarDibujarImagen(c.pagina, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr); !r)
+  if (Resultado<void> r = CargarDibujarImagen(c.pagina, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr, c.carpeta); !r)
     return r;
   if (informe) *informe = dicho;
   return {};
@@ -140,7 +141,7 @@ void DibujaRectanguloColor(Composicion& comp, Color c, int x, int y, int w, int 
 // The wrapped blocks: left-aligned, centred on their anchor, baselines 1.5
 // line heights apart. The width is worked out on whole pixels.
 Resultado<void> PonerTextoTitulo(Composicion& c, std::string_view titulo, int margin, int size, InformeBloque* informe) {
-  if (Resultado<void> r = CargarFuente(c.pagina, fuenteTitulo, size); !r) return r;
+  if (Resultado<void> r = CargarFuente(c.pagina, fuenteTitulo, size, c.carpeta); !r) return r;
   c.pagina.color = colorTextoTitulo;
   DibujarTextoAjustado(c.pagina, titulo, c.origen.x + pagAncho * 0.5, c.origen.y + centroTituloY, 0.5, 0.5,
                        static_cast<double>(pagAncho - 2 * margin), interlineado, kLineasGuardadas, informe);
@@ -148,7 +149,7 @@ Resultado<void> PonerTextoTitulo(Composicion& c, std::string_view titulo, int ma
 }
 
 Resultado<void> PonerTextoResumen(Composicion& c, std::string_view resumen, int margin, int size, InformeBloque* informe) {
-  if (Resultado<void> r = CargarFuente(c.pagina, fuenteTitulo, size); !r) return r;
+  if (Resultado<void> r = CargarFuente(c.pagina, fuenteTitulo, size, c.carpeta); !r) return r;
   c.pagina.color = colorTextoResumen;
   DibujarTextoAjustado(c.pagina, resumen, c.origen.x + pagAncho * 0.5, c.origen.y + centroResumenY, 0.5,
                        0.5, static_cast<double>(pagAncho - 2 * margin), interlineado, kLineasGuardadas, informe);
@@ -156,14 +157,14 @@ Resultado<void> PonerTextoResumen(Composicion& c, std::string_view resumen, int 
 }
 
 Resultado<void> PonerTextoEditorial(Composicion& c, std::string_view editorial, int size, InformeLinea* informe) {
-  if (Resultado<void> r = CargarFuente(c.pagina, fuenteEditorial, size); !r) return r;
+  if (Resultado<void> r = CargarFuente(c.pagina, fuenteEditorial, size, c.carpeta); !r) return r;
   c.pagina.color = c.tema;
   DibujarTextoAnclado(c.pagina, editorial, c.origen.x + editorialX, c.origen.y + basePie, 0, 0, informe);
   return {};
 }
 
 Resultado<void> PonerTextoAutor(Composicion& c, std::string_view autor, int size, InformeLinea* informe) {
-  if (Resultado<void> r = CargarFuente(c.pagina, fuenteAutor, size); !r) return r;
+  if (Resultado<void> r = CargarFuente(c.pagina, fuenteAutor, size, c.carpeta); !r) return r;
   c.pagina.color = c.tema == colorAmarillo ? colorNegro : c.tema;
   DibujarTextoAnclado(c.pagina, autor, c.origen.x + autorX, c.origen.y + basePie, 0, 0, informe);
   return {};
@@ -206,7 +207,8 @@ Resultado<void> GanchosPortada::Dar(Composicion& c, Paso paso, const std::string
   // The picture is drawn on a thread of its own: once the part of it the
   // page shows is drawn the other steps go on, while the rest of its file is
   // still read and checked.
-  return imagen_.Empezar(c.pagina, fichImagen, c.origen.x + imagenX, c.origen.y + imagenY, 0, 0, informe_);
+  return imagen_.Empezar(c.pagina, fichImagen, c.origen.x + imagenX, c.origen.y + imagenY, 0, 0, informe_,
+                         c.carpeta);
 }
 
 Resultado<void> GanchosPortada::Despues(Composicion&, Paso paso, const Resultado<void>* hecho) {
@@ -236,7 +238,7 @@ Resultado<bool> ComponerPagina(Composicion& c, std::string inTitulo, std::string
 
   // 3. The picture. Without a path (the folder failure is already on
   // standard output) the cover is not made.
-  const std::optional<std::string> fichImagen = ElegirImagen(c.salida);
+  const std::optional<std::string> fichImagen = ElegirImagen(c.salida, c.carpeta);
   if (!fichImagen) return false;
 
   // 3-9. The picture, the title and subtitle, the publisher and author, the
@@ -255,7 +257,7 @@ Resultado<bool> ComponerPagina(Composicion& c, std::string inTitulo, std::string
   }
 
   // 10. The file, kept only once the whole picture has loaded.
-  if (Resultado<void> r = GuardarPng(kFicheroPortada, c.pagina, 0, [&] { return imagen.Esperar(); }); !r)
+  if (Resultado<void> r = GuardarPng(kFicheroPortada, c.pagina, 0, [&] { return imagen.Esperar(); }, c.carpeta); !r)
     return r.fallo();
   return true;
 }

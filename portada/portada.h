@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,12 @@ struct Composicion {
   Lienzo pagina;            // the page surface the steps paint
   Color tema = colorAzul;   // the theme colour: the band, the bars, the publisher and (but on a yellow cover) the author
   OrigenPortada origen;     // where the cover lies on `pagina`
+  // The working folder, as a descriptor every file of it is opened through:
+  // the fonts, the picture and the cover itself. AT_FDCWD is the process's
+  // working directory; any other stays the caller's, open while the
+  // composition runs. The messages name the files as the folder's contract
+  // does ("./fuentes/Roboto.ttf"), whichever folder it is.
+  int carpeta = AT_FDCWD;
   int salida = 1;           // where the dialogue and the picture folder's failure are written (standard output)
   int errores = 2;          // where a run's failure is written (standard error)
   // Set from anywhere (another thread, a signal handler): the composition
@@ -102,27 +109,28 @@ Resultado<void> PonerTextoAutor(Composicion& c, std::string_view autor, int size
 // had (links followed), else "./imagenes/" and one entry of that folder drawn
 // at random. No path when the folder cannot be opened or listed, or is empty:
 // that failure (FalloSinImagen) has then been written on `salida` (standard
-// output by default).
-std::optional<std::string> ElegirImagen(int salida = 1);
+// output by default). Here and below, the paths are taken from the working
+// folder open as `carpeta` (AT_FDCWD: the process's working directory).
+std::optional<std::string> ElegirImagen(int salida = 1, int carpeta = AT_FDCWD);
 
 // Whether the fixed picture "./imagen.png" is used: its status can be had.
-bool HayImagenFija();
+bool HayImagenFija(int carpeta = AT_FDCWD);
 
 // Why no picture can be drawn once the folder's listing failed with
 // `carpeta`: with no "./imagenes" at all and "./imagen.png" a link that leads
 // nowhere (or round in a loop), the link's own failure ("open ./imagen.png:
 // no such file or directory"); otherwise `carpeta` itself.
-Fallo FalloSinImagen(const Fallo& carpeta);
+Fallo FalloSinImagen(const Fallo& listado, int carpeta = AT_FDCWD);
 
 // The entries of "./imagenes" the draw picks from, in the order the file
 // system gives them (names only, "." and ".." left out); the failure that
 // stops the cover otherwise: "open ./imagenes: ...", "readdirent ./imagenes:
 // ...", "lstat ./imagenes/NAME: ...", or "readdirent ./imagenes: empty folder".
-Resultado<std::vector<std::string>> ListarImagenes();
-// The same listing of the folder at `carpeta`, its failures naming that path
-// ("open CARPETA: ...", "lstat CARPETA/NAME: ...", "readdirent CARPETA: empty
+Resultado<std::vector<std::string>> ListarImagenes(int carpeta = AT_FDCWD);
+// The same listing of the folder at `ruta`, its failures naming that path
+// ("open RUTA: ...", "lstat RUTA/NAME: ...", "readdirent RUTA: empty
 // folder").
-Resultado<std::vector<std::string>> ListarImagenes(const std::string& carpeta);
+Resultado<std::vector<std::string>> ListarImagenes(const std::string& ruta, int carpeta = AT_FDCWD);
 
 // The draw among `entradas` entries (at least one) of a listing: the index of
 // the one drawn, uniform, seeded with the wall clock.

@@ -51,6 +51,6 @@ int HacerPortadaSobre(Composicion& c, Lienzo fondo, const Respuestas& r) {
   Dialogo(c, &r);
   GanchosSobre ganchos;
   if (Resultado<void> d = PintarPasos(c, kImagenFija, r, ganchos); !d) return Fallida(c, d.fallo());
-  if (Resultado<void> g = GuardarPng(kFicheroPortada, c.pagina); !g) return Fallida(c, g.fallo());
+  if (Resultado<void> g = GuardarPng(kFicheroPortada, c.pagina, 0, {}, c.carpeta); !g) return Fallida(c, g.fallo());
   return Hecha(c);
 }

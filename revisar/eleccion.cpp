@@ -13,9 +13,9 @@
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
 
-bool EsFifo(const std::string& ruta) {
+bool EsFifo(const std::string& ruta, int carpeta) {
   struct stat st;
-  return ::stat(ruta.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  return ::fstatat(carpeta, ruta.c_str(), &st, 0) == 0 && S_ISFIFO(st.st_mode);
 }
 
 namespace {
@@ -120,19 +120,19 @@ void AvisoEntradas(const Comprobacion& c, Hallazgos& h) {
 
 }  // namespace
 
-Eleccion RevisarEleccion(Hallazgos& h) {
+Eleccion RevisarEleccion(Hallazgos& h, int carpeta) {
   Eleccion e;
-  if (HayImagenFija()) {
-    if (EsFifo(kImagenFija)) {
+  if (HayImagenFija(carpeta)) {
+    if (EsFifo(kImagenFija, carpeta)) {
       AvisoFifo({kImagenFija}, true, h);
       return e;
     }
     e.fichImagen = kImagenFija;
     return e;
   }
-  Resultado<std::vector<std::string>> lista = ListarImagenes();
+  Resultado<std::vector<std::string>> lista = ListarImagenes(carpeta);
   if (!lista) {
-    FalloDeCarpeta(FalloSinImagen(lista.fallo()), h);
+    FalloDeCarpeta(FalloSinImagen(lista.fallo(), carpeta), h);
     return e;
   }
   Comprobacion c;
@@ -144,11 +144,13 @@ Eleccion RevisarEleccion(Hallazgos& h) {
   // Loaded as brenilla loads it onto its page, through to its end, nothing
   // kept: the rows the page shows decoded, the rest checked as brenilla
   // checks it; a folder of camera photos costs no more memory than one.
-  const auto cargar = [](const std::string& r) { return ComprobarImagen(r, pagAncho, pagAlto, imagenX, imagenY, 0, 0); };
+  const auto cargar = [carpeta](const std::string& r) {
+    return ComprobarImagen(r, pagAncho, pagAlto, imagenX, imagenY, 0, 0, carpeta);
+  };
   for (size_t i = 0; i < c.total; i += c.paso) {
     const std::string r = ruta(i);
     ++c.muestra;
-    if (EsFifo(r)) {
+    if (EsFifo(r, carpeta)) {
       fifos.push_back(r);
       continue;
     }
@@ -174,7 +176,7 @@ Eleccion RevisarEleccion(Hallazgos& h) {
   for (size_t i = 0; e.cargan == 0 && i < c.total; ++i) {
     if (i % c.paso == 0) continue;  // in the sample
     const std::string r = ruta(i);
-    if (EsFifo(r)) {
+    if (EsFifo(r, carpeta)) {
       ++c.fifosFuera;
     } else if (cargar(r)) {
       e.fichImagen = c.cargaFuera = r;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@ struct Eleccion {
   size_t cargan = 0;
 };
 
-// Tells what stops the draw or some of its picks, and notes the draw itself.
-Eleccion RevisarEleccion(Hallazgos& h);
+// Tells what stops the draw or some of its picks, and notes the draw itself,
+// in the working folder open as `carpeta` (AT_FDCWD: the working directory).
+Eleccion RevisarEleccion(Hallazgos& h, int carpeta = AT_FDCWD);
 
-// Whether `ruta` (links followed) is a FIFO: opening it to read waits for a
-// writer, so the review loads no FIFO, picture or font.
-bool EsFifo(const std::string& ruta);
+// Whether `ruta` (links followed; a relative one taken from the folder open
+// as `carpeta`) is a FIFO: opening it to read waits for a writer, so the
+// review loads no FIFO, picture or font.
+bool EsFifo(const std::string& ruta, int carpeta = AT_FDCWD);

@@ -22,8 +22,10 @@ namespace {
 
 constexpr const char* kPortada = kFicheroPortada;
 
-// 0 when the effective ids may do `modo` on `ruta`, else the reason.
-int Acceso(const char* ruta, int modo) { return ::faccessat(AT_FDCWD, ruta, modo, AT_EACCESS) == 0 ? 0 : errno; }
+// 0 when the effective ids may do `modo` on `ruta` in `carpeta`, else the reason.
+int Acceso(int carpeta, const char* ruta, int modo) {
+  return ::faccessat(carpeta, ruta, modo, AT_EACCESS) == 0 ? 0 : errno;
+}
 
 // The kernel's "full" device (Linux's memory driver, minor 7): every write to
 // it fails as a full disk does.
@@ -39,35 +41,36 @@ std::string CarpetaDe(const std::string& ruta) {
 
 }  // namespace
 
-std::optional<Fallo> FalloAlEscribirPortada() {
+std::optional<Fallo> FalloAlEscribirPortada(int carpeta) {
   auto fallo = [](int err) -> std::optional<Fallo> {
     if (err == 0) return std::nullopt;
     return FalloSistema("open", kPortada, err);
   };
   struct stat l;
-  if (::lstat(kPortada, &l) != 0) {
+  if (::fstatat(carpeta, kPortada, &l, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return fallo(errno);
-    return fallo(Acceso(".", W_OK | X_OK));  // the temporary, in the folder
+    return fallo(Acceso(carpeta, ".", W_OK | X_OK));  // the temporary, in the folder
   }
-  if (SeReemplazaEntero(l)) return fallo(Acceso(kPortada, R_OK | W_OK));
+  if (SeReemplazaEntero(l)) return fallo(Acceso(carpeta, kPortada, R_OK | W_OK));
   // In place, links followed.
   struct stat d;
-  if (::stat(kPortada, &d) != 0) {
+  if (::fstatat(carpeta, kPortada, &d, 0) != 0) {
     if (errno != ENOENT) return fallo(errno);
-    // A dangling link: the file is created where it points.
+    // A dangling link: the file is created where it points (a relative
+    // target from the link's own folder).
     char destino[4096];
-    const ssize_t n = ::readlink(kPortada, destino, sizeof destino - 1);
+    const ssize_t n = ::readlinkat(carpeta, kPortada, destino, sizeof destino - 1);
     if (n < 0) return fallo(errno);
-    return fallo(Acceso(CarpetaDe(std::string(destino, static_cast<size_t>(n))).c_str(), W_OK | X_OK));
+    return fallo(Acceso(carpeta, CarpetaDe(std::string(destino, static_cast<size_t>(n))).c_str(), W_OK | X_OK));
   }
   if (S_ISDIR(d.st_mode)) return fallo(EISDIR);
-  if (std::optional<Fallo> f = fallo(Acceso(kPortada, R_OK | W_OK))) return f;
+  if (std::optional<Fallo> f = fallo(Acceso(carpeta, kPortada, R_OK | W_OK))) return f;
   // It opens, and the first write fails.
   if (EsDispositivoLleno(d)) return FalloSistema("write", kPortada, ENOSPC);
   return std::nullopt;
 }
 
-bool PortadaEsFifo() {
+bool PortadaEsFifo(int carpeta) {
   struct stat st;
-  return ::stat(kPortada, &st) == 0 && S_ISFIFO(st.st_mode);
+  return ::fstatat(carpeta, kPortada, &st, 0) == 0 && S_ISFIFO(st.st_mode);
 }

@@ -71,9 +71,9 @@ std::optional<int> OrientacionExif(std::span<const uint8_t> b) {
   return std::nullopt;
 }
 
-std::optional<int> OrientacionExifDe(const std::string& ruta) {
+std::optional<int> OrientacionExifDe(const std::string& ruta, int carpeta) {
   // Not blocking: a FIFO or a device in its place gives what it has, or nothing.
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::openat(carpeta, ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::vector<uint8_t> b(kInicioExif);
   size_t n = 0;

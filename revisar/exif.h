@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,9 +21,9 @@ inline constexpr size_t kInicioExif = size_t{1} << 18;
 // offsets say.
 std::optional<int> OrientacionExif(std::span<const uint8_t> bytes);
 
-// The same for the file at `ruta` (its first kInicioExif bytes); none when it
-// cannot be read.
-std::optional<int> OrientacionExifDe(const std::string& ruta);
+// The same for the file at `ruta` (its first kInicioExif bytes), a relative
+// one taken from the folder open as `carpeta`; none when it cannot be read.
+std::optional<int> OrientacionExifDe(const std::string& ruta, int carpeta = AT_FDCWD);
 
 // What the picture as stored needs to be seen as its camera meant, by
 // orientation: whether to mirror it first (left and right swapped), then the

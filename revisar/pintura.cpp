@@ -132,13 +132,13 @@ class GanchosRevision : public GanchosPasos {
  public:
   GanchosRevision(Pintura& p, InformePortada& informe, const std::string& fichImagen, bool paginaEntera)
       : p_(p), informe_(informe), fichImagen_(fichImagen), paginaEntera_(paginaEntera) {}
-  bool Antes(Composicion&, Paso paso) override {
+  bool Antes(Composicion& c, Paso paso) override {
     const char* fuente = FuenteDePaso(paso);
     if (paso == Paso::imagen && fichImagen_.empty()) {
       p_.hecho[paso] = false;
       return false;
     }
-    if (fuente && EsFifo(fuente)) {
+    if (fuente && EsFifo(fuente, c.carpeta)) {
       // Opened, it would wait for a writer.
       p_.hecho[paso] = false;
       p_.fifos.emplace_back(paso, fuente);
@@ -181,7 +181,7 @@ Resultado<Pintura> Pintar(Composicion& c, const Respuestas& r, const std::string
   return p;
 }
 
-void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h) {
+void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h, int carpeta) {
   const long long pie = basePie - 78;  // above the foot's line
   for (const auto& [paso, fuente] : p.fifos) {
     if (paso == Paso::resumen) continue;  // told with the title's
@@ -210,9 +210,9 @@ void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h
         break;
     }
   }
-  if (PortadaEsFifo()) {
+  if (PortadaEsFifo(carpeta)) {
     AvisoPortadaFifo(h);
-  } else if (std::optional<Fallo> escritura = FalloAlEscribirPortada()) {
+  } else if (std::optional<Fallo> escritura = FalloAlEscribirPortada(carpeta)) {
     FalloDeEscritura(*escritura, h);
   }
 }

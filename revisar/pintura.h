@@ -2,6 +2,7 @@
 // step reporting what it drew, and what stops brenilla on the way.
 #pragma once
 
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <utility>
@@ -33,5 +34,6 @@ Resultado<Pintura> Pintar(Composicion& c, const Respuestas& r, const std::string
                           InformePortada& informe, bool paginaEntera);
 
 // The steps' failures, each told once (the title and the subtitle share a
-// font), and whether brenilla.png could be written.
-void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h);
+// font), and whether brenilla.png could be written in the working folder
+// open as `carpeta`.
+void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h, int carpeta = AT_FDCWD);

@@ -224,7 +224,7 @@ int Principal(int argc, char** argv) {
   if (!EscribirEntero(STDOUT_FILENO, op.json ? InformeJson(*r) : InformeTexto(*r)))
     informe = FalloSistema("write", "standard output", errno);
   if (op.vista)
-    if (Resultado<void> v = EscribirVista(*r, c.pagina, *op.vista); !v) {
+    if (Resultado<void> v = EscribirVista(*r, c.pagina, *op.vista, c.carpeta); !v) {
       if (informe) Falla(kRevisionSalidaFalla, informe->texto);
       return Falla(kRevisionVistaFalla, (FaltaMemoria(v.fallo()) ? kSinMemoriaRevision : "") + v.fallo().texto);
     }

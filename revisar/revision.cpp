@@ -44,12 +44,12 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
   Hallazgos h;
   RevisarRespuestas(r, h);
   RevisarAcentos(r, h);
-  const Eleccion eleccion = RevisarEleccion(h);
+  const Eleccion eleccion = RevisarEleccion(h, c.carpeta);
   InformePortada informe;
   Resultado<Pintura> pintura = Pintar(c, r, eleccion.fichImagen, informe, paginaEntera);
   if (!pintura) return pintura.fallo();
   Pintura& p = *pintura;
-  RevisarFallos(p, eleccion.fichImagen, h);
+  RevisarFallos(p, eleccion.fichImagen, h, c.carpeta);
   const PasosHechos hechos{p.hecho.at(Paso::imagen), p.hecho.at(Paso::titulo), p.hecho.at(Paso::resumen),
                            p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor)};
   // The folder's other entries, each painted in turn on the page under the
@@ -59,6 +59,7 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
                               Composicion otra;
                               otra.pagina = std::move(p.fondo);
                               otra.tema = c.tema;
+                              otra.carpeta = c.carpeta;
                               PintarFondo(otra);
                               InformePortada descarte;
                               const bool hecho = DarPaso(otra, Paso::imagen, ruta, r, &descarte).ok();
@@ -69,7 +70,7 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
                             }};
   RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h, &otras, imprenta || perfil);
   if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG"))
-    if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen))
+    if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen, c.carpeta))
       RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);
   if (hechos.imagen) RevisarSangrado(informe.imagen, h);
   if (perfil)

@@ -20,7 +20,7 @@ struct Revision {
   InformePortada informe;           // what the steps drew
 };
 
-// Reviews a cover made in the current working folder with `r`. Leaves the
+// Reviews a cover made in `c`'s working folder with `r`. Leaves the
 // painted page and the theme colour in `c`; writes
 // nothing. Fails only when memory runs short (kSinMemoriaRevision, in
 // revisar/pintura.h, and the failure). With `paginaEntera` false

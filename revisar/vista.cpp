@@ -126,14 +126,14 @@ Resultado<Lienzo> Reducir(const Lienzo& pagina) {
   return v;
 }
 
-Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
+Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina, int carpeta) {
   Resultado<Lienzo> v = Reducir(pagina);
   if (!v) return v;
   Lienzo& l = *v;
   // Digits in the first of the cover's fonts that loads.
   const char* fuente = nullptr;
   for (const char* f : {fuenteTitulo, fuenteAutor, fuenteEditorial})
-    if (!EsFifo(f) && CargarFuente(l, f, 15).ok()) {
+    if (!EsFifo(f, carpeta) && CargarFuente(l, f, 15, carpeta).ok()) {
       fuente = f;
       break;
     }
@@ -168,8 +168,8 @@ Resultado<Lienzo> HacerVista(const Revision& r, const Lienzo& pagina) {
   return v;
 }
 
-Resultado<void> EscribirVista(const Revision& r, const Lienzo& pagina, const std::string& ruta) {
-  Resultado<Lienzo> v = HacerVista(r, pagina);
+Resultado<void> EscribirVista(const Revision& r, const Lienzo& pagina, const std::string& ruta, int carpeta) {
+  Resultado<Lienzo> v = HacerVista(r, pagina, carpeta);
   if (!v) return v.fallo();
   return GuardarPng(ruta, *v, 1);
 }

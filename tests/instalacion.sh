@@ -3,6 +3,7 @@
 # the installed program in a fresh working folder, and checks the manual page
 # (with the project's version).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/comun.sh"
 build="$1"
 version="$2"
 tmp="$(mktemp -d)"
@@ -44,10 +45,7 @@ sys.exit(1 if malas else 0)
 PY
 man -l "$tmp/prefijo/share/man/man1/brenilla-lote.1" 2>/dev/null | tr -s ' \n' ' ' | grep -qF "The review's warnings by kind"
 
-mkdir -p "$tmp/libro/fuentes"
-cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf "$tmp/libro/fuentes/Roboto.ttf"
-cp /usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf "$tmp/libro/fuentes/Sketch.ttf"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf "$tmp/libro/fuentes/Bebas.ttf"
+poner_fuentes "$tmp/libro/fuentes"
 # A 1 × 1 white picture.
 python3 - "$tmp/libro/imagen.png" <<'PY'
 import struct, sys, zlib

@@ -9,7 +9,7 @@
 # come up (a chroot without what they need).
 set -euo pipefail
 build="$(cd "$1" && pwd)"
-raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/comun.sh"
 
 saltar() { echo "SKIP: $*"; exit 77; }
 [[ $(id -u) -eq 0 ]] || saltar "needs root to start slurmctld, slurmd and munged"
@@ -108,10 +108,7 @@ done
 
 # The catalogue: 40 rows, one picture that is not there.
 cd "$tmp/trabajo"
-mkdir fuentes
-cp /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf fuentes/Roboto.ttf
-cp /usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf fuentes/Sketch.ttf
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf fuentes/Bebas.ttf
+poner_fuentes fuentes
 cp "$raiz/ejemplo/imagenes/montanas.png" foto.png 2>/dev/null || cp "$raiz/docs/portada.png" foto.png
 {
   echo "titulo,subtitulo,autor,editorial,color,imagen"

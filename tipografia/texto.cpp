@@ -77,8 +77,8 @@ void Anotar(InformeLinea& informe, const MedidaGlifo& m, uint32_t glifo, const P
 
 }  // namespace
 
-Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tamano) {
-  Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
+Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tamano, int carpeta) {
+  Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta, nullptr, kMaximoFichero, carpeta);
   if (!bytes) return bytes.fallo();
   // The face's own memory (its tables, its glyph cache, FreeType's) short:
   // the same text as a font file too large for the memory left.

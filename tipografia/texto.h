@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,9 @@
 // and parses the file anew. Failures: "open RUTA: reason" / "read RUTA:
 // reason", or the font reader's refusal ("truetype: invalid TrueType format:
 // ..." / "truetype: unsupported TrueType feature: ..."); the surface is then
-// left as it was.
-Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tamano);
+// left as it was. A relative `ruta` is taken from the folder open as
+// `carpeta` (AT_FDCWD: the working directory); the texts name it as given.
+Resultado<void> CargarFuente(Lienzo& lienzo, const std::string& ruta, double tamano, int carpeta = AT_FDCWD);
 
 // The advance width of `s` with the current face, in whole pixels (the sum in
 // 1/64 pixel shifted right by 6, so the fraction goes towards −∞), "kern"

@@ -85,7 +85,7 @@ void Comprobar(std::string_view texto, double ancho, const MedidaTexto& medir) {
     if (!Recortada(l)) std::abort();
 }
 
-const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+const char* const kRoboto = BRENILLA_FUENTE_ROBOTO;  // from scripts/comun.sh, as the build defines it
 
 // One page and one face per size, loaded once.
 struct Pagina {
@@ -112,10 +112,8 @@ void EntrarEnCarpeta() {
     carpeta.ruta = d;
     fs::create_directories(d / "fuentes");
     fs::copy_file(kRoboto, d / "fuentes/Roboto.ttf", fs::copy_options::overwrite_existing);
-    fs::copy_file("/usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf", d / "fuentes/Sketch.ttf",
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", d / "fuentes/Bebas.ttf",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(BRENILLA_FUENTE_SKETCH, d / "fuentes/Sketch.ttf", fs::copy_options::overwrite_existing);
+    fs::copy_file(BRENILLA_FUENTE_BEBAS, d / "fuentes/Bebas.ttf", fs::copy_options::overwrite_existing);
     // A 1 × 1 white picture, by the program's own writer.
     Lienzo uno = std::move(*NuevoLienzo(1, 1));
     RellenarRectangulo(uno, Color{255, 255, 255, 255}, 0, 0, 1, 1);

@@ -29,10 +29,11 @@ void EscribirFichero(const std::string& ruta, const std::string& texto);
 std::vector<uint8_t> LeerBytes(const std::string& ruta);
 bool Existe(const std::string& ruta);
 
-// Debian's fonts that the tests use.
-inline const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
-inline const char* const kCabinSketch = "/usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf";
-inline const char* const kDejaVuCondensadaNegrita = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+// Debian's fonts that the tests use; the working folder's three as
+// scripts/comun.sh lays them out (the build defines them from there).
+inline const char* const kRoboto = BRENILLA_FUENTE_ROBOTO;
+inline const char* const kCabinSketch = BRENILLA_FUENTE_SKETCH;
+inline const char* const kDejaVuCondensadaNegrita = BRENILLA_FUENTE_BEBAS;
 inline const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* const kBebasNeueCff = "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf";
 

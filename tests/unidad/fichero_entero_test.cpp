@@ -1,9 +1,13 @@
 // Files replaced whole, several at once in one process: a signal removes
 // every temporary in flight, the handlers stay while any is, and threads
-// replacing files side by side each leave their own file whole.
+// replacing files side by side each leave their own file whole. A file may
+// be replaced in a folder open as a descriptor, away from the working
+// directory.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -141,6 +145,126 @@ TEST(VariosALaVez, HilosQueReemplazanCadaUnoElSuyo) {
     EXPECT_EQ(Leer(c / (Con("h", t))), Con(Con("", t) + ":", vueltas - 1));
   }
   EXPECT_TRUE(Temporales(c.ruta()).empty());
+}
+
+// ---------------------------------------------------------------- in a folder by descriptor
+
+// The working directory made `carpeta` while it lives.
+class EnCarpeta {
+ public:
+  explicit EnCarpeta(const std::string& carpeta) {
+    char antes[PATH_MAX];
+    if (getcwd(antes, sizeof antes)) antes_ = antes;
+    EXPECT_EQ(chdir(carpeta.c_str()), 0);
+  }
+  ~EnCarpeta() { EXPECT_EQ(chdir(antes_.c_str()), 0); }
+
+ private:
+  std::string antes_;
+};
+
+// The temporary made through a folder's descriptor, which the caller closes
+// at once, away from the working directory: a signal still removes it from
+// that folder.
+TEST(EnSuCarpeta, UnaSenalBorraElTemporalDeLaCarpeta) {
+  CarpetaTemporal c, otra;
+  EscribirFichero(c / "f", "viejo");
+  const pid_t hijo = fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    signal(SIGTERM, SIG_DFL);
+    const int carpeta = open(c.ruta().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (carpeta < 0 || chdir(otra.ruta().c_str()) != 0) _exit(2);
+    Resultado<FicheroEntero> f = FicheroEntero::Abrir("f", {}, carpeta);
+    close(carpeta);
+    if (!f || !EscribirEntero(f->fd(), "a medias")) _exit(3);
+    if (Temporales(c.ruta()).size() != 1) _exit(4);
+    raise(SIGTERM);
+    _exit(5);
+  }
+  int estado = 0;
+  ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFSIGNALED(estado)) << "exit status " << WEXITSTATUS(estado);
+  EXPECT_EQ(WTERMSIG(estado), SIGTERM);
+  EXPECT_TRUE(Temporales(c.ruta()).empty());
+  EXPECT_EQ(Leer(c / "f"), "viejo");
+  EXPECT_TRUE(fs::is_empty(otra.ruta()));
+}
+
+// Replaced and dropped through the descriptor, each as in the working
+// directory: the working directory, which holds files of the same names,
+// is not touched.
+TEST(EnSuCarpeta, ReemplazaYDescartaEnLaCarpeta) {
+  CarpetaTemporal c, otra;
+  EscribirFichero(c / "f", "viejo");
+  EscribirFichero(otra / "f", "ajeno");
+  const int carpeta = open(c.ruta().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(carpeta, 0);
+  EnCarpeta en(otra.ruta());
+  {
+    Resultado<FicheroEntero> f = FicheroEntero::Abrir("f", {}, carpeta);
+    ASSERT_TRUE(f.ok()) << f.fallo().texto;
+    ASSERT_TRUE(EscribirEntero(f->fd(), "a medias"));
+  }  // dropped
+  EXPECT_EQ(Leer(c / "f"), "viejo");
+  Resultado<FicheroEntero> f = FicheroEntero::Abrir("f", {}, carpeta);
+  ASSERT_TRUE(f.ok()) << f.fallo().texto;
+  close(carpeta);
+  ASSERT_TRUE(EscribirEntero(f->fd(), "nuevo"));
+  ASSERT_TRUE(f->Terminar().ok());
+  EXPECT_EQ(Leer(c / "f"), "nuevo");
+  EXPECT_EQ(Leer(otra / "f"), "ajeno");
+  EXPECT_TRUE(Temporales(c.ruta()).empty());
+  EXPECT_TRUE(Temporales(otra.ruta()).empty());
+}
+
+// A chain of links read through the descriptor, each relative target taken
+// from its own link's folder: the file at its end is replaced whole, the
+// links stay links; the same names in the working directory are not used.
+TEST(EnSuCarpeta, SinRomperSigueLosEnlacesDesdeLaCarpeta) {
+  CarpetaTemporal c, otra;
+  for (const CarpetaTemporal* d : {&c, &otra}) {
+    fs::create_directory(*d / "sub");
+    EscribirFichero(*d / "sub/real", d == &c ? "viejo" : "ajeno");
+    fs::create_symlink("sub/medio", *d / "enlace");
+    fs::create_symlink("real", *d / "sub/medio");
+  }
+  const int carpeta = open(c.ruta().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(carpeta, 0);
+  EnCarpeta en(otra.ruta());
+  Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper("enlace", carpeta);
+  close(carpeta);
+  ASSERT_TRUE(f.ok()) << f.fallo().texto;
+  ASSERT_EQ(Temporales(c / "sub").size(), 1u) << "the temporary goes beside the file it replaces";
+  ASSERT_TRUE(EscribirEntero(f->fd(), "nuevo"));
+  ASSERT_TRUE(f->Terminar().ok());
+  EXPECT_EQ(Leer(c / "sub/real"), "nuevo");
+  EXPECT_TRUE(fs::is_symlink(c / "enlace"));
+  EXPECT_TRUE(fs::is_symlink(c / "sub/medio"));
+  EXPECT_EQ(Leer(otra / "sub/real"), "ajeno");
+  EXPECT_TRUE(Temporales(c / "sub").empty());
+}
+
+// A link that leads nowhere through the descriptor (its target missing, or
+// a loop) is opened as Abrir opens it: the missing target is created where
+// the link points, the loop fails naming the path as given.
+TEST(EnSuCarpeta, SinRomperUnEnlaceQueNoLlegaANada) {
+  CarpetaTemporal c, otra;
+  fs::create_symlink("nada", c / "colgante");
+  fs::create_symlink("bucle", c / "bucle");
+  const int carpeta = open(c.ruta().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(carpeta, 0);
+  EnCarpeta en(otra.ruta());
+  Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper("colgante", carpeta);
+  ASSERT_TRUE(f.ok()) << f.fallo().texto;
+  ASSERT_TRUE(EscribirEntero(f->fd(), "nuevo"));
+  ASSERT_TRUE(f->Terminar().ok());
+  EXPECT_EQ(Leer(c / "nada"), "nuevo");
+  Resultado<FicheroEntero> b = FicheroEntero::AbrirSinRomper("bucle", carpeta);
+  close(carpeta);
+  ASSERT_FALSE(b.ok());
+  EXPECT_EQ(b.fallo().texto, "open bucle: too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_empty(otra.ruta()));
 }
 
 }  // namespace
