@@ -46,6 +46,10 @@ constexpr const char* kAyuda =
     "  --intento INTENTO  perceptual, relativo (el de omisión, con compensación del punto negro),\n"
     "                     saturacion o absoluto\n"
     "  --marcas           marcas de corte fuera del sangrado\n"
+    "  --color #RRGGBB    la banda y las barras de ese color, sea cual sea la quinta respuesta\n"
+    "  --ajustar          la editorial y el autor que no caben en su sitio, el título que sale de la banda\n"
+    "                     y el subtítulo que baja a ella, más pequeños (hasta el 60 %); el texto que se\n"
+    "                     lee mal sobre lo que tiene debajo, en negro o blanco opaco\n"
     "  --help             esta ayuda\n"
     "  --version          la versión\n"
     "\n"
@@ -68,6 +72,8 @@ struct Opciones {
   std::optional<std::string> perfil;
   std::optional<Intento> intento;
   bool marcas = false;
+  std::optional<Color> color;  // --color
+  bool ajustar = false;
 };
 
 // The options; a status to end with at once (help, version, bad usage).
@@ -75,6 +81,7 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
   static const option largas[] = {
       {"perfil", required_argument, nullptr, 'p'}, {"intento", required_argument, nullptr, 'i'},
       {"marcas", no_argument, nullptr, 'm'},       {"help", no_argument, nullptr, 'h'},
+      {"color", required_argument, nullptr, 'c'},  {"ajustar", no_argument, nullptr, 'a'},
       {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
   };
   Opciones op;
@@ -87,6 +94,11 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
         if (!op.intento) return MalUso(std::string("intento desconocido: ") + optarg);
         break;
       case 'm': op.marcas = true; break;
+      case 'a': op.ajustar = true; break;
+      case 'c':
+        op.color = LeerColorCasa(optarg);
+        if (!op.color) return MalUso(std::string("--color no es un color #RRGGBB: ") + optarg);
+        break;
       case 'h': EscribirEntero(STDOUT_FILENO, kAyuda); return 0;
       case 'V': EscribirEntero(STDOUT_FILENO, std::string("brenilla-imprenta ") + BRENILLA_VERSION + "\n"); return 0;
       case ':': return MalUso(std::string("a ") + argv[optind - 1] + " le falta su valor");
@@ -111,6 +123,8 @@ int Correr(const Opciones& op) {
     cmyk.emplace(std::move(*p), op.intento.value_or(Intento::relativo));
   }
   Composicion c;
+  c.colorCasa = op.color;
+  c.ajustar = op.ajustar;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     Decir(STDERR_FILENO, dialogo.fallo().texto);

@@ -54,6 +54,7 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"editorial_fuera_pagina", A, "con la editorial cortada en el borde", A},
     {"autor_fuera_pagina", A, "con el autor cortado en el borde", A},
     {"pie_bajo_barra", A, "con el pie bajo la barra inferior", A},
+    {"textos_ajustados", N, "con los textos ajustados", N},
     // The picture.
     {"carpeta_imagenes", N, "con la imagen elegida al azar", N},
     {"imagen", N, "con imagen", N},
