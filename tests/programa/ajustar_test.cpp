@@ -143,7 +143,8 @@ TEST(Ajustar, LaBandaAmarillaLlevaElTituloEnNegro) {
   const json a = DeClase(j, "textos_ajustados").at(0);
   EXPECT_EQ(a.at("colores").at("titulo"), "#000000");
   EXPECT_NE(a.at("mensaje").get<std::string>().find("el título en negro opaco"), std::string::npos) << a.dump();
-  for (const json& t : DeClase(j, "contraste").at(0).at("textos"))
+  const json contraste = DeClase(j, "contraste").at(0);
+  for (const json& t : contraste.at("textos"))
     if (t.at("texto") == "titulo") {
       EXPECT_GE(t.at("contraste").get<double>(), 4.5);
     }
