@@ -752,7 +752,8 @@ std::optional<std::string> OpcionesCubierta::Comprobar() const {
   return std::nullopt;
 }
 
-int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas) {
+int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas, std::optional<Color> colorCasa,
+                   bool ajustar) {
   PedidoCubierta p;
   p.ascendente = op.ascendente;
   Resultado<Lomo> lomo = CalcularLomo(op.lomo);
@@ -778,6 +779,8 @@ int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas
   p.contra = std::move(*contra);
 
   Composicion c;
+  c.colorCasa = colorCasa;
+  c.ajustar = ajustar;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     DecirError(dialogo.fallo().texto);

@@ -63,8 +63,10 @@ Resultado<std::vector<MedidaGama>> MedirGama(const PerfilCmyk& perfil, Intento i
                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
   Transformacion deCmyk(cmsCreateTransformTHR(k, impresora.get(), TYPE_CMYK_8, lab.get(), TYPE_Lab_DBL,
                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+  Transformacion aRgb(cmsCreateTransformTHR(k, lab.get(), TYPE_Lab_DBL, srgb.get(), TYPE_RGB_8,
+                                            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
   if (contexto.SinMemoria()) return FalloIcc(perfil.ruta, kIccSinMemoria);
-  if (!deRgb || !deCmyk) return FalloIcc(perfil.ruta, kSinTransformacionLab, contexto.Razon());
+  if (!deRgb || !deCmyk || !aRgb) return FalloIcc(perfil.ruta, kSinTransformacionLab, contexto.Razon());
   std::vector<MedidaGama> medidas(colores.size());
   for (size_t i = 0; i < colores.size(); ++i) {
     MedidaGama& m = medidas[i];
@@ -79,6 +81,9 @@ Resultado<std::vector<MedidaGama>> MedirGama(const PerfilCmyk& perfil, Intento i
     m.labImpreso = {b.L, b.a, b.b};
     m.deltaE2000 = cmsCIE2000DeltaE(&a, &b, 1, 1, 1);
     m.deltaE76 = cmsDeltaE(&a, &b);
+    uint8_t vuelta[3];
+    cmsDoTransform(aRgb.get(), &b, vuelta, 1);
+    m.impreso = Color{vuelta[0], vuelta[1], vuelta[2], 255};
   }
   return medidas;
 }

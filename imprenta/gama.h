@@ -19,6 +19,8 @@ struct MedidaGama {
   std::array<double, 3> labImpreso; // what the CMYK prints as, by the profile (relative colorimetric)
   double deltaE2000;                // between the two
   double deltaE76;
+  Color impreso;                    // labImpreso back in sRGB (relative colorimetric, 8 bits, opaque):
+                                    // the colour the printer gives, which it can print
 };
 
 // Measures each of `colores` (opaque sRGB; the alpha is ignored) with the

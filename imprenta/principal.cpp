@@ -51,6 +51,10 @@ constexpr const char* kAyuda =
     "  --intento INTENTO  perceptual, relativo (el de omisión, con compensación del punto negro),\n"
     "                     saturacion o absoluto\n"
     "  --marcas           marcas de corte fuera del sangrado (y de plegado en la cubierta)\n"
+    "  --color #RRGGBB    la banda y las barras de ese color, sea cual sea la quinta respuesta\n"
+    "  --ajustar          la editorial y el autor que no caben en su sitio, el título que sale de la banda\n"
+    "                     y el subtítulo que baja a ella, más pequeños (hasta el 60 %); el texto que se\n"
+    "                     lee mal sobre lo que tiene debajo, en negro o blanco opaco\n"
     "\n"
     "  --cubierta         en su lugar, la cubierta entera para la imprenta, brenilla-cubierta.pdf:\n"
     "                     contracubierta | lomo | portada, con el texto de contracubierta.txt\n"
@@ -70,12 +74,14 @@ constexpr const char* kAyuda =
     "la cubierta, el ISBN, las páginas o contracubierta.txt no valen),\n"
     "64 mal uso. Más en brenilla-imprenta(1).\n";
 
-enum Clave : int { kPerfil, kIntento, kMarcas };
+enum Clave : int { kPerfil, kIntento, kMarcas, kColor, kAjustar };
 
 constexpr Opcion kOpciones[] = {
     {"perfil", true, kPerfil},
     {"intento", true, kIntento},
     {"marcas", false, kMarcas},
+    {"color", true, kColor},
+    {"ajustar", false, kAjustar},
     {"cubierta", false, kOpcionCubierta},
     {"paginas", true, kOpcionPaginas},
     {"papel", true, kOpcionPapel},
@@ -94,6 +100,8 @@ constexpr Programa kImprentaCubierta{"brenilla-imprenta", kUsoCubierta, kOpcione
 struct Opciones {
   OpcionesPdf pdf;
   OpcionesCubierta cubierta;
+  std::optional<Color> color;  // --color
+  bool ajustar = false;
   bool usoCubierta = false;  // the bad use said is the wrap's
 };
 
@@ -105,6 +113,15 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
           std::optional<std::string> e = op.cubierta.Tomar(clave, valor.c_str());
           if (e) op.usoCubierta = true;
           return e;
+        }
+        if (clave == kAjustar) {
+          op.ajustar = true;
+          return std::nullopt;
+        }
+        if (clave == kColor) {
+          op.color = LeerColorCasa(valor);
+          if (!op.color) return "--color no es un color #RRGGBB: " + valor;
+          return std::nullopt;
         }
         const char* nombre = clave == kPerfil ? "perfil" : clave == kIntento ? "intento" : "marcas";
         if (std::optional<Fallo> f = TomarOpcionPdf(nombre, valor, op.pdf)) return f->texto;
@@ -132,8 +149,10 @@ int Correr(const Opciones& op) {
     }
     cmyk.emplace(std::move(*p), op.pdf.intento.value_or(Intento::relativo));
   }
-  if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas);
+  if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas, op.color, op.ajustar);
   Composicion c;
+  c.colorCasa = op.color;
+  c.ajustar = op.ajustar;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     EscribirLinea(STDERR_FILENO, dialogo.fallo().texto);

@@ -1,6 +1,8 @@
 #include "portada/portada.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -13,6 +15,7 @@
 #include "base/errores.h"
 #include "base/fichero.h"
 #include "base/lineas.h"
+#include "lienzo/contraste.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "lienzo/png_escritor.h"
@@ -26,6 +29,35 @@ Color ElegirColorTema(std::string_view inColor) {
   if (inColor == "A") return colorAzul;
   if (inColor == "M") return colorAmarillo;
   return colorAzul;
+}
+
+std::optional<Color> LeerColorCasa(std::string_view texto) {
+  if (texto.size() != 7 || texto[0] != '#') return std::nullopt;
+  uint8_t v[3];
+  for (size_t i = 0; i < 3; ++i) {
+    int byte = 0;
+    for (char d : texto.substr(1 + 2 * i, 2)) {
+      int n;
+      if (d >= '0' && d <= '9') n = d - '0';
+      else if (d >= 'a' && d <= 'f') n = d - 'a' + 10;
+      else if (d >= 'A' && d <= 'F') n = d - 'A' + 10;
+      else return std::nullopt;
+      byte = byte * 16 + n;
+    }
+    v[i] = static_cast<uint8_t>(byte);
+  }
+  return Color{v[0], v[1], v[2], 255};
+}
+
+std::string TextoColorCasa(Color c) {
+  static constexpr char kCifras[] = "0123456789ABCDEF";
+  std::string s = "#";
+  for (uint8_t v : {c.r, c.g, c.b}) s += kCifras[v >> 4], s += kCifras[v & 15];
+  return s;
+}
+
+Color TemaDe(const Composicion& c, std::string_view inColor) {
+  return c.colorCasa ? *c.colorCasa : ElegirColorTema(inColor);
 }
 
 // ---------------------------------------------------------------- the picture
@@ -142,7 +174,7 @@ void DibujaRectanguloColor(Composicion& comp, Color c, int x, int y, int w, int 
 // line heights apart. The width is worked out on whole pixels.
 Resultado<void> PonerTextoTitulo(Composicion& c, std::string_view titulo, int margin, int size, InformeBloque* informe) {
   if (Resultado<void> r = CargarFuente(c.pagina, fuenteTitulo, size, c.carpeta); !r) return r;
-  c.pagina.color = colorTextoTitulo;
+  c.pagina.color = c.ajuste.colorTitulo.value_or(colorTextoTitulo);
   DibujarTextoAjustado(c.pagina, titulo, c.origen.x + pagAncho * 0.5, c.origen.y + centroTituloY, 0.5, 0.5,
                        static_cast<double>(pagAncho - 2 * margin), interlineado, kLineasGuardadas, informe);
   return {};
@@ -150,7 +182,7 @@ Resultado<void> PonerTextoTitulo(Composicion& c, std::string_view titulo, int ma
 
 Resultado<void> PonerTextoResumen(Composicion& c, std::string_view resumen, int margin, int size, InformeBloque* informe) {
   if (Resultado<void> r = CargarFuente(c.pagina, fuenteTitulo, size, c.carpeta); !r) return r;
-  c.pagina.color = colorTextoResumen;
+  c.pagina.color = c.ajuste.colorResumen.value_or(colorTextoResumen);
   DibujarTextoAjustado(c.pagina, resumen, c.origen.x + pagAncho * 0.5, c.origen.y + centroResumenY, 0.5,
                        0.5, static_cast<double>(pagAncho - 2 * margin), interlineado, kLineasGuardadas, informe);
   return {};
@@ -158,14 +190,14 @@ Resultado<void> PonerTextoResumen(Composicion& c, std::string_view resumen, int 
 
 Resultado<void> PonerTextoEditorial(Composicion& c, std::string_view editorial, int size, InformeLinea* informe) {
   if (Resultado<void> r = CargarFuente(c.pagina, fuenteEditorial, size, c.carpeta); !r) return r;
-  c.pagina.color = c.tema;
+  c.pagina.color = c.ajuste.colorEditorial.value_or(c.tema);
   DibujarTextoAnclado(c.pagina, editorial, c.origen.x + editorialX, c.origen.y + basePie, 0, 0, informe);
   return {};
 }
 
 Resultado<void> PonerTextoAutor(Composicion& c, std::string_view autor, int size, InformeLinea* informe) {
   if (Resultado<void> r = CargarFuente(c.pagina, fuenteAutor, size, c.carpeta); !r) return r;
-  c.pagina.color = c.tema == colorAmarillo ? colorNegro : c.tema;
+  c.pagina.color = c.ajuste.colorAutor.value_or(c.tema == colorAmarillo ? colorNegro : c.tema);
   DibujarTextoAnclado(c.pagina, autor, c.origen.x + autorX, c.origen.y + basePie, 0, 0, informe);
   return {};
 }
@@ -184,14 +216,17 @@ Resultado<void> DarPaso(Composicion& c, Paso paso, const std::string& fichImagen
                                informe ? &informe->imagen : nullptr);
     // The title in the band and the subtitle above it.
     case Paso::titulo:
-      return PonerTextoTitulo(c, respuestas.titulo, margenBloque, tamTitulo, informe ? &informe->titulo : nullptr);
+      return PonerTextoTitulo(c, respuestas.titulo, margenBloque, c.ajuste.tam.titulo,
+                              informe ? &informe->titulo : nullptr);
     case Paso::resumen:
-      return PonerTextoResumen(c, respuestas.subtitulo, margenBloque, tamResumen, informe ? &informe->resumen : nullptr);
+      return PonerTextoResumen(c, respuestas.subtitulo, margenBloque, c.ajuste.tam.resumen,
+                               informe ? &informe->resumen : nullptr);
     // The publisher and the author at the foot of the page.
     case Paso::editorial:
-      return PonerTextoEditorial(c, respuestas.editorial, tamEditorial, informe ? &informe->editorial : nullptr);
+      return PonerTextoEditorial(c, respuestas.editorial, c.ajuste.tam.editorial,
+                                 informe ? &informe->editorial : nullptr);
     case Paso::autor:
-      return PonerTextoAutor(c, respuestas.autor, tamAutor, informe ? &informe->autor : nullptr);
+      return PonerTextoAutor(c, respuestas.autor, c.ajuste.tam.autor, informe ? &informe->autor : nullptr);
     case Paso::barras:
       DibujaRectanguloColor(c, c.tema, c.origen.x + margenBarra, c.origen.y, pagAncho - 2 * margenBarra,
                             altoBarra);
@@ -221,8 +256,10 @@ Resultado<void> GanchosPortada::Despues(Composicion&, Paso paso, const Resultado
 
 Resultado<void> PintarPasos(Composicion& c, const std::string& fichImagen, const Respuestas& r,
                             GanchosPasos& ganchos) {
+  if (c.ajustar) c.ajuste = AjustarTamanos(c, r);
   for (Paso paso : pasosPortada) {
     if (c.cancelar && c.cancelar->load(std::memory_order_relaxed)) return Fallo{kComposicionCancelada};
+    if (c.ajustar && paso == Paso::titulo) AjustarColores(c, r, ganchos.Suelo(c));
     Resultado<void> hecho;
     const bool tomado = ganchos.Antes(c, paso);
     if (tomado) hecho = ganchos.Dar(c, paso, fichImagen, r);
@@ -272,7 +309,7 @@ Respuestas Dialogo(Composicion& c, const Respuestas* dadas) {
     LectorLineas leer(STDIN_FILENO);
     r = LeerRespuestas(leer, c.salida);
   }
-  c.tema = ElegirColorTema(r.color);
+  c.tema = TemaDe(c, r.color);
   Decir(c.salida, kEspera);
   return r;
 }
@@ -282,4 +319,149 @@ Resultado<Respuestas> Dialogar(Composicion& c, int ancho, int alto, const Respue
   if (!pagina) return pagina.fallo();
   c.pagina = std::move(*pagina);
   return Dialogo(c, dadas);
+}
+
+// ---------------------------------------------------------------- the texts set to fit and to be read
+
+namespace {
+
+// A font that can be opened without waiting: a FIFO or a folder is left to
+// the step, which reports it.
+bool FuenteRegular(const char* ruta) {
+  struct stat st;
+  return ::stat(ruta, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The smallest whole-pixel size `ajustar` may give a text of size `tam`.
+int TamMinimo(int tam) { return (tam * kAjusteMinimoPorCiento + 99) / 100; }
+
+// A composition laid out as `c` (its page's size, origin and colour) on a
+// surface that keeps no pixel: the steps' reports, nothing drawn.
+Composicion Borrador(const Composicion& c) {
+  Composicion b;
+  b.pagina = LienzoSinPixeles(c.pagina.ancho > 0 ? c.pagina.ancho : pagAncho,
+                              c.pagina.alto > 0 ? c.pagina.alto : pagAlto);
+  b.origen = c.origen;
+  b.tema = c.tema;
+  return b;
+}
+
+// The size a foot line of `tam` pixels is set at to measure no more than
+// `sitio` pixels: its own when it fits; else the largest whole-pixel size
+// down to TamMinimo that does, or, when none does, its own, with the largest
+// size that would fit in `necesita` (0 when not even 1 pixel does).
+int TamPie(Lienzo& l, const char* fuente, std::string_view texto, double sitio, int tam, int& necesita) {
+  necesita = 0;
+  if (texto.empty() || !FuenteRegular(fuente) || !CargarFuente(l, fuente, tam)) return tam;
+  const double propio = MedirTexto(l, texto);
+  if (propio <= sitio) return tam;
+  // The advance grows about as the size: start a little above where it
+  // would just fit, go down to the first size that does, then make sure the
+  // next one up does not.
+  const auto cabe = [&](int s) { return CargarFuente(l, fuente, s).ok() && MedirTexto(l, texto) <= sitio; };
+  const int estimado = static_cast<int>(std::floor(tam * sitio / propio)) + 2;
+  int s = std::min(tam - 1, estimado);
+  while (s >= 1 && !cabe(s)) --s;
+  if (s < 1) return tam;
+  while (s + 1 < tam && cabe(s + 1)) ++s;
+  if (s >= TamMinimo(tam)) return s;
+  necesita = s;
+  return tam;
+}
+
+// The title's block inside the band: its first slot's top on row 200 or
+// below, its last baseline on row 1120 or above.
+bool TituloEnBanda(Composicion& b, std::string_view titulo, int tam) {
+  InformeBloque i;
+  if (!PonerTextoTitulo(b, titulo, margenBloque, tam, &i)) return false;
+  if (i.n == 0) return true;
+  const double arriba = std::floor(i.arriba) - b.origen.y;
+  return arriba >= arribaBanda && i.ultima.base - b.origen.y <= abajoBanda;
+}
+
+// The subtitle's ink above the band, below the page's top edge and clear of
+// the top bar.
+bool ResumenEnSuSitio(Composicion& b, std::string_view resumen, int tam) {
+  InformeBloque i;
+  if (!PonerTextoResumen(b, resumen, margenBloque, tam, &i)) return false;
+  for (const InformeLinea& l : i.lineas) {
+    if (!l.hayTinta) continue;
+    const int x0 = l.x0 - b.origen.x, x1 = l.x1 - b.origen.x, y0 = l.y0 - b.origen.y, y1 = l.y1 - b.origen.y;
+    if (y0 < 0 || y1 > arribaBanda) return false;
+    if (y0 < altoBarra && x0 < pagAncho - margenBarra && x1 > margenBarra) return false;
+  }
+  return true;
+}
+
+// A block's size: its own when `vale` holds there; else the largest size
+// down to TamMinimo at which it holds, or its own when it holds at none.
+template <class Vale>
+int TamBloque(std::string_view texto, int tam, Vale&& vale) {
+  if (texto.empty() || !FuenteRegular(fuenteTitulo) || vale(tam) || !vale(TamMinimo(tam))) return tam;
+  for (int s = tam - 1; s > TamMinimo(tam); --s)
+    if (vale(s)) return s;
+  return TamMinimo(tam);
+}
+
+// The worst contrast of `lineas` drawn in `color` on `suelo`, each line's ink
+// within the cover's page; 21 when none has ink there.
+double PeorContraste(const std::vector<const InformeLinea*>& lineas, Color color, const Lienzo& suelo,
+                     const OrigenPortada& o) {
+  double peor = 21;
+  for (const InformeLinea* l : lineas) {
+    if (!l->hayTinta) continue;
+    const long long x0 = std::max({0, o.x, l->x0}), y0 = std::max({0, o.y, l->y0});
+    const long long x1 = std::min({suelo.ancho, o.x + pagAncho, l->x1});
+    const long long y1 = std::min({suelo.alto, o.y + pagAlto, l->y1});
+    if (x0 >= x1 || y0 >= y1) continue;
+    peor = std::min(peor, ContrastePeorDecil(suelo, color, x0, y0, x1, y1));
+  }
+  return peor;
+}
+
+// Opaque black or white, whichever reads better, for lines that read under
+// `minimo` in their own colour; nothing when they read well enough.
+std::optional<Color> Legible(const std::vector<const InformeLinea*>& lineas, const Lienzo& suelo,
+                             const OrigenPortada& o, double minimo) {
+  if (lineas.empty() || PeorContraste(lineas, lineas[0]->color, suelo, o) >= minimo) return std::nullopt;
+  const double negro = PeorContraste(lineas, colorNegro, suelo, o), blanco = PeorContraste(lineas, colorBlanco, suelo, o);
+  return negro >= blanco ? colorNegro : colorBlanco;
+}
+
+std::vector<const InformeLinea*> Lineas(const InformeBloque& b) {
+  std::vector<const InformeLinea*> v;
+  for (const InformeLinea& l : b.lineas) v.push_back(&l);
+  return v;
+}
+
+}  // namespace
+
+AjusteTextos AjustarTamanos(const Composicion& c, const Respuestas& r) {
+  AjusteTextos a;
+  Composicion b = Borrador(c);
+  // The publisher runs to where the author starts, when there is one.
+  const double sitioEditorial = (r.autor.empty() ? pagAncho : autorX) - editorialX;
+  a.tam.editorial = TamPie(b.pagina, fuenteEditorial, r.editorial, sitioEditorial, tamEditorial, a.necesitaEditorial);
+  a.tam.autor = TamPie(b.pagina, fuenteAutor, r.autor, pagAncho - autorX, tamAutor, a.necesitaAutor);
+  a.tam.titulo = TamBloque(r.titulo, tamTitulo, [&](int s) { return TituloEnBanda(b, r.titulo, s); });
+  a.tam.resumen = TamBloque(r.subtitulo, tamResumen, [&](int s) { return ResumenEnSuSitio(b, r.subtitulo, s); });
+  return a;
+}
+
+void AjustarColores(Composicion& c, const Respuestas& r, const Lienzo& suelo) {
+  if (!suelo.pixeles.datos()) return;
+  Composicion b = Borrador(c);
+  b.ajuste.tam = c.ajuste.tam;
+  InformeBloque titulo, resumen;
+  InformeLinea editorial, autor;
+  const TamanosTextos& t = c.ajuste.tam;
+  // A text whose font does not load is not drawn: nothing to read.
+  if (FuenteRegular(fuenteTitulo) && PonerTextoTitulo(b, r.titulo, margenBloque, t.titulo, &titulo))
+    c.ajuste.colorTitulo = Legible(Lineas(titulo), suelo, c.origen, kContrasteTitulo);
+  if (FuenteRegular(fuenteTitulo) && PonerTextoResumen(b, r.subtitulo, margenBloque, t.resumen, &resumen))
+    c.ajuste.colorResumen = Legible(Lineas(resumen), suelo, c.origen, kContrasteTexto);
+  if (FuenteRegular(fuenteEditorial) && PonerTextoEditorial(b, r.editorial, t.editorial, &editorial))
+    c.ajuste.colorEditorial = Legible({&editorial}, suelo, c.origen, kContrasteTexto);
+  if (FuenteRegular(fuenteAutor) && PonerTextoAutor(b, r.autor, t.autor, &autor))
+    c.ajuste.colorAutor = Legible({&autor}, suelo, c.origen, kContrasteTexto);
 }

@@ -57,6 +57,27 @@ struct OrigenPortada {
   int x = 0, y = 0;
 };
 
+// The sizes the four texts are set at, pixels to the em.
+struct TamanosTextos {
+  int titulo = tamTitulo, resumen = tamResumen, editorial = tamEditorial, autor = tamAutor;
+};
+
+// How far `ajustar` may take a text's size down: to 60 % of its own.
+inline constexpr int kAjusteMinimoPorCiento = 60;
+// The contrast a text needs on what lies under it before `ajustar` gives it
+// opaque black or white: the title is large text.
+inline constexpr double kContrasteTitulo = 3.0, kContrasteTexto = 4.5;
+
+// What `ajustar` settled: the sizes, a foot text that fits at no size down to
+// 60 % (kept at its own size, cut as ever) with the largest size that would
+// fit (0 when it fits, or when no size does), and the texts given opaque
+// black or white to be read (none for a text kept in its colour).
+struct AjusteTextos {
+  TamanosTextos tam;
+  int necesitaEditorial = 0, necesitaAutor = 0;
+  std::optional<Color> colorTitulo, colorResumen, colorEditorial, colorAutor;
+};
+
 // One composition: everything a step reads or paints. Each program, test or
 // thread composes into a value of its own, so that several compositions may
 // run side by side in one process.
@@ -72,6 +93,14 @@ struct Composicion {
   int carpeta = AT_FDCWD;
   int salida = 1;           // where the dialogue and the picture folder's failure are written (standard output)
   int errores = 2;          // where a run's failure is written (standard error)
+  // A house colour (#RRGGBB) that takes the theme's place whatever the
+  // colour answer.
+  std::optional<Color> colorCasa;
+  // The texts set to fit their room and to be read on what lies under them
+  // (AjustarTamanos, AjustarColores), what was settled in `ajuste`. Off, every
+  // text has its own size and colour.
+  bool ajustar = false;
+  AjusteTextos ajuste;
   // Set from anywhere (another thread, a signal handler): the composition
   // stops before its next step with kComposicionCancelada.
   const std::atomic<bool>* cancelar = nullptr;
@@ -80,6 +109,16 @@ struct Composicion {
 // The theme colour for the colour answer, compared byte for byte as a whole:
 // "N", "R", "V", "A", "M" name a colour; anything else gives (60, 92, 153, 255).
 Color ElegirColorTema(std::string_view inColor);
+
+// A colour written "#RRGGBB": a number sign and six hexadecimal digits (either
+// case), nothing before or after; opaque. Nothing for anything else.
+std::optional<Color> LeerColorCasa(std::string_view texto);
+// `c` as "#RRGGBB", upper-case digits.
+std::string TextoColorCasa(Color c);
+
+// The theme colour of a composition: its house colour, else the colour
+// answer's (ElegirColorTema).
+Color TemaDe(const Composicion& c, std::string_view inColor);
 
 // Makes `c` the current colour of the page and fills the rectangle (x, y,
 // w × h) with it.
@@ -150,6 +189,7 @@ struct InformePortada {
   InformeImagen imagen;
   InformeBloque titulo, resumen;
   InformeLinea editorial, autor;
+  std::optional<AjusteTextos> ajuste;  // what `ajustar` settled, when it was on
 };
 
 // The steps of the cover after its white page, band and picture choice, in
@@ -168,6 +208,24 @@ void PintarFondo(Composicion& c);
 Resultado<void> DarPaso(Composicion& c, Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
                         InformePortada* informe = nullptr);
 
+// The sizes `ajustar` gives the texts of `r` (the foot's first, which the
+// picture's room depends on): the publisher and the author, each whose line is
+// longer than its room (to the author's start, or to the page's right edge),
+// at the largest whole-pixel size that fits, down to 60 % of its own; the
+// title, word-wrapped as ever, at the largest size whose block stays in the
+// band; the subtitle at the largest whose ink stays above the band, under the
+// page's top edge and clear of the top bar. A text that fits at its own size,
+// whose font is not a regular file or cannot be loaded, keeps its own size.
+// Laid out as the steps lay out on `c`'s page and origin; nothing is drawn.
+AjusteTextos AjustarTamanos(const Composicion& c, const Respuestas& r);
+
+// The colours `ajustar` gives the texts of `r`, laid out at `c.ajuste.tam`, on
+// `suelo` (the page under the texts, of `c`'s page's size): a text whose worst
+// line reads under kContrasteTitulo (the title) or kContrasteTexto (the rest)
+// on it, its worst tenth of pixels measured as the review measures it
+// (lienzo/contraste.h), takes opaque black or white, whichever reads better.
+void AjustarColores(Composicion& c, const Respuestas& r, const Lienzo& suelo);
+
 // What a program does around the steps of PintarPasos. Each hook's default
 // takes the step as DarPaso does and stops at its failure.
 class GanchosPasos {
@@ -184,6 +242,9 @@ class GanchosPasos {
   virtual Resultado<void> Despues(Composicion&, Paso, const Resultado<void>* hecho) {
     return hecho ? *hecho : Resultado<void>{};
   }
+  // The page under the texts once the picture is drawn, where `ajustar`
+  // measures their contrast.
+  virtual const Lienzo& Suelo(const Composicion& c) { return c.pagina; }
 };
 
 // The cover's hooks: the picture drawn by `imagen` on a thread of its own
@@ -202,6 +263,8 @@ class GanchosPortada : public GanchosPasos {
 };
 
 // The one step loop: every Paso of pasosPortada, in order, through `ganchos`.
+// With `ajustar`, the texts' sizes are settled before the first step and
+// their colours after the picture's (on ganchos.Suelo).
 // A composition whose `cancelar` is set stops before its next step with
 // kComposicionCancelada.
 Resultado<void> PintarPasos(Composicion& c, const std::string& fichImagen, const Respuestas& r,

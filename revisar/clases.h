@@ -58,6 +58,7 @@ inline constexpr auto kClasesHallazgo = std::to_array<ClaseHallazgo>({
     {"editorial_fuera_pagina", Gravedad::aviso, "con la editorial cortada en el borde", Gravedad::aviso},
     {"autor_fuera_pagina", Gravedad::aviso, "con el autor cortado en el borde", Gravedad::aviso},
     {"pie_bajo_barra", Gravedad::aviso, "con el pie bajo la barra inferior", Gravedad::aviso},
+    {"textos_ajustados", Gravedad::nota, "con los textos ajustados", Gravedad::nota},
     // The picture.
     {"carpeta_imagenes", Gravedad::nota, "con la imagen elegida al azar", Gravedad::nota},
     {"imagen", Gravedad::nota, "con imagen", Gravedad::nota},

@@ -23,13 +23,14 @@ Color Sobre(Color c, Color fondo) {
 // The colours the printer gets, each with what is drawn in it.
 struct Tinta {
   Color color;
+  Color tema;  // the theme's, which --color sets
   std::vector<std::string> elementos;
   Json claves = Json::array();
 };
 
-void Poner(std::vector<Tinta>& tintas, Color c, const char* nombre, const char* clave) {
+void Poner(std::vector<Tinta>& tintas, Color tema, Color c, const char* nombre, const char* clave) {
   auto t = std::find_if(tintas.begin(), tintas.end(), [&](const Tinta& x) { return x.color == c; });
-  if (t == tintas.end()) t = tintas.insert(tintas.end(), Tinta{c, {}, Json::array()});
+  if (t == tintas.end()) t = tintas.insert(tintas.end(), Tinta{c, tema, {}, Json::array()});
   t->elementos.emplace_back(nombre);
   t->claves.push_back(clave);
 }
@@ -37,12 +38,15 @@ void Poner(std::vector<Tinta>& tintas, Color c, const char* nombre, const char* 
 std::vector<Tinta> Tintas(Color tema, const InformePortada& inf) {
   std::vector<Tinta> t;
   tema.a = 255;
-  Poner(t, tema, "la banda", "banda");
-  Poner(t, tema, "las barras", "barras");
-  if (inf.titulo.n > 0) Poner(t, Sobre(colorTextoTitulo, tema), "el título", "titulo");
-  if (inf.resumen.n > 0) Poner(t, Sobre(colorTextoResumen, colorBlanco), "el subtítulo", "subtitulo");
-  if (inf.editorial.hayTinta) Poner(t, tema, "la editorial", "editorial");
-  if (inf.autor.hayTinta) Poner(t, tema == colorAmarillo ? colorNegro : tema, "el autor", "autor");
+  Poner(t, tema, tema, "la banda", "banda");
+  Poner(t, tema, tema, "las barras", "barras");
+  // Each text in the colour it was drawn in (`ajustar` may have changed it).
+  const auto de = [](const InformeBloque& b, Color propio) { return b.lineas.empty() ? propio : b.lineas[0].color; };
+  if (inf.titulo.n > 0) Poner(t, tema, Sobre(de(inf.titulo, colorTextoTitulo), tema), "el título", "titulo");
+  if (inf.resumen.n > 0)
+    Poner(t, tema, Sobre(de(inf.resumen, colorTextoResumen), colorBlanco), "el subtítulo", "subtitulo");
+  if (inf.editorial.hayTinta) Poner(t, tema, Sobre(inf.editorial.color, colorBlanco), "la editorial", "editorial");
+  if (inf.autor.hayTinta) Poner(t, tema, Sobre(inf.autor.color, colorBlanco), "el autor", "autor");
   return t;
 }
 
@@ -52,7 +56,26 @@ std::string Tres(const std::array<double, 3>& v) {
 
 std::string Porcentaje(uint8_t v) { return std::to_string((v * 100 + 127) / 255) + " %"; }
 
-void AvisoGama(const PerfilCmyk& perfil, const Tinta& t, const MedidaGama& m, Hallazgos& h) {
+// The nearest colour the printer prints near enough (under kDeltaELejos) to
+// the colour measured as `m`: what it prints as, in sRGB, taken again
+// through the profile while that still strays (a few rounds at most); the
+// last one with its measure.
+Resultado<std::pair<Color, MedidaGama>> ColorDentro(const PerfilCmyk& perfil, const MedidaGama& m) {
+  std::pair<Color, MedidaGama> p{m.impreso, m};
+  for (int vuelta = 0; vuelta < 4; ++vuelta) {
+    const Color c[] = {p.first};
+    Resultado<std::vector<MedidaGama>> otra = MedirGama(perfil, Intento::relativo, c);
+    if (!otra) return otra.fallo();
+    p.second = (*otra)[0];
+    if (p.second.deltaE2000 < kDeltaELejos || p.second.impreso == p.first) break;
+    p.first = p.second.impreso;
+  }
+  return p;
+}
+
+void AvisoGama(const PerfilCmyk& perfil, const Tinta& t, const MedidaGama& m, const std::pair<Color, MedidaGama>& dentro,
+               Hallazgos& h) {
+  const std::string propuesto = TextoColorCasa(dentro.first);
   const Color c = t.color;
   const std::string rgb = std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b);
   Hallazgo& f = h.Anadir(
@@ -61,7 +84,9 @@ void AvisoGama(const PerfilCmyk& perfil, const Tinta& t, const MedidaGama& m, Ha
           ") queda fuera de la gama de la imprenta: se imprime como C " + Porcentaje(m.cmyk[0]) + " M " +
           Porcentaje(m.cmyk[1]) + " Y " + Porcentaje(m.cmyk[2]) + " K " + Porcentaje(m.cmyk[3]) + " (L*a*b* " +
           Tres(m.labImpreso) + " en lugar de " + Tres(m.lab) + "), a ΔE2000 " + Decimal(m.deltaE2000) +
-          " (ΔE76 " + Decimal(m.deltaE76) + "); elija otro color o pida una prueba impresa");
+          " (ΔE76 " + Decimal(m.deltaE76) + "); el más cercano que la imprenta reproduce es " + propuesto + " (se imprime a ΔE2000 " +
+          Decimal(dentro.second.deltaE2000) + (t.color == t.tema ? "; dé --color " + propuesto : std::string()) +
+          "), o pida una prueba impresa");
   f.campos["perfil"] = perfil.ruta;
   f.campos["elementos"] = t.claves;
   f.campos["rgb"] = Json::array({c.r, c.g, c.b});
@@ -70,6 +95,8 @@ void AvisoGama(const PerfilCmyk& perfil, const Tinta& t, const MedidaGama& m, Ha
   f.campos["lab_impreso"] = Json::array({m.labImpreso[0], m.labImpreso[1], m.labImpreso[2]});
   f.campos["delta_e2000"] = m.deltaE2000;
   f.campos["delta_e76"] = m.deltaE76;
+  f.campos["propuesto"] = propuesto;
+  f.campos["delta_e2000_propuesto"] = dentro.second.deltaE2000;
   Anclar(f, pagAncho / 2, arribaBanda + 40);
 }
 
@@ -109,6 +136,10 @@ Resultado<void> RevisarGama(const PerfilCmyk& perfil, Color tema, const InformeP
   Resultado<std::vector<MedidaGama>> m = MedirGama(perfil, Intento::relativo, colores);
   if (!m) return m.fallo();
   for (size_t i = 0; i < tintas.size(); ++i)
-    if ((*m)[i].deltaE2000 >= kDeltaELejos) AvisoGama(perfil, tintas[i], (*m)[i], h);
+    if ((*m)[i].deltaE2000 >= kDeltaELejos) {
+      Resultado<std::pair<Color, MedidaGama>> dentro = ColorDentro(perfil, (*m)[i]);
+      if (!dentro) return dentro.fallo();
+      AvisoGama(perfil, tintas[i], (*m)[i], *dentro, h);
+    }
   return {};
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "revisar/ajuste.h"
 #include "revisar/lugares.h"
 #include "revisar/texto_es.h"
 
@@ -28,14 +29,14 @@ void NotaPie(const InformeLinea& e, const InformeLinea& a, bool hayEditorial, bo
   if (hayAutor) f.campos["autor_inicio"] = a.plumaX, f.campos["autor_fin"] = a.plumaX + a.ancho;
 }
 
-void AvisoChoque(const InformeLinea& e, const InformeLinea& a, Hallazgos& h) {
+void AvisoChoque(const InformeLinea& e, const InformeLinea& a, const std::string& mas, Hallazgos& h) {
   const double fin = e.plumaX + e.ancho, solape = fin - a.plumaX;
   Hallazgo& f = h.Anadir("editorial_choca_autor", "la editorial acaba en x = " + Decimal(fin, 0) + " y se mete " +
                                                       Px(solape) + " en el autor, que empieza en x = " +
                                                       Decimal(a.plumaX, 0) +
                                                       ": se dibujan uno sobre otro; acorte la editorial a " +
                                                       Px(a.plumaX - e.plumaX) + " como mucho (de x = " +
-                                                      Decimal(e.plumaX, 0) + " a x = " + Decimal(a.plumaX, 0) + ")");
+                                                      Decimal(e.plumaX, 0) + " a x = " + Decimal(a.plumaX, 0) + ")" + mas);
   f.campos["fin"] = fin;
   f.campos["inicio_autor"] = a.plumaX;
   f.campos["solape"] = solape;
@@ -46,14 +47,14 @@ void AvisoChoque(const InformeLinea& e, const InformeLinea& a, Hallazgos& h) {
   Anclar(f, static_cast<long long>(a.plumaX) - 30, y0 - 40);
 }
 
-void AvisoFueraDePagina(const InformeLinea& l, const Texto& t, Hallazgos& h) {
+void AvisoFueraDePagina(const InformeLinea& l, const Texto& t, const std::string& mas, Hallazgos& h) {
   const double fin = l.plumaX + l.ancho;
   if (fin <= pagAncho) return;
   Hallazgo& f = h.Anadir(*t.fueraPagina, std::string(t.nombre) + " acaba en x = " + Decimal(fin, 0) +
                                             " y se pierden " + Px(fin - pagAncho) +
                                             " tras el borde derecho de la página; acorte " + t.nombre + " a " +
                                             Px(pagAncho - l.plumaX) + " como mucho (de x = " + Decimal(l.plumaX, 0) +
-                                            " al borde)");
+                                            " al borde)" + mas);
   f.campos["fin"] = fin;
   f.campos["sitio"] = pagAncho - l.plumaX;
   f.campos["cortado"] = fin - pagAncho;
@@ -89,8 +90,8 @@ void RevisarPie(const InformePortada& inf, bool hayEditorial, bool hayAutor, Hal
   const InformeLinea& a = inf.autor;
   NotaPie(e, a, hayEditorial, hayAutor, h);
   if (hayEditorial && hayAutor && !e.texto.empty() && !a.texto.empty() && e.plumaX + e.ancho > a.plumaX)
-    AvisoChoque(e, a, h);
-  if (hayEditorial) AvisoFueraDePagina(e, kEditorial, h);
-  if (hayAutor) AvisoFueraDePagina(a, kAutor, h);
+    AvisoChoque(e, a, NecesitaTam(inf.ajuste, true), h);
+  if (hayEditorial) AvisoFueraDePagina(e, kEditorial, NecesitaTam(inf.ajuste, true), h);
+  if (hayAutor) AvisoFueraDePagina(a, kAutor, NecesitaTam(inf.ajuste, false), h);
   AvisoBajoBarra(e, a, hayEditorial, hayAutor, h);
 }

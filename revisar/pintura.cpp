@@ -162,6 +162,8 @@ class GanchosRevision : public GanchosPasos {
     if (paso == Paso::imagen) return GuardarFondo(c, p_, paginaEntera_);
     return {};
   }
+  // Kept after the picture, whether or not the page goes on holding pixels.
+  const Lienzo& Suelo(const Composicion&) override { return p_.fondo; }
 
  private:
   Pintura& p_;

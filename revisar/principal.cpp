@@ -44,6 +44,10 @@ std::string Ayuda() {
          "  --imprenta         revisa también para el PDF de brenilla-imprenta: la imagen puede llenar el\n"
          "                     sangrado de 3 mm, que no cuenta como cortado\n"
          "  --perfil FICHERO   mide los colores contra el perfil CMYK de salida de la imprenta (lleva --imprenta)\n"
+         "  --color #RRGGBB    la banda y las barras de ese color, sea cual sea la quinta respuesta\n"
+         "  --ajustar          la editorial y el autor que no caben en su sitio, el título que sale de la banda\n"
+         "                     y el subtítulo que baja a ella, más pequeños (hasta el 60 %); el texto que se\n"
+         "                     lee mal sobre lo que tiene debajo, en negro o blanco opaco\n"
          "  --con-portada      revisa y luego hace la portada como brenilla, en un solo proceso (la fila de\n"
          "                     brenilla-lote: la revisión va a " + kSalidaRevision + ", " + kErroresRevision + " y " +
          kEstadoRevision + ")\n"
@@ -56,7 +60,7 @@ std::string Ayuda() {
          " la vista no se pudo escribir. Más en brenilla-revisar(1).\n";
 }
 
-enum Clave : int { kJson, kVista, kPerfil, kConPortada, kImprenta };
+enum Clave : int { kJson, kVista, kPerfil, kConPortada, kImprenta, kColor, kAjustar };
 
 constexpr Opcion kOpciones[] = {
     {"json", false, kJson},
@@ -64,6 +68,8 @@ constexpr Opcion kOpciones[] = {
     {"perfil", true, kPerfil},
     {"con-portada", false, kConPortada},
     {"imprenta", false, kImprenta},
+    {"color", true, kColor},
+    {"ajustar", false, kAjustar},
     {"help", false, kOpcionAyuda},
     {"version", false, kOpcionVersion},
 };
@@ -83,7 +89,15 @@ struct Opciones {
   bool conPortada = false;
   bool imprenta = false;  // the press PDF is made too (--imprenta, or --perfil)
   std::optional<std::string> vista, carpeta, perfil;
+  std::optional<Color> color;  // --color
+  bool ajustar = false;
 };
+
+// The options the cover itself takes, into its composition.
+void Aplicar(const Opciones& op, Composicion& c) {
+  c.colorCasa = op.color;
+  c.ajustar = op.ajustar;
+}
 
 // The options, or the help, the version or a bad use asked for.
 LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
@@ -97,6 +111,11 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
           case kPerfil:
             o.perfil = valor;
             o.imprenta = true;
+            break;
+          case kAjustar: o.ajustar = true; break;
+          case kColor:
+            o.color = LeerColorCasa(valor);
+            if (!o.color) return "--color no es un color #RRGGBB: " + valor;
             break;
         }
         return std::nullopt;
@@ -132,7 +151,7 @@ void SinMemoria() { Decir(kPrograma, STDERR_FILENO, "sin memoria para la revisi�
 // The review of --con-portada, its report, messages and status each in its
 // file of the working folder; `fondo` gets the page under the texts when it
 // holds the cover's ground (Revisar). Gives the review's exit status.
-int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool imprenta, Lienzo& fondo) {
+int RevisionAparte(const Opciones& op, const Respuestas& respuestas, const PerfilCmyk* perfil, Lienzo& fondo) {
   const auto abrir = [](const char* nombre) {
     return ::open(nombre, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   };
@@ -142,7 +161,8 @@ int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool 
   int estado = kRevisionSinPortada;
   try {
     Composicion c;
-    Resultado<Revision> r = Revisar(c, respuestas, false, perfil, &fondo, imprenta);
+    Aplicar(op, c);
+    Resultado<Revision> r = Revisar(c, respuestas, false, perfil, &fondo, op.imprenta);
     if (!r) {
       estado = Falla(kRevisionSinPortada, r.fallo().texto);
     } else if (!EscribirEntero(STDOUT_FILENO, InformeJson(*r))) {
@@ -169,19 +189,20 @@ int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool 
 // status. When the review found the cover would be made, the cover is
 // painted on the review's own page: its picture is decoded once. Once the
 // cover is written, its thumbnail is left beside it.
-int RevisarYHacer(const PerfilCmyk* perfil, bool imprenta) {
+int RevisarYHacer(const Opciones& op, const PerfilCmyk* perfil) {
   std::signal(SIGXFSZ, SIG_IGN);  // as brenilla
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer);
   const int salida = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), errores = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   Lienzo fondo;
-  const int estado = RevisionAparte(respuestas, perfil, imprenta, fondo);
+  const int estado = RevisionAparte(op, respuestas, perfil, fondo);
   if (salida >= 0) ::dup2(salida, STDOUT_FILENO);
   if (errores >= 0) ::dup2(errores, STDERR_FILENO);
   for (int fd : {salida, errores})
     if (fd >= 0) ::close(fd);
   int hecha;
   Composicion portada;
+  Aplicar(op, portada);
   if (estado != kRevisionSinPortada && fondo.ancho == pagAncho && fondo.alto == pagAlto) {
     hecha = HacerPortadaSobre(portada, std::move(fondo), respuestas);
   } else {
@@ -208,13 +229,14 @@ int Principal(int argc, char** argv) {
   }
   if (std::optional<int> fin = EntrarEnCarpeta(op)) return *fin;
 
-  if (op.conPortada) return RevisarYHacer(perfil ? &*perfil : nullptr, op.imprenta);
+  if (op.conPortada) return RevisarYHacer(op, perfil ? &*perfil : nullptr);
 
   // At a terminal the five questions are asked as brenilla asks them, on
   // standard error: standard output holds the report alone.
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer, ::isatty(STDIN_FILENO) ? STDERR_FILENO : -1);
   Composicion c;
+  Aplicar(op, c);
   Resultado<Revision> r =
       Revisar(c, respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr, nullptr, op.imprenta);
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);

@@ -104,9 +104,13 @@ void AvisoUtf8(const Texto& t, const std::vector<int>& malos, DibujoInvalidos d,
 
 }  // namespace
 
-void RevisarRespuestas(const Respuestas& r, Hallazgos& h) {
+void RevisarRespuestas(const Respuestas& r, Hallazgos& h, const Color* casa) {
   RevisarRetornos(r, h);
-  RevisarColor(r.color, h);
+  if (!casa) return RevisarColor(r.color, h);
+  // The answer is not read: the colour given takes its place.
+  Hallazgo& f = h.Anadir("color", "la portada será " + TextoColorCasa(*casa) + " " + Rgb(*casa) + ", el de --color");
+  f.campos["respuesta"] = r.color;
+  f.campos["color"] = Json::array({int{casa->r}, int{casa->g}, int{casa->b}});
 }
 
 void RevisarUtf8(const Respuestas& r, const std::map<std::string, std::vector<const InformeLinea*>>& dibujadas,

@@ -9,7 +9,8 @@
 #include "portada/contrato.h"
 #include "revisar/hallazgo.h"
 
-void RevisarRespuestas(const Respuestas& r, Hallazgos& h);
+// With `casa`, the house colour given in place of the colour answer.
+void RevisarRespuestas(const Respuestas& r, Hallazgos& h, const Color* casa = nullptr);
 
 // Bytes that are not UTF-8 in the four texts, and how each drawn text shows
 // them: `dibujadas` holds each text's lines as the steps reported them, by

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "revisar/acentos.h"
+#include "revisar/ajuste.h"
 #include "revisar/comprobar.h"
 #include "revisar/eleccion.h"
 #include "revisar/exif.h"
@@ -40,15 +41,16 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return Fallo{std::string(kSinMemoriaRevision) + pagina.fallo().texto};
   c.pagina = std::move(*pagina);
-  c.tema = ElegirColorTema(r.color);
+  c.tema = TemaDe(c, r.color);
   Hallazgos h;
-  RevisarRespuestas(r, h);
+  RevisarRespuestas(r, h, c.colorCasa ? &*c.colorCasa : nullptr);
   RevisarAcentos(r, h);
   const Eleccion eleccion = RevisarEleccion(h, c.carpeta);
   InformePortada informe;
   Resultado<Pintura> pintura = Pintar(c, r, eleccion.fichImagen, informe, paginaEntera);
   if (!pintura) return pintura.fallo();
   Pintura& p = *pintura;
+  if (c.ajustar) informe.ajuste = c.ajuste;
   RevisarFallos(p, eleccion.fichImagen, h, c.carpeta);
   const PasosHechos hechos{p.hecho.at(Paso::imagen), p.hecho.at(Paso::titulo), p.hecho.at(Paso::resumen),
                            p.hecho.at(Paso::editorial), p.hecho.at(Paso::autor)};
@@ -69,6 +71,7 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
                               return hecho ? &p.fondo : nullptr;
                             }};
   RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h, &otras, imprenta || perfil);
+  if (informe.ajuste) NotaAjuste(*informe.ajuste, r, h);
   if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG"))
     if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen, c.carpeta))
       RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);

@@ -888,6 +888,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- options
 
+// With --color and --ajustar the PDF's trim is the cover that
+// brenilla-revisar --con-portada makes with the same options, byte for byte,
+// its band and bars going on into the bleed in the house colour.
+TEST(Imprenta, ConColorYAjustarElCorteEsLaPortadaDeLaRevision) {
+  REQUIERE("pdfimages");
+  Taller t;
+  t.Poner("imagen.png", PngMotivo(300, 200));
+  const std::string entrada =
+      "Fortunata y Jacinta\nDos historias de casadas\nPedro Calderón de la Barca\n"
+      "Editorial Castalia y Biblioteca Nueva\nM\n";
+  const std::vector<std::string> opciones = {"--color", "#7A1F5C", "--ajustar"};
+  std::vector<std::string> revision = opciones;
+  revision.push_back("--con-portada");
+  ASSERT_EQ(t.Correr(entrada, [&] {
+                     OpcionesEjecucion op;
+                     op.programa = BRENILLA_REVISAR_EXE;
+                     op.argumentos = revision;
+                     return op;
+                   }()).estado,
+            0);
+  const Ejecucion e = t.Imprenta(entrada, opciones);
+  ASSERT_EQ(e.estado, 0) << e.errores;
+  const PngLeido portada = t.Portada();
+  const PngLeido r = t.Raster();
+  ASSERT_TRUE(portada.valido && r.valido) << portada.error << r.error;
+  for (uint32_t y = 0; y < 3508; ++y) {
+    const uint8_t* a = &portada.rgba[static_cast<size_t>(y) * 2480 * 4];
+    const uint8_t* b = &r.rgba[(static_cast<size_t>(y + kS) * kAncho + kS) * 4];
+    ASSERT_EQ(std::memcmp(a, b, 2480 * 4), 0) << "row " << y;
+  }
+  const Color casa{0x7A, 0x1F, 0x5C, 255};
+  EXPECT_EQ(r.En(0, kS + 200), casa);
+  EXPECT_EQ(r.En(kAncho - 1, kS + 1119), casa);
+  EXPECT_EQ(r.En(kS + 1240, 0), casa);
+  // Without them, the same answers give the yellow band brenilla makes.
+  ASSERT_EQ(t.Imprenta(entrada).estado, 0);
+  EXPECT_EQ(t.Raster().En(0, kS + 200), colorAmarillo);
+}
+
 struct CasoOpciones {
   const char* nombre;
   std::vector<std::string> argumentos;
@@ -927,7 +966,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoOpciones{"SinLetras", {"-m"}, 64, "", "brenilla-imprenta: opción desconocida: -m\n"},
         CasoOpciones{"SinLetraDeAyuda", {"-h"}, 64, "", "brenilla-imprenta: opción desconocida: -h\n"},
         CasoOpciones{"LaAyudaGana", {"--brillo", "--help"}, 0, "uso: brenilla-imprenta [--perfil FICHERO.icc", ""},
-        CasoOpciones{"ArgumentoDeMas", {"carpeta"}, 64, "", "brenilla-imprenta: sobra un argumento: carpeta\n"}),
+        CasoOpciones{"ArgumentoDeMas", {"carpeta"}, 64, "", "brenilla-imprenta: sobra un argumento: carpeta\n"},
+        CasoOpciones{"ColorQueNoEsRRGGBB", {"--color", "#12345"}, 64, "",
+                     "brenilla-imprenta: --color no es un color #RRGGBB: #12345\n"},
+        CasoOpciones{"ColorSinValor", {"--color"}, 64, "", "brenilla-imprenta: a --color le falta su valor\n"}),
+
     [](const ::testing::TestParamInfo<CasoOpciones>& i) { return std::string(i.param.nombre); });
 
 }  // namespace

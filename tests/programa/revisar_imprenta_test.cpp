@@ -3,6 +3,7 @@
 // colours against a printer's profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -205,6 +206,19 @@ TEST(RevisarGama, ElRojoYElVerdeQuedanFuera) {
     EXPECT_GE(g[0].at("delta_e2000").get<double>(), 3);
     EXPECT_EQ(g[0].at("cmyk").size(), 4u);
     EXPECT_NE(g[0].at("mensaje").get<std::string>().find("queda fuera de la gama de la imprenta"), std::string::npos);
+    // The colour proposed prints well: given as the house colour, the band
+    // and the bars are in the gamut.
+    const std::string propuesto = g[0].at("propuesto");
+    ASSERT_TRUE(std::regex_match(propuesto, std::regex("#[0-9A-F]{6}"))) << propuesto;
+    EXPECT_LT(g[0].at("delta_e2000_propuesto").get<double>(), 3);
+    EXPECT_NE(g[0].at("mensaje").get<std::string>().find("el más cercano que la imprenta reproduce es " + propuesto +
+                                                          " (se imprime a ΔE2000 "),
+              std::string::npos);
+    const json otra = json::parse(Revisar(c.ruta(), {"--json", "--perfil", perfil, "--color", propuesto},
+                                          LineasRespuestas("Título", "Subtítulo", "Ana Autora", "Faro", color))
+                                      .salida);
+    for (const json& f : DeClase(otra, "color_fuera_gama"))
+      EXPECT_EQ(std::count(f.at("elementos").begin(), f.at("elementos").end(), "banda"), 0) << f.dump();
   }
   // Without --perfil nothing is measured.
   EXPECT_TRUE(DeClase(json::parse(Revisar(c.ruta(), {"--json"}).salida), "color_fuera_gama").empty());

@@ -1,4 +1,4 @@
-#include "revisar/contraste.h"
+#include "lienzo/contraste.h"
 
 #include <algorithm>
 #include <array>
