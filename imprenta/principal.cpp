@@ -46,6 +46,9 @@ constexpr const char* kAyuda =
     "  --intento INTENTO  perceptual, relativo (el de omisión, con compensación del punto negro),\n"
     "                     saturacion o absoluto\n"
     "  --marcas           marcas de corte fuera del sangrado\n"
+    "  --encaje MODO      la imagen, derecha según su etiqueta Exif, escalada a su espacio (hasta donde\n"
+    "                     empiezan la editorial y el autor): cubrir lo llena y recorta lo que sobra,\n"
+    "                     contener la muestra entera sobre blanco; el sangrado sigue con la imagen\n"
     "  --help             esta ayuda\n"
     "  --version          la versión\n"
     "\n"
@@ -68,18 +71,20 @@ struct Opciones {
   std::optional<std::string> perfil;
   std::optional<Intento> intento;
   bool marcas = false;
+  ModoEncaje encaje = ModoEncaje::no;
 };
 
 // The options; a status to end with at once (help, version, bad usage).
 std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
   static const option largas[] = {
       {"perfil", required_argument, nullptr, 'p'}, {"intento", required_argument, nullptr, 'i'},
-      {"marcas", no_argument, nullptr, 'm'},       {"help", no_argument, nullptr, 'h'},
+      {"marcas", no_argument, nullptr, 'm'},       {"encaje", required_argument, nullptr, 'e'},
+      {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
   };
   Opciones op;
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, ":p:i:mhV", largas, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, ":p:i:me:hV", largas, nullptr)) != -1;) {
     switch (c) {
       case 'p': op.perfil = optarg; break;
       case 'i':
@@ -87,6 +92,12 @@ std::variant<Opciones, int> LeerOpciones(int argc, char** argv) {
         if (!op.intento) return MalUso(std::string("intento desconocido: ") + optarg);
         break;
       case 'm': op.marcas = true; break;
+      case 'e': {
+        const std::optional<ModoEncaje> m = EncajeDeNombre(optarg);
+        if (!m) return MalUso(std::string("encaje desconocido: ") + optarg + " (cubrir o contener)");
+        op.encaje = *m;
+        break;
+      }
       case 'h': EscribirEntero(STDOUT_FILENO, kAyuda); return 0;
       case 'V': EscribirEntero(STDOUT_FILENO, std::string("brenilla-imprenta ") + BRENILLA_VERSION + "\n"); return 0;
       case ':': return MalUso(std::string("a ") + argv[optind - 1] + " le falta su valor");
@@ -111,6 +122,7 @@ int Correr(const Opciones& op) {
     cmyk.emplace(std::move(*p), op.intento.value_or(Intento::relativo));
   }
   Composicion c;
+  c.encaje = op.encaje;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     Decir(STDERR_FILENO, dialogo.fallo().texto);

@@ -11,6 +11,8 @@
 #include "base/fallo.h"
 #include "lienzo/imagen.h"
 
+struct Encaje;  // lienzo/encajar.h
+
 // Loads the picture at `ruta` and draws it onto `lienzo` as
 // DibujarImagenAnclada draws it, each row as it is decoded, so that memory
 // does not grow with the picture: opens the file ("open RUTA: reason" when it
@@ -24,9 +26,11 @@
 // a picture that fails has drawn part of itself onto the page (the program
 // then ends without writing it). Failures carry the decoder's text (see
 // DecodificarImagen). With `informe`, fills it in: the format as soon as it
-// is known, the rest once the header is read.
+// is known, the rest once the header is read. With an `encaje` whose mode is
+// not no, the picture is fitted to its room instead (x, y, ax, ay unused),
+// and `informe` tells it as drawn (EncajeEnPagina).
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                                    InformeImagen* informe = nullptr);
+                                    InformeImagen* informe = nullptr, const Encaje* encaje = nullptr);
 // CargarDibujarImagen on a thread of its own, so that the caller can go on
 // with the page while the part of the file the page does not show is still
 // read and checked: Empezar returns once every pixel of the picture the page
@@ -45,8 +49,9 @@ class ImagenEnCurso {
   // the thread touches the page no more. `lienzo` must outlive the work.
   // With `informe`, fills in its size, corner and covered pixels as
   // CargarDibujarImagen does (but not its format), complete once it returns.
+  // `encaje` as CargarDibujarImagen takes it (copied).
   Resultado<void> Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                          InformeImagen* informe = nullptr);
+                          InformeImagen* informe = nullptr, const Encaje* encaje = nullptr);
   // The picture's outcome, as CargarDibujarImagen's, once the whole file is
   // read (waits for it); any number of times. Ok when nothing was started.
   Resultado<void> Esperar();

@@ -53,8 +53,14 @@ std::string TamanoLibre(long long sinPie, bool imprenta) {
 }
 
 void NotaImagen(const InformeImagen& im, const std::string& ruta, bool imprenta, Hallazgos& h) {
-  Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " +
-                                       Medidas(im.ancho, im.alto) + ") se dibuja sin escalar desde (" +
+  // A picture fitted to its room: its own size, and the size it is drawn at.
+  const bool encajada = im.anchoFichero > 0;
+  const std::string dibujo =
+      encajada ? Medidas(im.anchoFichero, im.altoFichero) + ") se encaja en su espacio" +
+                     (im.orientacion > 1 ? std::string(", derecha según su etiqueta Exif,") : std::string()) +
+                     " a " + Medidas(im.ancho, im.alto) + " desde ("
+               : Medidas(im.ancho, im.alto) + ") se dibuja sin escalar desde (";
+  Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " + dibujo +
                                        std::to_string(im.x0) + ", " + std::to_string(im.y0) + "); su espacio es de " +
                                        kHueco +
                                        (imprenta ? ", y de " + kHuecoConSangrado + " con el sangrado del PDF"
@@ -65,6 +71,10 @@ void NotaImagen(const InformeImagen& im, const std::string& ruta, bool imprenta,
   f.campos["alto"] = im.alto;
   f.campos["x"] = im.x0;
   f.campos["y"] = im.y0;
+  if (encajada) {
+    f.campos["ancho_fichero"] = im.anchoFichero;
+    f.campos["alto_fichero"] = im.altoFichero;
+  }
 }
 
 // `w` × `hh`: the part of the picture kept, on the page or, with `imprenta`,
@@ -192,7 +202,8 @@ void RevisarOrientacion(const InformeImagen& im, const std::string& ruta, int or
           ": brenilla la dibuja tal como está guardada (" + Medidas(static_cast<long long>(im.ancho), static_cast<long long>(im.alto)) +
           "), sin mirar la etiqueta, y sale " + sale + "; se vería bien " + arreglo +
           (vuelta ? " (" + Medidas(static_cast<long long>(im.alto), static_cast<long long>(im.ancho)) + ")" : std::string()) +
-          ": guárdela así y sin la etiqueta (exiftran -ai FICHERO, o convert FICHERO -auto-orient FICHERO)");
+          ": guárdela así y sin la etiqueta (exiftran -ai FICHERO), o haga la portada con --encaje cubrir o contener "
+          "(brenilla-imprenta, o brenilla-revisar --con-portada), que la pone derecha");
   f.campos["ruta"] = ruta;
   f.campos["orientacion"] = orientacion;
   f.campos["giro"] = g.grados;

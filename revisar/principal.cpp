@@ -45,6 +45,8 @@ std::string Ayuda() {
          "  --imprenta         revisa también para el PDF de brenilla-imprenta: la imagen puede llenar el\n"
          "                     sangrado de 3 mm, que no cuenta como cortado\n"
          "  --perfil FICHERO   mide los colores contra el perfil CMYK de salida de la imprenta (lleva --imprenta)\n"
+         "  --encaje MODO      revisa la portada con la imagen derecha y escalada a su espacio, como la\n"
+         "                     hacen --con-portada y brenilla-imprenta --encaje: cubrir o contener\n"
          "  --con-portada      revisa y luego hace la portada como brenilla, en un solo proceso (la fila de\n"
          "                     brenilla-lote: la revisión va a " + kSalidaRevision + ", " + kErroresRevision + " y " +
          kEstadoRevision + ")\n"
@@ -83,17 +85,19 @@ struct Opciones {
   bool json = false;
   bool conPortada = false;
   bool imprenta = false;  // the press PDF is made too (--imprenta, or --perfil)
+  ModoEncaje encaje = ModoEncaje::no;
   std::optional<std::string> vista, carpeta, perfil;
 };
 
 // The command line; an exit status when the run ends there.
 std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
-  enum { kJson = 1000, kVista, kVersion, kPerfil, kConPortada, kImprenta };
+  enum { kJson = 1000, kVista, kVersion, kPerfil, kConPortada, kImprenta, kEncaje };
   static const option largas[] = {{"json", no_argument, nullptr, kJson},
                                   {"vista", required_argument, nullptr, kVista},
                                   {"perfil", required_argument, nullptr, kPerfil},
                                   {"con-portada", no_argument, nullptr, kConPortada},
                                   {"imprenta", no_argument, nullptr, kImprenta},
+                                  {"encaje", required_argument, nullptr, kEncaje},
                                   {"help", no_argument, nullptr, 'h'},
                                   {"version", no_argument, nullptr, kVersion},
                                   {nullptr, 0, nullptr, 0}};
@@ -122,14 +126,21 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
         if (!*::optarg) return Falla(kRevisionMalUso, "a --vista le falta el fichero");
         op.vista = ::optarg;
         break;
+      case kEncaje: {
+        const std::optional<ModoEncaje> m = EncajeDeNombre(::optarg);
+        if (!m) return Falla(kRevisionMalUso, std::string("encaje desconocido: ") + ::optarg + " (cubrir o contener)");
+        op.encaje = *m;
+        break;
+      }
       case kPerfil:
         if (!*::optarg) return Falla(kRevisionMalUso, "a --perfil le falta el fichero");
         op.perfil = ::optarg;
         op.imprenta = true;
         break;
       case ':':
-        return Falla(kRevisionMalUso, ::optopt == kPerfil ? "a --perfil le falta el fichero"
-                                                          : "a --vista le falta el fichero");
+        return Falla(kRevisionMalUso, ::optopt == kPerfil   ? "a --perfil le falta el fichero"
+                                      : ::optopt == kEncaje ? "a --encaje le falta el modo"
+                                                            : "a --vista le falta el fichero");
       default: {  // an unknown option, long or short
         const std::string palabra = PalabraDeOpcion(argv);
         return Falla(kRevisionMalUso, "opción desconocida: " + (palabra.rfind("--", 0) == 0 || ::optopt == 0
@@ -173,7 +184,8 @@ void SinMemoria() { EscribirEntero(STDERR_FILENO, std::string_view(kSinMemoria, 
 // The review of --con-portada, its report, messages and status each in its
 // file of the working folder; `fondo` gets the page under the texts when it
 // holds the cover's ground (Revisar). Gives the review's exit status.
-int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool imprenta, Lienzo& fondo) {
+int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool imprenta, ModoEncaje encaje,
+                   Lienzo& fondo) {
   const auto abrir = [](const char* nombre) {
     return ::open(nombre, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   };
@@ -183,6 +195,7 @@ int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool 
   int estado = kRevisionSinPortada;
   try {
     Composicion c;
+    c.encaje = encaje;
     Resultado<Revision> r = Revisar(c, respuestas, false, perfil, &fondo, imprenta);
     if (!r) {
       estado = Falla(kRevisionSinPortada, r.fallo().texto);
@@ -210,19 +223,20 @@ int RevisionAparte(const Respuestas& respuestas, const PerfilCmyk* perfil, bool 
 // status. When the review found the cover would be made, the cover is
 // painted on the review's own page: its picture is decoded once. Once the
 // cover is written, its thumbnail is left beside it.
-int RevisarYHacer(const PerfilCmyk* perfil, bool imprenta) {
+int RevisarYHacer(const PerfilCmyk* perfil, bool imprenta, ModoEncaje encaje) {
   std::signal(SIGXFSZ, SIG_IGN);  // as brenilla
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer);
   const int salida = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), errores = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   Lienzo fondo;
-  const int estado = RevisionAparte(respuestas, perfil, imprenta, fondo);
+  const int estado = RevisionAparte(respuestas, perfil, imprenta, encaje, fondo);
   if (salida >= 0) ::dup2(salida, STDOUT_FILENO);
   if (errores >= 0) ::dup2(errores, STDERR_FILENO);
   for (int fd : {salida, errores})
     if (fd >= 0) ::close(fd);
   int hecha;
   Composicion portada;
+  portada.encaje = encaje;
   if (estado != kRevisionSinPortada && fondo.ancho == pagAncho && fondo.alto == pagAlto) {
     hecha = HacerPortadaSobre(portada, std::move(fondo), respuestas);
   } else {
@@ -248,13 +262,14 @@ int Principal(int argc, char** argv) {
   }
   if (std::optional<int> fin = EntrarEnCarpeta(op)) return *fin;
 
-  if (op.conPortada) return RevisarYHacer(perfil ? &*perfil : nullptr, op.imprenta);
+  if (op.conPortada) return RevisarYHacer(perfil ? &*perfil : nullptr, op.imprenta, op.encaje);
 
   // At a terminal the five questions are asked as brenilla asks them, on
   // standard error: standard output holds the report alone.
   LectorLineas leer(STDIN_FILENO);
   const Respuestas respuestas = LeerRespuestas(leer, ::isatty(STDIN_FILENO) ? STDERR_FILENO : -1);
   Composicion c;
+  c.encaje = op.encaje;
   Resultado<Revision> r =
       Revisar(c, respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr, nullptr, op.imprenta);
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);

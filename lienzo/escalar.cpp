@@ -1,0 +1,170 @@
+#include "lienzo/escalar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numbers>
+
+namespace {
+
+constexpr int kBitsPeso = 22;       // fractional bits of a weight
+constexpr double kSoporte = 3;      // Lanczos-3: the kernel is 0 from |x| = 3 on
+
+double Sinc(double x) {
+  if (x == 0.0) return 1.0;
+  x *= std::numbers::pi;
+  return std::sin(x) / x;
+}
+
+double Lanczos(double x) {
+  if (-kSoporte <= x && x < kSoporte) return Sinc(x) * Sinc(x / kSoporte);
+  return 0.0;
+}
+
+// A sum of weighted samples, offset by one half, back to 8 bits.
+inline uint8_t Recortar(int32_t s) {
+  if (s >= (1 << kBitsPeso << 8)) return 255;
+  if (s <= 0) return 0;
+  return static_cast<uint8_t>(s >> kBitsPeso);
+}
+
+}  // namespace
+
+bool Escalador::Calcular(int entrada, const EjeEscala& eje, Pesos* p) {
+  if (entrada < 1 || eje.salida < 1 || eje.antes < 0 || eje.despues < 0 || !(eje.in1 > eje.in0)) return false;
+  // The scale in the box's own precision, as the box is given.
+  const float ancho = eje.in1 - eje.in0;
+  const double escala = static_cast<double>(ancho) / eje.salida;
+  const double ensanche = std::max(escala, 1.0);
+  const double soporte = kSoporte * ensanche;
+  if (!(soporte < 1e6)) return false;
+  p->tam = static_cast<int>(std::ceil(soporte)) * 2 + 1;
+  const int total = eje.Total();
+  p->limites.assign(static_cast<size_t>(total) * 2, 0);
+  p->k.assign(static_cast<size_t>(total) * static_cast<size_t>(p->tam), 0);
+  std::vector<double> w(static_cast<size_t>(p->tam));
+  const double inverso = 1.0 / ensanche;
+  for (int o = 0; o < total; ++o) {
+    const int xx = o - eje.antes;
+    const double centro = eje.in0 + (xx + 0.5) * escala;
+    // Rounded by truncation toward zero, as a cast does.
+    int xmin = static_cast<int>(centro - soporte + 0.5);
+    if (xmin < 0) xmin = 0;
+    int xmax = static_cast<int>(centro + soporte + 0.5);
+    if (xmax > entrada) xmax = entrada;
+    xmax -= xmin;
+    if (xmax < 0) xmax = 0;
+    xmax = std::min(xmax, p->tam);
+    double suma = 0;
+    for (int x = 0; x < xmax; ++x) {
+      w[static_cast<size_t>(x)] = Lanczos((x + xmin - centro + 0.5) * inverso);
+      suma += w[static_cast<size_t>(x)];
+    }
+    int32_t* k = &p->k[static_cast<size_t>(o) * static_cast<size_t>(p->tam)];
+    for (int x = 0; x < xmax; ++x) {
+      double v = w[static_cast<size_t>(x)];
+      if (suma != 0.0) v /= suma;
+      v *= (1 << kBitsPeso);
+      k[x] = static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+    }
+    p->limites[static_cast<size_t>(o) * 2] = xmin;
+    p->limites[static_cast<size_t>(o) * 2 + 1] = xmax;
+  }
+  return true;
+}
+
+bool Escalador::Preparar(int ancho, int alto, int canales, const EjeEscala& x, const EjeEscala& y) {
+  if (canales < 1 || canales > 4) return false;
+  try {
+    if (!Calcular(ancho, x, &x_) || !Calcular(alto, y, &y_)) return false;
+    ancho_ = ancho;
+    canales_ = canales;
+    anchoSalida_ = x.Total();
+    limitesY_.assign(y_.limites.begin(), y_.limites.end());
+    limitesY_.resize(y_.limites.size() / 2);
+    for (size_t o = 0; o < limitesY_.size(); ++o) limitesY_[o] = y_.limites[o * 2];
+    // The source rows used: from the first output row's first to the last's end.
+    primera_ = fin_ = 0;
+    bool alguna = false;
+    for (size_t o = 0; o < limitesY_.size(); ++o) {
+      const int a = y_.limites[o * 2], n = y_.limites[o * 2 + 1];
+      if (n <= 0) continue;
+      if (!alguna) primera_ = a, fin_ = a + n, alguna = true;
+      primera_ = std::min(primera_, a);
+      fin_ = std::max(fin_, a + n);
+    }
+    siguiente_ = 0;
+    ultima_ = primera_ - 1;
+    const size_t fila = static_cast<size_t>(anchoSalida_) * static_cast<size_t>(canales_);
+    anillo_.assign(fila * static_cast<size_t>(y_.tam), 0);
+    fila_.assign(fila, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void Escalador::Fila(int j, const uint8_t* muestras, SalidaEscala& salida) {
+  if (j != ultima_ + 1 || j < primera_ || j >= fin_) return;
+  ultima_ = j;
+  const size_t paso = static_cast<size_t>(anchoSalida_) * static_cast<size_t>(canales_);
+  const int tam = y_.tam;
+  // The row pass into the ring.
+  uint8_t* d = &anillo_[static_cast<size_t>((j - primera_) % tam) * paso];
+  const size_t c = static_cast<size_t>(canales_);
+  for (int xx = 0; xx < anchoSalida_; ++xx) {
+    const int xmin = x_.limites[static_cast<size_t>(xx) * 2], xmax = x_.limites[static_cast<size_t>(xx) * 2 + 1];
+    const int32_t* k = &x_.k[static_cast<size_t>(xx) * static_cast<size_t>(x_.tam)];
+    int32_t s[4] = {1 << (kBitsPeso - 1), 1 << (kBitsPeso - 1), 1 << (kBitsPeso - 1), 1 << (kBitsPeso - 1)};
+    const uint8_t* p = muestras + static_cast<size_t>(xmin) * c;
+    for (int x = 0; x < xmax; ++x, p += c)
+      for (size_t q = 0; q < c; ++q) s[q] += p[q] * k[x];
+    for (size_t q = 0; q < c; ++q) d[static_cast<size_t>(xx) * c + q] = Recortar(s[q]);
+  }
+  // Every output row whose source rows are all in now.
+  const int total = static_cast<int>(limitesY_.size());
+  while (siguiente_ < total) {
+    const int ymin = y_.limites[static_cast<size_t>(siguiente_) * 2], ymax = y_.limites[static_cast<size_t>(siguiente_) * 2 + 1];
+    if (ymax > 0 && ymin + ymax - 1 > j) break;
+    const int32_t* k = &y_.k[static_cast<size_t>(siguiente_) * static_cast<size_t>(tam)];
+    for (size_t i = 0; i < paso; ++i) {
+      int32_t s = 1 << (kBitsPeso - 1);
+      for (int y = 0; y < ymax; ++y) s += anillo_[static_cast<size_t>((ymin + y - primera_) % tam) * paso + i] * k[y];
+      fila_[i] = ymax > 0 ? Recortar(s) : 0;
+    }
+    salida.Fila(siguiente_, fila_.data());
+    ++siguiente_;
+  }
+}
+
+namespace {
+
+class EnImagen final : public SalidaEscala {
+ public:
+  explicit EnImagen(Imagen& im) : im_(im) {}
+  void Fila(int y, const uint8_t* muestras) override { std::memcpy(im_.fila(y), muestras, im_.paso); }
+
+ private:
+  Imagen& im_;
+};
+
+}  // namespace
+
+Resultado<Imagen> Escalar(const Imagen& imagen, int ancho, int alto, float x0, float y0, float x1, float y1) {
+  const int canales = CanalesDe(imagen.tipo);
+  if (BytesPorMuestra(imagen.tipo) != 1 || imagen.tipo == Muestra::tinta8)
+    return Fallo{"scale: unsupported sample layout"};
+  Escalador e;
+  if (!e.Preparar(imagen.ancho, imagen.alto, canales, EjeEscala{x0, x1, ancho}, EjeEscala{y0, y1, alto}))
+    return Fallo{"scale: invalid size or cannot allocate memory"};
+  Resultado<Imagen> r = NuevaImagen(ancho, alto, imagen.tipo);
+  if (!r) return r.fallo();
+  EnImagen salida(*r);
+  for (int j = e.PrimeraFila(); j < e.FinFilas(); ++j) e.Fila(j, imagen.fila(j), salida);
+  return r;
+}
+
+Resultado<Imagen> Escalar(const Imagen& imagen, int ancho, int alto) {
+  return Escalar(imagen, ancho, alto, 0, 0, static_cast<float>(imagen.ancho), static_cast<float>(imagen.alto));
+}
