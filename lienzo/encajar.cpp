@@ -188,7 +188,7 @@ bool EncajeEnPagina::Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana
   } catch (const std::bad_alloc&) {
     return false;
   }
-  e.i0 = 0, e.i1 = ancho;
+  e.i0 = e.escalador.PrimeraColumna(), e.i1 = e.escalador.FinColumnas();
   e.siguiente = e.escalador.PrimeraFila();
   *ventana = Ventana{e.i0, e.i1, e.escalador.PrimeraFila(), e.escalador.FinFilas()};
   if (e.informe) {
@@ -205,9 +205,14 @@ void EncajeEnPagina::Fila(int j, int i, int paso, int n, const uint8_t* muestras
   Estado& e = *e_;
   if (e.terminado || j < e.escalador.PrimeraFila() || j >= e.escalador.FinFilas() || n <= 0 || paso <= 0) return;
   const size_t bpp = static_cast<size_t>(CanalesDe(e.tipo) * BytesPorMuestra(e.tipo));
-  if (!e.enPasos && i == 0 && paso == 1 && n >= e.ancho && j == e.siguiente) {
-    e.ARgb(muestras, e.ancho, e.rgb.data());
-    e.escalador.Fila(j, e.rgb.data(), e);
+  if (!e.enPasos && i <= e.i0 && paso == 1 && i + n >= e.i1 && j == e.siguiente) {
+    // Opaque RGB goes in as it is; the columns before i0 are never read.
+    if (e.tipo == Muestra::rgb8) {
+      e.escalador.Fila(j, muestras, e, i);
+    } else {
+      e.ARgb(muestras + static_cast<size_t>(e.i0 - i) * bpp, e.i1 - e.i0, e.rgb.data() + static_cast<size_t>(e.i0) * 3);
+      e.escalador.Fila(j, e.rgb.data(), e);
+    }
     ++e.siguiente;
     if (e.escalador.Hecho()) e.terminado = true;
     return;

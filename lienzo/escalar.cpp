@@ -94,45 +94,90 @@ bool Escalador::Preparar(int ancho, int alto, int canales, const EjeEscala& x, c
       primera_ = std::min(primera_, a);
       fin_ = std::max(fin_, a + n);
     }
+    columna0_ = columna1_ = 0;
+    alguna = false;
+    for (size_t o = 0; o < x_.limites.size() / 2; ++o) {
+      const int a = x_.limites[o * 2], n = x_.limites[o * 2 + 1];
+      if (n <= 0) continue;
+      if (!alguna) columna0_ = a, columna1_ = a + n, alguna = true;
+      columna0_ = std::min(columna0_, a);
+      columna1_ = std::max(columna1_, a + n);
+    }
     siguiente_ = 0;
     ultima_ = primera_ - 1;
     const size_t fila = static_cast<size_t>(anchoSalida_) * static_cast<size_t>(canales_);
     anillo_.assign(fila * static_cast<size_t>(y_.tam), 0);
     fila_.assign(fila, 0);
+    suma_.assign(fila, 0);
+    filasY_.assign(static_cast<size_t>(y_.tam), nullptr);
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
 
-void Escalador::Fila(int j, const uint8_t* muestras, SalidaEscala& salida) {
-  if (j != ultima_ + 1 || j < primera_ || j >= fin_) return;
+namespace {
+
+// The row pass of one output pixel: `n` weights over `c` samples a pixel.
+template <size_t C>
+inline void PixelFila(const uint8_t* p, const int32_t* k, int n, uint8_t* d) {
+  int32_t s[C];
+  for (size_t q = 0; q < C; ++q) s[q] = 1 << (kBitsPeso - 1);
+  for (int x = 0; x < n; ++x, p += C)
+    for (size_t q = 0; q < C; ++q) s[q] += p[q] * k[x];
+  for (size_t q = 0; q < C; ++q) d[q] = Recortar(s[q]);
+}
+
+// `muestras` begins at column `desde`.
+template <size_t C>
+void PasarFila(const uint8_t* muestras, int desde, const std::vector<int>& limites, const std::vector<int32_t>& pesos,
+               int tam, int salida, uint8_t* d) {
+  for (int xx = 0; xx < salida; ++xx) {
+    const int xmin = limites[static_cast<size_t>(xx) * 2], xmax = limites[static_cast<size_t>(xx) * 2 + 1];
+    if (xmax <= 0) {
+      std::memset(d + static_cast<size_t>(xx) * C, 0, C);
+      continue;
+    }
+    PixelFila<C>(muestras + static_cast<size_t>(xmin - desde) * C, &pesos[static_cast<size_t>(xx) * static_cast<size_t>(tam)],
+                 xmax, d + static_cast<size_t>(xx) * C);
+  }
+}
+
+// The column pass of one output row: the weighted rows summed sample by
+// sample (contiguous, so that the compiler can widen it).
+void SumarFilas(const uint8_t* const* filas, const int32_t* k, int n, size_t paso, int32_t* suma, uint8_t* d) {
+  std::fill(suma, suma + paso, 1 << (kBitsPeso - 1));
+  for (int y = 0; y < n; ++y) {
+    const uint8_t* r = filas[y];
+    const int32_t w = k[y];
+    for (size_t i = 0; i < paso; ++i) suma[i] += r[i] * w;
+  }
+  for (size_t i = 0; i < paso; ++i) d[i] = Recortar(suma[i]);
+}
+
+}  // namespace
+
+void Escalador::Fila(int j, const uint8_t* muestras, SalidaEscala& salida, int desde) {
+  if (j != ultima_ + 1 || j < primera_ || j >= fin_ || desde < 0 || desde > columna0_) return;
   ultima_ = j;
   const size_t paso = static_cast<size_t>(anchoSalida_) * static_cast<size_t>(canales_);
   const int tam = y_.tam;
   // The row pass into the ring.
   uint8_t* d = &anillo_[static_cast<size_t>((j - primera_) % tam) * paso];
-  const size_t c = static_cast<size_t>(canales_);
-  for (int xx = 0; xx < anchoSalida_; ++xx) {
-    const int xmin = x_.limites[static_cast<size_t>(xx) * 2], xmax = x_.limites[static_cast<size_t>(xx) * 2 + 1];
-    const int32_t* k = &x_.k[static_cast<size_t>(xx) * static_cast<size_t>(x_.tam)];
-    int32_t s[4] = {1 << (kBitsPeso - 1), 1 << (kBitsPeso - 1), 1 << (kBitsPeso - 1), 1 << (kBitsPeso - 1)};
-    const uint8_t* p = muestras + static_cast<size_t>(xmin) * c;
-    for (int x = 0; x < xmax; ++x, p += c)
-      for (size_t q = 0; q < c; ++q) s[q] += p[q] * k[x];
-    for (size_t q = 0; q < c; ++q) d[static_cast<size_t>(xx) * c + q] = Recortar(s[q]);
+  switch (canales_) {
+    case 1: PasarFila<1>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d); break;
+    case 2: PasarFila<2>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d); break;
+    case 3: PasarFila<3>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d); break;
+    default: PasarFila<4>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d); break;
   }
   // Every output row whose source rows are all in now.
   const int total = static_cast<int>(limitesY_.size());
   while (siguiente_ < total) {
     const int ymin = y_.limites[static_cast<size_t>(siguiente_) * 2], ymax = y_.limites[static_cast<size_t>(siguiente_) * 2 + 1];
     if (ymax > 0 && ymin + ymax - 1 > j) break;
-    const int32_t* k = &y_.k[static_cast<size_t>(siguiente_) * static_cast<size_t>(tam)];
-    for (size_t i = 0; i < paso; ++i) {
-      int32_t s = 1 << (kBitsPeso - 1);
-      for (int y = 0; y < ymax; ++y) s += anillo_[static_cast<size_t>((ymin + y - primera_) % tam) * paso + i] * k[y];
-      fila_[i] = ymax > 0 ? Recortar(s) : 0;
-    }
+    for (int y = 0; y < ymax; ++y) filasY_[static_cast<size_t>(y)] = &anillo_[static_cast<size_t>((ymin + y - primera_) % tam) * paso];
+    SumarFilas(filasY_.data(), &y_.k[static_cast<size_t>(siguiente_) * static_cast<size_t>(tam)], ymax, paso, suma_.data(),
+               fila_.data());
     salida.Fila(siguiente_, fila_.data());
     ++siguiente_;
   }

@@ -12,6 +12,7 @@
 // the source taken (single-precision numbers, a crop box).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,10 +56,15 @@ class Escalador {
   int PrimeraFila() const { return primera_; }
   int FinFilas() const { return fin_; }
 
-  // Source row `j`, ancho × canales samples; rows outside the range needed,
-  // or that come again or out of order, are ignored. Output rows are given
-  // to `salida` as they are completed.
-  void Fila(int j, const uint8_t* muestras, SalidaEscala& salida);
+  // The source columns the output needs: [PrimeraColumna(), FinColumnas()).
+  int PrimeraColumna() const { return columna0_; }
+  int FinColumnas() const { return columna1_; }
+
+  // Source row `j`, its samples from column `desde` (at most PrimeraColumna())
+  // to at least FinColumnas(); rows outside the range needed, or that come
+  // again or out of order, are ignored. Output rows are given to `salida` as
+  // they are completed.
+  void Fila(int j, const uint8_t* muestras, SalidaEscala& salida, int desde = 0);
 
   // Whether every output row has been given.
   bool Hecho() const { return siguiente_ >= static_cast<int>(limitesY_.size()); }
@@ -75,8 +81,11 @@ class Escalador {
   Pesos x_, y_;
   std::vector<int> limitesY_;
   int primera_ = 0, fin_ = 0, siguiente_ = 0, ultima_ = -1;
+  int columna0_ = 0, columna1_ = 0;
   std::vector<uint8_t> anillo_;  // the row pass's output, y_.tam rows round
   std::vector<uint8_t> fila_;    // one output row
+  std::vector<int32_t> suma_;    // its sums
+  std::vector<const uint8_t*> filasY_;  // the ring's rows one output row takes
 };
 
 // The whole of `imagen` (8-bit grey, grey-alpha, RGB or RGBA) resampled to
