@@ -4,7 +4,10 @@ system (python3-pil):
 
   pillow.py muestra SALIDA.png ANCHO ALTO        a test picture (RGB, smooth areas, edges and noise)
   pillow.py escalar ENTRADA SALIDA.png W H [X0 Y0 X1 Y1]   Lanczos resize, optionally of a box
-  pillow.py encajar ENTRADA SALIDA.png W H       turned upright by its Exif tag, then fitted (cropped)
+  pillow.py encajar ENTRADA SALIDA.png W H [MAS]  turned upright by its Exif tag, then fitted (cropped);
+                                                 with MAS, that many columns more on the right from the
+                                                 same crop's grid (the picture's further pixels)
+  pillow.py doble ENTRADA SALIDA.png             turned upright, then enlarged twice
   pillow.py jpeg ENTRADA.png SALIDA.jpg ORIENTACION   a JPEG (quality 95) with that Exif orientation
 """
 import sys
@@ -37,7 +40,20 @@ def main(a):
         im.resize((int(a[3]), int(a[4])), Image.Resampling.LANCZOS, box=caja, reducing_gap=None).save(a[2])
     elif a[0] == "encajar":
         im = ImageOps.exif_transpose(Image.open(a[1])).convert("RGB")
-        ImageOps.fit(im, (int(a[3]), int(a[4])), Image.Resampling.LANCZOS).save(a[2])
+        w, h = int(a[3]), int(a[4])
+        if len(a) < 6:
+            ImageOps.fit(im, (w, h), Image.Resampling.LANCZOS).save(a[2])
+            return
+        # ImageOps.fit's crop, its right edge moved on by MAS output columns.
+        mas = int(a[5])
+        propia, hueco = im.width / im.height, w / h
+        cw, ch = (hueco * im.height, im.height) if propia >= hueco else (im.width, im.width / hueco)
+        x0, y0 = (im.width - cw) * 0.5, (im.height - ch) * 0.5
+        caja = (x0, y0, x0 + cw * (w + mas) / w, y0 + ch)
+        im.resize((w + mas, h), Image.Resampling.LANCZOS, box=caja, reducing_gap=None).save(a[2])
+    elif a[0] == "doble":
+        im = ImageOps.exif_transpose(Image.open(a[1])).convert("RGB")
+        im.resize((im.width * 2, im.height * 2), Image.Resampling.LANCZOS).save(a[2])
     elif a[0] == "jpeg":
         im = Image.open(a[1]).convert("RGB")
         exif = Image.Exif()
