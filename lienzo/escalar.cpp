@@ -6,6 +6,13 @@
 #include <new>
 #include <numbers>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define BRENILLA_ESCALAR_AVX2 1
+#endif
+
+#include "base/cpu.h"
+
 namespace {
 
 constexpr int kBitsPeso = 22;       // fractional bits of a weight
@@ -155,6 +162,52 @@ void SumarFilas(const uint8_t* const* filas, const int32_t* k, int n, size_t pas
   for (size_t i = 0; i < paso; ++i) d[i] = Recortar(suma[i]);
 }
 
+#if defined(BRENILLA_ESCALAR_AVX2)
+// The same two passes with AVX2 (the same sums: integers, no overflow). The
+// row pass takes a pixel's three samples as one vector of 32-bit lanes, read
+// four bytes at a time: the fourth, the next pixel's, is weighted into a lane
+// that is dropped, and is read only where the row is known to hold it (before
+// column `fin`); the tap that would read past that is added alone.
+__attribute__((target("avx2"))) void PasarFila3Avx2(const uint8_t* muestras, int desde, int fin,
+                                                    const std::vector<int>& limites, const std::vector<int32_t>& pesos,
+                                                    int tam, int salida, uint8_t* d) {
+  const __m128i medio = _mm_set1_epi32(1 << (kBitsPeso - 1));
+  for (int xx = 0; xx < salida; ++xx, d += 3) {
+    const int xmin = limites[static_cast<size_t>(xx) * 2], xmax = limites[static_cast<size_t>(xx) * 2 + 1];
+    if (xmax <= 0) {
+      d[0] = d[1] = d[2] = 0;
+      continue;
+    }
+    const uint8_t* p = muestras + static_cast<size_t>(xmin - desde) * 3;
+    const int32_t* k = &pesos[static_cast<size_t>(xx) * static_cast<size_t>(tam)];
+    const int enVector = xmin + xmax < fin ? xmax : xmax - 1;
+    __m128i suma = medio;
+    for (int x = 0; x < enVector; ++x) {
+      int32_t cuatro;
+      std::memcpy(&cuatro, p + static_cast<size_t>(x) * 3, 4);
+      const __m128i v = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(cuatro));
+      suma = _mm_add_epi32(suma, _mm_mullo_epi32(v, _mm_set1_epi32(k[x])));
+    }
+    alignas(16) int32_t r[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), suma);
+    for (int x = enVector; x < xmax; ++x)
+      for (int q = 0; q < 3; ++q) r[q] += p[static_cast<size_t>(x) * 3 + static_cast<size_t>(q)] * k[x];
+    d[0] = Recortar(r[0]), d[1] = Recortar(r[1]), d[2] = Recortar(r[2]);
+  }
+}
+
+__attribute__((target("avx2"))) void SumarFilasAvx2(const uint8_t* const* filas, const int32_t* k, int n, size_t paso,
+                                                    int32_t* suma, uint8_t* d) {
+  std::fill(suma, suma + paso, 1 << (kBitsPeso - 1));
+  for (int y = 0; y < n; ++y) {
+    const uint8_t* r = filas[y];
+    const int32_t w = k[y];
+    for (size_t i = 0; i < paso; ++i) suma[i] += r[i] * w;
+  }
+  for (size_t i = 0; i < paso; ++i) d[i] = Recortar(suma[i]);
+}
+#endif
+
 }  // namespace
 
 void Escalador::Fila(int j, const uint8_t* muestras, SalidaEscala& salida, int desde) {
@@ -167,7 +220,15 @@ void Escalador::Fila(int j, const uint8_t* muestras, SalidaEscala& salida, int d
   switch (canales_) {
     case 1: PasarFila<1>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d); break;
     case 2: PasarFila<2>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d); break;
-    case 3: PasarFila<3>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d); break;
+    case 3:
+#if defined(BRENILLA_ESCALAR_AVX2)
+      if (ConAvx2()) {
+        PasarFila3Avx2(muestras, desde, columna1_, x_.limites, x_.k, x_.tam, anchoSalida_, d);
+        break;
+      }
+#endif
+      PasarFila<3>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d);
+      break;
     default: PasarFila<4>(muestras, desde, x_.limites, x_.k, x_.tam, anchoSalida_, d); break;
   }
   // Every output row whose source rows are all in now.
@@ -176,8 +237,15 @@ void Escalador::Fila(int j, const uint8_t* muestras, SalidaEscala& salida, int d
     const int ymin = y_.limites[static_cast<size_t>(siguiente_) * 2], ymax = y_.limites[static_cast<size_t>(siguiente_) * 2 + 1];
     if (ymax > 0 && ymin + ymax - 1 > j) break;
     for (int y = 0; y < ymax; ++y) filasY_[static_cast<size_t>(y)] = &anillo_[static_cast<size_t>((ymin + y - primera_) % tam) * paso];
-    SumarFilas(filasY_.data(), &y_.k[static_cast<size_t>(siguiente_) * static_cast<size_t>(tam)], ymax, paso, suma_.data(),
-               fila_.data());
+    const int32_t* k = &y_.k[static_cast<size_t>(siguiente_) * static_cast<size_t>(tam)];
+#if defined(BRENILLA_ESCALAR_AVX2)
+    if (ConAvx2()) {
+      SumarFilasAvx2(filasY_.data(), k, ymax, paso, suma_.data(), fila_.data());
+    } else
+#endif
+    {
+      SumarFilas(filasY_.data(), k, ymax, paso, suma_.data(), fila_.data());
+    }
     salida.Fila(siguiente_, fila_.data());
     ++siguiente_;
   }
