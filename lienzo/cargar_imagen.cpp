@@ -156,6 +156,7 @@ class Dibujo final : public DestinoFilas {
     }
   }
   void Visto() override { Terminar(); }
+  int Reduccion(int ancho, int alto) override { return encajado_ ? encajado_->Reduccion(ancho, alto) : 8; }
   void Terminar() {
     if (encajado_) encajado_->Terminar();
   }
@@ -228,6 +229,7 @@ class DibujoAvisado final : public DestinoFilas {
     avisar_(quien_);
   }
   void Terminar() { dibujo_.Terminar(); }
+  int Reduccion(int ancho, int alto) override { return dibujo_.Reduccion(ancho, alto); }
 
  private:
   Dibujo dibujo_;
@@ -300,12 +302,15 @@ Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int
 }
 
 Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
-                                        double ay, const LimitesImagen& limites, InformeImagen* informe) {
-  DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
+                                        double ay, const LimitesImagen& limites, InformeImagen* informe,
+                                        const Encaje* encaje) {
+  Dibujo dibujo(lienzo, x, y, ax, ay, informe, encaje);
   const Formato formato = FormatoDe(bytes, n);
   if (informe && formato != Formato::desconocido) informe->formato = NombreDe(formato);
   FlujoBytes flujo(bytes, n);
-  return Leer(formato, flujo, limites, dibujo);
+  Resultado<void> r = Leer(formato, flujo, limites, dibujo);
+  if (r) dibujo.Terminar();
+  return r;
 }
 
 Resultado<void> ComprobarImagen(const std::string& ruta) {

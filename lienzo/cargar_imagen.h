@@ -63,7 +63,8 @@ class ImagenEnCurso {
 
 // The same for a PNG or JPEG held in memory, within `limites`.
 Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
-                                        double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr);
+                                        double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr,
+                                        const Encaje* encaje = nullptr);
 
 // Whether the picture at `ruta` loads, with CargarDibujarImagen's failure
 // when it does not, nothing drawn or kept. Without a page, every row is

@@ -102,7 +102,8 @@ struct EncajeEnPagina::Estado final : SalidaEscala {
   Giro giro;
   Escalador escalador;
   Muestra tipo = Muestra::rgb8;
-  int ancho = 0, alto = 0;  // as stored
+  int ancho = 0, alto = 0;  // as decoded
+  int anchoFichero = 0, altoFichero = 0;  // as stored, when a JPEG was asked its reduction
   // The upright picture's corner on the page, and the columns of it before
   // its first one in the output (none: the extra ones come after).
   long long px = 0, py = 0;
@@ -145,6 +146,18 @@ EncajeEnPagina::EncajeEnPagina(Lienzo& lienzo, const Encaje& encaje, InformeImag
 
 EncajeEnPagina::~EncajeEnPagina() = default;
 
+int EncajeEnPagina::Reduccion(int ancho, int alto) {
+  Estado& e = *e_;
+  e.anchoFichero = ancho, e.altoFichero = alto;
+  int w = 0, h = 0;
+  TamanoGirado(e.encaje.orientacion, ancho, alto, &w, &h);
+  const Encuadre en = Encuadrar(w, h, e.encaje.ancho, e.encaje.alto, e.encaje.modo);
+  if (en.ancho <= 0 || !(en.escala > 0)) return 8;
+  // The output pixels a source pixel, times two, in eighths, rounded up.
+  const double octavos = std::ceil(16 * en.escala);
+  return octavos >= 8 ? 8 : std::max(1, static_cast<int>(octavos));
+}
+
 bool EncajeEnPagina::Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) {
   Estado& e = *e_;
   e.empezado = true;
@@ -157,7 +170,8 @@ bool EncajeEnPagina::Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana
   if (e.informe) {
     *e.informe = InformeImagen{en.ancho, en.alto, e.informe->formato, e.encaje.x + en.dx, e.encaje.y + en.dy,
                                0, 0, 0, 0, false};
-    e.informe->anchoFichero = ancho, e.informe->altoFichero = alto;
+    e.informe->anchoFichero = e.anchoFichero ? e.anchoFichero : ancho;
+    e.informe->altoFichero = e.altoFichero ? e.altoFichero : alto;
     e.informe->orientacion = e.encaje.orientacion;
   }
   if (en.ancho <= 0 || en.alto <= 0 || !e.lienzo.pixeles.datos()) {

@@ -64,6 +64,10 @@ class EncajeEnPagina final : public DestinoFilas {
   bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override;
   void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override;
   void Visto() override { Terminar(); }
+  // A JPEG reduced by more than twice is decoded at the fewest eighths of
+  // its size that still leave at least twice the pixels the fit needs
+  // across and down (the scaling then reduces it the rest of the way).
+  int Reduccion(int ancho, int alto) override;
   void Terminar();
 
  private:

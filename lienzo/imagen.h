@@ -156,6 +156,14 @@ class DestinoFilas {
   // rows outside the window may still be given, and the decoding may still
   // fail.
   virtual void Visto() {}
+  // The eighths of its size, 1 to 8, a JPEG of ancho × alto pixels is to be
+  // decoded at (libjpeg's DCT scaling), asked once its header is read,
+  // before Empezar, which then gets the size as decoded. 8 (whole) unless a
+  // destination wants a smaller picture.
+  virtual int Reduccion(int ancho, int alto) {
+    (void)ancho, (void)alto;
+    return 8;
+  }
 
  protected:
   ~DestinoFilas() = default;

@@ -200,4 +200,23 @@ TEST(Encaje, CadaOrientacionComoLaReferenciaGiradaYEncajada) {
   }
 }
 
+TEST(Encaje, UnaFotoMuchoMayorSeDescodificaReducidaYSigueComoLaReferencia) {
+  CarpetaTemporal c;
+  Pillow("muestra " + c / "m.png" + " 800 600");
+  Pillow("jpeg " + c / "m.png" + " " + c / "m.jpg" + " 1 0");
+  Pillow("encajar " + c / "m.jpg" + " " + c / "r.png" + " 70 45");
+  Resultado<Lienzo> l = NuevoLienzo(80, 50);
+  ASSERT_TRUE(l);
+  const Encaje e{ModoEncaje::cubrir, 0, 0, 70, 45, 1, 0};
+  // 70 / 800 of its width, twice that in eighths rounded up: a quarter.
+  EXPECT_EQ(EncajeEnPagina(*l, e).Reduccion(800, 600), 2);
+  // Less than twice smaller: decoded whole.
+  EXPECT_EQ(EncajeEnPagina(*l, e).Reduccion(130, 80), 8);
+  InformeImagen inf;
+  ASSERT_TRUE(CargarDibujarImagen(*l, c / "m.jpg", 0, 0, 0, 0, &inf, &e));
+  EXPECT_EQ(inf.anchoFichero, 800);  // told as stored, not as decoded
+  EXPECT_EQ(inf.altoFichero, 600);
+  EXPECT_GE(Psnr(Region(*l, 0, 0, 70, 45), Cargar(c / "r.png")), 35);
+}
+
 }  // namespace
