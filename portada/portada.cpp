@@ -137,7 +137,12 @@ int AltoHuecoEncaje(const Respuestas& r, int tamanoEditorial, int tamanoAutor) {
     int tamano, x;
   } lineas[] = {{fuenteEditorial, r.editorial, tamanoEditorial, editorialX}, {fuenteAutor, r.autor, tamanoAutor, autorX}};
   for (const auto& l : lineas) {
-    if (l.texto.empty() || !CargarFuente(medida, l.fuente, l.tamano)) continue;
+    // Only a regular file is read here: a FIFO would wait for a writer (its
+    // own step meets it as brenilla does).
+    struct stat st;
+    if (l.texto.empty() || ::stat(l.fuente, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !CargarFuente(medida, l.fuente, l.tamano))
+      continue;
     InformeLinea linea;
     DibujarTextoAnclado(medida, l.texto, l.x, basePie, 0, 0, &linea);
     if (linea.hayTinta) alto = std::min(alto, linea.y0 - imagenY);
@@ -152,7 +157,11 @@ Encaje EncajeDe(const Composicion& c, const std::string& fichImagen, const Respu
   e.y = c.origen.y + imagenY;
   e.ancho = anchoHuecoImagen;
   e.alto = AltoHuecoEncaje(r, tamEditorial, tamAutor);
-  e.orientacion = OrientacionExifDe(fichImagen).value_or(1);
+  // The tag is read from a regular file only: from a pipe it would take
+  // bytes the picture's decoder is still to read.
+  struct stat st;
+  if (::stat(fichImagen.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    e.orientacion = OrientacionExifDe(fichImagen).value_or(1);
   e.masDerecha = c.encajeMasDerecha;
   return e;
 }

@@ -154,7 +154,8 @@ std::optional<ModoEncaje> EncajeDeNombre(std::string_view nombre);
 // The height of the fitted picture's room, from its corner (imagenY) down to
 // the highest ink of the publisher's and the author's lines as they would
 // be drawn at these sizes, or down to the bottom bar when they reach no
-// higher (an empty line, or one whose font cannot be loaded, is left out).
+// higher (an empty line, or one whose font is not a regular file or cannot
+// be loaded, is left out).
 int AltoHuecoEncaje(const Respuestas& r, int tamanoEditorial, int tamanoAutor);
 
 // The fit of the picture at `fichImagen` into its room in `c` (its mode

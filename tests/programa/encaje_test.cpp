@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "apoyo/carpeta.h"
@@ -236,6 +237,21 @@ TEST(Encaje, UnModoDesconocidoEsMalUso) {
   EXPECT_EQ(i.estado, 64);
   EXPECT_EQ(i.errores.find("brenilla-imprenta: encaje desconocido: no (cubrir o contener)\n"), 0u) << i.errores;
   EXPECT_FALSE(Existe(c / "brenilla.pdf"));
+}
+
+TEST(Encaje, UnaFuenteFifoNoDetieneLaRevision) {
+  // The room is measured with the foot's fonts: a FIFO in their place is
+  // not opened to wait for a writer, and is reported as without the fit.
+  CarpetaTemporal c;
+  PonerFuentes(c.ruta());
+  EscribirFichero(c / "imagen.png", Foto(800, 600, true));
+  ASSERT_EQ(std::remove((c / "fuentes/Sketch.ttf").c_str()), 0);
+  ASSERT_EQ(mkfifo((c / "fuentes/Sketch.ttf").c_str(), 0644), 0);
+  const Ejecucion r = Correr(BRENILLA_REVISAR_EXE, c.ruta(), {"--json", "--encaje", "cubrir"});
+  EXPECT_EQ(r.estado, 2) << r.errores;
+  const json j = json::parse(r.salida);
+  EXPECT_EQ(DeClase(j, "fuente_fifo").size(), 1u) << r.salida;
+  EXPECT_EQ(DeClase(j, "imagen").size(), 1u) << r.salida;
 }
 
 }  // namespace
