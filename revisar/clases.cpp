@@ -63,6 +63,7 @@ constexpr std::array kClases = std::to_array<ClaseHallazgo>({
     {"pie_sobre_imagen", N, "con el pie sobre la imagen", N},
     {"imagen_diminuta", A, "con una imagen diminuta", A},
     {"imagen_pequena", N, "con una imagen pequeña", N},
+    {"imagen_ampliada", N, "con una imagen ampliada", N},
     {"imagen_translucida", N, "con una imagen con transparencias", N},
     // Glyphs, contrast, print.
     {"glifo_ausente", A, "con caracteres que la fuente no tiene", A},

@@ -154,6 +154,27 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, bool impren
   Anclar(f, visible.x1 + 20, visible.y0 + 20);
 }
 
+// A fitted picture enlarged: by how much (at most twice), what that does to
+// it, and the size it would need not to be.
+void NotaAmpliada(const InformeImagen& im, long long sinPie, Hallazgos& h) {
+  if (im.anchoFichero <= 0 || im.altoFichero <= 0) return;
+  const bool vuelta = im.orientacion >= 5 && im.orientacion <= 8;
+  const double w = vuelta ? im.altoFichero : im.anchoFichero, hh = vuelta ? im.anchoFichero : im.altoFichero;
+  const double veces = std::max(im.ancho / w, im.alto / hh);
+  if (!(veces > 1.0005)) return;
+  Hallazgo& f = h.Anadir("imagen_ampliada",
+                         "la imagen de " + Medidas(static_cast<long long>(w), static_cast<long long>(hh)) +
+                             " se amplía " + Decimal(veces, 2) + " veces, a " + Medidas(im.ancho, im.alto) +
+                             ": cada píxel suyo se reparte en " + Decimal(veces, 2) + " × " + Decimal(veces, 2) +
+                             " de la página y se verá " + (veces >= 1.5 ? "borrosa" : "algo blanda") +
+                             " (no se amplía más de 2 veces); para que no se amplíe, use una imagen de al menos " +
+                             Medidas(anchoHuecoImagen, sinPie));
+  f.campos["ampliacion"] = veces;
+  f.campos["ancho_sin_ampliar"] = anchoHuecoImagen;
+  f.campos["alto_sin_ampliar"] = sinPie;
+  Anclar(f, im.vx0 + 20, im.vy0 + 140);
+}
+
 }  // namespace
 
 void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayEditorial, bool hayAutor,
@@ -172,6 +193,7 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
   AvisoBajoBarra(im, sinPie, imprenta, h);
   NotaPieEncima(inf, hayEditorial, hayAutor, h);
   NotaPequena(im, w, hh, imprenta, h);
+  NotaAmpliada(im, sinPie, h);
   if (im.translucido) {
     Hallazgo& f = h.Anadir("imagen_translucida",
                            "la imagen tiene píxeles transparentes o translúcidos: en ellos se ve la página blanca de debajo");

@@ -144,6 +144,16 @@ TEST_P(Encajadas, DerechaYEncajadaComoLaReferencia) {
   EXPECT_EQ(x, kX + (kAncho - w) / 2);
   EXPECT_EQ(y, kY + (sinPie - h) / 2);
   EXPECT_EQ(campos.at("ancho_fichero"), k.ancho);
+  // An enlarged one is said to be, by how much.
+  const std::vector<json> ampliada = DeClase(j, "imagen_ampliada");
+  const double veces = std::max(static_cast<double>(kAncho) / W, static_cast<double>(sinPie) / H);
+  if (veces > 1) {
+    ASSERT_EQ(ampliada.size(), 1u) << rev.salida;
+    EXPECT_NEAR(ampliada[0].at("ampliacion").get<double>(), std::min(veces, 2.0), 0.01);
+    EXPECT_EQ(ampliada[0].at("alto_sin_ampliar"), sinPie);
+  } else {
+    EXPECT_TRUE(ampliada.empty()) << rev.salida;
+  }
 
   // The cover made so, against the reference's turn and fit (or its
   // doubling, centred).
