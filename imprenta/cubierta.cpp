@@ -753,7 +753,7 @@ std::optional<std::string> OpcionesCubierta::Comprobar() const {
 }
 
 int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas, std::optional<Color> colorCasa,
-                   bool ajustar) {
+                   bool ajustar, ModoEncaje encaje) {
   PedidoCubierta p;
   p.ascendente = op.ascendente;
   Resultado<Lomo> lomo = CalcularLomo(op.lomo);
@@ -781,6 +781,7 @@ int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas
   Composicion c;
   c.colorCasa = colorCasa;
   c.ajustar = ajustar;
+  c.encaje = encaje;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     DecirError(dialogo.fallo().texto);

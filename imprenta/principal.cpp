@@ -52,6 +52,9 @@ constexpr const char* kAyuda =
     "                     saturacion o absoluto\n"
     "  --marcas           marcas de corte fuera del sangrado (y de plegado en la cubierta)\n"
     "  --color #RRGGBB    la banda y las barras de ese color, sea cual sea la quinta respuesta\n"
+    "  --encaje MODO      la imagen, derecha según su etiqueta Exif, escalada a su espacio (hasta donde\n"
+    "                     empiezan la editorial y el autor): cubrir lo llena y recorta lo que sobra,\n"
+    "                     contener la muestra entera sobre blanco; el sangrado sigue con la imagen\n"
     "  --ajustar          la editorial y el autor que no caben en su sitio, el título que sale de la banda\n"
     "                     y el subtítulo que baja a ella, más pequeños (hasta el 60 %); el texto que se\n"
     "                     lee mal sobre lo que tiene debajo, en negro o blanco opaco\n"
@@ -74,7 +77,7 @@ constexpr const char* kAyuda =
     "la cubierta, el ISBN, las páginas o contracubierta.txt no valen),\n"
     "64 mal uso. Más en brenilla-imprenta(1).\n";
 
-enum Clave : int { kPerfil, kIntento, kMarcas, kColor, kAjustar };
+enum Clave : int { kPerfil, kIntento, kMarcas, kColor, kAjustar, kEncaje };
 
 constexpr Opcion kOpciones[] = {
     {"perfil", true, kPerfil},
@@ -82,6 +85,7 @@ constexpr Opcion kOpciones[] = {
     {"marcas", false, kMarcas},
     {"color", true, kColor},
     {"ajustar", false, kAjustar},
+    {"encaje", true, kEncaje},
     {"cubierta", false, kOpcionCubierta},
     {"paginas", true, kOpcionPaginas},
     {"papel", true, kOpcionPapel},
@@ -102,6 +106,7 @@ struct Opciones {
   OpcionesCubierta cubierta;
   std::optional<Color> color;  // --color
   bool ajustar = false;
+  ModoEncaje encaje = ModoEncaje::no;
   bool usoCubierta = false;  // the bad use said is the wrap's
 };
 
@@ -116,6 +121,12 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
         }
         if (clave == kAjustar) {
           op.ajustar = true;
+          return std::nullopt;
+        }
+        if (clave == kEncaje) {
+          const std::optional<ModoEncaje> m = EncajeDeNombre(valor);
+          if (!m) return "encaje desconocido: " + valor + " (cubrir o contener)";
+          op.encaje = *m;
           return std::nullopt;
         }
         if (clave == kColor) {
@@ -149,10 +160,12 @@ int Correr(const Opciones& op) {
     }
     cmyk.emplace(std::move(*p), op.pdf.intento.value_or(Intento::relativo));
   }
-  if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas, op.color, op.ajustar);
+  if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas, op.color, op.ajustar,
+                                                 op.encaje);
   Composicion c;
   c.colorCasa = op.color;
   c.ajustar = op.ajustar;
+  c.encaje = op.encaje;
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     EscribirLinea(STDERR_FILENO, dialogo.fallo().texto);

@@ -93,7 +93,7 @@ class Bordes {
 // continued lie past the trim.
 void ContinuarImagen(Lienzo& l, const InformeImagen& im) {
   if (im.vx0 >= im.vx1 || im.vy0 >= im.vy1) return;
-  const long long derecha = im.x0 + im.ancho, abajo = im.y0 + im.alto;
+  const long long derecha = im.x0 + im.ancho + im.masDerecha, abajo = im.y0 + im.alto;
   const long long corteDerecho = sangradoPx + pagAncho, corteInferior = sangradoPx + pagAlto;
   long long x1 = im.vx1;  // the columns the picture now covers end here
   if (derecha >= corteDerecho && derecha < l.ancho) {
@@ -138,6 +138,8 @@ class GanchosImprenta : public GanchosPortada {
 
 Resultado<bool> PintarPaginaImprenta(Composicion& c, const Respuestas& respuestas, ImagenEnCurso& imagen) {
   c.origen = OrigenPortada{sangradoPx, sangradoPx};
+  // A fitted picture fills the right bleed with its own further pixels.
+  if (c.encaje != ModoEncaje::no) c.encajeMasDerecha = sangradoPx;
   PintarFondo(c);
   const std::optional<std::string> fichImagen = ElegirImagen(c.salida, c.carpeta);
   if (!fichImagen) return false;
@@ -159,7 +161,7 @@ FaltaSangrado SangradoQueFalta(const InformeImagen& im) {
   FaltaSangrado f;
   f.sangrado = sangradoPx;
   if (im.ancho <= 0 || im.alto <= 0) return f;
-  const long long derecha = im.x0 + im.ancho, abajo = im.y0 + im.alto;
+  const long long derecha = im.x0 + im.ancho + im.masDerecha, abajo = im.y0 + im.alto;
   if (derecha >= pagAncho) f.columnas = static_cast<int>(std::max<long long>(0, sangradoPx - (derecha - pagAncho)));
   if (abajo >= pagAlto && derecha > pagAncho - margenBarra)
     f.filas = static_cast<int>(std::max<long long>(0, sangradoPx - (abajo - pagAlto)));

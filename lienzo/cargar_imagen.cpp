@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <new>
 #include <pthread.h>
 #include <string>
@@ -18,6 +19,7 @@
 #include "base/errores.h"
 #include "base/fichero.h"
 #include "base/hilo.h"
+#include "lienzo/encajar.h"
 #include "lienzo/jpeg_lector.h"
 #include "lienzo/png_lector.h"
 
@@ -133,6 +135,46 @@ class EnNada final : public DestinoFilas {
   double ax_ = 0, ay_ = 0;
 };
 
+// The page's drawing: the picture unscaled, or fitted by an Encaje, which
+// draws what it kept of the rows once they have all come (Terminar).
+class Dibujo final : public DestinoFilas {
+ public:
+  Dibujo(Lienzo& lienzo, int x, int y, double ax, double ay, InformeImagen* informe, const Encaje* encaje) {
+    if (encaje && encaje->modo != ModoEncaje::no) {
+      encajado_.emplace(lienzo, *encaje, informe);
+    } else {
+      plano_.emplace(lienzo, x, y, ax, ay, informe);
+    }
+  }
+  bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override {
+    return plano_ ? plano_->Empezar(ancho, alto, tipo, ventana) : encajado_->Empezar(ancho, alto, tipo, ventana);
+  }
+  void Fila(int j, int i, int paso, int n, const uint8_t* muestras) override {
+    if (plano_) {
+      plano_->Fila(j, i, paso, n, muestras);
+    } else {
+      encajado_->Fila(j, i, paso, n, muestras);
+    }
+  }
+  void Visto() override { Terminar(); }
+  int Reduccion(int ancho, int alto) override { return encajado_ ? encajado_->Reduccion(ancho, alto) : 8; }
+  void Terminar() {
+    if (encajado_) encajado_->Terminar();
+  }
+
+ private:
+  std::optional<DibujoEnPagina> plano_;
+  std::optional<EncajeEnPagina> encajado_;
+};
+
+// CargarEn onto a Dibujo, ended once the file has loaded.
+Resultado<void> CargarDibujo(const std::string& ruta, Dibujo& dibujo, InformeImagen* informe, Fallo* sinMemoria = nullptr,
+                             int carpeta = AT_FDCWD) {
+  Resultado<void> r = CargarEn(ruta, dibujo, informe, sinMemoria, carpeta);
+  if (r) dibujo.Terminar();
+  return r;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- on a thread
@@ -145,6 +187,7 @@ struct ImagenEnCurso::Estado {
   int x, y;
   double ax, ay;
   InformeImagen* informe = nullptr;  // written only until the page's part is drawn
+  std::optional<Encaje> encaje;
 
   std::mutex mu;
   std::condition_variable cv;
@@ -173,9 +216,9 @@ namespace {
 // from then on the page is the caller's again.
 class DibujoAvisado final : public DestinoFilas {
  public:
-  DibujoAvisado(Lienzo& lienzo, int x, int y, double ax, double ay, InformeImagen* informe, void (*avisar)(void*),
-                void* quien)
-      : dibujo_(lienzo, x, y, ax, ay, informe), avisar_(avisar), quien_(quien) {}
+  DibujoAvisado(Lienzo& lienzo, int x, int y, double ax, double ay, InformeImagen* informe, const Encaje* encaje,
+                void (*avisar)(void*), void* quien)
+      : dibujo_(lienzo, x, y, ax, ay, informe, encaje), avisar_(avisar), quien_(quien) {}
   bool Empezar(int ancho, int alto, Muestra tipo, Ventana* ventana) override {
     return dibujo_.Empezar(ancho, alto, tipo, ventana);
   }
@@ -184,12 +227,15 @@ class DibujoAvisado final : public DestinoFilas {
   }
   void Visto() override {
     if (visto_) return;
+    dibujo_.Terminar();
     visto_ = true;
     avisar_(quien_);
   }
+  void Terminar() { dibujo_.Terminar(); }
+  int Reduccion(int ancho, int alto) override { return dibujo_.Reduccion(ancho, alto); }
 
  private:
-  DibujoEnPagina dibujo_;
+  Dibujo dibujo_;
   void (*avisar_)(void*);
   void* quien_;
   bool visto_ = false;
@@ -198,8 +244,10 @@ class DibujoAvisado final : public DestinoFilas {
 }  // namespace
 
 void ImagenEnCurso::Estado::Trabajar() {
-  DibujoAvisado d(*lienzo, x, y, ax, ay, informe, [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
+  DibujoAvisado d(*lienzo, x, y, ax, ay, informe, encaje ? &*encaje : nullptr,
+                  [](void* e) { static_cast<Estado*>(e)->Avisar(); }, this);
   Resultado<void> r = CargarEn(ruta, d, nullptr, &sinMemoria, carpeta);
+  if (r) d.Terminar();
   std::lock_guard<std::mutex> lk(mu);
   resultado = std::move(r);
   hecho = true;
@@ -213,7 +261,7 @@ ImagenEnCurso::~ImagenEnCurso() {
 }
 
 Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                                       InformeImagen* informe, int carpeta) {
+                                       InformeImagen* informe, int carpeta, const Encaje* encaje) {
   try {
     e_ = std::make_unique<Estado>();
     e_->ruta = ruta;
@@ -229,6 +277,7 @@ Resultado<void> ImagenEnCurso::Empezar(Lienzo& lienzo, const std::string& ruta, 
   e_->ax = ax;
   e_->ay = ay;
   e_->informe = informe;
+  if (encaje) e_->encaje = *encaje;
   e_->conHilo = ArrancarHilo(&e_->hilo, &Estado::Arrancar, e_.get());
   if (!e_->conHilo) {
     e_->Trabajar();
@@ -251,18 +300,21 @@ Resultado<void> ImagenEnCurso::Esperar() {
 }
 
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                                    InformeImagen* informe, int carpeta) {
-  DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
-  return CargarEn(ruta, dibujo, informe, nullptr, carpeta);
+                                    InformeImagen* informe, int carpeta, const Encaje* encaje) {
+  Dibujo dibujo(lienzo, x, y, ax, ay, informe, encaje);
+  return CargarDibujo(ruta, dibujo, informe, nullptr, carpeta);
 }
 
 Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
-                                        double ay, const LimitesImagen& limites, InformeImagen* informe) {
-  DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);
+                                        double ay, const LimitesImagen& limites, InformeImagen* informe,
+                                        const Encaje* encaje) {
+  Dibujo dibujo(lienzo, x, y, ax, ay, informe, encaje);
   const Formato formato = FormatoDe(bytes, n);
   if (informe && formato != Formato::desconocido) informe->formato = NombreDe(formato);
   FlujoBytes flujo(bytes, n);
-  return Leer(formato, flujo, limites, dibujo);
+  Resultado<void> r = Leer(formato, flujo, limites, dibujo);
+  if (r) dibujo.Terminar();
+  return r;
 }
 
 Resultado<void> ComprobarImagen(const std::string& ruta, int carpeta) {

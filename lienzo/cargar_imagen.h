@@ -12,6 +12,8 @@
 #include "base/fallo.h"
 #include "lienzo/imagen.h"
 
+struct Encaje;  // lienzo/encajar.h
+
 // Loads the picture at `ruta` and draws it onto `lienzo` as
 // DibujarImagenAnclada draws it, each row as it is decoded, so that memory
 // does not grow with the picture: opens the file ("open RUTA: reason" when it
@@ -27,9 +29,12 @@
 // DecodificarImagen). With `informe`, fills it in: the format as soon as it
 // is known, the rest once the header is read. A relative `ruta` is taken from
 // the folder open as `carpeta` (AT_FDCWD: the working directory), here and
-// in the other functions that take one; the texts name `ruta` as given.
+// in the other functions that take one; the texts name `ruta` as given. With
+// an `encaje` whose mode is not no, the picture is fitted to its room instead
+// (x, y, ax, ay unused), and `informe` tells it as drawn (EncajeEnPagina).
 Resultado<void> CargarDibujarImagen(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                                    InformeImagen* informe = nullptr, int carpeta = AT_FDCWD);
+                                    InformeImagen* informe = nullptr, int carpeta = AT_FDCWD,
+                                    const Encaje* encaje = nullptr);
 // CargarDibujarImagen on a thread of its own, so that the caller can go on
 // with the page while the part of the file the page does not show is still
 // read and checked: Empezar returns once every pixel of the picture the page
@@ -48,8 +53,9 @@ class ImagenEnCurso {
   // the thread touches the page no more. `lienzo` must outlive the work.
   // With `informe`, fills in its size, corner and covered pixels as
   // CargarDibujarImagen does (but not its format), complete once it returns.
+  // `encaje` as CargarDibujarImagen takes it (copied).
   Resultado<void> Empezar(Lienzo& lienzo, const std::string& ruta, int x, int y, double ax, double ay,
-                          InformeImagen* informe = nullptr, int carpeta = AT_FDCWD);
+                          InformeImagen* informe = nullptr, int carpeta = AT_FDCWD, const Encaje* encaje = nullptr);
   // The picture's outcome, as CargarDibujarImagen's, once the whole file is
   // read (waits for it); any number of times. Ok when nothing was started.
   Resultado<void> Esperar();
@@ -61,7 +67,8 @@ class ImagenEnCurso {
 
 // The same for a PNG or JPEG held in memory, within `limites`.
 Resultado<void> DibujarImagenCodificada(Lienzo& lienzo, const uint8_t* bytes, size_t n, int x, int y, double ax,
-                                        double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr);
+                                        double ay, const LimitesImagen& limites = {}, InformeImagen* informe = nullptr,
+                                        const Encaje* encaje = nullptr);
 
 // Whether the picture at `ruta` loads, with CargarDibujarImagen's failure
 // when it does not, nothing drawn or kept. Without a page, every row is

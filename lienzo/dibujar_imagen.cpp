@@ -275,6 +275,10 @@ void DibujoEnPagina::Fila(int j, int i, int paso, int n, const uint8_t* muestras
 
 void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n) { CopiarRgb(pagina, rgb, n); }
 
+void ComponerFila(Muestra tipo, uint8_t* pagina, const uint8_t* muestras, size_t n) {
+  if (DibujoDeFila f = DibujoPara(tipo)) f(pagina, muestras, n);
+}
+
 void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, double ax, double ay,
                           InformeImagen* informe) {
   DibujoEnPagina dibujo(lienzo, x, y, ax, ay, informe);

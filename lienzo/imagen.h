@@ -91,6 +91,11 @@ struct InformeImagen {
   // The page pixels it covers, [vx0, vx1) × [vy0, vy1); empty when none.
   long long vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
   bool translucido = false;         // some covered pixel has an opacity below full
+  // A picture fitted to its room (lienzo/encajar.h): its size as stored and
+  // its orientation tag; ancho × alto is then its size as fitted, and
+  // masDerecha the columns drawn past that on the right from its own
+  // further pixels (a bleed). 0 when it is drawn unscaled.
+  int anchoFichero = 0, altoFichero = 0, orientacion = 0, masDerecha = 0;
 };
 
 // Draws `imagen` unscaled into `lienzo` with the point (ax × width, ay × height)
@@ -109,6 +114,10 @@ void DibujarImagenAnclada(Lienzo& lienzo, const Imagen& imagen, int x, int y, do
 // allows. DibujarImagenAnclada uses it; the tests call it at page addresses
 // that a surface never gives, to reach its fallback for them.
 void CopiarFilaRgb(uint8_t* pagina, const uint8_t* rgb, size_t n);
+
+// `n` pixels of `muestras` (laid out as `tipo`) composited onto the page
+// pixels at `pagina` by the row kernel DibujarImagenAnclada uses.
+void ComponerFila(Muestra tipo, uint8_t* pagina, const uint8_t* muestras, size_t n);
 
 // The part of a picture a destination wants: columns [i0, i1), rows [j0, j1).
 struct Ventana {
@@ -147,6 +156,14 @@ class DestinoFilas {
   // rows outside the window may still be given, and the decoding may still
   // fail.
   virtual void Visto() {}
+  // The eighths of its size, 1 to 8, a JPEG of ancho × alto pixels is to be
+  // decoded at (libjpeg's DCT scaling), asked once its header is read,
+  // before Empezar, which then gets the size as decoded. 8 (whole) unless a
+  // destination wants a smaller picture.
+  virtual int Reduccion(int ancho, int alto) {
+    (void)ancho, (void)alto;
+    return 8;
+  }
 
  protected:
   ~DestinoFilas() = default;

@@ -354,13 +354,20 @@ void LeerJpegC(LecturaJpeg* l) {
     jpeg_destroy_decompress(&d);
     return;
   }
+  // A destination that wants the picture much smaller has it decoded so.
+  if (const int octavos = l->destino->Reduccion(static_cast<int>(l->ancho), static_cast<int>(l->alto));
+      octavos >= 1 && octavos < 8) {
+    d.scale_num = static_cast<unsigned>(octavos);
+    d.scale_denom = 8;
+  }
   jpeg_start_decompress(&d);
   if (!jpeg_has_multiple_scans(&d)) {
     l->recorrido = RecorridoJpeg(CerosPlanos(d));
     l->sinRecorrer = d.src->next_input_byte;
   }
   Ventana v;
-  if (!l->destino->Empezar(static_cast<int>(l->ancho), static_cast<int>(l->alto), MuestraDe(l->componentes), &v)) {
+  if (!l->destino->Empezar(static_cast<int>(d.output_width), static_cast<int>(d.output_height), MuestraDe(l->componentes),
+                           &v)) {
     l->clase = Clase::sinMemoria;
     jpeg_destroy_decompress(&d);
     return;

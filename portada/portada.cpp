@@ -19,6 +19,7 @@
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/imagen.h"
 #include "lienzo/png_escritor.h"
+#include "revisar/exif.h"
 #include "tipografia/ajuste.h"
 #include "tipografia/texto.h"
 
@@ -153,12 +154,60 @@ size_t SortearImagen(size_t entradas) {
   return std::uniform_int_distribution<size_t>(min, max)(generador);
 }
 
-Resultado<void> LeerIncluirImagen(Composicion& c, const std::string& fichImagen, int x, int y, InformeImagen* informe) {
+std::optional<ModoEncaje> EncajeDeNombre(std::string_view nombre) {
+  if (nombre == "cubrir") return ModoEncaje::cubrir;
+  if (nombre == "contener") return ModoEncaje::contener;
+  return std::nullopt;
+}
+
+int AltoHuecoEncaje(const Respuestas& r, int tamanoEditorial, int tamanoAutor, int carpeta) {
+  constexpr int kSinBarra = pagAlto - altoBarra - imagenY;
+  int alto = kSinBarra;
+  Lienzo medida = LienzoSinPixeles(pagAncho, pagAlto);
+  const struct {
+    const char* fuente;
+    const std::string& texto;
+    int tamano, x;
+  } lineas[] = {{fuenteEditorial, r.editorial, tamanoEditorial, editorialX}, {fuenteAutor, r.autor, tamanoAutor, autorX}};
+  for (const auto& l : lineas) {
+    // Only a regular file is read here: a FIFO would wait for a writer (its
+    // own step meets it as brenilla does).
+    struct stat st;
+    if (l.texto.empty() || ::fstatat(carpeta, l.fuente, &st, 0) != 0 || !S_ISREG(st.st_mode) ||
+        !CargarFuente(medida, l.fuente, l.tamano, carpeta))
+      continue;
+    InformeLinea linea;
+    DibujarTextoAnclado(medida, l.texto, l.x, basePie, 0, 0, &linea);
+    if (linea.hayTinta) alto = std::min(alto, linea.y0 - imagenY);
+  }
+  return std::max(alto, 1);
+}
+
+Encaje EncajeDe(const Composicion& c, const std::string& fichImagen, const Respuestas& r) {
+  Encaje e;
+  e.modo = c.encaje;
+  e.x = c.origen.x + imagenX;
+  e.y = c.origen.y + imagenY;
+  e.ancho = anchoHuecoImagen;
+  // The foot's sizes as settled (AjustarTamanos runs before the first step).
+  const TamanosTextos tam = c.ajustar ? c.ajuste.tam : TamanosTextos{};
+  e.alto = AltoHuecoEncaje(r, tam.editorial, tam.autor, c.carpeta);
+  // The tag is read from a regular file only: from a pipe it would take
+  // bytes the picture's decoder is still to read.
+  struct stat st;
+  if (::fstatat(c.carpeta, fichImagen.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+    e.orientacion = OrientacionExifDe(fichImagen, c.carpeta).value_or(1);
+  e.masDerecha = c.encajeMasDerecha;
+  return e;
+}
+
+Resultado<void> LeerIncluirImagen(Composicion& c, const std::string& fichImagen, int x, int y, InformeImagen* informe,
+                                  const Encaje* encaje) {
   // Each row goes onto the page as it is decoded: a camera photo costs the
   // memory of a few of its rows, not of the whole picture. The report is
   // given only for a picture that loaded.
   InformeImagen dicho;
-  if (Resultado<void> r = CargarDibujarImagen(c.pagina, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr, c.carpeta); !r)
+  if (Resultado<void> r = CargarDibujarImagen(c.pagina, fichImagen, x, y, 0, 0, informe ? &dicho : nullptr, c.carpeta, encaje); !r)
     return r;
   if (informe) *informe = dicho;
   return {};
@@ -210,10 +259,15 @@ void PintarFondo(Composicion& c) {
 Resultado<void> DarPaso(Composicion& c, Paso paso, const std::string& fichImagen, const Respuestas& respuestas,
                         InformePortada* informe) {
   switch (paso) {
-    case Paso::imagen:
-      // The picture, with its top-left corner at (200, AltoAreaTitulo + 400).
-      return LeerIncluirImagen(c, fichImagen, c.origen.x + imagenX, c.origen.y + imagenY,
-                               informe ? &informe->imagen : nullptr);
+    case Paso::imagen: {
+      // The picture, with its top-left corner at (200, AltoAreaTitulo + 400),
+      // or fitted to its room.
+      if (c.encaje == ModoEncaje::no)
+        return LeerIncluirImagen(c, fichImagen, c.origen.x + imagenX, c.origen.y + imagenY,
+                                 informe ? &informe->imagen : nullptr);
+      const Encaje e = EncajeDe(c, fichImagen, respuestas);
+      return LeerIncluirImagen(c, fichImagen, e.x, e.y, informe ? &informe->imagen : nullptr, &e);
+    }
     // The title in the band and the subtitle above it.
     case Paso::titulo:
       return PonerTextoTitulo(c, respuestas.titulo, margenBloque, c.ajuste.tam.titulo,
@@ -242,8 +296,11 @@ Resultado<void> GanchosPortada::Dar(Composicion& c, Paso paso, const std::string
   // The picture is drawn on a thread of its own: once the part of it the
   // page shows is drawn the other steps go on, while the rest of its file is
   // still read and checked.
-  return imagen_.Empezar(c.pagina, fichImagen, c.origen.x + imagenX, c.origen.y + imagenY, 0, 0, informe_,
-                         c.carpeta);
+  if (c.encaje == ModoEncaje::no)
+    return imagen_.Empezar(c.pagina, fichImagen, c.origen.x + imagenX, c.origen.y + imagenY, 0, 0, informe_,
+                           c.carpeta);
+  const Encaje e = EncajeDe(c, fichImagen, r);
+  return imagen_.Empezar(c.pagina, fichImagen, e.x, e.y, 0, 0, informe_, c.carpeta, &e);
 }
 
 Resultado<void> GanchosPortada::Despues(Composicion&, Paso paso, const Resultado<void>* hecho) {

@@ -15,6 +15,7 @@
 #include "base/fallo.h"
 #include "lienzo/cargar_imagen.h"
 #include "lienzo/color.h"
+#include "lienzo/encajar.h"
 #include "lienzo/lienzo.h"
 #include "portada/contrato.h"
 #include "portada/pagina.h"
@@ -101,6 +102,12 @@ struct Composicion {
   // text has its own size and colour.
   bool ajustar = false;
   AjusteTextos ajuste;
+  // How the picture is fitted to its room (AltoHuecoEncaje); no draws it
+  // unscaled, as brenilla does. A fitted picture that fills the room's width
+  // goes on with its own pixels this many columns past the cover's right edge
+  // (the press page's bleed).
+  ModoEncaje encaje = ModoEncaje::no;
+  int encajeMasDerecha = 0;
   // Set from anywhere (another thread, a signal handler): the composition
   // stops before its next step with kComposicionCancelada.
   const std::atomic<bool>* cancelar = nullptr;
@@ -180,9 +187,28 @@ size_t SortearImagen(size_t entradas);
 // ("open PATH: ...", "image: unknown format", a decoder's text) when it
 // cannot be loaded anywhere in its file; part of it may have been drawn then,
 // but the run ends with no cover written. With `informe`, the picture is
-// reported there once it has loaded (CargarDibujarImagen).
+// reported there once it has loaded (CargarDibujarImagen). With `encaje`,
+// fitted to its room as CargarDibujarImagen fits it.
 Resultado<void> LeerIncluirImagen(Composicion& c, const std::string& fichImagen, int x, int y,
-                                  InformeImagen* informe = nullptr);
+                                  InformeImagen* informe = nullptr, const Encaje* encaje = nullptr);
+
+// The fit a program's option names: "cubrir" or "contener"; none for any
+// other word.
+std::optional<ModoEncaje> EncajeDeNombre(std::string_view nombre);
+
+// The height of the fitted picture's room, from its corner (imagenY) down to
+// the highest ink of the publisher's and the author's lines as they would
+// be drawn at these sizes, or down to the bottom bar when they reach no
+// higher (an empty line, or one whose font is not a regular file or cannot
+// be loaded, is left out).
+int AltoHuecoEncaje(const Respuestas& r, int tamanoEditorial, int tamanoAutor, int carpeta = AT_FDCWD);
+
+// The fit of the picture at `fichImagen` into its room in `c` (its mode
+// c.encaje): the room at the cover's corner for the picture, anchoHuecoImagen
+// wide and AltoHuecoEncaje high at the foot's sizes (those AjustarTamanos settled,
+// with c.ajustar), the picture's
+// Exif orientation, and the press page's extra columns.
+Encaje EncajeDe(const Composicion& c, const std::string& fichImagen, const Respuestas& r);
 
 // What painting a cover did, step by step.
 struct InformePortada {

@@ -68,6 +68,7 @@ inline constexpr auto kClasesHallazgo = std::to_array<ClaseHallazgo>({
     {"pie_sobre_imagen", Gravedad::nota, "con el pie sobre la imagen", Gravedad::nota},
     {"imagen_diminuta", Gravedad::aviso, "con una imagen diminuta", Gravedad::aviso},
     {"imagen_pequena", Gravedad::nota, "con una imagen pequeña", Gravedad::nota},
+    {"imagen_ampliada", Gravedad::nota, "con una imagen ampliada", Gravedad::nota},
     {"imagen_translucida", Gravedad::nota, "con una imagen con transparencias", Gravedad::nota},
     // Glyphs, contrast, print.
     {"glifo_ausente", Gravedad::aviso, "con caracteres que la fuente no tiene", Gravedad::aviso},

@@ -53,8 +53,14 @@ std::string TamanoLibre(long long sinPie, bool imprenta) {
 }
 
 void NotaImagen(const InformeImagen& im, const std::string& ruta, bool imprenta, Hallazgos& h) {
-  Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " +
-                                       Medidas(im.ancho, im.alto) + ") se dibuja sin escalar desde (" +
+  // A picture fitted to its room: its own size, and the size it is drawn at.
+  const bool encajada = im.anchoFichero > 0;
+  const std::string dibujo =
+      encajada ? Medidas(im.anchoFichero, im.altoFichero) + ") se encaja en su espacio" +
+                     (im.orientacion > 1 ? std::string(", derecha según su etiqueta Exif,") : std::string()) +
+                     " a " + Medidas(im.ancho, im.alto) + " desde ("
+               : Medidas(im.ancho, im.alto) + ") se dibuja sin escalar desde (";
+  Hallazgo& f = h.Anadir("imagen", "la imagen " + Cita(ruta, 200) + " (" + im.formato + ", " + dibujo +
                                        std::to_string(im.x0) + ", " + std::to_string(im.y0) + "); su espacio es de " +
                                        kHueco +
                                        (imprenta ? ", y de " + kHuecoConSangrado + " con el sangrado del PDF"
@@ -65,6 +71,10 @@ void NotaImagen(const InformeImagen& im, const std::string& ruta, bool imprenta,
   f.campos["alto"] = im.alto;
   f.campos["x"] = im.x0;
   f.campos["y"] = im.y0;
+  if (encajada) {
+    f.campos["ancho_fichero"] = im.anchoFichero;
+    f.campos["alto_fichero"] = im.altoFichero;
+  }
 }
 
 // `w` × `hh`: the part of the picture kept, on the page or, with `imprenta`,
@@ -145,6 +155,27 @@ void NotaPequena(const InformeImagen& im, long long w, long long hh, bool impren
   Anclar(f, visible.x1 + 20, visible.y0 + 20);
 }
 
+// A fitted picture enlarged: by how much (at most twice), what that does to
+// it, and the size it would need not to be.
+void NotaAmpliada(const InformeImagen& im, long long sinPie, Hallazgos& h) {
+  if (im.anchoFichero <= 0 || im.altoFichero <= 0) return;
+  const bool vuelta = im.orientacion >= 5 && im.orientacion <= 8;
+  const double w = vuelta ? im.altoFichero : im.anchoFichero, hh = vuelta ? im.anchoFichero : im.altoFichero;
+  const double veces = std::max(im.ancho / w, im.alto / hh);
+  if (!(veces > 1.0005)) return;
+  Hallazgo& f = h.Anadir("imagen_ampliada",
+                         "la imagen de " + Medidas(static_cast<long long>(w), static_cast<long long>(hh)) +
+                             " se amplía " + Decimal(veces, 2) + " veces, a " + Medidas(im.ancho, im.alto) +
+                             ": cada píxel suyo se reparte en " + Decimal(veces, 2) + " × " + Decimal(veces, 2) +
+                             " de la página y se verá " + (veces >= 1.5 ? "borrosa" : "algo blanda") +
+                             " (no se amplía más de 2 veces); para que no se amplíe, use una imagen de al menos " +
+                             Medidas(anchoHuecoImagen, sinPie));
+  f.campos["ampliacion"] = veces;
+  f.campos["ancho_sin_ampliar"] = anchoHuecoImagen;
+  f.campos["alto_sin_ampliar"] = sinPie;
+  Anclar(f, im.vx0 + 20, im.vy0 + 140);
+}
+
 }  // namespace
 
 void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayEditorial, bool hayAutor,
@@ -163,6 +194,7 @@ void RevisarImagen(const InformePortada& inf, const std::string& ruta, bool hayE
   AvisoBajoBarra(im, sinPie, imprenta, h);
   NotaPieEncima(inf, hayEditorial, hayAutor, h);
   NotaPequena(im, w, hh, imprenta, h);
+  NotaAmpliada(im, sinPie, h);
   if (im.translucido) {
     Hallazgo& f = h.Anadir("imagen_translucida",
                            "la imagen tiene píxeles transparentes o translúcidos: en ellos se ve la página blanca de debajo");
@@ -193,7 +225,8 @@ void RevisarOrientacion(const InformeImagen& im, const std::string& ruta, int or
           ": brenilla la dibuja tal como está guardada (" + Medidas(static_cast<long long>(im.ancho), static_cast<long long>(im.alto)) +
           "), sin mirar la etiqueta, y sale " + sale + "; se vería bien " + arreglo +
           (vuelta ? " (" + Medidas(static_cast<long long>(im.alto), static_cast<long long>(im.ancho)) + ")" : std::string()) +
-          ": guárdela así y sin la etiqueta (exiftran -ai FICHERO, o convert FICHERO -auto-orient FICHERO)");
+          ": guárdela así y sin la etiqueta (exiftran -ai FICHERO), o haga la portada con --encaje cubrir o contener "
+          "(brenilla-imprenta, o brenilla-revisar --con-portada), que la pone derecha");
   f.campos["ruta"] = ruta;
   f.campos["orientacion"] = orientacion;
   f.campos["giro"] = g.grados;

@@ -48,6 +48,8 @@ std::string Ayuda() {
          "  --ajustar          la editorial y el autor que no caben en su sitio, el título que sale de la banda\n"
          "                     y el subtítulo que baja a ella, más pequeños (hasta el 60 %); el texto que se\n"
          "                     lee mal sobre lo que tiene debajo, en negro o blanco opaco\n"
+         "  --encaje MODO      revisa la portada con la imagen derecha y escalada a su espacio, como la\n"
+         "                     hacen --con-portada y brenilla-imprenta --encaje: cubrir o contener\n"
          "  --con-portada      revisa y luego hace la portada como brenilla, en un solo proceso (la fila de\n"
          "                     brenilla-lote: la revisión va a " + kSalidaRevision + ", " + kErroresRevision + " y " +
          kEstadoRevision + ")\n"
@@ -60,7 +62,7 @@ std::string Ayuda() {
          " la vista no se pudo escribir. Más en brenilla-revisar(1).\n";
 }
 
-enum Clave : int { kJson, kVista, kPerfil, kConPortada, kImprenta, kColor, kAjustar };
+enum Clave : int { kJson, kVista, kPerfil, kConPortada, kImprenta, kColor, kAjustar, kEncaje };
 
 constexpr Opcion kOpciones[] = {
     {"json", false, kJson},
@@ -70,6 +72,7 @@ constexpr Opcion kOpciones[] = {
     {"imprenta", false, kImprenta},
     {"color", true, kColor},
     {"ajustar", false, kAjustar},
+    {"encaje", true, kEncaje},
     {"help", false, kOpcionAyuda},
     {"version", false, kOpcionVersion},
 };
@@ -88,6 +91,7 @@ struct Opciones {
   bool json = false;
   bool conPortada = false;
   bool imprenta = false;  // the press PDF is made too (--imprenta, or --perfil)
+  ModoEncaje encaje = ModoEncaje::no;
   std::optional<std::string> vista, carpeta, perfil;
   std::optional<Color> color;  // --color
   bool ajustar = false;
@@ -97,6 +101,7 @@ struct Opciones {
 void Aplicar(const Opciones& op, Composicion& c) {
   c.colorCasa = op.color;
   c.ajustar = op.ajustar;
+  c.encaje = op.encaje;
 }
 
 // The options, or the help, the version or a bad use asked for.
@@ -113,6 +118,12 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
             o.imprenta = true;
             break;
           case kAjustar: o.ajustar = true; break;
+          case kEncaje: {
+            const std::optional<ModoEncaje> m = EncajeDeNombre(valor);
+            if (!m) return "encaje desconocido: " + valor + " (cubrir o contener)";
+            o.encaje = *m;
+            break;
+          }
           case kColor:
             o.color = LeerColorCasa(valor);
             if (!o.color) return "--color no es un color #RRGGBB: " + valor;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "imprenta/sangrado.h"
 #include "revisar/acentos.h"
 #include "revisar/ajuste.h"
 #include "revisar/comprobar.h"
@@ -42,6 +43,10 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
   if (!pagina) return Fallo{std::string(kSinMemoriaRevision) + pagina.fallo().texto};
   c.pagina = std::move(*pagina);
   c.tema = TemaDe(c, r.color);
+  // A fitted picture is drawn as the press page draws it, on into the right
+  // bleed with its own pixels where it has them (the page ends before), so
+  // that the press check knows what the bleed will hold.
+  if (c.encaje != ModoEncaje::no) c.encajeMasDerecha = SangradoQueFalta(InformeImagen{}).sangrado;
   Hallazgos h;
   RevisarRespuestas(r, h, c.colorCasa ? &*c.colorCasa : nullptr);
   RevisarAcentos(r, h);
@@ -62,6 +67,8 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
                               otra.pagina = std::move(p.fondo);
                               otra.tema = c.tema;
                               otra.carpeta = c.carpeta;
+                              otra.encaje = c.encaje;
+                              otra.encajeMasDerecha = c.encajeMasDerecha;
                               PintarFondo(otra);
                               InformePortada descarte;
                               const bool hecho = DarPaso(otra, Paso::imagen, ruta, r, &descarte).ok();
@@ -72,7 +79,8 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
                             }};
   RevisarDibujo(r, informe, hechos, p.fondo, eleccion.fichImagen, h, &otras, imprenta || perfil);
   if (informe.ajuste) NotaAjuste(*informe.ajuste, r, h);
-  if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG"))
+  // A fitted picture is turned upright already.
+  if (hechos.imagen && informe.imagen.formato == std::string_view("JPEG") && c.encaje == ModoEncaje::no)
     if (std::optional<int> o = OrientacionExifDe(eleccion.fichImagen, c.carpeta))
       RevisarOrientacion(informe.imagen, eleccion.fichImagen, *o, h);
   if (hechos.imagen) RevisarSangrado(informe.imagen, h);

@@ -8,7 +8,10 @@
 // when it fails too (each with one of the program's texts, not always the
 // same one, as damage the page does not show can be found by either
 // reading first). A format named to the user as neither PNG nor JPEG is
-// one the decoders take for unknown. Sizes are held
+// one the decoders take for unknown. The bytes fitted to a room of the page
+// (the fit, the turn and the press page's extra columns taken from the last
+// byte) load whenever the whole decode does, touch nothing outside the room
+// and its extra columns, and fail only with the program's texts. Sizes are held
 // lower than the program's so that the fuzzer reports faults, not memory
 // exhaustion.
 #include <cstdint>
@@ -19,6 +22,7 @@
 
 #include "base/errores.h"
 #include "lienzo/cargar_imagen.h"
+#include "lienzo/encajar.h"
 #include "lienzo/formato_ajeno.h"
 #include "lienzo/imagen.h"
 
@@ -45,6 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   if (f) f = DibujarImagenCodificada(flujo, datos, n, 30, 23, 0.5, 0.5, limites);
   if (r.ok() && !f.ok()) std::abort();
   if (!f && !TextoConocido(f.fallo().texto)) std::abort();
+
+  static Lienzo encajada = std::move(*NuevoLienzo(61, 47));
+  const uint8_t ultimo = n ? datos[n - 1] : 0;
+  const Encaje e{ultimo & 1 ? ModoEncaje::contener : ModoEncaje::cubrir, 7, 5, 40, 30, 1 + (ultimo >> 1) % 8,
+                 ultimo & 0x80 ? 6 : 0};
+  std::memset(encajada.pixeles.datos(), 77, encajada.pixeles.bytes());
+  InformeImagen inf;
+  Resultado<void> fe = DibujarImagenCodificada(encajada, datos, n, 0, 0, 0, 0, limites, &inf, &e);
+  if (r.ok() && !fe.ok()) std::abort();
+  if (!fe && !TextoConocido(fe.fallo().texto)) std::abort();
+  if (fe && (inf.ancho > e.ancho || inf.alto > e.alto || inf.masDerecha > e.masDerecha)) std::abort();
+  for (int y = 0; y < encajada.alto; ++y)
+    for (int x = 0; x < encajada.ancho; ++x) {
+      const bool dentro = x >= e.x && x < e.x + e.ancho + e.masDerecha && y >= e.y && y < e.y + e.alto;
+      if (!dentro && encajada.pixel(x, y)[0] != 77) std::abort();
+    }
   // The formats named to the user are never ones that decode, and looking
   // at the start of a file is all it takes.
   const std::string_view ajeno = FormatoAjeno(datos, n < kCabeceraFormato ? n : kCabeceraFormato);

@@ -339,3 +339,17 @@ std::vector<uint8_t> JpegAlta(bool progresivo) {
     j.muestras.push_back(static_cast<uint8_t>(Azar(s) & 255));
   return HacerJpegPrueba(j);
 }
+
+std::vector<uint8_t> ConOrientacion(const std::vector<uint8_t>& jpeg, int orientacion) {
+  // "Exif\0\0", "II", 42, the first IFD at 8: one entry, tag 0x0112, SHORT, 1, the value; no next IFD.
+  static constexpr uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                      0x12, 0x01, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  constexpr size_t kValor = 24, kLargo = sizeof kExif + 2;
+  std::vector<uint8_t> r(jpeg.size() + 4 + sizeof kExif);
+  std::memcpy(r.data(), jpeg.data(), 2);
+  r[2] = 0xFF, r[3] = 0xE1, r[4] = static_cast<uint8_t>(kLargo >> 8), r[5] = static_cast<uint8_t>(kLargo & 0xFF);
+  std::memcpy(r.data() + 6, kExif, sizeof kExif);
+  r[6 + kValor] = static_cast<uint8_t>(orientacion);
+  std::memcpy(r.data() + 6 + sizeof kExif, jpeg.data() + 2, jpeg.size() - 2);
+  return r;
+}

@@ -91,6 +91,10 @@ size_t InicioSof(const std::vector<uint8_t>& jpeg);
 // The same file with a frame header that claims ancho × alto pixels.
 std::vector<uint8_t> ConMedidas(std::vector<uint8_t> jpeg, uint16_t ancho, uint16_t alto);
 
+// The same JPEG with an Exif block (APP1, little-endian TIFF) right after its
+// start of image whose only tag is the orientation `orientacion`.
+std::vector<uint8_t> ConOrientacion(const std::vector<uint8_t>& jpeg, int orientacion);
+
 // Flat samples: `n` pixels of the same tuple.
 std::vector<uint8_t> Repetir(const std::vector<uint8_t>& tupla, size_t n);
 

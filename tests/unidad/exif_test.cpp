@@ -135,6 +135,9 @@ TEST(Exif, LaRevisionDiceCuantoGiraYComoArreglarlo) {
   EXPECT_NE(seis.mensaje.find("girada 90° en el sentido de las agujas del reloj (3024 × 4032)"), std::string::npos)
       << seis.mensaje;
   EXPECT_NE(seis.mensaje.find("exiftran -ai"), std::string::npos) << seis.mensaje;
+  // The fix at hand is the option that turns it, not another program.
+  EXPECT_NE(seis.mensaje.find("o haga la portada con --encaje cubrir o contener"), std::string::npos) << seis.mensaje;
+  EXPECT_EQ(seis.mensaje.find("convert"), std::string::npos) << seis.mensaje;
   EXPECT_NE(h.lista()[1].mensaje.find("sale cabeza abajo"), std::string::npos) << h.lista()[1].mensaje;
 }
 
