@@ -2,7 +2,9 @@
 // over one working folder, on the loopback interface only.
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -141,9 +143,13 @@ int Principal(int argc, char** argv) {
   Estudio estudio(clave, puerto);
   estudio.Montar(servidor);
 
+  // The server can only be stopped once it listens: a signal that comes
+  // before waits for that (or for the listening to have failed).
+  std::atomic<bool> acabado{false};
   std::thread senales([&] {
     int s = 0;
     sigwait(&fin, &s);
+    while (!servidor.is_running() && !acabado.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     servidor.stop();
   });
   if (!EscribirEntero(STDOUT_FILENO, "http://127.0.0.1:" + std::to_string(puerto) + "/?clave=" + clave + "\n")) {
@@ -151,7 +157,7 @@ int Principal(int argc, char** argv) {
   }
   servidor.listen_after_bind();
   // Ended by something else than a signal: the signal thread is woken.
-  if (servidor.is_running()) servidor.stop();
+  acabado = true;
   ::kill(::getpid(), SIGTERM);
   senales.join();
   return 0;
