@@ -299,6 +299,65 @@ bool MismaClave(const std::string& a, const std::string& b) {
   return dif == 0;
 }
 
+// ---------------------------------------------------------------- the guard
+
+std::optional<std::string> ClaveDeCookies(std::string_view galletas, std::string_view nombre) {
+  for (size_t i = 0; i <= galletas.size();) {
+    size_t fin = galletas.find(';', i);
+    if (fin == std::string_view::npos) fin = galletas.size();
+    std::string_view g = galletas.substr(i, fin - i);
+    while (!g.empty() && (g.front() == ' ' || g.front() == '\t')) g.remove_prefix(1);
+    if (g.size() > nombre.size() && g.starts_with(nombre) && g[nombre.size()] == '=')
+      return std::string(g.substr(nombre.size() + 1));
+    i = fin + 1;
+  }
+  return std::nullopt;
+}
+
+int Rechazo(const Request& req, const std::string& clave, int puerto) {
+  // Built by appending (concatenation trips a false -Wrestrict in g++ 12).
+  std::string sufijo(":");
+  sufijo.append(std::to_string(puerto));
+  const auto con = [&](const char* delante) {
+    std::string s(delante);
+    s.append(sufijo);
+    return s;
+  };
+  if (req.get_header_value_count("Host") != 1) return 400;
+  const std::string host = req.get_header_value("Host");
+  if (host != con("127.0.0.1") && host != con("localhost")) return 421;
+  // The key: in the query, else in the page's cookie.
+  std::optional<std::string> dada;
+  if (req.has_param("clave")) {
+    dada = req.get_param_value("clave");
+  } else {
+    std::string nombre("clave_");
+    nombre.append(std::to_string(puerto));
+    dada = ClaveDeCookies(req.get_header_value("Cookie"), nombre);
+  }
+  if (!dada || !MismaClave(*dada, clave)) return 403;
+  const bool escribe = req.method != "GET" && req.method != "HEAD";
+  if (escribe) {
+    if (req.method != "POST") return 405;
+    if (req.has_header("Origin")) {
+      const std::string origen = req.get_header_value("Origin");
+      if (origen != con("http://127.0.0.1") && origen != con("http://localhost")) return 403;
+    }
+    const std::string sitio = req.get_header_value("Sec-Fetch-Site");
+    if (!sitio.empty() && sitio != "same-origin" && sitio != "none") return 403;
+  }
+  if (req.has_header("Content-Encoding")) return 415;
+  if (req.has_header("Content-Length")) {
+    if (req.get_header_value_count("Content-Length") != 1) return 400;
+    const std::string n = req.get_header_value("Content-Length");
+    if (n.empty() || n.size() > 18 || n.find_first_not_of("0123456789") != std::string::npos) return 400;
+    if (std::stoull(n) > kLimiteCuerpo) return 413;
+    if (!escribe && std::stoull(n) > 0) return 400;
+  }
+  if (!escribe && req.has_header("Transfer-Encoding")) return 400;
+  return 0;
+}
+
 // ---------------------------------------------------------------- the studio
 
 Estudio::Estudio(std::string clave, int puerto) : clave_(std::move(clave)), puerto_(puerto) {}
@@ -308,57 +367,6 @@ std::string Estudio::NombreCookie() const { return "clave_" + std::to_string(pue
 
 struct Estudio::Rutas {
   Estudio& e;
-
-  // The key the request brings: in its query, else in the page's cookie.
-  bool ConClave(const Request& req) const {
-    if (req.has_param("clave")) return MismaClave(req.get_param_value("clave"), e.clave_);
-    const std::string nombre = e.NombreCookie() + "=";
-    const std::string galletas = req.get_header_value("Cookie");
-    for (size_t i = 0; i < galletas.size();) {
-      size_t fin = galletas.find(';', i);
-      if (fin == std::string::npos) fin = galletas.size();
-      std::string_view g(galletas.data() + i, fin - i);
-      while (!g.empty() && g.front() == ' ') g.remove_prefix(1);
-      if (g.starts_with(nombre)) return MismaClave(std::string(g.substr(nombre.size())), e.clave_);
-      i = fin + 1;
-    }
-    return false;
-  }
-
-  // The guard: a status to refuse with, or 0.
-  int Rechazo(const Request& req) const {
-    // Built by appending (concatenation trips a false -Wrestrict in g++ 12).
-    std::string puerto(":");
-    puerto.append(std::to_string(e.puerto_));
-    const auto con = [&](const char* delante) {
-      std::string s(delante);
-      s.append(puerto);
-      return s;
-    };
-    if (req.get_header_value_count("Host") != 1) return 400;
-    const std::string host = req.get_header_value("Host");
-    if (host != con("127.0.0.1") && host != con("localhost")) return 421;
-    if (!ConClave(req)) return 403;
-    const bool escribe = req.method != "GET" && req.method != "HEAD";
-    if (escribe) {
-      if (req.method != "POST") return 405;
-      if (req.has_header("Origin")) {
-        const std::string origen = req.get_header_value("Origin");
-        if (origen != con("http://127.0.0.1") && origen != con("http://localhost")) return 403;
-      }
-      const std::string sitio = req.get_header_value("Sec-Fetch-Site");
-      if (!sitio.empty() && sitio != "same-origin" && sitio != "none") return 403;
-    }
-    if (req.has_header("Content-Encoding")) return 415;
-    if (req.has_header("Content-Length")) {
-      const std::string n = req.get_header_value("Content-Length");
-      if (n.empty() || n.size() > 18 || n.find_first_not_of("0123456789") != std::string::npos) return 400;
-      if (std::stoull(n) > kLimiteCuerpo) return 413;
-      if (!escribe && std::stoull(n) > 0) return 400;
-    }
-    if (!escribe && req.has_header("Transfer-Encoding")) return 400;
-    return 0;
-  }
 
   void Pagina(const Request& req, Response& res) const {
     res.set_content(kPaginaHtml, "text/html; charset=utf-8");
@@ -528,7 +536,7 @@ void Estudio::Montar(httplib::Server& s) {
                           "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
                           "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'"}});
   s.set_pre_routing_handler([rutas](const Request& req, Response& res) {
-    if (const int estado = rutas->Rechazo(req)) {
+    if (const int estado = Rechazo(req, rutas->e.clave_, rutas->e.puerto_)) {
       Cortar(res, estado);
       return httplib::Server::HandlerResponse::Handled;
     }

@@ -12,10 +12,13 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 // The largest body a request may bring (a picture upload).
@@ -31,6 +34,17 @@ std::string NuevaClave();
 // Whether `a` and `b` are equal, in a time that does not depend on where
 // they first differ.
 bool MismaClave(const std::string& a, const std::string& b);
+
+// The key in a Cookie header's value, under the cookie `nombre`: the first
+// such cookie's value; none when there is none.
+std::optional<std::string> ClaveDeCookies(std::string_view galletas, std::string_view nombre);
+
+// The guard every request passes before any handler, for a studio of key
+// `clave` on `puerto`: the status to refuse it with (400 a malformed Host or
+// length, 403 no key or another site, 405 a method but GET, HEAD or POST,
+// 413 a body announced over kLimiteCuerpo, 415 an encoded body, 421 another
+// Host), or 0.
+int Rechazo(const httplib::Request& req, const std::string& clave, int puerto);
 
 class Estudio {
  public:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -126,6 +127,24 @@ TEST(ClaveEstudio, EsNuevaCadaVezYSeComparaEntera) {
   std::string ultimo = a;
   ultimo.back() = ultimo.back() == '0' ? '1' : '0';
   EXPECT_FALSE(MismaClave(a, ultimo));
+}
+
+TEST(ClaveEstudio, LaCookieSeBuscaPorSuNombreEntero) {
+  struct Caso {
+    const char* galletas;
+    std::optional<std::string> clave;
+  };
+  const Caso casos[] = {
+      {"clave_1=abc", "abc"},
+      {"otra=1; clave_1=abc; clave_1=def", "abc"},
+      {"clave_12=abc", std::nullopt},
+      {"xclave_1=abc", std::nullopt},
+      {"clave_1", std::nullopt},
+      {"a=clave_1=abc", std::nullopt},
+      {"clave_1=", ""},
+      {"", std::nullopt},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(ClaveDeCookies(c.galletas, "clave_1"), c.clave) << c.galletas;
 }
 
 // Each bad request is refused with its status before any handler, and the
