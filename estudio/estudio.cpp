@@ -212,22 +212,33 @@ std::optional<std::string> PorQueNoEsImagen(const std::string& bytes, const std:
 // The picture in use moved aside as imagen.anterior.png (replacing the one
 // there), never lost: a regular file is copied whole, so that imagen.png is
 // there until the new one replaces it; anything else is renamed.
-Resultado<void> ApartarImagen(bool quitar) {
+Resultado<void> Apartar(const char* nombre, const char* anterior, bool quitar) {
   struct stat st;
-  if (::lstat(kImagenFija, &st) != 0) return {};
+  if (::lstat(nombre, &st) != 0) return {};
   if (S_ISREG(st.st_mode) && !quitar) {
-    Resultado<std::vector<uint8_t>> bytes = LeerFichero(kImagenFija);
+    Resultado<std::vector<uint8_t>> bytes = LeerFichero(nombre);
     if (!bytes) return bytes.fallo();
-    return EscribirEnCarpeta(kImagenAnterior,
-                             std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return EscribirEnCarpeta(anterior, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   }
-  if (::rename(kImagenFija, kImagenAnterior) != 0) return FalloSistema("rename", kImagenFija, errno);
+  if (::rename(nombre, anterior) != 0) return FalloSistema("rename", nombre, errno);
   return {};
 }
+
+Resultado<void> ApartarImagen(bool quitar) { return Apartar(NombreEnRuta(kImagenFija), kImagenAnterior, quitar); }
 
 Resultado<void> PonerImagen(const std::string& bytes) {
   if (Resultado<void> a = ApartarImagen(false); !a) return a;
   return EscribirEnCarpeta(NombreEnRuta(kImagenFija), bytes);
+}
+
+// Why the bytes are not a printer's profile brenilla-imprenta can convert
+// to, in its words; none when they are.
+std::optional<std::string> PorQueNoEsPerfil(const std::string& bytes) {
+  Mensajes m;
+  if (!EscribirEntero(m.fd(), bytes)) throw std::bad_alloc();
+  Resultado<PerfilCmyk> p = LeerPerfilCmyk("/proc/self/fd/" + std::to_string(m.fd()));
+  if (p) return std::nullopt;
+  return TextoValido(p.fallo().texto);
 }
 
 std::string_view Bytes(const std::vector<uint8_t>& v) {
@@ -466,6 +477,18 @@ struct Estudio::Rutas {
     Estado(res);
   }
 
+  // The profile uploaded is kept as perfil.icc, the one before set aside.
+  void SubirPerfil(const Request& req, Response& res) const {
+    if (!req.has_file("perfil")) return Rechazar(res, 400, "falta el fichero del perfil");
+    const httplib::MultipartFormData f = req.get_file_value("perfil");
+    if (std::optional<std::string> mal = PorQueNoEsPerfil(f.content))
+      return Rechazar(res, 422, "el perfil " + Cita(TextoValido(f.filename), 200) + " no sirve: " + *mal);
+    std::lock_guard<std::mutex> l(e.escritura_);
+    if (Resultado<void> a = Apartar(kPerfilSubido, kPerfilAnterior, false); !a) return Rechazar(res, 500, a.fallo().texto);
+    if (Resultado<void> w = EscribirEnCarpeta(kPerfilSubido, f.content); !w) return Rechazar(res, 500, w.fallo().texto);
+    Estado(res);
+  }
+
   void HacerPortadaAqui(Response& res) const {
     std::lock_guard<std::mutex> l(e.escritura_);
     const Respuestas r = LeerRespuestasCarpeta();
@@ -580,6 +603,7 @@ void Estudio::Montar(httplib::Server& s) {
   s.Post("/imagen", seguro([rutas](const Request& q, Response& r) { rutas->SubirImagen(q, r); }));
   s.Post("/imagen/elegir", seguro([rutas](const Request& q, Response& r) { rutas->ElegirEntrada(q, r); }));
   s.Post("/imagen/quitar", seguro([rutas](const Request&, Response& r) { rutas->QuitarImagen(r); }));
+  s.Post("/perfil", seguro([rutas](const Request& q, Response& r) { rutas->SubirPerfil(q, r); }));
   s.Post("/portada", seguro([rutas](const Request&, Response& r) { rutas->HacerPortadaAqui(r); }));
   s.Post("/pdf", seguro([rutas](const Request& q, Response& r) { rutas->HacerPdf(q, r); }));
 }

@@ -27,6 +27,9 @@ inline constexpr size_t kLimiteCuerpo = 60u * 1024 * 1024;
 inline constexpr const char* kFicheroRespuestas = "respuestas.txt";
 inline constexpr const char* kImagenAnterior = "imagen.anterior.png";
 inline constexpr const char* kFicheroPdf = "brenilla.pdf";
+// A printer's profile uploaded by the page, and the one it replaced.
+inline constexpr const char* kPerfilSubido = "perfil.icc";
+inline constexpr const char* kPerfilAnterior = "perfil.anterior.icc";
 
 // A new key: 16 random bytes from getrandom(2), as 32 hexadecimal digits.
 std::string NuevaClave();

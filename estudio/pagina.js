@@ -188,6 +188,20 @@
       if (!o || !o.value) return;
       accion(post('imagen/elegir', new URLSearchParams({ i: o.value, nombre: o.dataset.nombre })), 'error-imagen');
     });
+    $('subir-perfil').addEventListener('change', async () => {
+      const f = $('subir-perfil').files[0];
+      $('subir-perfil').value = '';
+      if (!f) return;
+      const datos = new FormData();
+      datos.append('perfil', f, f.name);
+      mostrar('error-ficheros', '');
+      try {
+        ponerEstado(await post('perfil', datos));
+        for (const o of $('perfil').options) if (o.dataset.nombre === 'perfil.icc') o.selected = true;
+      } catch (e) {
+        mostrar('error-ficheros', e.message);
+      }
+    });
     $('quitar-imagen').addEventListener('click', () => accion(post('imagen/quitar', new URLSearchParams()), 'error-imagen'));
     const fichero = (boton, ruta, enlace, datos) => $(boton).addEventListener('click', async () => {
       mostrar('error-ficheros', '');

@@ -413,6 +413,40 @@ TEST_F(Estudio_, LaVistaLaPortadaYElPdf) {
   EXPECT_EQ(mal->status, 409);
 }
 
+// A printer's profile uploaded is checked before it is kept, and then
+// picked by its index for a PDF converted to it.
+TEST_F(Estudio_, UnPerfilSubidoSeCompruebaYSeUsa) {
+  EscribirFichero(carpeta / "respuestas.txt", LineasRespuestas("T", "S", "A", "E", "R"));
+  httplib::Client c = Cliente();
+  const auto subir = [&](const std::string& bytes) {
+    httplib::MultipartFormDataItems partes = {{"perfil", bytes, "imprenta.icc", "application/octet-stream"}};
+    return c.Post(ConClave("/perfil").c_str(), Propias(), partes);
+  };
+  const auto antes = Contenido(carpeta.ruta());
+  for (const std::string& malo : {std::string("no es un perfil"),
+                                  Texto(LeerBytes("/usr/share/color/icc/ghostscript/default_rgb.icc"))}) {
+    httplib::Result r = subir(malo);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 422);
+    EXPECT_EQ(json::parse(r->body)["error"].get<std::string>().rfind("el perfil «imprenta.icc» no sirve: ", 0), 0u)
+        << r->body;
+    EXPECT_EQ(Contenido(carpeta.ruta()), antes);
+  }
+  const std::vector<uint8_t> cmyk = LeerBytes("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+  httplib::Result r = subir(Texto(cmyk));
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(LeerBytes(carpeta / "perfil.icc"), cmyk);
+  const json perfiles = json::parse(r->body)["perfiles"];
+  ASSERT_EQ(perfiles.size(), 1u);
+  EXPECT_EQ(perfiles[0]["nombre"], "perfil.icc");
+  httplib::Result p =
+      c.Post(ConClave("/pdf").c_str(), Propias(), "i=0&nombre=perfil.icc", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->status, 200) << p->body;
+  EXPECT_NE(Texto(LeerBytes(carpeta / "brenilla.pdf")).find("/DeviceCMYK"), std::string::npos);
+}
+
 TEST_F(Estudio_, UnFalloDeLaPortadaSeDiceConElTextoDeBrenilla) {
   EscribirFichero(carpeta / "respuestas.txt", LineasRespuestas("T", "S", "A", "E", "R"));
   EscribirFichero(carpeta / "imagen.png", std::string("roto"));
