@@ -435,10 +435,9 @@ struct Estudio::Rutas {
     }
     if (cancelar->load() || (!r && r.fallo().texto == kComposicionCancelada))
       return Rechazar(res, 409, "cancelada por una vista más nueva");
-    if (!r) {
-      if (FaltaMemoria(r.fallo())) throw std::bad_alloc();
-      return Rechazar(res, 500, r.fallo().texto);
-    }
+    // The review fails only for want of this process's memory: that request
+    // fails, with the review's words.
+    if (!r) return Rechazar(res, 503, TextoValido(r.fallo().texto));
     Resultado<Lienzo> vista = HacerVista(*r, c.pagina);
     if (!vista) throw std::bad_alloc();
     c.pagina = Lienzo{};

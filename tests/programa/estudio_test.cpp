@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <dirent.h>
+#include <fstream>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -456,6 +458,34 @@ TEST_F(Estudio_, UnFalloDeLaPortadaSeDiceConElTextoDeBrenilla) {
   EXPECT_EQ(p->status, 422);
   EXPECT_EQ(json::parse(p->body)["error"], "image: unknown format");
   EXPECT_FALSE(Existe(carpeta / "brenilla.png"));
+}
+
+// The process's address space now, in bytes.
+size_t Espacio() {
+  std::ifstream f("/proc/self/status");
+  for (std::string l; std::getline(f, l);)
+    if (l.rfind("VmSize:", 0) == 0) return std::stoul(l.substr(7)) * 1024;
+  return 0;
+}
+
+// Memory short in a request fails that request, and the studio goes on.
+TEST_F(Estudio_, SinMemoriaFallaLaPeticionNoElEstudio) {
+  if (ConSanitizadores()) GTEST_SKIP() << "address-space limits cannot be used under the sanitizers";
+  EscribirFichero(carpeta / "respuestas.txt", LineasRespuestas("T", "S", "A", "E", "R"));
+  httplib::Client c = Cliente();
+  ASSERT_TRUE(c.Get(ConClave("/estado").c_str()));  // the connection and the workers are there
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &antes), 0);
+  // Room for the request, not for a page of the cover (35 MB).
+  const rlimit corto{Espacio() + (16u << 20), antes.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &corto), 0);
+  httplib::Result v = c.Get(ConClave("/vista").c_str());
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &antes), 0);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->status, 503) << v->body;
+  httplib::Result otra = c.Get(ConClave("/vista").c_str());
+  ASSERT_TRUE(otra);
+  EXPECT_EQ(otra->status, 200);
 }
 
 // A newer preview cancels the one in flight, on the server too.
