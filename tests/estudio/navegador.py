@@ -233,9 +233,14 @@ def main():
                 pass
             navegador.wait()
         estudio.send_signal(signal.SIGTERM)
-        estado = estudio.wait(timeout=30)
+        try:
+            estado = estudio.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            estudio.kill()
+            estudio.wait()
+            estado = "sigue tras SIGTERM"
     if estado != 0:
-        fallar("el estudio acabó con estado %d" % estado)
+        fallar("el estudio acabó con estado %r" % (estado,))
     sobras = [n for n in os.listdir(carpeta) if n.startswith(".")]
     if sobras:
         fallar("quedaron temporales: " + repr(sobras))

@@ -90,7 +90,10 @@ def main():
                   "segundo estudio: %r" % ((estado, salida, errores),))
         # It leaves when asked.
         estudio.send_signal(signal.SIGTERM)
-        estado = estudio.wait(timeout=30)
+        try:
+            estado = estudio.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            estado = "sigue"
         comprobar(estado == 0, "estado tras SIGTERM: %r" % estado)
         comprobar(estudio.stderr.read() == b"", "el estudio escribió en la salida de errores")
     finally:
@@ -99,10 +102,19 @@ def main():
             estudio.wait()
     comprobar(sorted(os.listdir(carpeta)) == ["fuentes"], "quedó en la carpeta: %r" % os.listdir(carpeta))
     # Once gone, the folder is free again; Ctrl-C ends it as well.
+    # Right after its line, before it may have begun to listen.
     estudio = subprocess.Popen([prog, carpeta], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    comprobar(estudio.stdout.readline().startswith(b"http://127.0.0.1:"), "otra vez")
-    estudio.send_signal(signal.SIGINT)
-    comprobar(estudio.wait(timeout=30) == 0, "estado tras SIGINT")
+    try:
+        comprobar(estudio.stdout.readline().startswith(b"http://127.0.0.1:"), "otra vez")
+        estudio.send_signal(signal.SIGINT)
+        try:
+            comprobar(estudio.wait(timeout=30) == 0, "estado tras SIGINT")
+        except subprocess.TimeoutExpired:
+            comprobar(False, "SIGINT no lo acabó")
+    finally:
+        if estudio.poll() is None:
+            estudio.kill()
+            estudio.wait()
     shutil.rmtree(tmp)
     if fallos:
         return 1
