@@ -544,8 +544,11 @@ struct Estudio::Rutas {
 
 void Estudio::Montar(httplib::Server& s) {
   auto rutas = std::make_shared<Rutas>(Rutas{*this});
-  s.new_task_queue = [] { return new httplib::ThreadPool(8); };
-  s.set_read_timeout(10, 0);
+  // One worker holds one connection for its life (a browser keeps several
+  // open): a pool of kTrabajadores, each connection dropped once it has sent
+  // nothing for kEsperaLectura seconds.
+  s.new_task_queue = [] { return new httplib::ThreadPool(kTrabajadores); };
+  s.set_read_timeout(kEsperaLectura, 0);
   s.set_write_timeout(10, 0);
   s.set_keep_alive_timeout(5);
   s.set_keep_alive_max_count(100);

@@ -23,6 +23,10 @@ struct Request;
 
 // The largest body a request may bring (a picture upload).
 inline constexpr size_t kLimiteCuerpo = 60u * 1024 * 1024;
+// The server's workers, and how long a connection may send nothing (s).
+inline constexpr size_t kTrabajadores = 16;
+inline constexpr int kEsperaLectura = 5;
+
 // The answers the page saves, and the picture set aside when replaced.
 inline constexpr const char* kFicheroRespuestas = "respuestas.txt";
 inline constexpr const char* kImagenAnterior = "imagen.anterior.png";

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <sys/resource.h>
@@ -245,6 +246,43 @@ TEST_F(Estudio_, LaClaveDeLaDireccionPoneUnaCookieEstrictaQueBasta) {
   ASSERT_TRUE(r2);
   EXPECT_EQ(r2->status, 200);
   EXPECT_NE(r2->body.find("textContent"), std::string::npos);
+}
+
+// Clients that open a connection and send half a request hold one worker
+// each, until the read timeout drops them: the page is served meanwhile.
+TEST_F(Estudio_, UnClienteLentoNoDetieneLaPagina) {
+  std::vector<int> lentos;
+  for (int i = 0; i < 3; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(puerto));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string medio = "GET /estado?clave=" + clave + " HTTP/1.1\r\nHost: 127.0.0.1:";
+    ASSERT_EQ(::send(s, medio.data(), medio.size(), MSG_NOSIGNAL), static_cast<ssize_t>(medio.size()));
+    lentos.push_back(s);
+  }
+  const auto inicio = std::chrono::steady_clock::now();
+  httplib::Client c = Cliente();
+  httplib::Result r = c.Get(ConClave("/estado").c_str());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+  // Each slow one is dropped after the timeouts (the wait for a request,
+  // then the read), not kept for ever.
+  const int plazo = 3 * kEsperaLectura;
+  for (int s : lentos) {
+    timeval t{plazo, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    char buf[256];
+    ssize_t n;
+    while ((n = ::recv(s, buf, sizeof buf, 0)) > 0) {
+    }
+    EXPECT_EQ(n, 0) << "still open after " << plazo << " s";
+    ::close(s);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(plazo));
 }
 
 TEST_F(Estudio_, UnaExcepcionEsUn500SinDetalle) {
