@@ -112,6 +112,11 @@ def main():
     with open(texto, "w") as f:
         f.write("esto no es una imagen\n")
 
+    # Answers no field can show as they are: a CR LF line end, bytes that are
+    # not UTF-8, a colour that is not one of the letters.
+    ruta = os.path.join(carpeta, "respuestas.txt")
+    with open(ruta, "wb") as f:
+        f.write(b"Viejo\nSub\r\nAut\xf1or\nEd\nx\n")
     estudio = subprocess.Popen([os.path.join(build, "brenilla-estudio"), carpeta], stdout=subprocess.PIPE)
     navegador = None
     try:
@@ -140,6 +145,18 @@ def main():
         if p.js("location.search") != "":
             fallar("la clave sigue en la barra de direcciones")
 
+        # Shown as such, and kept byte for byte while another field is edited.
+        if p.js("document.getElementById('color').selectedOptions[0].id") != "color-otro" or \
+                p.js("document.getElementById('color-otro').hidden"):
+            fallar("el color x no sale como otro")
+        for campo, intacto in [("titulo", False), ("subtitulo", True), ("autor", True), ("editorial", False)]:
+            if p.js("document.getElementById('%s').classList.contains('intacto')" % campo) != intacto:
+                fallar("el campo %s no dice si se guarda tal cual" % campo)
+        antes = p.vistas()
+        p.escribir("titulo", "Nuevo")
+        esperar(lambda: open(ruta, "rb").read() == b"Nuevo\nSub\r\nAut\xf1or\nEd\nx\n", "solo el título cambiado")
+        esperar(lambda: p.vistas() > antes, "la vista tras el título")
+
         # The five answers, typed; the colour picked.
         respuestas = {
             "titulo": "El faro <i>del</i> norte",
@@ -153,7 +170,6 @@ def main():
         p.js("(() => { const s = document.getElementById('color'); s.value = 'V';"
              " s.dispatchEvent(new Event('change')); })()")
         esperar(lambda: p.vistas() > antes, "la vista tras las respuestas")
-        ruta = os.path.join(carpeta, "respuestas.txt")
         esperado = "".join(v + "\n" for v in respuestas.values()) + "V\n"
         esperar(lambda: os.path.exists(ruta) and open(ruta, encoding="utf-8").read() == esperado, "respuestas.txt")
 
