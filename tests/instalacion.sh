@@ -24,6 +24,9 @@ head -1 "$tmp/prefijo/share/man/man1/brenilla-lote.1" | grep -qF "\"brenilla $ve
 test -x "$tmp/prefijo/bin/brenilla-imprenta"
 man -l "$tmp/prefijo/share/man/man1/brenilla-imprenta.1" 2>/dev/null | grep -q "press-ready PDF"
 head -1 "$tmp/prefijo/share/man/man1/brenilla-imprenta.1" | grep -qF "\"brenilla $version\""
+test -x "$tmp/prefijo/bin/brenilla-estudio"
+man -l "$tmp/prefijo/share/man/man1/brenilla-estudio.1" 2>/dev/null | tr -s " \n" " " | grep -qF "compose a brenilla cover in the browser"
+head -1 "$tmp/prefijo/share/man/man1/brenilla-estudio.1" | grep -qF "\"brenilla $version\""
 # The font-alternating macros join their arguments without blanks: running
 # text among them ("such as the review's warnings") would render as one word.
 python3 - "$tmp"/prefijo/share/man/man1/*.1 <<'PY'

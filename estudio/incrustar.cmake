@@ -1,0 +1,16 @@
+# Makes a C++ source of the page's assets: each file a raw string constant.
+# Run as: cmake -DSALIDA=out.cpp -DENTRADAS="name=file;..." -P incrustar.cmake
+set(texto "// Made at build time from the page's files: do not edit.\n")
+foreach(par IN LISTS ENTRADAS)
+  string(REPLACE "=" ";" par "${par}")
+  list(GET par 0 nombre)
+  list(GET par 1 fichero)
+  file(READ "${fichero}" contenido)
+  string(FIND "${contenido}" ")brenilla\"" choca)
+  if(NOT choca EQUAL -1)
+    message(FATAL_ERROR "${fichero} holds the raw string's end")
+  endif()
+  string(APPEND texto "extern const char* const ${nombre};\nconst char* const ${nombre} = R\"brenilla(${contenido})brenilla\";\n")
+endforeach()
+file(WRITE "${SALIDA}.nuevo" "${texto}")
+file(RENAME "${SALIDA}.nuevo" "${SALIDA}")
