@@ -33,7 +33,8 @@ std::string UltimaLinea(const std::string& texto) {
 
 // The finding that says the review gave nothing to read, and why.
 nlohmann::ordered_json RevisionFallida(const std::string& mensaje) {
-  constexpr const ClaseHallazgo& c = IdHallazgo("revision_fallida").clase();
+  constexpr IdHallazgo kId("revision_fallida");
+  const ClaseHallazgo& c = kId.clase();
   return nlohmann::ordered_json::array(
       {{{"clase", c.id}, {"gravedad", NombreGravedad(c.gravedad)}, {"mensaje", mensaje}, {"resumen", c.resumen}}});
 }
