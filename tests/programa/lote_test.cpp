@@ -29,6 +29,7 @@
 #include <thread>
 #include <tuple>
 #include <utility>
+#include <pty.h>
 #include <unistd.h>
 
 #include "apoyo/carpeta.h"
@@ -1262,6 +1263,11 @@ std::string EnTerminal(const std::string& dir, const std::string& cat, unsigned 
 }
 
 TEST_F(Banco, LineaDeProgresoEnUnTerminal) {
+  int amo = -1, esclavo = -1;
+  if (openpty(&amo, &esclavo, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "no pseudo-terminal to be had here (openpty: " << std::strerror(errno) << ")";
+  ::close(amo);
+  ::close(esclavo);
   const std::string cat = CatalogoDe(6);
   int estado = -1;
   const std::string pantalla = EnTerminal(dir.ruta(), cat, 0, &estado);
