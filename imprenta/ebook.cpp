@@ -117,8 +117,13 @@ Resultado<std::string> JpegEbook(const Lienzo& pagina, int x, int y, int ancho, 
     if (!e.Preparar(pagAncho, pagAlto, 4, ex, ey)) return FalloSistema("write", ruta, ENOMEM);
     FilasRgb filas(ancho, alto);
     for (int j = e.PrimeraFila(); j < e.FinFilas() && !e.Hecho(); ++j) e.Fila(j, pagina.pixel(x, y + j), filas);
-    const std::vector<uint8_t> perfil = PerfilSrgb();
-    if (perfil.empty()) return FalloSistema("write", ruta, ENOMEM);
+    std::vector<uint8_t> perfil = PerfilSrgb();
+    if (perfil.size() < 128) return FalloSistema("write", ruta, ENOMEM);
+    // LittleCMS dates the profile with the time it builds it (the profile
+    // has no ID to keep in step): a fixed date instead, so that one cover
+    // always gives the same bytes.
+    static constexpr uint8_t kFecha[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};  // 2000-01-01 00:00:00
+    std::memcpy(perfil.data() + 24, kFecha, sizeof kFecha);
     unsigned char* bytes = nullptr;
     unsigned long tam = 0;
     const int codigo = Comprimir(filas.rgb().data(), ancho, alto, perfil, &bytes, &tam);

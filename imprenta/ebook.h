@@ -2,7 +2,9 @@
 // pagAncho × pagAlto, pixel for pixel brenilla.png) resampled by Lanczos-3
 // (lienzo/escalar.h) to a width asked for, at the trim's ratio, written by
 // libjpeg as a baseline RGB JPEG (YCbCr, every component at full
-// resolution: 4:4:4) of quality 90 with the sRGB profile in APP2 markers.
+// resolution: 4:4:4) of quality 90 with the sRGB profile in APP2 markers,
+// that profile dated 2000-01-01 00:00:00 so that the same cover gives the
+// same bytes on every run.
 #pragma once
 
 #include <optional>

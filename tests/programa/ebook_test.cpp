@@ -5,6 +5,7 @@
 // refused, and an older image left whole by a failed run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -151,7 +152,13 @@ TEST_P(Ancho, LaPortadaEscaladaComoPillow) {
   EXPECT_EQ(m.alto, c.alto);
   EXPECT_EQ(m.muestreo, (std::vector<int>{0x11, 0x11, 0x11}));
   EXPECT_EQ(m.trozos, 1);
-  EXPECT_EQ(m.perfil, PerfilSrgb());
+  // The project's sRGB profile, its creation date fixed (bytes 24 to 35) so
+  // that one cover always gives the same bytes.
+  std::vector<uint8_t> srgb = PerfilSrgb();
+  ASSERT_GE(srgb.size(), 128u);
+  const uint8_t fecha[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+  std::copy(fecha, fecha + 12, srgb.begin() + 24);
+  EXPECT_EQ(m.perfil, srgb);
 
   const Pillow p = VerConPillow(t);
   EXPECT_EQ(p.ancho, c.ancho);
