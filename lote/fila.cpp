@@ -64,6 +64,7 @@ std::string PreparadorFilas::Fichero(const FilaCatalogo& f) const {
 std::optional<RegistroFila> PreparadorFilas::Previo(const RegistroFila& r) const {
   if (rehacer_ || !PortadaEntera(c_.salida + "/" + r.fichero)) return std::nullopt;
   if (pdf_ && !PdfEntero(c_.salida + "/" + NombrePdf(r.fichero))) return std::nullopt;
+  if (ebook() && !JpegEntero(c_.salida + "/" + NombreEbook(r.fichero))) return std::nullopt;
   Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
   // By name and digest alone: a row moved in the catalogue is the same cover.
   if (!previo || previo->huella != r.huella) return std::nullopt;
@@ -145,6 +146,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     return std::nullopt;
   }
   r.huella = pdf_ ? HuellaConImprenta(*huella, opcionesPdf_) : *huella;
+  if (ebook()) r.huella = HuellaConEbook(r.huella, opcionesEbook_);
   if (!entrada.empty()) {
     imagen = EntradaDe(imagen, entrada);
     r.imagen = imagen;

@@ -54,6 +54,7 @@ struct Encargo {
   std::string huellaPortada;
   std::vector<SalidaHecha> previas;
   bool portadaHecha = false, pdfHecho = false;  // in this run, in SALIDA
+  bool ebookHecho = false;
 };
 
 // Where a run keeps its things.
@@ -91,6 +92,11 @@ class PreparadorFilas {
   }
   bool pdf() const { return pdf_; }
   const std::string& opcionesPdf() const { return opcionesPdf_; }
+  // Every row made from now on also makes NAME-ebook.jpg (--ebook), `ancho`
+  // pixels wide. A row is skipped only when that image is whole too.
+  void PedirEbook(int ancho) { opcionesEbook_ = OpcionesEbook(ancho); }
+  bool ebook() const { return !opcionesEbook_.empty(); }
+  const std::string& opcionesEbook() const { return opcionesEbook_; }
 
   const Carpetas& carpetas() const { return c_; }
 
@@ -111,6 +117,7 @@ class PreparadorFilas {
   HuellasFicheros cache_;
   bool pdf_ = false;
   std::string opcionesPdf_;
+  std::string opcionesEbook_;  // empty: no ebook's image
   std::optional<Leido> copiaPerfil_;
 };
 

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr const char* kPdf = "brenilla.pdf";
+constexpr const char* kJpeg = "brenilla-ebook.jpg";
 
 std::string UltimaLinea(std::string t) {
   while (!t.empty() && t.back() == '\n') t.pop_back();
@@ -29,6 +30,11 @@ std::string NombrePdf(const std::string& portada) {
   return (png ? portada.substr(0, portada.size() - 4) : portada) + ".pdf";
 }
 
+std::string NombreEbook(const std::string& portada) {
+  const std::string pdf = NombrePdf(portada);
+  return pdf.substr(0, pdf.size() - 4) + "-ebook.jpg";
+}
+
 Lanzamiento LanzamientoImprenta(const std::string& programa, std::vector<std::string> argumentos, const std::string& trabajo,
                                 const std::string& entrada) {
   Lanzamiento l;
@@ -41,8 +47,12 @@ Lanzamiento LanzamientoImprenta(const std::string& programa, std::vector<std::st
   return l;
 }
 
-std::string FalloDeImprenta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
-                            const std::string& destino) {
+namespace {
+
+// brenilla-imprenta's end, its file `fichero` in `trabajo` checked whole by
+// `entero` and renamed to `destino`.
+std::string FalloDeHecho(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                         const std::string& destino, const char* fichero, bool (*entero)(const std::string&)) {
   if (errArranque != 0) return "no se pudo ejecutar " + programa + ": " + RazonSistema(errArranque);
   if (WIFSIGNALED(estado)) return "brenilla-imprenta terminó por la señal " + std::to_string(WTERMSIG(estado));
   const int codigo = WEXITSTATUS(estado);
@@ -50,10 +60,31 @@ std::string FalloDeImprenta(const std::string& trabajo, const std::string& progr
     const std::string errores = UltimaLinea(LeerTexto(trabajo + "/" + kErroresImprenta));
     return errores.empty() ? "brenilla-imprenta terminó con el estado " + std::to_string(codigo) : errores;
   }
-  const std::string pdf = trabajo + "/" + kPdf;
-  if (!PdfEntero(pdf)) return "brenilla-imprenta no dejó un " + std::string(kPdf) + " entero";
-  if (::rename(pdf.c_str(), destino.c_str()) != 0) return FalloSistema("rename", destino, errno).texto;
+  const std::string hecho = trabajo + "/" + fichero;
+  if (!entero(hecho)) return "brenilla-imprenta no dejó un " + std::string(fichero) + " entero";
+  if (::rename(hecho.c_str(), destino.c_str()) != 0) return FalloSistema("rename", destino, errno).texto;
   return "";
+}
+
+}  // namespace
+
+std::string FalloDeImprenta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                            const std::string& destino) {
+  return FalloDeHecho(trabajo, programa, estado, errArranque, destino, kPdf, PdfEntero);
+}
+
+std::string FalloDeEbook(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                         const std::string& destino) {
+  return FalloDeHecho(trabajo, programa, estado, errArranque, destino, kJpeg, JpegEntero);
+}
+
+bool JpegEntero(const std::string& ruta) {
+  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  struct stat st;
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 4) return false;
+  unsigned char cabeza[2], cola[2];
+  if (::pread(f.fd, cabeza, 2, 0) != 2 || ::pread(f.fd, cola, 2, st.st_size - 2) != 2) return false;
+  return cabeza[0] == 0xFF && cabeza[1] == 0xD8 && cola[0] == 0xFF && cola[1] == 0xD9;
 }
 
 bool PdfEntero(const std::string& ruta) {

@@ -14,6 +14,8 @@ inline constexpr const char* kErroresImprenta = "imprenta.err";
 
 // The PDF's name beside the cover "NAME.png": "NAME.pdf".
 std::string NombrePdf(const std::string& portada);
+// The ebook's image beside it: "NAME-ebook.jpg".
+std::string NombreEbook(const std::string& portada);
 
 // The run of `programa` in `trabajo` (answers from `entrada`), with the
 // PDF's options' words (ArgumentosPdf).
@@ -25,6 +27,15 @@ Lanzamiento LanzamientoImprenta(const std::string& programa, std::vector<std::st
 // was made, which is then renamed to `destino`.
 std::string FalloDeImprenta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
                             const std::string& destino);
+
+// The same for the ebook's image (--ebook): brenilla-ebook.jpg, whole
+// (JpegEntero), renamed to `destino`.
+std::string FalloDeEbook(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                         const std::string& destino);
+
+// Whether the file at `ruta` is a whole JPEG: a regular file that starts
+// with a start-of-image marker and ends with an end-of-image one.
+bool JpegEntero(const std::string& ruta);
 
 // Whether the file at `ruta` is a whole PDF: a regular file that starts with
 // "%PDF-" and ends with "%%EOF" (and a line end, perhaps).

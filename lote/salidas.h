@@ -31,7 +31,7 @@ struct Companera {
 inline constexpr std::array<Companera, 3> kCompaneras = {{
     {".pdf", "el PDF", HuellaConImprenta},
     {"-cubierta.pdf", "la cubierta", nullptr},
-    {"-ebook.jpg", "la imagen para libro electrónico", nullptr},
+    {"-ebook.jpg", "la imagen para libro electrónico", HuellaConEbook},
 }};
 // What the cover itself is, in messages.
 inline constexpr std::string_view kQuePortada = "la portada";

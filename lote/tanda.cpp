@@ -187,6 +187,7 @@ void Tanda::Llenar(Ranura& r) {
 void Tanda::Empezar(Ranura& r) {
   r.inicio = Reloj::now();
   r.pdf = false;
+  r.ebook = false;
   EmpezarPortada(r, !programas_.revisar.empty());
 }
 
@@ -252,6 +253,18 @@ void Tanda::Terminado(Ranura& s, int estado) {
   // An input written in place while the child ran: its output is not
   // what the row's digest says, and is not taken.
   const std::optional<Fallo> cambiada = Parando() ? std::nullopt : EntregasCambiadas(e);
+  if (s.ebook) {
+    if (cambiada) {
+      Acabar(e, cambiada->texto);
+      return;
+    }
+    const std::string fallo = FalloDeEbook(e.dentro, programas_.ebook, estado, errArranque,
+                                           salida + NombreEbook(r.fichero));
+    std::string texto = NombrarEnTexto(NombrarEntradas(fallo, {e.imagenDada, e.fuentesDadas}), Cambios(e));
+    e.ebookHecho = texto.empty();
+    Acabar(e, std::move(texto));
+    return;
+  }
   if (s.pdf) {
     if (cambiada) {
       Acabar(e, cambiada->texto);
@@ -261,7 +274,11 @@ void Tanda::Terminado(Ranura& s, int estado) {
         FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero));
     std::string texto = NombrarEnTexto(NombrarEntradas(fallo, {e.imagenDada, e.fuentesDadas}), Cambios(e));
     e.pdfHecho = texto.empty();
-    Acabar(e, std::move(texto));
+    if (texto.empty() && !programas_.ebook.empty() && !Parando()) {
+      EmpezarEbook(s);
+      return;
+    }
+    Acabar(e, texto.empty() && Parando() && !programas_.ebook.empty() ? "interrumpida" : std::move(texto));
     return;
   }
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
@@ -281,7 +298,12 @@ void Tanda::Terminado(Ranura& s, int estado) {
     EmpezarPdf(s);
     return;
   }
-  Acabar(e, fallo.empty() && Parando() && !programas_.imprenta.empty() ? "interrumpida" : fallo);
+  if (fallo.empty() && !programas_.ebook.empty() && !Parando()) {
+    EmpezarEbook(s);
+    return;
+  }
+  const bool falta = !programas_.imprenta.empty() || !programas_.ebook.empty();
+  Acabar(e, fallo.empty() && Parando() && falta ? "interrumpida" : fallo);
 }
 
 // The PDF, once the cover is in place: one more child in the row's slot,
@@ -294,6 +316,19 @@ void Tanda::EmpezarPdf(Ranura& s) {
   s.pdf = true;
   s.hijo = Lanzar(l);
   if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + s.hijo.fallo);
+}
+
+// The ebook's image, once the cover (and its PDF) is in place: one more
+// child in the row's slot, as the PDF's.
+void Tanda::EmpezarEbook(Ranura& s) {
+  Encargo& e = s.encargo;
+  Lanzamiento l = LanzamientoImprenta(programas_.ebook, {"--ebook=" + std::to_string(programas_.anchoEbook)}, e.dentro,
+                                      kFicheroRespuestas);
+  l.cpus = elector_.Tomar();
+  s.pdf = false;
+  s.ebook = true;
+  s.hijo = Lanzar(l);
+  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.ebook + ": " + s.hijo.fallo);
 }
 
 // The working folder's names for the row's inputs, and what the catalogue
@@ -320,15 +355,21 @@ void Tanda::Repasar(Encargo& e, std::string& fallo) {
   RegistroFila& r = e.registro;
   const std::string pdf = NombrePdf(r.fichero);
   std::vector<std::string> hechas;
+  const std::string jpg = NombreEbook(r.fichero);
   if (e.pdfHecho) hechas.push_back(pdf);
+  if (e.ebookHecho) hechas.push_back(jpg);
   std::map<std::string, std::string> pedidas;
   if (preparador_.pdf()) pedidas[pdf] = preparador_.opcionesPdf();
+  if (preparador_.ebook()) pedidas[jpg] = preparador_.opcionesEbook();
   Repaso repaso =
       RepasarCompaneras(preparador_.carpetas().salida, r.fichero, e.huellaPortada, e.previas, hechas, pedidas);
   apartadas_ += repaso.apartadas;
   if (repaso.fallo && fallo.empty()) fallo = repaso.fallo->texto;
   r.salidas = {{r.fichero, e.huellaPortada, ""}};
-  if (e.pdfHecho) r.salidas.push_back({pdf, r.huella, preparador_.opcionesPdf()});
+  if (e.pdfHecho)
+    r.salidas.push_back({pdf, HuellaConImprenta(e.huellaPortada, preparador_.opcionesPdf()), preparador_.opcionesPdf()});
+  if (e.ebookHecho)
+    r.salidas.push_back({jpg, HuellaConEbook(e.huellaPortada, preparador_.opcionesEbook()), preparador_.opcionesEbook()});
   r.salidas.insert(r.salidas.end(), repaso.siguen.begin(), repaso.siguen.end());
 }
 

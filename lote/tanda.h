@@ -26,6 +26,8 @@ struct Programas {
   // The PDF's options; the profile as given, its bytes linked into each
   // row's folder (none: the PDF in RGB).
   OpcionesPdf pdf;
+  std::string ebook;  // brenilla-imprenta for NAME-ebook.jpg; empty: none
+  int anchoEbook = 0;
 };
 
 class SenalesDeTanda;
@@ -56,6 +58,7 @@ class Tanda {
     Hijo hijo;  // pid -1: free
     Encargo encargo;
     bool pdf = false;         // the child is brenilla-imprenta, the cover made
+    bool ebook = false;       // the child is brenilla-imprenta --ebook, the cover (and PDF) made
     bool conRevision = false; // the child reviews the row and then makes its cover
     std::chrono::steady_clock::time_point inicio;
   };
@@ -67,6 +70,7 @@ class Tanda {
   void Recoger();
   void Terminado(Ranura& r, int estado);
   void EmpezarPdf(Ranura& r);
+  void EmpezarEbook(Ranura& r);
   void Acabar(Encargo& e, std::string fallo);
   void Repasar(Encargo& e, std::string& fallo);
   std::vector<std::pair<std::string, std::string>> Cambios(const Encargo& e) const;
