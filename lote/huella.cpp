@@ -157,4 +157,12 @@ std::string HuellaConEbook(const std::string& huella, const std::string& opcione
   return h.Hex();
 }
 
+std::string HuellaConCubierta(const std::string& huella, const std::string& opciones) {
+  Sha256 h;
+  h.Pieza("brenilla-lote 1 cubierta");
+  h.Pieza(huella);
+  h.Pieza(opciones.empty() ? std::string("rgb") : "perfil " + opciones);
+  return h.Hex();
+}
+
 std::string OpcionesEbook(int ancho) { return "ancho " + std::to_string(ancho); }

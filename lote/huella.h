@@ -84,3 +84,6 @@ std::string HuellaConImprenta(const std::string& huella, const std::string& opci
 // OpcionesEbook gives it ("ancho 1600").
 std::string HuellaConEbook(const std::string& huella, const std::string& opciones);
 std::string OpcionesEbook(int ancho);
+// And for the wrap (--cubierta), `opciones` the PDF's as for
+// HuellaConImprenta (the row's wrap fields are in the row's digest already).
+std::string HuellaConCubierta(const std::string& huella, const std::string& opciones);

@@ -10,12 +10,26 @@
 
 #include "base/fallo.h"
 #include "base/fichero.h"
+#include "imprenta/cubierta.h"
 #include "lote/ficheros.h"
 
 namespace {
 
 constexpr const char* kPdf = "brenilla.pdf";
 constexpr const char* kJpeg = "brenilla-ebook.jpg";
+constexpr const char* kCubierta = "brenilla-cubierta.pdf";
+
+// The row's wrap fields, as brenilla-imprenta's options.
+struct CampoCubierta {
+  std::string Pedido::*campo;
+  const char* columna;
+  int clave;
+};
+constexpr CampoCubierta kCamposCubierta[] = {
+    {&Pedido::paginas, "paginas", kOpcionPaginas}, {&Pedido::papel, "papel", kOpcionPapel},
+    {&Pedido::grosor, "grosor", kOpcionGrosor},    {&Pedido::lomo, "lomo", kOpcionLomo},
+    {&Pedido::isbn, "isbn", kOpcionIsbn},
+};
 
 std::string UltimaLinea(std::string t) {
   while (!t.empty() && t.back() == '\n') t.pop_back();
@@ -33,6 +47,34 @@ std::string NombrePdf(const std::string& portada) {
 std::string NombreEbook(const std::string& portada) {
   const std::string pdf = NombrePdf(portada);
   return pdf.substr(0, pdf.size() - 4) + "-ebook.jpg";
+}
+
+std::string NombreCubierta(const std::string& portada) {
+  const std::string pdf = NombrePdf(portada);
+  return pdf.substr(0, pdf.size() - 4) + "-cubierta.pdf";
+}
+
+std::vector<std::string> ArgumentosCubierta(const Pedido& p) {
+  std::vector<std::string> a = {"--cubierta"};
+  for (const CampoCubierta& c : kCamposCubierta)
+    if (!(p.*c.campo).empty()) {
+      a.push_back(std::string("--") + c.columna);
+      a.push_back(p.*c.campo);
+    }
+  return a;
+}
+
+std::optional<std::string> FalloCubierta(const Pedido& p) {
+  if (p.paginas.empty() && p.lomo.empty())
+    return "sin lomo para la cubierta: la fila necesita paginas (con papel o grosor) o lomo";
+  OpcionesCubierta o;
+  (void)o.Tomar(kOpcionCubierta, "");
+  for (const CampoCubierta& c : kCamposCubierta)
+    if (!(p.*c.campo).empty())
+      if (std::optional<std::string> e = o.Tomar(c.clave, (p.*c.campo).c_str()))
+        return "columna " + std::string(c.columna) + ": " + *e;
+  if (std::optional<std::string> e = o.Comprobar()) return "cubierta: " + *e;
+  return std::nullopt;
 }
 
 Lanzamiento LanzamientoImprenta(const std::string& programa, std::vector<std::string> argumentos, const std::string& trabajo,
@@ -71,6 +113,11 @@ std::string FalloDeHecho(const std::string& trabajo, const std::string& programa
 std::string FalloDeImprenta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
                             const std::string& destino) {
   return FalloDeHecho(trabajo, programa, estado, errArranque, destino, kPdf, PdfEntero);
+}
+
+std::string FalloDeCubierta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                            const std::string& destino) {
+  return FalloDeHecho(trabajo, programa, estado, errArranque, destino, kCubierta, PdfEntero);
 }
 
 std::string FalloDeEbook(const std::string& trabajo, const std::string& programa, int estado, int errArranque,

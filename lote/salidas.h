@@ -30,7 +30,7 @@ struct Companera {
 // and the ebook's picture.
 inline constexpr std::array<Companera, 3> kCompaneras = {{
     {".pdf", "el PDF", HuellaConImprenta},
-    {"-cubierta.pdf", "la cubierta", nullptr},
+    {"-cubierta.pdf", "la cubierta", HuellaConCubierta},
     {"-ebook.jpg", "la imagen para libro electrónico", HuellaConEbook},
 }};
 // What the cover itself is, in messages.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -221,6 +222,66 @@ TEST_F(LoteImprenta, CadaPortadaLlevaSuImagenDeEbook) {
   EXPECT_FALSE(Existe(dir / "salida/uno-ebook.jpg"));
   EXPECT_TRUE(Existe(dir / "salida/.lote/anteriores/uno-ebook.jpg"));
   EXPECT_TRUE(Existe(dir / "salida/0002-ebook.jpg"));
+}
+
+// The TrimBox of the PDF at `ruta`, its width in millimetres.
+double AnchoCorteMm(const std::string& ruta) {
+  const std::vector<uint8_t> b = LeerBytes(ruta);
+  const std::string t(b.begin(), b.end());
+  const size_t i = t.find("/TrimBox [");
+  if (i == std::string::npos) return 0;
+  std::istringstream in(t.substr(i + 10, 100));
+  double x0 = 0, y0 = 0, x1 = 0;
+  in >> x0 >> y0 >> x1;
+  return (x1 - x0) * 25.4 / 72;
+}
+
+// --cubierta: NAME-cubierta.pdf beside each NAME.png, made by brenilla-
+// imprenta --cubierta from the row's columns, its back text (line breaks
+// and all) in the working folder's contracubierta.txt; a row whose columns
+// give no spine fails before any child; the wrap's fields in the digest.
+TEST_F(LoteImprenta, CadaPortadaLlevaSuCubierta) {
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE,
+           "echo \"$*\" >> '" + (dir / "argumentos.txt") + "'\n"
+           "{ cat contracubierta.txt; echo '|'; } >> '" + (dir / "contras.txt") + "'");
+  const std::string cabecera = "titulo,subtitulo,autor,editorial,color,imagen,salida,paginas,papel,lomo,isbn,contracubierta\n";
+  const std::string filas = "Dos,sub,Ana,Ed,A,foto.png,dos,,,\"9,5\",,\n"
+                            "Tres,sub,Ana,Ed,A,foto.png,tres,,,,978-84-376-0494-7,Sin lomo.\n"
+                            "Cuatro,sub,Ana,Ed,A,foto.png,cuatro,100,,,,\n"
+                            "Cinco,sub,Ana,Ed,A,foto.png,cinco,100,azul,,,\n";
+  const std::string uno = "Uno,sub,Ana,Ed,R,foto.png,uno,320,crema,,978-84-376-0494-7,\"Primer párrafo\nde la contracubierta.\n\nSegundo.\"\n";
+  EscribirFichero(dir / "cat.csv", cabecera + uno + filas);
+  const std::string fallos = "fila 4: sin lomo para la cubierta: la fila necesita paginas (con papel o grosor) o lomo\n"
+                             "fila 5: cubierta: --paginas necesita --papel blanco|crema o --grosor MICRAS\n"
+                             "fila 6: columna papel: papel desconocido: azul (blanco o crema)\n"
+                             "resultados: salida/lote.jsonl\n";
+  Ejecucion r = Lote({"--cubierta", "-j", "1"});
+  EXPECT_EQ(r.estado, 1) << r.errores;
+  EXPECT_EQ(r.salida, "brenilla-lote: 5 filas: 2 hechas, 0 saltadas (ya hechas), 3 fallidas\n" + fallos);
+  EXPECT_NEAR(AnchoCorteMm(dir / "salida/uno-cubierta.pdf"), 420 + 320 * 0.0635, 0.01);
+  EXPECT_NEAR(AnchoCorteMm(dir / "salida/dos-cubierta.pdf"), 429.5, 0.01);
+  EXPECT_TRUE(Existe(dir / "salida/uno.png"));
+  EXPECT_FALSE(Existe(dir / "salida/tres.png"));
+  EXPECT_FALSE(Existe(dir / "salida/uno.pdf"));
+  const std::vector<uint8_t> a = LeerBytes(dir / "argumentos.txt"), c = LeerBytes(dir / "contras.txt");
+  EXPECT_EQ(std::string(a.begin(), a.end()), "--cubierta --paginas 320 --papel crema --isbn 978-84-376-0494-7\n"
+                                              "--cubierta --lomo 9,5\n");
+  EXPECT_EQ(std::string(c.begin(), c.end()), "Primer párrafo\nde la contracubierta.\n\nSegundo.|\n|\n");
+
+  r = Lote({"--cubierta"});
+  EXPECT_EQ(r.salida, "brenilla-lote: 5 filas: 0 hechas, 2 saltadas (ya hechas), 3 fallidas\n" + fallos);
+  // Another back text is another wrap (and cover); the other row is skipped.
+  const std::string otro = "Uno,sub,Ana,Ed,R,foto.png,uno,320,crema,,978-84-376-0494-7,Otro texto.\n";
+  EscribirFichero(dir / "cat.csv", cabecera + otro + filas);
+  r = Lote({"--cubierta"});
+  EXPECT_EQ(r.salida, "brenilla-lote: 5 filas: 1 hecha, 1 saltada (ya hecha), 3 fallidas\n" + fallos);
+  // With the PDF, the wrap takes its options.
+  fs::remove(dir / "argumentos.txt");
+  r = Lote({"--cubierta", "--imprenta", "--marcas", "-j", "1"});
+  EXPECT_EQ(r.salida, "brenilla-lote: 5 filas: 2 hechas, 0 saltadas (ya hechas), 3 fallidas\n" + fallos);
+  const std::vector<uint8_t> m = LeerBytes(dir / "argumentos.txt");
+  EXPECT_EQ(std::string(m.begin(), m.end()), "--marcas\n--cubierta --paginas 320 --papel crema --isbn 978-84-376-0494-7 --marcas\n"
+                                              "--marcas\n--cubierta --lomo 9,5 --marcas\n");
 }
 
 // A failed ebook's image fails its row with brenilla-imprenta's own text; a
