@@ -7,7 +7,6 @@
 // same bytes on every run.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "base/fallo.h"
