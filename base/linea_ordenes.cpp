@@ -85,6 +85,7 @@ class Lector {
     if (!o->conValor) return Tomar(*o, "");
     const std::string nombre = "--" + std::string(o->nombre);
     if (igual != std::string_view::npos) return ConValor(*o, nombre, cuerpo.substr(igual + 1));
+    if (o->valorTrasIgual) return Tomar(*o, "");
     if (i_ + 1 >= argc_) return Mal(FaltaValor(nombre));
     ConValor(*o, nombre, argv_[++i_]);
   }

@@ -5,7 +5,8 @@
 // the same for every program:
 // - a long option is taken by its whole name only ("--vis" is not
 //   "--vista"); its value follows as the next argument or after "="
-//   ("--vista F", "--vista=F"); an empty value is a missing one; an option
+//   ("--vista F", "--vista=F"), or, where it is optional, only after "="
+//   ("--ebook", "--ebook=800"); an empty value is a missing one; an option
 //   without a value written with "=" ("--json=1") is unknown;
 // - a short letter exists only where the table gives one ("-j 4", "-j4");
 //   letters that take no value may be run together ("-hj4");
@@ -42,6 +43,7 @@ struct Opcion {
   bool conValor;            // takes a value
   int clave;                // the program's own key for it (kOpcionAyuda, kOpcionVersion for those two)
   char corta = '\0';        // the short letter the program documents, if any
+  bool valorTrasIgual = false;  // its value is optional and comes only after "=" ("--ebook", "--ebook=800")
 };
 
 // A program, named once: every message of it, and its command line.

@@ -18,6 +18,7 @@
 #include "base/linea_ordenes.h"
 #include "imprenta/color.h"
 #include "imprenta/cubierta.h"
+#include "imprenta/ebook.h"
 #include "imprenta/geometria.h"
 #include "imprenta/opciones_pdf.h"
 #include "imprenta/pdf.h"
@@ -36,11 +37,13 @@ constexpr const char* kUso =
 constexpr const char* kUsoCubierta =
     "uso: brenilla-imprenta --cubierta (--paginas N (--papel PAPEL | --grosor MICRAS) | --lomo MM) [--isbn ISBN]\n"
     "                       [--lomo-ascendente] [--perfil ...] [--marcas] < respuestas.txt\n";
+constexpr const char* kUsoEbook = "uso: brenilla-imprenta --ebook[=ANCHO] < respuestas.txt\n";
 
 constexpr const char* kAyuda =
     "uso: brenilla-imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas] < respuestas.txt\n"
     "     brenilla-imprenta --cubierta (--paginas N (--papel PAPEL | --grosor MICRAS) | --lomo MM) [--isbn ISBN]\n"
     "                       [--lomo-ascendente] [--perfil ...] [--marcas] < respuestas.txt\n"
+    "     brenilla-imprenta --ebook[=ANCHO] < respuestas.txt\n"
     "\n"
     "Hace la portada que haría brenilla con las cinco respuestas de la entrada estándar (título,\n"
     "subtítulo, autor, editorial, color) como un PDF para la imprenta, brenilla.pdf: A4 con 3 mm\n"
@@ -70,6 +73,11 @@ constexpr const char* kAyuda =
     "                     el recuadro del código queda en blanco\n"
     "  --lomo-ascendente  el texto del lomo de abajo arriba (sin ella, de arriba abajo)\n"
     "\n"
+    "  --ebook[=ANCHO]    en su lugar, la portada para las tiendas de libros electrónicos,\n"
+    "                     brenilla-ebook.jpg: ANCHO píxeles de ancho (de 600 a 2480; 1600 sin él)\n"
+    "                     en la proporción de la página (1600 × 2263), JPEG RGB con el perfil sRGB;\n"
+    "                     ni con --cubierta ni con las opciones del PDF\n"
+    "\n"
     "  --help             esta ayuda\n"
     "  --version          la versión\n"
     "\n"
@@ -77,7 +85,7 @@ constexpr const char* kAyuda =
     "la cubierta, el ISBN, las páginas o contracubierta.txt no valen),\n"
     "64 mal uso. Más en brenilla-imprenta(1).\n";
 
-enum Clave : int { kPerfil, kIntento, kMarcas, kColor, kAjustar, kEncaje };
+enum Clave : int { kPerfil, kIntento, kMarcas, kColor, kAjustar, kEncaje, kEbook };
 
 constexpr Opcion kOpciones[] = {
     {"perfil", true, kPerfil},
@@ -93,6 +101,7 @@ constexpr Opcion kOpciones[] = {
     {"lomo", true, kOpcionLomo},
     {"isbn", true, kOpcionIsbn},
     {"lomo-ascendente", false, kOpcionLomoAscendente},
+    {"ebook", true, kEbook, '\0', true},
     {"help", false, kOpcionAyuda},
     {"version", false, kOpcionVersion},
 };
@@ -100,6 +109,8 @@ constexpr Opcion kOpciones[] = {
 constexpr Programa kImprenta{"brenilla-imprenta", kUso, kOpciones, 0, kEstadoFallo};
 // The same program, for a bad use of the wrap's options: the wrap's usage.
 constexpr Programa kImprentaCubierta{"brenilla-imprenta", kUsoCubierta, kOpciones, 0, kEstadoFallo};
+// And for a bad use of --ebook: its usage.
+constexpr Programa kImprentaEbook{"brenilla-imprenta", kUsoEbook, kOpciones, 0, kEstadoFallo};
 
 struct Opciones {
   OpcionesPdf pdf;
@@ -108,6 +119,8 @@ struct Opciones {
   bool ajustar = false;
   ModoEncaje encaje = ModoEncaje::no;
   bool usoCubierta = false;  // the bad use said is the wrap's
+  std::optional<int> ebook;  // --ebook: the image's width
+  bool usoEbook = false;     // the bad use said is --ebook's
 };
 
 // The options, or the help, the version or a bad use asked for.
@@ -118,6 +131,15 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
           std::optional<std::string> e = op.cubierta.Tomar(clave, valor.c_str());
           if (e) op.usoCubierta = true;
           return e;
+        }
+        if (clave == kEbook) {
+          Resultado<int> ancho = valor.empty() ? Resultado<int>(kAnchoEbook) : LeerAnchoEbook(valor);
+          if (!ancho) {
+            op.usoEbook = true;
+            return ancho.fallo().texto;
+          }
+          op.ebook = *ancho;
+          return std::nullopt;
         }
         if (clave == kAjustar) {
           op.ajustar = true;
@@ -145,7 +167,44 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
       l.fallo = Fallo{std::move(*e)};
       l.opciones.usoCubierta = true;
     }
+  // The ebook's image is a run of its own: no wrap, no PDF to say anything of.
+  if (!l.fallo && l.opciones.ebook) {
+    if (l.opciones.cubierta.activa)
+      l.fallo = Fallo{"--ebook y --cubierta no van juntas: una cosa cada vez"};
+    else if (const std::optional<std::string_view> dada = PrimeraOpcionPdf(l.opciones.pdf))
+      l.fallo = Fallo{std::string(*dada) + " es para el PDF: no va con --ebook"};
+    if (l.fallo) l.opciones.usoEbook = true;
+  }
   return l;
+}
+
+// The ebook's image: the dialogue and the page as for brenilla.pdf (with the
+// cover's own options), its trim (the cover) resampled and written.
+int CorrerEbook(int ancho, const Opciones& op) {
+  Composicion c;
+  c.colorCasa = op.color;
+  c.ajustar = op.ajustar;
+  c.encaje = op.encaje;
+  Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
+  if (!dialogo) {
+    EscribirLinea(STDERR_FILENO, dialogo.fallo().texto);
+    return kEstadoFallo;
+  }
+  ImagenEnCurso imagen;
+  Resultado<bool> pintada = PintarPaginaImprenta(c, *dialogo, imagen);
+  if (pintada && *pintada) {
+    if (Resultado<void> visto = imagen.Esperar(); !visto)
+      pintada = visto.fallo();
+    else if (Resultado<void> g = GuardarEbook(kFicheroEbook, c.pagina, sangradoPx, sangradoPx, ancho); !g)
+      pintada = g.fallo();
+  }
+  if (!pintada) {
+    EscribirLinea(STDERR_FILENO, pintada.fallo().texto);
+    return kEstadoFallo;
+  }
+  if (!*pintada) return kEstadoFallo;
+  EscribirLinea(STDOUT_FILENO, std::string("Se ha generado '") + kFicheroEbook);
+  return kEstadoHecha;
 }
 
 // The dialogue, the page and the file, as brenilla's run.
@@ -162,6 +221,7 @@ int Correr(const Opciones& op) {
   }
   if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas, op.color, op.ajustar,
                                                  op.encaje);
+  if (op.ebook) return CorrerEbook(*op.ebook, op);
   Composicion c;
   c.colorCasa = op.color;
   c.ajustar = op.ajustar;
@@ -199,7 +259,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   const LineaLeida<Opciones> op = LeerOpciones(argc, argv);
-  if (std::optional<int> fin = Atender(op.opciones.usoCubierta ? kImprentaCubierta : kImprenta, op,
+  const Programa& programa = op.opciones.usoEbook ? kImprentaEbook : op.opciones.usoCubierta ? kImprentaCubierta : kImprenta;
+  if (std::optional<int> fin = Atender(programa, op,
                                        [] { return std::string(kAyuda); }))
     return *fin;
   try {

@@ -19,6 +19,8 @@
 struct Pedido {
   Respuestas respuestas;
   std::string imagen, salida, fuentes;
+  // The wrap's (--cubierta): its spine's inputs, its ISBN, its back text.
+  std::string paginas = {}, papel = {}, grosor = {}, lomo = {}, isbn = {}, contracubierta = {};
 };
 
 // What a column's field is to the row's digest (lote/huella.h).
@@ -54,7 +56,7 @@ std::string& EnPedido(Pedido& p) {
 // The columns, in no fixed order in a header. A new column is a row here
 // and, unless it is of the kinds above, a field of Pedido: the catalogue
 // reads it, the prepared job carries it and the digest takes it.
-inline constexpr std::array<ColumnaCatalogo, 8> kColumnas = {{
+inline constexpr std::array<ColumnaCatalogo, 14> kColumnas = {{
     {"titulo", true, &EnRespuestas<&Respuestas::titulo>, EnHuella::respuesta},
     {"subtitulo", true, &EnRespuestas<&Respuestas::subtitulo>, EnHuella::respuesta},
     {"autor", true, &EnRespuestas<&Respuestas::autor>, EnHuella::respuesta},
@@ -63,6 +65,12 @@ inline constexpr std::array<ColumnaCatalogo, 8> kColumnas = {{
     {"imagen", true, &EnPedido<&Pedido::imagen>, EnHuella::imagen},
     {"salida", false, &EnPedido<&Pedido::salida>, EnHuella::nombre},
     {"fuentes", false, &EnPedido<&Pedido::fuentes>, EnHuella::fuentes},
+    {"paginas", false, &EnPedido<&Pedido::paginas>, EnHuella::valor},
+    {"papel", false, &EnPedido<&Pedido::papel>, EnHuella::valor},
+    {"grosor", false, &EnPedido<&Pedido::grosor>, EnHuella::valor},
+    {"lomo", false, &EnPedido<&Pedido::lomo>, EnHuella::valor},
+    {"isbn", false, &EnPedido<&Pedido::isbn>, EnHuella::valor},
+    {"contracubierta", false, &EnPedido<&Pedido::contracubierta>, EnHuella::valor},
 }};
 
 // The answers' columns are the dialogue's answers, in its order: the digest

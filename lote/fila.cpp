@@ -64,6 +64,8 @@ std::string PreparadorFilas::Fichero(const FilaCatalogo& f) const {
 std::optional<RegistroFila> PreparadorFilas::Previo(const RegistroFila& r) const {
   if (rehacer_ || !PortadaEntera(c_.salida + "/" + r.fichero)) return std::nullopt;
   if (pdf_ && !PdfEntero(c_.salida + "/" + NombrePdf(r.fichero))) return std::nullopt;
+  if (cubierta_ && !PdfEntero(c_.salida + "/" + NombreCubierta(r.fichero))) return std::nullopt;
+  if (ebook() && !JpegEntero(c_.salida + "/" + NombreEbook(r.fichero))) return std::nullopt;
   Resultado<RegistroFila> previo = DeLinea(LeerTexto(c_.filas + "/" + r.fichero + ".json"));
   // By name and digest alone: a row moved in the catalogue is the same cover.
   if (!previo || previo->huella != r.huella) return std::nullopt;
@@ -119,6 +121,12 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     r.fallo = std::move(*falta);
     return std::nullopt;
   }
+  if (cubierta_)
+    if (std::optional<std::string> sin = FalloCubierta(f.pedido)) {
+      r.fallo = std::move(*sin);
+      return std::nullopt;
+    }
+  e.conCubierta = cubierta_;
   std::string imagen = Unir(c_.catalogo, f.pedido.imagen);
   struct stat st;
   std::string entrada;  // the entry drawn, for a folder
@@ -145,6 +153,8 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
     return std::nullopt;
   }
   r.huella = pdf_ ? HuellaConImprenta(*huella, opcionesPdf_) : *huella;
+  if (cubierta_) r.huella = HuellaConCubierta(r.huella, opcionesCubierta());
+  if (ebook()) r.huella = HuellaConEbook(r.huella, opcionesEbook_);
   if (!entrada.empty()) {
     imagen = EntradaDe(imagen, entrada);
     r.imagen = imagen;
@@ -308,6 +318,9 @@ Resultado<void> Montar(Encargo& e) {
   const char* imagen = NombreEnRuta(kImagenFija);
   if (!conImagen && ::symlinkat(e.imagen.c_str(), fd, imagen) != 0)
     return FalloSistema("symlink", e.trabajo + "/" + imagen, errno);
+  if (e.conCubierta)
+    if (Resultado<void> c = EscribirBorrador(e.dentro + "/" + kContracubiertaEnTrabajo, e.pedido.contracubierta); !c)
+      return c;
   return EscribirBorrador(e.dentro + "/" + kFicheroRespuestas, TextoRespuestas(e.pedido.respuestas));
 }
 

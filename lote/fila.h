@@ -54,6 +54,8 @@ struct Encargo {
   std::string huellaPortada;
   std::vector<SalidaHecha> previas;
   bool portadaHecha = false, pdfHecho = false;  // in this run, in SALIDA
+  bool ebookHecho = false, cubiertaHecha = false;
+  bool conCubierta = false;  // its working folder holds the wrap's back text
 };
 
 // Where a run keeps its things.
@@ -91,6 +93,18 @@ class PreparadorFilas {
   }
   bool pdf() const { return pdf_; }
   const std::string& opcionesPdf() const { return opcionesPdf_; }
+  // Every row made from now on also makes NAME-ebook.jpg (--ebook), `ancho`
+  // pixels wide. A row is skipped only when that image is whole too.
+  void PedirEbook(int ancho) { opcionesEbook_ = OpcionesEbook(ancho); }
+  bool ebook() const { return !opcionesEbook_.empty(); }
+  // Every row made from now on also makes NAME-cubierta.pdf (--cubierta),
+  // with the PDF's options when there is a PDF; a row whose fields make no
+  // wrap fails (FalloCubierta), and one is skipped only when its wrap is
+  // whole too.
+  void PedirCubierta() { cubierta_ = true; }
+  bool cubierta() const { return cubierta_; }
+  std::string opcionesCubierta() const { return pdf_ ? opcionesPdf_ : std::string(); }
+  const std::string& opcionesEbook() const { return opcionesEbook_; }
 
   const Carpetas& carpetas() const { return c_; }
 
@@ -111,6 +125,8 @@ class PreparadorFilas {
   HuellasFicheros cache_;
   bool pdf_ = false;
   std::string opcionesPdf_;
+  std::string opcionesEbook_;  // empty: no ebook's image
+  bool cubierta_ = false;
   std::optional<Leido> copiaPerfil_;
 };
 

@@ -148,3 +148,21 @@ std::string HuellaConImprenta(const std::string& huella, const std::string& opci
   h.Pieza(opciones.empty() ? std::string("rgb") : "perfil " + opciones);
   return h.Hex();
 }
+
+std::string HuellaConEbook(const std::string& huella, const std::string& opciones) {
+  Sha256 h;
+  h.Pieza("brenilla-lote 1 ebook");
+  h.Pieza(huella);
+  h.Pieza(opciones);
+  return h.Hex();
+}
+
+std::string HuellaConCubierta(const std::string& huella, const std::string& opciones) {
+  Sha256 h;
+  h.Pieza("brenilla-lote 1 cubierta");
+  h.Pieza(huella);
+  h.Pieza(opciones.empty() ? std::string("rgb") : "perfil " + opciones);
+  return h.Hex();
+}
+
+std::string OpcionesEbook(int ancho) { return "ancho " + std::to_string(ancho); }

@@ -79,3 +79,11 @@ std::string HuellaDeBytes(std::string_view bytes);
 // digest, so that turning --imprenta on or off, or changing the profile or
 // another option, makes the row again.
 std::string HuellaConImprenta(const std::string& huella, const std::string& opciones);
+
+// The same for the ebook's image (--ebook): `opciones` its width as
+// OpcionesEbook gives it ("ancho 1600").
+std::string HuellaConEbook(const std::string& huella, const std::string& opciones);
+std::string OpcionesEbook(int ancho);
+// And for the wrap (--cubierta), `opciones` the PDF's as for
+// HuellaConImprenta (the row's wrap fields are in the row's digest already).
+std::string HuellaConCubierta(const std::string& huella, const std::string& opciones);

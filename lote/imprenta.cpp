@@ -10,11 +10,26 @@
 
 #include "base/fallo.h"
 #include "base/fichero.h"
+#include "imprenta/cubierta.h"
 #include "lote/ficheros.h"
 
 namespace {
 
 constexpr const char* kPdf = "brenilla.pdf";
+constexpr const char* kJpeg = "brenilla-ebook.jpg";
+constexpr const char* kCubierta = "brenilla-cubierta.pdf";
+
+// The row's wrap fields, as brenilla-imprenta's options.
+struct CampoCubierta {
+  std::string Pedido::*campo;
+  const char* columna;
+  int clave;
+};
+constexpr CampoCubierta kCamposCubierta[] = {
+    {&Pedido::paginas, "paginas", kOpcionPaginas}, {&Pedido::papel, "papel", kOpcionPapel},
+    {&Pedido::grosor, "grosor", kOpcionGrosor},    {&Pedido::lomo, "lomo", kOpcionLomo},
+    {&Pedido::isbn, "isbn", kOpcionIsbn},
+};
 
 std::string UltimaLinea(std::string t) {
   while (!t.empty() && t.back() == '\n') t.pop_back();
@@ -29,6 +44,39 @@ std::string NombrePdf(const std::string& portada) {
   return (png ? portada.substr(0, portada.size() - 4) : portada) + ".pdf";
 }
 
+std::string NombreEbook(const std::string& portada) {
+  const std::string pdf = NombrePdf(portada);
+  return pdf.substr(0, pdf.size() - 4) + "-ebook.jpg";
+}
+
+std::string NombreCubierta(const std::string& portada) {
+  const std::string pdf = NombrePdf(portada);
+  return pdf.substr(0, pdf.size() - 4) + "-cubierta.pdf";
+}
+
+std::vector<std::string> ArgumentosCubierta(const Pedido& p) {
+  std::vector<std::string> a = {"--cubierta"};
+  for (const CampoCubierta& c : kCamposCubierta)
+    if (!(p.*c.campo).empty()) {
+      a.push_back(std::string("--") + c.columna);
+      a.push_back(p.*c.campo);
+    }
+  return a;
+}
+
+std::optional<std::string> FalloCubierta(const Pedido& p) {
+  if (p.paginas.empty() && p.lomo.empty())
+    return "sin lomo para la cubierta: la fila necesita paginas (con papel o grosor) o lomo";
+  OpcionesCubierta o;
+  (void)o.Tomar(kOpcionCubierta, "");
+  for (const CampoCubierta& c : kCamposCubierta)
+    if (!(p.*c.campo).empty())
+      if (std::optional<std::string> e = o.Tomar(c.clave, (p.*c.campo).c_str()))
+        return "columna " + std::string(c.columna) + ": " + *e;
+  if (std::optional<std::string> e = o.Comprobar()) return "cubierta: " + *e;
+  return std::nullopt;
+}
+
 Lanzamiento LanzamientoImprenta(const std::string& programa, std::vector<std::string> argumentos, const std::string& trabajo,
                                 const std::string& entrada) {
   Lanzamiento l;
@@ -41,8 +89,12 @@ Lanzamiento LanzamientoImprenta(const std::string& programa, std::vector<std::st
   return l;
 }
 
-std::string FalloDeImprenta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
-                            const std::string& destino) {
+namespace {
+
+// brenilla-imprenta's end, its file `fichero` in `trabajo` checked whole by
+// `entero` and renamed to `destino`.
+std::string FalloDeHecho(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                         const std::string& destino, const char* fichero, bool (*entero)(const std::string&)) {
   if (errArranque != 0) return "no se pudo ejecutar " + programa + ": " + RazonSistema(errArranque);
   if (WIFSIGNALED(estado)) return "brenilla-imprenta terminó por la señal " + std::to_string(WTERMSIG(estado));
   const int codigo = WEXITSTATUS(estado);
@@ -50,10 +102,36 @@ std::string FalloDeImprenta(const std::string& trabajo, const std::string& progr
     const std::string errores = UltimaLinea(LeerTexto(trabajo + "/" + kErroresImprenta));
     return errores.empty() ? "brenilla-imprenta terminó con el estado " + std::to_string(codigo) : errores;
   }
-  const std::string pdf = trabajo + "/" + kPdf;
-  if (!PdfEntero(pdf)) return "brenilla-imprenta no dejó un " + std::string(kPdf) + " entero";
-  if (::rename(pdf.c_str(), destino.c_str()) != 0) return FalloSistema("rename", destino, errno).texto;
+  const std::string hecho = trabajo + "/" + fichero;
+  if (!entero(hecho)) return "brenilla-imprenta no dejó un " + std::string(fichero) + " entero";
+  if (::rename(hecho.c_str(), destino.c_str()) != 0) return FalloSistema("rename", destino, errno).texto;
   return "";
+}
+
+}  // namespace
+
+std::string FalloDeImprenta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                            const std::string& destino) {
+  return FalloDeHecho(trabajo, programa, estado, errArranque, destino, kPdf, PdfEntero);
+}
+
+std::string FalloDeCubierta(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                            const std::string& destino) {
+  return FalloDeHecho(trabajo, programa, estado, errArranque, destino, kCubierta, PdfEntero);
+}
+
+std::string FalloDeEbook(const std::string& trabajo, const std::string& programa, int estado, int errArranque,
+                         const std::string& destino) {
+  return FalloDeHecho(trabajo, programa, estado, errArranque, destino, kJpeg, JpegEntero);
+}
+
+bool JpegEntero(const std::string& ruta) {
+  Descriptor f{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  struct stat st;
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 4) return false;
+  unsigned char cabeza[2], cola[2];
+  if (::pread(f.fd, cabeza, 2, 0) != 2 || ::pread(f.fd, cola, 2, st.st_size - 2) != 2) return false;
+  return cabeza[0] == 0xFF && cabeza[1] == 0xD8 && cola[0] == 0xFF && cola[1] == 0xD9;
 }
 
 bool PdfEntero(const std::string& ruta) {

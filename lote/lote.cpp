@@ -99,12 +99,21 @@ Resultado<Carpetas> Disponer(const Opciones& op) {
 // The programs each row runs: brenilla, required; brenilla-revisar, if found;
 // brenilla-imprenta, required with --imprenta.
 Resultado<Programas> BuscarProgramas(const Opciones& op) {
-  Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar"), {}, {}};
+  Programas p{BuscarPrograma("brenilla"), BuscarPrograma("brenilla-revisar"), {}, {}, {}, {}, 0};
   if (p.brenilla.empty()) return Fallo{kSinBrenilla};
   if (op.imprenta) {
     p.imprenta = BuscarPrograma("brenilla-imprenta");
     if (p.imprenta.empty()) return Fallo{kSinImprenta};
     p.pdf = op.pdf;
+  }
+  if (op.cubierta) {
+    p.cubierta = BuscarPrograma("brenilla-imprenta");
+    if (p.cubierta.empty()) return Fallo{kSinImprenta};
+  }
+  if (op.ebook) {
+    p.ebook = BuscarPrograma("brenilla-imprenta");
+    if (p.ebook.empty()) return Fallo{kSinImprenta};
+    p.anchoEbook = op.ebook;
   }
   if (p.revisar.empty()) Avisar("no se encuentra brenilla-revisar: las portadas no se revisan");
   return p;
@@ -166,6 +175,8 @@ int Correr(const Opciones& op, const Catalogo& cat) {
     return kLoteNoEmpieza;
   }
   PreparadorFilas preparador(cat, *carpetas, op.rehacer);
+  if (op.ebook) preparador.PedirEbook(op.ebook);
+  if (op.cubierta) preparador.PedirCubierta();
   if (Resultado<void> pdf = PedirPdf(op, *carpetas, preparador); !pdf) {
     Avisar(pdf.fallo().texto);
     ::unlink(CopiaPerfil(*carpetas).c_str());
@@ -308,6 +319,13 @@ std::string Ayuda() {
          "                      brenilla-imprenta: perceptual, relativo (el de omisión),\n"
          "                      saturacion o absoluto\n"
          "  --marcas            con --imprenta, marcas de corte fuera del sangrado\n"
+         "  --cubierta          también la cubierta entera de cada portada, SALIDA/NOMBRE-cubierta.pdf,\n"
+         "                      con brenilla-imprenta --cubierta: el lomo de las columnas paginas\n"
+         "                      (con papel o grosor) o lomo, el ISBN de isbn, el texto de\n"
+         "                      contracubierta; con --imprenta, con las opciones del PDF\n"
+         "  --ebook             también la imagen para las tiendas de libros electrónicos de cada\n"
+         "                      portada, SALIDA/NOMBRE-ebook.jpg, con brenilla-imprenta --ebook:\n"
+         "                      1600 píxeles de ancho, o ANCHO con --ebook=ANCHO (de 600 a 2480)\n"
          "  --halt soon,fail=N  tras N filas fallidas no empieza ninguna más y deja acabar las que\n"
          "                      están en marcha; --halt now,fail=N las para también (como Ctrl-C)\n"
          "                      y quedan sin hacer\n"

@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "imprenta/ebook.h"
 #include "lote/aviso.h"
 
 namespace {
 
-enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas };
+enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas, kEbook, kCubierta };
 
 constexpr Opcion kOpciones[] = {
     {"fuentes", true, kFuentes},
@@ -22,6 +23,8 @@ constexpr Opcion kOpciones[] = {
     {"perfil", true, kPerfil},
     {"intento", true, kIntento},
     {"marcas", false, kMarcas},
+    {"ebook", true, kEbook, '\0', true},
+    {"cubierta", false, kCubierta},
     {"halt", true, kHalt},
     {"codificacion", true, kCodificacion},
     {"help", false, kOpcionAyuda, 'h'},
@@ -86,9 +89,16 @@ std::optional<Fallo> Tomar(int c, const std::string& valor, Opciones& o) {
     case kRehacer: o.rehacer = true; break;
     case kUnir: o.accion = Accion::unir; break;
     case kImprenta: o.imprenta = true; break;
+    case kCubierta: o.cubierta = true; break;
     case kPerfil: return TomarOpcionPdf("perfil", valor, o.pdf);
     case kIntento: return TomarOpcionPdf("intento", valor, o.pdf);
     case kMarcas: return TomarOpcionPdf("marcas", "", o.pdf);
+    case kEbook: {
+      Resultado<int> ancho = valor.empty() ? Resultado<int>(kAnchoEbook) : LeerAnchoEbook(valor);
+      if (!ancho) return ancho.fallo();
+      o.ebook = *ancho;
+      break;
+    }
     default: break;
   }
   return std::nullopt;
@@ -100,7 +110,7 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
     while (a.size() > 1 && a.back() == '/') a.pop_back();
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
-    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || PrimeraOpcionPdf(o.pdf) ||
+    if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || PrimeraOpcionPdf(o.pdf) || o.ebook || o.cubierta ||
         o.pararTras || o.codificacion != Codificacion::utf8)
       return Fallo{"--unir solo admite --hoja y -j"};
     o.salida = sueltos[0];

@@ -10,7 +10,8 @@
 
 inline constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
-    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas]] [--halt soon|now,fail=N] "
+    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas]] [--cubierta] [--ebook[=ANCHO]] "
+    "[--halt soon|now,fail=N] "
     "[--codificacion windows-1252]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
 
@@ -24,6 +25,8 @@ struct Opciones {
   bool hayParte = false, rehacer = false;
   bool imprenta = false;  // NAME.pdf beside each NAME.png
   OpcionesPdf pdf;        // the PDF's: --perfil (never empty when given), --intento, --marcas
+  bool cubierta = false;  // NAME-cubierta.pdf beside each NAME.png
+  int ebook = 0;          // NAME-ebook.jpg beside each NAME.png, this wide (0: none)
   // --halt: after this many failed rows no row is started (0: never); with
   // `pararYa` the rows running then are stopped too.
   int pararTras = 0;

@@ -30,8 +30,8 @@ struct Companera {
 // and the ebook's picture.
 inline constexpr std::array<Companera, 3> kCompaneras = {{
     {".pdf", "el PDF", HuellaConImprenta},
-    {"-cubierta.pdf", "la cubierta", nullptr},
-    {"-ebook.jpg", "la imagen para libro electrónico", nullptr},
+    {"-cubierta.pdf", "la cubierta", HuellaConCubierta},
+    {"-ebook.jpg", "la imagen para libro electrónico", HuellaConEbook},
 }};
 // What the cover itself is, in messages.
 inline constexpr std::string_view kQuePortada = "la portada";

@@ -186,7 +186,7 @@ void Tanda::Llenar(Ranura& r) {
 
 void Tanda::Empezar(Ranura& r) {
   r.inicio = Reloj::now();
-  r.pdf = false;
+  r.pdf = r.cubierta = r.ebook = false;
   EmpezarPortada(r, !programas_.revisar.empty());
 }
 
@@ -252,16 +252,22 @@ void Tanda::Terminado(Ranura& s, int estado) {
   // An input written in place while the child ran: its output is not
   // what the row's digest says, and is not taken.
   const std::optional<Fallo> cambiada = Parando() ? std::nullopt : EntregasCambiadas(e);
-  if (s.pdf) {
+  // A file beside the cover: 1 the PDF, 2 the wrap, 3 the ebook's image.
+  if (s.pdf || s.cubierta || s.ebook) {
     if (cambiada) {
       Acabar(e, cambiada->texto);
       return;
     }
+    const int hecho = s.pdf ? 1 : s.cubierta ? 2 : 3;
     const std::string fallo =
-        FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero));
+        hecho == 1 ? FalloDeImprenta(e.dentro, programas_.imprenta, estado, errArranque, salida + NombrePdf(r.fichero))
+        : hecho == 2
+            ? FalloDeCubierta(e.dentro, programas_.cubierta, estado, errArranque, salida + NombreCubierta(r.fichero))
+            : FalloDeEbook(e.dentro, programas_.ebook, estado, errArranque, salida + NombreEbook(r.fichero));
     std::string texto = NombrarEnTexto(NombrarEntradas(fallo, {e.imagenDada, e.fuentesDadas}), Cambios(e));
-    e.pdfHecho = texto.empty();
-    Acabar(e, std::move(texto));
+    (hecho == 1 ? e.pdfHecho : hecho == 2 ? e.cubiertaHecha : e.ebookHecho) = texto.empty();
+    if (texto.empty() && !Parando() && EmpezarSiguiente(s, hecho)) return;
+    Acabar(e, texto.empty() && Parando() && QuedaTras(hecho) ? "interrumpida" : std::move(texto));
     return;
   }
   if (WIFSIGNALED(estado)) r.senalHijo = WTERMSIG(estado);
@@ -277,11 +283,8 @@ void Tanda::Terminado(Ranura& s, int estado) {
                                  {e.imagenDada, e.fuentesDadas});
   e.portadaHecha = fallo.empty();
   if (fallo.empty()) GuardarMiniatura(e.dentro, preparador_.carpetas().salida, r.fichero);
-  if (fallo.empty() && !programas_.imprenta.empty() && !Parando()) {
-    EmpezarPdf(s);
-    return;
-  }
-  Acabar(e, fallo.empty() && Parando() && !programas_.imprenta.empty() ? "interrumpida" : fallo);
+  if (fallo.empty() && !Parando() && EmpezarSiguiente(s, 0)) return;
+  Acabar(e, fallo.empty() && Parando() && QuedaTras(0) ? "interrumpida" : fallo);
 }
 
 // The PDF, once the cover is in place: one more child in the row's slot,
@@ -294,6 +297,52 @@ void Tanda::EmpezarPdf(Ranura& s) {
   s.pdf = true;
   s.hijo = Lanzar(l);
   if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + s.hijo.fallo);
+}
+
+// Whether the row has a file to make after its `hecho`-th (0 the cover, 1
+// the PDF, 2 the wrap).
+bool Tanda::QuedaTras(int hecho) const {
+  return (hecho < 1 && !programas_.imprenta.empty()) || (hecho < 2 && !programas_.cubierta.empty()) ||
+         (hecho < 3 && !programas_.ebook.empty());
+}
+
+// The row's next file after its `hecho`-th, its child started; false when
+// none is left.
+bool Tanda::EmpezarSiguiente(Ranura& s, int hecho) {
+  if (hecho < 1 && !programas_.imprenta.empty()) EmpezarPdf(s);
+  else if (hecho < 2 && !programas_.cubierta.empty()) EmpezarCubierta(s);
+  else if (hecho < 3 && !programas_.ebook.empty()) EmpezarEbook(s);
+  else return false;
+  return true;
+}
+
+// The wrap, once the cover (and its PDF) is in place: the row's spine and
+// ISBN as options, its back text already in its working folder, the PDF's
+// options when there is a PDF.
+void Tanda::EmpezarCubierta(Ranura& s) {
+  Encargo& e = s.encargo;
+  std::vector<std::string> argumentos = ArgumentosCubierta(e.pedido);
+  if (!programas_.imprenta.empty())
+    for (std::string& a : ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo)) argumentos.push_back(std::move(a));
+  Lanzamiento l = LanzamientoImprenta(programas_.cubierta, std::move(argumentos), e.dentro, kFicheroRespuestas);
+  l.cpus = elector_.Tomar();
+  s.pdf = s.ebook = false;
+  s.cubierta = true;
+  s.hijo = Lanzar(l);
+  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.cubierta + ": " + s.hijo.fallo);
+}
+
+// The ebook's image, once the cover (and its PDF and wrap) is in place: one more
+// child in the row's slot, as the PDF's.
+void Tanda::EmpezarEbook(Ranura& s) {
+  Encargo& e = s.encargo;
+  Lanzamiento l = LanzamientoImprenta(programas_.ebook, {"--ebook=" + std::to_string(programas_.anchoEbook)}, e.dentro,
+                                      kFicheroRespuestas);
+  l.cpus = elector_.Tomar();
+  s.pdf = s.cubierta = false;
+  s.ebook = true;
+  s.hijo = Lanzar(l);
+  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.ebook + ": " + s.hijo.fallo);
 }
 
 // The working folder's names for the row's inputs, and what the catalogue
@@ -320,15 +369,26 @@ void Tanda::Repasar(Encargo& e, std::string& fallo) {
   RegistroFila& r = e.registro;
   const std::string pdf = NombrePdf(r.fichero);
   std::vector<std::string> hechas;
+  const std::string jpg = NombreEbook(r.fichero), cubierta = NombreCubierta(r.fichero);
   if (e.pdfHecho) hechas.push_back(pdf);
+  if (e.cubiertaHecha) hechas.push_back(cubierta);
+  if (e.ebookHecho) hechas.push_back(jpg);
   std::map<std::string, std::string> pedidas;
   if (preparador_.pdf()) pedidas[pdf] = preparador_.opcionesPdf();
+  if (preparador_.cubierta()) pedidas[cubierta] = preparador_.opcionesCubierta();
+  if (preparador_.ebook()) pedidas[jpg] = preparador_.opcionesEbook();
   Repaso repaso =
       RepasarCompaneras(preparador_.carpetas().salida, r.fichero, e.huellaPortada, e.previas, hechas, pedidas);
   apartadas_ += repaso.apartadas;
   if (repaso.fallo && fallo.empty()) fallo = repaso.fallo->texto;
   r.salidas = {{r.fichero, e.huellaPortada, ""}};
-  if (e.pdfHecho) r.salidas.push_back({pdf, r.huella, preparador_.opcionesPdf()});
+  if (e.pdfHecho)
+    r.salidas.push_back({pdf, HuellaConImprenta(e.huellaPortada, preparador_.opcionesPdf()), preparador_.opcionesPdf()});
+  if (e.cubiertaHecha)
+    r.salidas.push_back({cubierta, HuellaConCubierta(e.huellaPortada, preparador_.opcionesCubierta()),
+                         preparador_.opcionesCubierta()});
+  if (e.ebookHecho)
+    r.salidas.push_back({jpg, HuellaConEbook(e.huellaPortada, preparador_.opcionesEbook()), preparador_.opcionesEbook()});
   r.salidas.insert(r.salidas.end(), repaso.siguen.begin(), repaso.siguen.end());
 }
 

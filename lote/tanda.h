@@ -26,6 +26,9 @@ struct Programas {
   // The PDF's options; the profile as given, its bytes linked into each
   // row's folder (none: the PDF in RGB).
   OpcionesPdf pdf;
+  std::string cubierta;  // brenilla-imprenta for NAME-cubierta.pdf; empty: none
+  std::string ebook;     // brenilla-imprenta for NAME-ebook.jpg; empty: none
+  int anchoEbook = 0;
 };
 
 class SenalesDeTanda;
@@ -56,6 +59,9 @@ class Tanda {
     Hijo hijo;  // pid -1: free
     Encargo encargo;
     bool pdf = false;         // the child is brenilla-imprenta, the cover made
+    // The child makes the row's wrap (--cubierta) or its ebook's image
+    // (--ebook), as the PDF's, once the files before it are made.
+    bool cubierta = false, ebook = false;
     bool conRevision = false; // the child reviews the row and then makes its cover
     std::chrono::steady_clock::time_point inicio;
   };
@@ -67,6 +73,10 @@ class Tanda {
   void Recoger();
   void Terminado(Ranura& r, int estado);
   void EmpezarPdf(Ranura& r);
+  void EmpezarEbook(Ranura& r);
+  void EmpezarCubierta(Ranura& r);
+  bool EmpezarSiguiente(Ranura& r, int hecho);
+  bool QuedaTras(int hecho) const;
   void Acabar(Encargo& e, std::string fallo);
   void Repasar(Encargo& e, std::string& fallo);
   std::vector<std::pair<std::string, std::string>> Cambios(const Encargo& e) const;

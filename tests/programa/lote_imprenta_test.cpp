@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -85,6 +86,19 @@ class LoteImprenta : public ::testing::Test {
     OpcionesEjecucion op;
     Ejecutar(t.ruta(), respuestas, op);
     return Existe(t / "brenilla.png") ? LeerBytes(t / "brenilla.png") : std::vector<uint8_t>{};
+  }
+
+  // The ebook's image brenilla-imprenta --ebook=ANCHO makes by hand from
+  // these answers with the fonts and the picture of `dir`.
+  std::vector<uint8_t> EbookAMano(const std::string& respuestas, int ancho) {
+    CarpetaTemporal t;
+    fs::copy(dir / "fuentes", t / "fuentes");
+    fs::copy_file(dir / "foto.png", t / "imagen.png");
+    OpcionesEjecucion op;
+    op.programa = BRENILLA_IMPRENTA_EXE;
+    op.argumentos = {"--ebook=" + std::to_string(ancho)};
+    Ejecutar(t.ruta(), respuestas, op);
+    return Existe(t / "brenilla-ebook.jpg") ? LeerBytes(t / "brenilla-ebook.jpg") : std::vector<uint8_t>{};
   }
 
   // The results file's records, by cover name.
@@ -171,6 +185,124 @@ TEST_F(LoteImprenta, LasOpcionesDelPdfLleganAlPdfYCuentanEnLaHuella) {
   EXPECT_EQ(PdfLeido(dir / "salida/uno.pdf").Escrito("pagina/MediaBox"), "[ 0 0 668.97638 915.59055 ]");
 }
 
+// --ebook: NAME-ebook.jpg beside each NAME.png, the very image brenilla-
+// imprenta --ebook makes by hand from the row's inputs; skipped when made at
+// the same width, made again at another or when gone, with the PDF or
+// without; one that no longer goes with its cover is moved aside.
+TEST_F(LoteImprenta, CadaPortadaLlevaSuImagenDeEbook) {
+  const std::string hechas = Resumen(2, 0, 0) + "resultados: salida/lote.jsonl\n";
+  const std::string saltadas = Resumen(0, 2, 0) + "resultados: salida/lote.jsonl\n";
+  const std::string uno = "Uno\nsub\nAna\nEd\nR\n", dos = "Dos\nsub\nAna\nEd\nA\n";
+  const Ejecucion r = Lote({"--ebook=800"});
+  ASSERT_EQ(r.estado, 0) << r.salida << r.errores;
+  EXPECT_EQ(r.salida, hechas);
+  const std::vector<uint8_t> uno800 = EbookAMano(uno, 800);
+  ASSERT_FALSE(uno800.empty());
+  EXPECT_EQ(LeerBytes(dir / "salida/uno-ebook.jpg"), uno800);
+  EXPECT_EQ(LeerBytes(dir / "salida/0002-ebook.jpg"), EbookAMano(dos, 800));
+  EXPECT_FALSE(Existe(dir / "salida/uno.pdf"));
+  EXPECT_EQ(Lote({"--ebook=800"}).salida, saltadas);
+
+  EXPECT_EQ(Lote({"--ebook"}).salida, hechas);
+  EXPECT_EQ(LeerBytes(dir / "salida/uno-ebook.jpg"), EbookAMano(uno, 1600));
+  fs::remove(dir / "salida/0002-ebook.jpg");
+  EXPECT_EQ(Lote({"--ebook"}).salida, Resumen(1, 1, 0) + "resultados: salida/lote.jsonl\n");
+  EXPECT_EQ(LeerBytes(dir / "salida/0002-ebook.jpg"), EbookAMano(dos, 1600));
+
+  EXPECT_EQ(Lote({"--imprenta", "--ebook"}).salida, hechas);
+  EXPECT_EQ(Pdf("uno.pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(Lote({"--imprenta", "--ebook"}).salida, saltadas);
+
+  // Row one's cover made again from another title: its image, of the old
+  // title, is set aside; row two's still goes with its cover and stays.
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                               "Otro,sub,Ana,Ed,R,foto.png,uno\n"
+                                               "Dos,sub,Ana,Ed,A,foto.png,\n"));
+  EXPECT_EQ(Lote({}).estado, 0);
+  EXPECT_FALSE(Existe(dir / "salida/uno-ebook.jpg"));
+  EXPECT_TRUE(Existe(dir / "salida/.lote/anteriores/uno-ebook.jpg"));
+  EXPECT_TRUE(Existe(dir / "salida/0002-ebook.jpg"));
+}
+
+// The TrimBox of the PDF at `ruta`, its width in millimetres.
+double AnchoCorteMm(const std::string& ruta) {
+  const std::vector<uint8_t> b = LeerBytes(ruta);
+  const std::string t(b.begin(), b.end());
+  const size_t i = t.find("/TrimBox [");
+  if (i == std::string::npos) return 0;
+  std::istringstream in(t.substr(i + 10, 100));
+  double x0 = 0, y0 = 0, x1 = 0;
+  in >> x0 >> y0 >> x1;
+  return (x1 - x0) * 25.4 / 72;
+}
+
+// --cubierta: NAME-cubierta.pdf beside each NAME.png, made by brenilla-
+// imprenta --cubierta from the row's columns, its back text (line breaks
+// and all) in the working folder's contracubierta.txt; a row whose columns
+// give no spine fails before any child; the wrap's fields in the digest.
+TEST_F(LoteImprenta, CadaPortadaLlevaSuCubierta) {
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE,
+           "echo \"$*\" >> '" + (dir / "argumentos.txt") + "'\n"
+           "{ cat contracubierta.txt; echo '|'; } >> '" + (dir / "contras.txt") + "'");
+  const std::string cabecera = "titulo,subtitulo,autor,editorial,color,imagen,salida,paginas,papel,lomo,isbn,contracubierta\n";
+  const std::string filas = "Dos,sub,Ana,Ed,A,foto.png,dos,,,\"9,5\",,\n"
+                            "Tres,sub,Ana,Ed,A,foto.png,tres,,,,978-84-376-0494-7,Sin lomo.\n"
+                            "Cuatro,sub,Ana,Ed,A,foto.png,cuatro,100,,,,\n"
+                            "Cinco,sub,Ana,Ed,A,foto.png,cinco,100,azul,,,\n";
+  const std::string uno = "Uno,sub,Ana,Ed,R,foto.png,uno,320,crema,,978-84-376-0494-7,\"Primer párrafo\nde la contracubierta.\n\nSegundo.\"\n";
+  EscribirFichero(dir / "cat.csv", cabecera + uno + filas);
+  const std::string fallos = "fila 4: sin lomo para la cubierta: la fila necesita paginas (con papel o grosor) o lomo\n"
+                             "fila 5: cubierta: --paginas necesita --papel blanco|crema o --grosor MICRAS\n"
+                             "fila 6: columna papel: papel desconocido: azul (blanco o crema)\n"
+                             "resultados: salida/lote.jsonl\n";
+  Ejecucion r = Lote({"--cubierta", "-j", "1"});
+  EXPECT_EQ(r.estado, 1) << r.errores;
+  EXPECT_EQ(r.salida, "brenilla-lote: 5 filas: 2 hechas, 0 saltadas (ya hechas), 3 fallidas\n" + fallos);
+  EXPECT_NEAR(AnchoCorteMm(dir / "salida/uno-cubierta.pdf"), 420 + 320 * 0.0635, 0.01);
+  EXPECT_NEAR(AnchoCorteMm(dir / "salida/dos-cubierta.pdf"), 429.5, 0.01);
+  EXPECT_TRUE(Existe(dir / "salida/uno.png"));
+  EXPECT_FALSE(Existe(dir / "salida/tres.png"));
+  EXPECT_FALSE(Existe(dir / "salida/uno.pdf"));
+  const std::vector<uint8_t> a = LeerBytes(dir / "argumentos.txt"), c = LeerBytes(dir / "contras.txt");
+  EXPECT_EQ(std::string(a.begin(), a.end()), "--cubierta --paginas 320 --papel crema --isbn 978-84-376-0494-7\n"
+                                              "--cubierta --lomo 9,5\n");
+  EXPECT_EQ(std::string(c.begin(), c.end()), "Primer párrafo\nde la contracubierta.\n\nSegundo.|\n|\n");
+
+  r = Lote({"--cubierta"});
+  EXPECT_EQ(r.salida, "brenilla-lote: 5 filas: 0 hechas, 2 saltadas (ya hechas), 3 fallidas\n" + fallos);
+  // Another back text is another wrap (and cover); the other row is skipped.
+  const std::string otro = "Uno,sub,Ana,Ed,R,foto.png,uno,320,crema,,978-84-376-0494-7,Otro texto.\n";
+  EscribirFichero(dir / "cat.csv", cabecera + otro + filas);
+  r = Lote({"--cubierta"});
+  EXPECT_EQ(r.salida, "brenilla-lote: 5 filas: 1 hecha, 1 saltada (ya hecha), 3 fallidas\n" + fallos);
+  // With the PDF, the wrap takes its options.
+  fs::remove(dir / "argumentos.txt");
+  r = Lote({"--cubierta", "--imprenta", "--marcas", "-j", "1"});
+  EXPECT_EQ(r.salida, "brenilla-lote: 5 filas: 2 hechas, 0 saltadas (ya hechas), 3 fallidas\n" + fallos);
+  const std::vector<uint8_t> m = LeerBytes(dir / "argumentos.txt");
+  EXPECT_EQ(std::string(m.begin(), m.end()), "--marcas\n--cubierta --paginas 320 --papel crema --isbn 978-84-376-0494-7 --marcas\n"
+                                              "--marcas\n--cubierta --lomo 9,5 --marcas\n");
+}
+
+// A failed ebook's image fails its row with brenilla-imprenta's own text; a
+// torn one is not taken.
+TEST_F(LoteImprenta, UnaImagenDeEbookQueFallaFallaLaFila) {
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE, "echo 'brenilla-imprenta: algo salió mal' >&2\nexit 1");
+  Ejecucion r = Lote({"--ebook"});
+  EXPECT_EQ(r.estado, 1);
+  EXPECT_EQ(r.salida, Resumen(0, 0, 2) + "filas 2, 3: brenilla-imprenta: algo salió mal\n" +
+                          "resultados: salida/lote.jsonl\n");
+  EXPECT_TRUE(Existe(dir / "salida/uno.png"));
+  EXPECT_FALSE(Existe(dir / "salida/uno-ebook.jpg"));
+  EXPECT_FALSE(Existe(dir / "salida/.lote/filas/uno.png.json"));
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE, "printf '\\377\\330\\377' > brenilla-ebook.jpg\nexit 0");
+  r = Lote({"--ebook"});
+  EXPECT_EQ(r.estado, 1);
+  EXPECT_EQ(r.salida, Resumen(0, 0, 2) + "filas 2, 3: brenilla-imprenta no dejó un brenilla-ebook.jpg entero\n" +
+                          "resultados: salida/lote.jsonl\n");
+  EXPECT_FALSE(Existe(dir / "salida/uno-ebook.jpg"));
+}
+
 TEST_F(LoteImprenta, LasOpcionesDelPdfMalDadas) {
   const struct {
     std::vector<std::string> args;
@@ -181,6 +313,8 @@ TEST_F(LoteImprenta, LasOpcionesDelPdfMalDadas) {
       {{"--imprenta", "--intento", "perceptual"}, "--intento es para la conversión a CMYK: hace falta --perfil"},
       {{"--imprenta", "--perfil", "prueba.icc", "--intento", "otro"}, "intento desconocido: otro"},
       {{"--imprenta", "--perfil", "prueba.icc", "--intento"}, "a --intento le falta su valor"},
+      {{"--ebook=599"}, "--ebook: «599» no es un ancho en píxeles (de 600 a 2480)"},
+      {{"--ebook=ancho"}, "--ebook: «ancho» no es un ancho en píxeles (de 600 a 2480)"},
   };
   for (const auto& c : casos) {
     const Ejecucion r = Lote(c.args);

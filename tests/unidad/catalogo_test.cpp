@@ -208,6 +208,19 @@ TEST(Huella, CambiaConCadaEntradaYConNadaMas) {
     EXPECT_NE(De(r, "foto.png"), base) << p.clave;
   }
   EXPECT_NE(De(Respuestas{"TS", "", "A", "E", "N"}, "foto.png"), base);
+  // Each of the wrap's fields, and which one holds a value.
+  std::set<std::string> deCubierta;
+  for (std::string Pedido::*campo :
+       {&Pedido::paginas, &Pedido::papel, &Pedido::grosor, &Pedido::lomo, &Pedido::isbn, &Pedido::contracubierta}) {
+    Pedido p = Pedir(respuestas, "foto.png");
+    p.*campo = "12";
+    HuellasFicheros nueva;
+    Resultado<std::string> h = HuellaFila(p, nueva);
+    ASSERT_TRUE(h);
+    EXPECT_NE(*h, base);
+    deCubierta.insert(*h);
+  }
+  EXPECT_EQ(deCubierta.size(), 6u);
   // Each font, the picture, the entry drawn from a folder and its name.
   for (const char* fuente : kFuentes) {
     const std::vector<uint8_t> antes = LeerBytes(t / ("fuentes/" + std::string(fuente)));

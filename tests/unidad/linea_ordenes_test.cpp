@@ -11,14 +11,16 @@
 
 namespace {
 
-enum : int { kBandera, kFichero, kNumero };
+enum : int { kBandera, kFichero, kNumero, kAncho };
 
 // One option of each kind: a flag, a value by long name, a short letter with
-// a value and no long name, a short letter for the help.
+// a value and no long name, a short letter for the help, a value that may be
+// left out.
 constexpr Opcion kTabla[] = {
     {"bandera", false, kBandera},
     {"fichero", true, kFichero},
     {"", true, kNumero, 'n'},
+    {"ancho", true, kAncho, '\0', true},
     {"help", false, kOpcionAyuda, 'h'},
     {"version", false, kOpcionVersion},
 };
@@ -69,6 +71,10 @@ TEST(LineaOrdenes, LasReglas) {
       {{"--fichero="}, {}, {}, nada, "a --fichero le falta su valor"},
       {{"--fichero", ""}, {}, {}, nada, "a --fichero le falta su valor"},
       {{"-n"}, {}, {}, nada, "a -n le falta su valor"},
+      // A value that may be left out comes only after "=".
+      {{"--ancho", "--ancho=8"}, {"3=", "3=8"}, {}, nada, ""},
+      {{"--ancho", "8"}, {"3="}, {"8"}, nada, ""},
+      {{"--ancho="}, {}, {}, nada, "a --ancho le falta su valor"},
       // The next argument is the value, whatever it looks like.
       {{"--fichero", "--bandera"}, {"1=--bandera"}, {}, nada, ""},
       {{"--fichero", "--help"}, {"1=--help"}, {}, nada, ""},
