@@ -101,6 +101,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   r.fila = f.fila;
   r.estado = std::string(kFallida);
   r.fichero = Fichero(f);
+  r.titulo = f.pedido.respuestas.titulo;
   if (f.fallo) {
     r.fallo = *f.fallo;
     return std::nullopt;
@@ -152,6 +153,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   if (std::optional<RegistroFila> previo = Previo(r)) {
     r = std::move(*previo);
     r.fila = f.fila;
+    r.titulo = f.pedido.respuestas.titulo;
     r.estado = std::string(kSaltada);
     r.fallo.clear();
     r.estadoHijo.reset();  // no child ran for it in this run

@@ -320,10 +320,16 @@ HechosFila HechosDe(const RegistroFila& r) {
   h.fallo = r.fallo;
   h.huella = r.huella;
   h.marco = MarcoDeHoja(r.revision);
+  h.titulo = r.titulo;
   // Only covers there are: a failed row is told by its failure, a row left
   // undone not at all.
-  if (r.estado != kHecha && r.estado != kSaltada) return h;
+  if (r.estado != kHecha && r.estado != kSaltada) {
+    h.peor = r.estado == kFallida ? std::string(kFallida) : std::string(kSinHacer);
+    h.mensaje = r.fallo;
+    return h;
+  }
   std::set<std::string> vistas;
+  int peor = 3;  // of the finding in h.peor: 0 error, 1 aviso, 2 revision_fallida
   for (const nlohmann::ordered_json& f : r.revision) {
     if (!f.is_object()) continue;
     // A key of another kind (a part's file may hold anything) counts as absent.
@@ -336,6 +342,13 @@ HechosFila HechosDe(const RegistroFila& r) {
     // A cover the review could not look at is counted too, though that
     // finding is only a note.
     if (g != "aviso" && g != "error" && clase != "revision_fallida") continue;
+    // The worst: the first error, else the first warning, else the review
+    // that could not be read.
+    if (const int p = g == "error" ? 0 : g == "aviso" ? 1 : 2; p < peor) {
+      peor = p;
+      h.peor = clase;
+      h.mensaje = texto("mensaje", "");
+    }
     if (!vistas.insert(clase).second) continue;
     std::string resumen = texto("resumen", clase);
     h.avisos.emplace_back(std::move(clase), std::move(resumen));

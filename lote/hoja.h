@@ -26,6 +26,9 @@ struct HechosFila {
   // found, once, with the phrase of its first finding, in the order found.
   std::vector<std::pair<std::string, std::string>> avisos;
   int marco = 0;  // the worst finding that frames its tile: MarcoDeHoja
+  // For resumen.csv: the catalogue's title, and the row's worst finding
+  // (PeorHallazgo) with its message.
+  std::string titulo, peor, mensaje;
 };
 
 HechosFila HechosDe(const RegistroFila& r);

@@ -194,7 +194,8 @@ int Correr(const Opciones& op, const Catalogo& cat) {
       NotaSalidas(op.salida, tanda.Apartadas(), FicherosHuerfanos(op.salida, carpetas->filas, enCatalogo));
   if (!salidas.empty()) nota += (nota.empty() ? "" : "\n") + salidas;
   const int estado =
-      Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos, nota);
+      Concluir(registros, RutaResultados(op), op.hayParte ? "" : op.salida + "/" + kResumenCsv, op.salida,
+               tanda.Interrumpida() ? "" : op.hoja, hilos, nota);
   ::unlink(CopiaPerfil(*carpetas).c_str());
   std::error_code ec;
   fs::remove_all(carpetas->trabajo + "/.copias", ec);  // what a row that could not be removed left linked

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/errores.h"
+#include "lote/resumen.h"
 #include "lote/salidas.h"
 
 namespace fs = std::filesystem;
@@ -22,9 +23,10 @@ fs::path Canonica(const std::string& ruta) {
 // "de X", or "del Y" for "el Y".
 std::string De(const std::string& que) { return que.rfind("el ", 0) == 0 ? "del " + que.substr(3) : "de " + que; }
 
-// Whether `n` is a results file's name: lote.jsonl, lote.parte-K-de-N.jsonl.
+// Whether `n` is a results file's name: lote.jsonl, lote.parte-K-de-N.jsonl,
+// resumen.csv.
 bool EsDeResultados(const std::string& n) {
-  if (n == "lote.jsonl") return true;
+  if (n == "lote.jsonl" || n == kResumenCsv) return true;
   int k = 0, total = 0;
   char resto[8] = {};
   return std::sscanf(n.c_str(), "lote.parte-%d-de-%d.json%7s", &k, &total, resto) == 3 && std::string(resto) == "l";

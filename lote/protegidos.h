@@ -16,8 +16,8 @@
 
 class Protegidos {
  public:
-  // The output folder's own: SALIDA/lote.jsonl, SALIDA/lote.parte-K-de-N.jsonl
-  // and all of SALIDA/.lote.
+  // The output folder's own: SALIDA/lote.jsonl, SALIDA/lote.parte-K-de-N.jsonl,
+  // SALIDA/resumen.csv and all of SALIDA/.lote.
   explicit Protegidos(std::string salida);
 
   // The cover `portada` of row `fila` in the output folder, and its companions.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lote/aviso.h"
+#include "tipografia/utf8.h"
 
 namespace {
 
@@ -132,4 +133,33 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
   Resumidor r;
   for (const RegistroFila& f : registros) r.Anotar(HechosDe(f));
   return r.Texto(rutaResultados, nota);
+}
+
+namespace {
+
+// One field of resumen.csv, quoted when it must be.
+std::string CampoCsv(std::string_view campo) {
+  std::string t;
+  for (size_t i = 0; i < campo.size();) {
+    const PuntoCodigo p = LeerPunto(campo, i);
+    if (p.invalido()) t += "\xEF\xBF\xBD";
+    else t.append(campo.substr(i, p.largo));
+    i += p.largo;
+  }
+  const bool citar = t.find_first_of(";\"\r\n") != std::string::npos ||
+                     (!t.empty() && (t.front() == ' ' || t.back() == ' ' || t.front() == '\t' || t.back() == '\t'));
+  if (!citar) return t;
+  std::string q = "\"";
+  for (const char c : t) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+std::string LineaResumenCsv(const HechosFila& h) {
+  return std::to_string(h.fila) + ";" + CampoCsv(h.titulo) + ";" + CampoCsv(h.fichero) + ";" + CampoCsv(h.peor) + ";" +
+         CampoCsv(h.mensaje) + "\r\n";
 }

@@ -55,3 +55,13 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
 // "fotos/x.png: unexpected EOF"); "" for a text of no such kind.
 std::string GlosaDeFallo(std::string_view fallo);
 
+// resumen.csv, a report to hand on that a spreadsheet set for Spanish opens
+// as it is: UTF-8 with a byte-order mark, ';' between fields, CR LF at the
+// end of each record, a field in double quotes (its quotes doubled) when it
+// holds ';', '"', a line break or a blank at either end, any byte that is no
+// UTF-8 as U+FFFD. A header, then one record a row of the results, in their
+// order: the row, the catalogue's title as written, the cover's name, the
+// worst finding (HechosFila::peor) and its message.
+inline constexpr const char* kResumenCsv = "resumen.csv";  // in SALIDA, beside lote.jsonl
+inline constexpr std::string_view kCabeceraResumenCsv = "\xEF\xBB\xBF" "fila;titulo;portada;hallazgo;mensaje\r\n";
+std::string LineaResumenCsv(const HechosFila& h);

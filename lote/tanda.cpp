@@ -132,6 +132,7 @@ void Tanda::Correr(Apuntes& registros) {
     reg.fila = f->fila;
     reg.fichero = preparador_.Fichero(*f);
     reg.estado = std::string(kSinHacer);
+    reg.titulo = f->pedido.respuestas.titulo;
     registros_->Anotar(reg);
   }
   pendientes_.clear();

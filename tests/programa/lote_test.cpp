@@ -49,6 +49,9 @@ case "$titulo" in
   *LARGO*)
     printf '%s\n' '[{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}]' > revision.json
     estado=1 ;;
+  *GAMA*)
+    printf '%s\n' '[{"n":1,"clase":"color_fuera_gama","gravedad":"aviso","mensaje":"el rojo no se imprime así","resumen":"con colores fuera de la gama de la imprenta"}]' > revision.json
+    estado=1 ;;
   *NOTA*)
     printf '%s\n' '[{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}]' > revision.json ;;
   *) printf '[]\n' > revision.json ;;
@@ -1360,6 +1363,48 @@ TEST_F(Banco, TresPartesUnidasSonUnaEjecucionEntera) {
 }
 
 // ---------------------------------------------------------------- the sheet
+
+// resumen.csv beside the results: every row, its title as the catalogue
+// has it, its cover and the worst finding with its message, with the
+// picture named as the catalogue names it; a link planted there is
+// replaced, not written through; a run of a part writes none.
+TEST_F(Banco, ElResumenCsvTieneCadaFilaConLoPeorQueSeHallo) {
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                   "\"Uno; \"\"dos\"\"\ntres\",s,a,e,N,foto.png,uno\n"
+                                   "Un LARGO,s,a,e,N,fotos,\n"
+                                   "Azul NOTA,s,a,e,A,foto.png,\n"
+                                   "Falta,s,a,e,A,nada.png,\n"
+                                   "Extra,s,a,e,A,foto.png,,de más\n");
+  fs::create_directories(dir / "salida");
+  EscribirFichero(dir / "otro.csv", std::string("de otro"));
+  fs::create_symlink(fs::absolute(dir / "otro.csv"), dir / "salida/resumen.csv");
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  const std::vector<uint8_t> b = LeerBytes(dir / "salida/resumen.csv");
+  EXPECT_EQ(std::string(b.begin(), b.end()),
+            "\xEF\xBB\xBF" "fila;titulo;portada;hallazgo;mensaje\r\n"
+            "2;\"Uno; \"\"dos\"\"\ntres\";uno.png;;\r\n"
+            "3;Un LARGO;0002.png;titulo_fuera_banda;el título no cabe en la banda\r\n"
+            "4;Azul NOTA;0003.png;;\r\n"
+            "5;Falta;0004.png;fallida;open nada.png: no such file or directory\r\n"
+            // A row that could not be read gives no title.
+            "6;;0005.png;fallida;8 campos, la cabecera tiene 7\r\n");
+  EXPECT_FALSE(fs::is_symlink(dir / "salida/resumen.csv"));
+  const std::vector<uint8_t> otro = LeerBytes(dir / "otro.csv");
+  EXPECT_EQ(std::string(otro.begin(), otro.end()), "de otro");
+  // Run again: every cover skipped, the table the same bytes.
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).estado, 1);
+  EXPECT_TRUE(LeerBytes(dir / "salida/resumen.csv") == b);
+  // A part's run leaves the whole run's table as it was.
+  EXPECT_EQ(Lote({cat, "parte", "--fuentes", "fuentes", "--parte", "0/2"}).estado, 1);
+  EXPECT_TRUE(Existe(dir / "parte/lote.parte-0-de-2.jsonl"));
+  EXPECT_FALSE(Existe(dir / "parte/resumen.csv"));
+  // The sheet may not replace it.
+  const Ejecucion h = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "salida/resumen.csv"});
+  EXPECT_EQ(h.estado, 2);
+  EXPECT_EQ(h.errores, "brenilla-lote: --hoja: salida/resumen.csv es un fichero de resultados de brenilla-lote\n");
+}
 
 TEST_F(Banco, HojaDeContactosConMarcoPorLoPeorQueImporta) {
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";

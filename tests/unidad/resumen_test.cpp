@@ -10,6 +10,7 @@
 
 #include "apoyo/carpeta.h"
 #include "lote/desenlace.h"
+#include "lote/hoja.h"
 #include "lote/progreso.h"
 #include "lote/registro.h"
 #include "lote/resumen.h"
@@ -189,6 +190,54 @@ TEST(Progreso, LaLineaCabeEnElTerminal) {
   EXPECT_EQ(LineaDeProgreso(0, 6, 0, 0, 80), "0/6 (0 %) · 0,0 portadas/s · quedan --:-- · 0 fallidas");
   EXPECT_EQ(LineaDeProgreso(6, 6, 0, 3.0, 80), "6/6 (100 %) · 3,0 portadas/s · quedan 0:00 · 0 fallidas");
   EXPECT_EQ(LineaDeProgreso(0, 0, 0, 0, 80), "0/0 (100 %) · 0,0 portadas/s · quedan --:-- · 0 fallidas");
+}
+
+}  // namespace
+
+namespace {
+
+ordered_json Hallazgo(const char* clase, const char* gravedad, const char* mensaje) {
+  return {{"clase", clase}, {"gravedad", gravedad}, {"mensaje", mensaje}, {"resumen", "con algo"}};
+}
+
+// A row's record in resumen.csv: the worst finding the review made (an
+// error before any warning, the first of its rank; notes never), the
+// failure of a failed row, and each field quoted only where a spreadsheet
+// would misread it.
+TEST(ResumenCsv, CadaFilaConLoPeorYSusCamposCitados) {
+  struct Caso {
+    const char* nombre;
+    RegistroFila fila;
+    std::string linea;
+  };
+  RegistroFila notas = Fila(2, kHecha);
+  notas.revision = ordered_json::array({Hallazgo("contraste", "nota", "4,5:1")});
+  notas.titulo = "Sin nada";
+  RegistroFila avisoYError = Fila(3, kSaltada);
+  avisoYError.revision = ordered_json::array({Hallazgo("contraste", "nota", "x"), Hallazgo("imagen_cortada", "aviso", "cortada"),
+                                              Hallazgo("autor_fuera_pagina", "aviso", "otro"),
+                                              Hallazgo("imagen_no_carga", "error", "no carga; \"rota\"")});
+  avisoYError.titulo = "Uno; \"dos\"\ntres";
+  RegistroFila sinRevision = Fila(4, kHecha);
+  sinRevision.revision = ordered_json::array({Hallazgo("revision_fallida", "nota", "sin estado"),
+                                              Hallazgo("color_fuera_gama", "aviso", "fuera de gama")});
+  sinRevision.titulo = " blancos ";
+  RegistroFila fallida = Fila(5, kFallida, "open fotos/a b.png: no such file or directory");
+  fallida.titulo = std::string("mal \xff byte");
+  RegistroFila sinHacer = Fila(6, kSinHacer);
+  const std::vector<Caso> casos = {
+      {"SoloNotas", notas, "2;Sin nada;2.png;;\r\n"},
+      {"ElErrorAntesQueLosAvisos", avisoYError,
+       "3;\"Uno; \"\"dos\"\"\ntres\";3.png;imagen_no_carga;\"no carga; \"\"rota\"\"\"\r\n"},
+      {"UnAvisoAntesQueLaRevisionFallida", sinRevision, "4;\" blancos \";4.png;color_fuera_gama;fuera de gama\r\n"},
+      {"FallidaConSuFallo", fallida,
+       "5;mal \xef\xbf\xbd byte;5.png;fallida;open fotos/a b.png: no such file or directory\r\n"},
+      {"SinHacer", sinHacer, "6;;6.png;sin_hacer;\r\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(LineaResumenCsv(HechosDe(c.fila)), c.linea);
+  }
 }
 
 }  // namespace
