@@ -9,7 +9,7 @@
 
 namespace {
 
-enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas };
+enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas, kHojaAvisos };
 
 constexpr Opcion kOpciones[] = {
     {"fuentes", true, kFuentes},
@@ -17,6 +17,7 @@ constexpr Opcion kOpciones[] = {
     {"parte", true, kParte},
     {"rehacer", false, kRehacer},
     {"hoja", true, kHoja},
+    {"hoja-avisos", true, kHojaAvisos},
     {"unir", false, kUnir},
     {"imprenta", false, kImprenta},
     {"perfil", true, kPerfil},
@@ -77,6 +78,7 @@ std::optional<Fallo> Tomar(int c, const std::string& valor, Opciones& o) {
   switch (c) {
     case kFuentes: o.fuentes = valor; break;
     case kHoja: o.hoja = valor; break;
+    case kHojaAvisos: o.hojaAvisos = valor; break;
     case kHilos:
       if (!Entero(valor, o.hilos) || o.hilos < 1) return Fallo{"-j necesita un número positivo: " + valor};
       break;

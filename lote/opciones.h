@@ -10,15 +10,16 @@
 
 inline constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
-    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas]] [--halt soon|now,fail=N] "
+    "[--hoja FICHERO.png] [--hoja-avisos FICHERO.png] [--imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas]] [--halt soon|now,fail=N] "
     "[--codificacion windows-1252]\n"
-    "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
+    "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [--hoja-avisos FICHERO.png] [-j N]\n";
 
 enum class Accion { correr, unir };
 
 struct Opciones {
   Accion accion = Accion::correr;
   std::string catalogo, salida, fuentes, hoja;
+  std::string hojaAvisos;  // --hoja-avisos: the sheets of the rows to act on alone
   int hilos = 0;  // 0: one for each CPU the process may use
   int parteK = 0, parteN = 1;
   bool hayParte = false, rehacer = false;

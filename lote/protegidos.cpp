@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/errores.h"
+#include "lote/hoja.h"
 #include "lote/resumen.h"
 #include "lote/salidas.h"
 
@@ -56,10 +57,12 @@ void Protegidos::Carpeta(const std::string& ruta, std::string que) {
   if (!ruta.empty() && vistos_.insert(ruta).second) ficheros_.push_back({ruta, std::move(que), true});
 }
 
-std::optional<Fallo> Protegidos::Hoja(const std::string& hoja) {
+std::optional<Fallo> Protegidos::Hoja(const std::string& hoja, std::string_view opcion) {
   const fs::path donde = Canonica(hoja), carpeta = Canonica(salida_);
   const std::string nombre = donde.filename().string();
-  const auto fallo = [&](const std::string& texto) { return Fallo{kHoja + hoja + " " + texto}; };
+  const auto fallo = [&](const std::string& texto) {
+    return Fallo{(opcion.empty() ? std::string(kHoja) : std::string(opcion) + ": ") + hoja + " " + texto};
+  };
   const fs::path propia = carpeta / ".lote";
   for (fs::path p = donde; !p.empty() && p != p.root_path(); p = p.parent_path())
     if (p == propia) return fallo(kHojaEstaEn + salida_ + kHojaEnLote);
@@ -107,4 +110,24 @@ void Protegidos::Inodos() {
     for (fs::directory_iterator it(p.ruta, ec), fin; !ec && it != fin; it.increment(ec))
       poner(it->path().string(), "un fichero de " + p.que);
   }
+}
+
+std::optional<Fallo> HojasAparte(Protegidos& protegidos, const std::string& hoja, const std::string& hojaAvisos,
+                                 size_t filas) {
+  std::set<fs::path> deHoja;
+  if (!hoja.empty())
+    for (const std::string& ruta : RutasHojas(hoja, filas)) {
+      if (std::optional<Fallo> f = protegidos.Hoja(ruta)) return f;
+      deHoja.insert(Canonica(ruta));
+    }
+  if (hojaAvisos.empty()) return std::nullopt;
+  // However many rows it takes: one sheet by its own name, or several
+  // numbered up to as many as every row would need.
+  std::vector<std::string> rutas = RutasHojas(hojaAvisos, filas);
+  if (rutas.size() > 1) rutas.push_back(hojaAvisos);
+  for (const std::string& ruta : rutas) {
+    if (std::optional<Fallo> f = protegidos.Hoja(ruta, kOpcionHojaAvisos)) return f;
+    if (deHoja.count(Canonica(ruta))) return Fallo{std::string(kOpcionHojaAvisos) + ": " + ruta + " es una hoja de --hoja"};
+  }
+  return std::nullopt;
 }

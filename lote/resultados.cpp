@@ -214,7 +214,7 @@ Resultado<void> EscribirResultados(const Apuntes& registros, const std::string& 
 }  // namespace
 
 int Concluir(Apuntes& registros, const std::string& resultados, const std::string& csv, const std::string& carpeta,
-             const std::string& hoja, int hilos, const std::string& nota) {
+             const std::string& hoja, const std::string& hojaAvisos, int hilos, const std::string& nota) {
   registros.Ordenar();
   Resumidor resumen;
   int estado = kLoteHecho;
@@ -243,24 +243,33 @@ int Concluir(Apuntes& registros, const std::string& resultados, const std::strin
   if (resumen.Estado() != kLoteHecho) estado = kLoteConFallos;
   bool falloSalida = false;
   Decir(resumen.Texto(donde, nota), estado, falloSalida);
-  if (hoja.empty()) return estado;
-  Hojas hojas(carpeta, hoja, hilos, registros.size());
-  std::string linea;
-  HechosFila h;
-  for (size_t i = 0; i < registros.size(); ++i) {
-    Resultado<void> a = registros.Leer(i, linea, h);
-    if (a) a = hojas.Anotar(std::move(h));
-    if (!a) {
-      Avisar(a.fallo().texto);
+  // The sheets of every row, then those of the rows to act on alone.
+  for (const bool avisos : {false, true}) {
+    const std::string& ruta = avisos ? hojaAvisos : hoja;
+    if (ruta.empty()) continue;
+    std::string linea;
+    HechosFila h;
+    size_t filas = registros.size();
+    if (avisos) {
+      filas = 0;
+      for (size_t i = 0; i < registros.size(); ++i) filas += registros.Leer(i, linea, h) && EnHojaDeAvisos(h);
+    }
+    Hojas hojas(carpeta, ruta, hilos, filas);
+    for (size_t i = 0; i < registros.size(); ++i) {
+      Resultado<void> a = registros.Leer(i, linea, h);
+      if (a && (!avisos || EnHojaDeAvisos(h))) a = hojas.Anotar(std::move(h));
+      if (!a) {
+        Avisar(a.fallo().texto);
+        return kLoteConFallos;
+      }
+    }
+    Resultado<std::vector<std::string>> rutas = hojas.Terminar();
+    if (!rutas) {
+      Avisar(rutas.fallo().texto);
       return kLoteConFallos;
     }
+    for (const std::string& r : *rutas) Decir((avisos ? "hoja de avisos: " : "hoja: ") + r + "\n", estado, falloSalida);
   }
-  Resultado<std::vector<std::string>> rutas = hojas.Terminar();
-  if (!rutas) {
-    Avisar(rutas.fallo().texto);
-    return kLoteConFallos;
-  }
-  for (const std::string& ruta : *rutas) Decir("hoja: " + ruta + "\n", estado, falloSalida);
   return estado;
 }
 
@@ -360,13 +369,11 @@ int UnirPartes(const Opciones& op) {
     enCatalogo.push_back(fichero);
     protegidos.Portada(fichero, fila);
   }
-  if (!op.hoja.empty())
-    for (const std::string& ruta : RutasHojas(op.hoja, registros.size()))
-      if (std::optional<Fallo> f = protegidos.Hoja(ruta)) {
-        Avisar(f->texto);
-        return kLoteNoEmpieza;
-      }
+  if (std::optional<Fallo> f = HojasAparte(protegidos, op.hoja, op.hojaAvisos, registros.size())) {
+    Avisar(f->texto);
+    return kLoteNoEmpieza;
+  }
   const int hilos = op.hilos > 0 ? op.hilos : CpusDisponibles();
   const std::string nota = NotaSalidas(op.salida, 0, FicherosHuerfanos(op.salida, op.salida + "/.lote/filas", enCatalogo));
-  return Concluir(registros, op.salida + "/lote.jsonl", "", op.salida, op.hoja, hilos, nota);
+  return Concluir(registros, op.salida + "/lote.jsonl", "", op.salida, op.hoja, op.hojaAvisos, hilos, nota);
 }

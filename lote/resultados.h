@@ -55,8 +55,10 @@ class Apuntes {
 // written are said on standard error, and the summary then says so in
 // place of their path (and that a file already there is an earlier run's);
 // a table that cannot be written is said there too, status 1.
+// With `hojaAvisos`, the sheets of the rows to act on alone (EnHojaDeAvisos)
+// are made there too, after those of `hoja`.
 int Concluir(Apuntes& registros, const std::string& resultados, const std::string& csv, const std::string& carpeta,
-             const std::string& hoja, int hilos, const std::string& nota = "");
+             const std::string& hoja, const std::string& hojaAvisos, int hilos, const std::string& nota = "");
 
 // The results file of a run or of one of its parts.
 std::string RutaResultados(const Opciones& op);

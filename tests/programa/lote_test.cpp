@@ -1406,6 +1406,72 @@ TEST_F(Banco, ElResumenCsvTieneCadaFilaConLoPeorQueSeHallo) {
   EXPECT_EQ(h.errores, "brenilla-lote: --hoja: salida/resumen.csv es un fichero de resultados de brenilla-lote\n");
 }
 
+// --hoja-avisos: a sheet of the rows there is something to do about alone
+// (a failed row, a framed tile), in row order, beside the sheet of every
+// row; a warning that frames nothing (a colour out of gamut) keeps its row
+// off it. Neither is drawn again when nothing changed, and it may not be
+// one of the files the run owns, nor a sheet of --hoja.
+TEST_F(Banco, LaHojaDeAvisosTieneSoloLasFilasQuePidenAlgo) {
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                   "Bien,s,a,e,N,foto.png\n"
+                                   "Un LARGO,s,a,e,N,foto.png\n"
+                                   "Rojo GAMA,s,a,e,R,foto.png\n"
+                                   "Falta,s,a,e,A,nada.png\n"
+                                   "Otro bien,s,a,e,N,foto.png\n");
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "todas.png", "--hoja-avisos", "avisos.png"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  EXPECT_NE(c.salida.find("\nhoja: todas.png\nhoja de avisos: avisos.png\n"), std::string::npos) << c.salida;
+  const PngLeido todas = LeerPngFichero(dir / "todas.png"), avisos = LeerPngFichero(dir / "avisos.png");
+  ASSERT_TRUE(todas.valido && avisos.valido);
+  const Color rojo{220, 0, 0, 255}, ambar{240, 150, 0, 255}, fondo{235, 235, 235, 255}, rosa{250, 215, 215, 255};
+  const auto Marco = [](const PngLeido& p, int t) { return p.En(20 + static_cast<uint32_t>(t) * 183 + 1, 95 + 1); };
+  const auto Dentro = [](const PngLeido& p, int t) { return p.En(20 + static_cast<uint32_t>(t) * 183 + 14, 95 + 14); };
+  EXPECT_EQ(Marco(todas, 0), fondo);
+  EXPECT_EQ(Marco(todas, 1), ambar);
+  EXPECT_EQ(Marco(todas, 2), fondo);  // out of gamut: told by the review, not framed
+  EXPECT_EQ(Marco(todas, 3), rojo);
+  EXPECT_EQ(Marco(todas, 4), fondo);
+  // The sheet of warnings: row 3's tile, then row 5's, and nothing more.
+  EXPECT_EQ(avisos.ancho, todas.ancho);
+  EXPECT_EQ(Marco(avisos, 0), ambar);
+  EXPECT_EQ(Marco(avisos, 1), rojo);
+  EXPECT_EQ(Dentro(avisos, 1), rosa);
+  EXPECT_EQ(Marco(avisos, 2), fondo);
+  EXPECT_EQ(Dentro(avisos, 2), fondo);
+  // Its first tile is row 3's thumbnail, as the full sheet shows it.
+  for (uint32_t y = 99; y < 99 + 219; y += 17)
+    for (uint32_t x = 24; x < 24 + 155; x += 13) EXPECT_EQ(avisos.En(x, y), todas.En(x + 183, y)) << x << "," << y;
+
+  // Nothing changed: neither sheet is drawn again.
+  const auto Inodo = [&](const char* n) {
+    struct stat st {};
+    return ::stat((dir / n).c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t it = Inodo("todas.png"), ia = Inodo("avisos.png");
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "todas.png", "--hoja-avisos", "avisos.png"}).estado, 1);
+  EXPECT_EQ(Inodo("todas.png"), it);
+  EXPECT_EQ(Inodo("avisos.png"), ia);
+
+  // Refused before any cover, status 2.
+  const ino_t portada = Inodo("salida/0001.png");
+  ASSERT_NE(portada, 0u);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> malas = {
+      {{"--hoja-avisos", "salida/lote.jsonl"}, "--hoja-avisos: salida/lote.jsonl es un fichero de resultados de brenilla-lote"},
+      {{"--hoja-avisos", "salida/0002.png"}, "--hoja-avisos: salida/0002.png es el nombre de la portada de la fila 3"},
+      {{"--hoja", "h.png", "--hoja-avisos", "h.png"}, "--hoja-avisos: h.png es una hoja de --hoja"},
+  };
+  for (const auto& [args, mensaje] : malas) {
+    std::vector<std::string> a = {cat, "salida", "--fuentes", "fuentes", "--rehacer"};
+    a.insert(a.end(), args.begin(), args.end());
+    const Ejecucion m = Lote(a);
+    EXPECT_EQ(m.estado, 2) << mensaje;
+    EXPECT_EQ(m.errores, "brenilla-lote: " + mensaje + "\n");
+    EXPECT_EQ(m.salida, "") << mensaje;  // no row was made
+    EXPECT_EQ(Inodo("salida/0001.png"), portada) << mensaje;  // --rehacer made nothing again
+  }
+}
+
 TEST_F(Banco, HojaDeContactosConMarcoPorLoPeorQueImporta) {
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
   for (int i = 1; i <= 85; ++i)
