@@ -56,6 +56,12 @@ struct Encargo {
   bool portadaHecha = false, pdfHecho = false;  // in this run, in SALIDA
 };
 
+// The options of the composition the prepared row `p` asks for, as
+// brenilla-revisar and brenilla-imprenta take them: "--encaje" and its
+// value, "--ajustar", "--color" and a colour cell that is "#RRGGBB"; none
+// for a row brenilla alone makes as it is.
+std::vector<std::string> OpcionesComposicion(const Pedido& p);
+
 // Where a run keeps its things.
 struct Carpetas {
   std::string catalogo;  // the catalogue's folder ("" for the working directory)
@@ -92,6 +98,13 @@ class PreparadorFilas {
   bool pdf() const { return pdf_; }
   const std::string& opcionesPdf() const { return opcionesPdf_; }
 
+  // The run's --encaje ("cubrir", "contener"; "" for none) and --ajustar,
+  // for the rows whose cells of those columns are empty.
+  void Componer(std::string encaje, bool ajustar) {
+    encaje_ = std::move(encaje);
+    ajustar_ = ajustar;
+  }
+
   const Carpetas& carpetas() const { return c_; }
 
  private:
@@ -111,6 +124,8 @@ class PreparadorFilas {
   HuellasFicheros cache_;
   bool pdf_ = false;
   std::string opcionesPdf_;
+  std::string encaje_;
+  bool ajustar_ = false;
   std::optional<Leido> copiaPerfil_;
 };
 

@@ -166,6 +166,7 @@ int Correr(const Opciones& op, const Catalogo& cat) {
     return kLoteNoEmpieza;
   }
   PreparadorFilas preparador(cat, *carpetas, op.rehacer);
+  preparador.Componer(op.encaje, op.ajustar);
   if (Resultado<void> pdf = PedirPdf(op, *carpetas, preparador); !pdf) {
     Avisar(pdf.fallo().texto);
     ::unlink(CopiaPerfil(*carpetas).c_str());
@@ -317,6 +318,12 @@ std::string Ayuda() {
          "                      y quedan sin hacer\n"
          "  --codificacion windows-1252  lee un catálogo guardado como \"CSV\" sin más en un Windows en\n"
          "                      español; si no se da, el catálogo es UTF-8 (\"CSV UTF-8\")\n"
+         "  --encaje cubrir|contener  la foto encajada en su sitio en las filas con la columna\n"
+         "                      encaje vacía (la columna manda); no, como si no se diera\n"
+         "  --ajustar           los textos ajustados para que quepan y se lean en las filas con la\n"
+         "                      columna ajustar vacía (la columna manda)\n"
+         "Una fila con encaje, ajustar o un color #RRGGBB la hace brenilla-revisar (y su PDF\n"
+         "brenilla-imprenta) con esas opciones; sin brenilla-revisar, esa fila falla.\n"
          "  --help              esta ayuda\n"
          "  --version           la versión\n"
          "\n"

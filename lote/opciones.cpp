@@ -9,7 +9,7 @@
 
 namespace {
 
-enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas, kHojaAvisos };
+enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas, kHojaAvisos, kEncaje, kAjustar };
 
 constexpr Opcion kOpciones[] = {
     {"fuentes", true, kFuentes},
@@ -25,6 +25,8 @@ constexpr Opcion kOpciones[] = {
     {"marcas", false, kMarcas},
     {"halt", true, kHalt},
     {"codificacion", true, kCodificacion},
+    {"encaje", true, kEncaje},
+    {"ajustar", false, kAjustar},
     {"help", false, kOpcionAyuda, 'h'},
     {"version", false, kOpcionVersion},
 };
@@ -91,6 +93,14 @@ std::optional<Fallo> Tomar(int c, const std::string& valor, Opciones& o) {
     case kPerfil: return TomarOpcionPdf("perfil", valor, o.pdf);
     case kIntento: return TomarOpcionPdf("intento", valor, o.pdf);
     case kMarcas: return TomarOpcionPdf("marcas", "", o.pdf);
+    case kEncaje: {
+      bool bien = false;
+      const std::optional<std::string> e = LeerEncaje(valor, &bien);
+      if (!e) return Fallo{"--encaje necesita no, cubrir o contener: " + valor};
+      o.encaje = *e;
+      break;
+    }
+    case kAjustar: o.ajustar = true; break;
     default: break;
   }
   return std::nullopt;
@@ -103,7 +113,7 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
     if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || PrimeraOpcionPdf(o.pdf) ||
-        o.pararTras || o.codificacion != Codificacion::utf8)
+        o.pararTras || o.codificacion != Codificacion::utf8 || !o.encaje.empty() || o.ajustar)
       return Fallo{"--unir solo admite --hoja y -j"};
     o.salida = sueltos[0];
     return std::nullopt;

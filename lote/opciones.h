@@ -11,7 +11,7 @@
 inline constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
     "[--hoja FICHERO.png] [--hoja-avisos FICHERO.png] [--imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas]] [--halt soon|now,fail=N] "
-    "[--codificacion windows-1252]\n"
+    "[--codificacion windows-1252] [--encaje no|cubrir|contener] [--ajustar]\n"
     "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [--hoja-avisos FICHERO.png] [-j N]\n";
 
 enum class Accion { correr, unir };
@@ -30,6 +30,10 @@ struct Opciones {
   int pararTras = 0;
   bool pararYa = false;
   Codificacion codificacion = Codificacion::utf8;  // the catalogue's
+  // --encaje ("cubrir", "contener"; "" for none or "no") and --ajustar: for
+  // every row whose cell of that column is empty.
+  std::string encaje;
+  bool ajustar = false;
 };
 
 // brenilla-lote, as its messages name it, with its usage and its options.

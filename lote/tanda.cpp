@@ -177,6 +177,12 @@ void Tanda::Llenar(Ranura& r) {
       continue;
     }
     r.encargo = std::move(*e);
+    // Plain brenilla composes as the dialogue alone says: a row that asks
+    // for more is made by brenilla-revisar or not at all.
+    if (programas_.revisar.empty() && !OpcionesComposicion(r.encargo.pedido).empty()) {
+      Acabar(r.encargo, kSinRevisarParaComponer);
+      continue;
+    }
     if (Resultado<void> m = Montar(r.encargo); !m) {
       Acabar(r.encargo, m.fallo().texto);
       continue;
@@ -201,6 +207,10 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   l.cpus = elector_.Tomar();
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
+  if (conRevision) {
+    const std::vector<std::string> opciones = OpcionesComposicion(r.encargo.pedido);
+    l.argumentos.insert(l.argumentos.end(), opciones.begin(), opciones.end());
+  }
   // The review measures the colours against the printer's profile, as the PDF is made with it.
   if (conRevision && programas_.pdf.perfil)
     l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
@@ -220,7 +230,8 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
 // signal N, -1 when it did not start) and the cover is made by brenilla
 // alone, so that the review's fault never costs a cover.
 bool Tanda::RevisionRota(Ranura& r, int estado, int errArranque) {
-  if (!r.conRevision || Parando()) return false;
+  // brenilla alone would make another cover than the row asks for.
+  if (!r.conRevision || Parando() || !OpcionesComposicion(r.encargo.pedido).empty()) return false;
   const std::string nota = r.encargo.dentro + "/" + kEstadoRevision;
   if (!LeerTexto(nota).empty()) return false;
   const int codigo = errArranque ? -1 : WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado);
@@ -289,8 +300,10 @@ void Tanda::Terminado(Ranura& s, int estado) {
 // or the row failed when it cannot be started.
 void Tanda::EmpezarPdf(Ranura& s) {
   Encargo& e = s.encargo;
-  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo), e.dentro,
-                                      kFicheroRespuestas);
+  std::vector<std::string> argumentos = ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo);
+  const std::vector<std::string> opciones = OpcionesComposicion(e.pedido);
+  argumentos.insert(argumentos.end(), opciones.begin(), opciones.end());
+  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, std::move(argumentos), e.dentro, kFicheroRespuestas);
   l.cpus = elector_.Tomar();  // the run's share, as the cover's child
   s.pdf = true;
   s.hijo = Lanzar(l);

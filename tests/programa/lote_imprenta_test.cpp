@@ -548,4 +548,29 @@ TEST_F(LoteImprenta, LaRevisionCuentaElSangradoSiHayPdf) {
   }
 }
 
+// A row's house colour and fitting go to both children: the review that
+// makes the cover and brenilla-imprenta that makes its PDF; a row without
+// them gets neither.
+TEST_F(LoteImprenta, ElColorYElAjusteLleganTambienAlPdf) {
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE, "IFS= read -r t < respuestas.txt; echo \"$t:$*\" >> '" + (dir / "pdf.txt") + "'");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida,ajustar\n"
+                                               "Uno,sub,Ana,Ed,#7A1F5C,foto.png,uno,sí\n"
+                                               "Dos,sub,Ana,Ed,A,foto.png,,\n"));
+  const Ejecucion r = Lote({"--imprenta", "-j", "1"});
+  EXPECT_EQ(r.estado, 0) << r.errores << r.salida;
+  const std::vector<uint8_t> b = LeerBytes(dir / "pdf.txt");
+  std::string t(b.begin(), b.end());
+  std::vector<std::string> lineas;
+  for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) lineas.push_back(t.substr(i, nl - i));
+  std::sort(lineas.begin(), lineas.end());
+  EXPECT_EQ(lineas, (std::vector<std::string>{"Dos:", "Uno:--ajustar --color #7A1F5C"}));
+  EXPECT_TRUE(Existe(dir / "salida/uno.pdf"));
+  // The cover has the house colour: its band is not the red of the letter R
+  // nor the blue any other letter gives.
+  const PngLeido portada = LeerPngFichero(dir / "salida/uno.png");
+  ASSERT_TRUE(portada.valido);
+  EXPECT_EQ(portada.En(1200, 350), (Color{0x7A, 0x1F, 0x5C, 255}));
+}
+
 }  // namespace

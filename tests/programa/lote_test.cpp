@@ -548,6 +548,70 @@ TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
   EXPECT_TRUE(LeerBytes(dir / "sin/0001.png") == LeerBytes(dir / "rota/0001.png"));
 }
 
+// A row's fit, fitting and house colour: its child is brenilla-revisar
+// asked for them (and only for them), a cell winning over the run's option;
+// a bad cell fails its row naming its column; they count in the digest, so
+// a change remakes the row; with no brenilla-revisar such a row fails and
+// the rest are made.
+TEST_F(Banco, ElEncajeElAjusteYElColorLleganAlHijo) {
+  const std::string registro = dir / "argumentos.txt";
+  EscribirFichero(dir / "bin/brenilla-revisar",
+                  "#!/bin/sh\nIFS= read -r titulo\nprintf '%s:%s\\n' \"$titulo\" \"$*\" >> '" + registro +
+                      "'\nprintf '[]\\n' > revision.json\necho 0 > revision.estado\n"
+                      "exec \"$(dirname \"$0\")/brenilla\" < respuestas.txt\n");
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen,encaje,ajustar\n"
+                                   "Llano,s,a,e,N,foto.png,,\n"
+                                   "Cubre,s,a,e,N,foto.png,cubrir,no\n"
+                                   "Ajusta,s,a,e,N,foto.png,No,sí\n"
+                                   "Casa,s,a,e,#7a1f5c,foto.png,no,\n"
+                                   "Mal encaje,s,a,e,N,foto.png,estirar,\n"
+                                   "Mal ajuste,s,a,e,N,foto.png,,quizá\n");
+  const auto Argumentos = [&] {
+    std::vector<uint8_t> b = Existe(registro) ? LeerBytes(registro) : std::vector<uint8_t>{};
+    fs::remove(registro);
+    std::set<std::string> lineas;
+    std::string t(b.begin(), b.end());
+    for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) lineas.insert(t.substr(i, nl - i));
+    return lineas;
+  };
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "1"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  EXPECT_NE(c.salida.find("fila 6: columna encaje: «estirar» no vale: ponga no, cubrir o contener (o déjela vacía)\n"),
+            std::string::npos)
+      << c.salida;
+  EXPECT_NE(c.salida.find("fila 7: columna ajustar: «quizá» no vale: ponga sí o no (o déjela vacía)\n"), std::string::npos)
+      << c.salida;
+  EXPECT_EQ(Argumentos(), (std::set<std::string>{"Llano:--con-portada", "Cubre:--con-portada --encaje cubrir",
+                                                  "Ajusta:--con-portada --ajustar",
+                                                  "Casa:--con-portada --color #7a1f5c"}));
+  // The row without options is the plain program's cover.
+  EXPECT_TRUE(LeerBytes(dir / "salida/0001.png") == AMano(LineasRespuestas("Llano", "s", "a", "e", "N")));
+
+  // The run's options for the empty cells: only the rows they change are
+  // made again.
+  const Ejecucion d = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "1", "--encaje", "contener", "--ajustar"});
+  EXPECT_EQ(d.estado, 1) << d.errores;
+  EXPECT_EQ(Argumentos(), (std::set<std::string>{"Llano:--con-portada --encaje contener --ajustar",
+                                                  "Casa:--con-portada --ajustar --color #7a1f5c"}));
+  EXPECT_NE(d.salida.find("2 hechas, 2 saltadas (ya hechas), 2 fallidas"), std::string::npos) << d.salida;
+
+  // Without brenilla-revisar: the rows that ask for more fail, saying why.
+  fs::remove(dir / "bin/brenilla-revisar");
+  const Ejecucion e = Lote({cat, "sin", "--fuentes", "fuentes"});
+  EXPECT_EQ(e.estado, 1);
+  const std::string porque =
+      "esta fila pide encaje, ajustar o un color #RRGGBB, que hace brenilla-revisar, y no se encuentra brenilla-revisar";
+  EXPECT_NE(e.salida.find("filas 3, 4, 5: " + porque + "\n"), std::string::npos) << e.salida;
+  EXPECT_TRUE(Existe(dir / "sin/0001.png"));
+  EXPECT_FALSE(Existe(dir / "sin/0002.png"));
+
+  // A run option's bad value is bad use.
+  const Ejecucion m = Lote({cat, "otra", "--fuentes", "fuentes", "--encaje", "estirar"});
+  EXPECT_EQ(m.estado, 64);
+  EXPECT_EQ(m.errores.rfind("brenilla-lote: --encaje necesita no, cubrir o contener: estirar\nuso: ", 0), 0u) << m.errores;
+}
+
 // ---------------------------------------------------------------- children
 
 // Replaces the program with a script.
