@@ -1848,8 +1848,20 @@ TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaEjecucionSeRechaza) {
     EXPECT_EQ(u.estado, 2);
     EXPECT_EQ(u.errores, "brenilla-lote: --hoja: " + std::string(error) + "\n");
     EXPECT_TRUE(Contenido(dir / "salida") == antes) << hoja;
+    // The sheet of warnings alike, by its own option's name.
+    const Ejecucion a = Lote({"--unir", "salida", "--hoja-avisos", hoja});
+    EXPECT_EQ(a.estado, 2);
+    EXPECT_EQ(a.errores, "brenilla-lote: --hoja-avisos: " + std::string(error) + "\n");
+    EXPECT_TRUE(Contenido(dir / "salida") == antes) << hoja;
   }
   EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+  // Once the parts are joined, it has their failed and framed rows: none here.
+  const Ejecucion u = Lote({"--unir", "salida", "--hoja-avisos", "avisos.png"});
+  EXPECT_EQ(u.estado, 0) << u.errores;
+  EXPECT_NE(u.salida.find("\nhoja de avisos: avisos.png\n"), std::string::npos) << u.salida;
+  const PngLeido p = LeerPngFichero(dir / "avisos.png");
+  ASSERT_TRUE(p.valido);
+  EXPECT_EQ(p.En(20 + 14, 95 + 14), (Color{235, 235, 235, 255}));  // no tile
 }
 
 TEST_F(Banco, UnaFifoUnSocketOUnDispositivoFallanSuFilaSinEsperar) {
