@@ -195,7 +195,7 @@ int Correr(const Opciones& op, const Catalogo& cat) {
       NotaSalidas(op.salida, tanda.Apartadas(), FicherosHuerfanos(op.salida, carpetas->filas, enCatalogo));
   if (!salidas.empty()) nota += (nota.empty() ? "" : "\n") + salidas;
   const int estado =
-      Concluir(registros, RutaResultados(op), op.hayParte ? "" : op.salida + "/" + kResumenCsv, op.salida,
+      Concluir(registros, RutaResultados(op), RutaResumen(op), op.salida,
                tanda.Interrumpida() ? "" : op.hoja, tanda.Interrumpida() ? "" : op.hojaAvisos, hilos, nota);
   ::unlink(CopiaPerfil(*carpetas).c_str());
   std::error_code ec;

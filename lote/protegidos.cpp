@@ -25,12 +25,14 @@ fs::path Canonica(const std::string& ruta) {
 std::string De(const std::string& que) { return que.rfind("el ", 0) == 0 ? "del " + que.substr(3) : "de " + que; }
 
 // Whether `n` is a results file's name: lote.jsonl, lote.parte-K-de-N.jsonl,
-// resumen.csv.
+// resumen.csv, resumen.parte-K-de-N.csv.
 bool EsDeResultados(const std::string& n) {
   if (n == "lote.jsonl" || n == kResumenCsv) return true;
   int k = 0, total = 0;
   char resto[8] = {};
-  return std::sscanf(n.c_str(), "lote.parte-%d-de-%d.json%7s", &k, &total, resto) == 3 && std::string(resto) == "l";
+  if (std::sscanf(n.c_str(), "lote.parte-%d-de-%d.json%7s", &k, &total, resto) == 3 && std::string(resto) == "l")
+    return true;
+  return std::sscanf(n.c_str(), "resumen.parte-%d-de-%d.cs%7s", &k, &total, resto) == 3 && std::string(resto) == "v";
 }
 
 }  // namespace

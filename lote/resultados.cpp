@@ -278,6 +278,14 @@ std::string RutaResultados(const Opciones& op) {
   return op.salida + "/lote.parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) + ".jsonl";
 }
 
+std::string NombreResumenParte(int k, int n) {
+  return "resumen.parte-" + std::to_string(k) + "-de-" + std::to_string(n) + ".csv";
+}
+
+std::string RutaResumen(const Opciones& op) {
+  return op.salida + "/" + (op.hayParte ? NombreResumenParte(op.parteK, op.parteN) : std::string(kResumenCsv));
+}
+
 namespace {
 
 // The parts' results files in `salida`, and for each part count N the K found.
@@ -334,6 +342,35 @@ Resultado<void> LeerResultados(const std::string& fichero, Apuntes& registros,
   }
 }
 
+// The parts' tables (resumen.parte-K-de-N.csv) joined, in row order, into
+// SALIDA/resumen.csv, replaced whole; nothing when a part wrote none (one
+// made by an earlier version). The failure of reading or writing them.
+std::optional<Fallo> UnirResumenes(const std::string& salida, const Partes& partes) {
+  const int n = partes.porReparto.begin()->first;
+  std::vector<std::pair<int, std::string>> registros;
+  for (int k = 0; k < n; ++k) {
+    const std::string ruta = salida + "/" + NombreResumenParte(k, n);
+    struct stat st;
+    if (::lstat(ruta.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    if (std::optional<Fallo> no = NoEsFichero(ruta)) return no;
+    Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
+    if (!bytes) return bytes.fallo();
+    Resultado<std::vector<std::pair<int, std::string>>> r =
+        LeerResumenCsv(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!r) return Fallo{ruta + ": " + r.fallo().texto};
+    for (auto& e : *r) registros.push_back(std::move(e));
+  }
+  std::stable_sort(registros.begin(), registros.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::string ruta = salida + "/" + kResumenCsv;
+  Resultado<FicheroEntero> f = AbrirEntero(ruta);
+  if (!f) return f.fallo();
+  std::string texto(kCabeceraResumenCsv);
+  for (const auto& [fila, registro] : registros) texto += registro;
+  if (!EscribirEntero(f->fd(), texto)) return FalloSistema("write", ruta, errno);
+  if (Resultado<void> t = f->Terminar(); !t) return t.fallo();
+  return std::nullopt;
+}
+
 }  // namespace
 
 int UnirPartes(const Opciones& op) {
@@ -375,5 +412,10 @@ int UnirPartes(const Opciones& op) {
   }
   const int hilos = op.hilos > 0 ? op.hilos : CpusDisponibles();
   const std::string nota = NotaSalidas(op.salida, 0, FicherosHuerfanos(op.salida, op.salida + "/.lote/filas", enCatalogo));
-  return Concluir(registros, op.salida + "/lote.jsonl", "", op.salida, op.hoja, op.hojaAvisos, hilos, nota);
+  const int estado = Concluir(registros, op.salida + "/lote.jsonl", "", op.salida, op.hoja, op.hojaAvisos, hilos, nota);
+  if (std::optional<Fallo> f = UnirResumenes(op.salida, *partes)) {
+    Avisar(f->texto);
+    return kLoteConFallos;
+  }
+  return estado;
 }

@@ -62,9 +62,15 @@ int Concluir(Apuntes& registros, const std::string& resultados, const std::strin
 
 // The results file of a run or of one of its parts.
 std::string RutaResultados(const Opciones& op);
+// Its table, resumen.csv, beside it: SALIDA/resumen.csv, or for part K of N
+// SALIDA/resumen.parte-K-de-N.csv (its name NombreResumenParte), which
+// --unir joins.
+std::string RutaResumen(const Opciones& op);
+std::string NombreResumenParte(int k, int n);
 
 // Joins the results files of the parts of a run (SALIDA/lote.parte-K-de-N.jsonl)
-// into SALIDA/lote.jsonl, in row order, and concludes as a whole run does;
+// into SALIDA/lote.jsonl, in row order, and concludes as a whole run does,
+// their tables into SALIDA/resumen.csv when every part wrote one;
 // while a part is missing it names each one and touches nothing (status 1).
 // Gives the exit status.
 int UnirPartes(const Opciones& op);

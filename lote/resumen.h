@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fallo.h"
 #include "lote/hoja.h"
 #include "lote/registro.h"
 
@@ -65,3 +66,11 @@ std::string GlosaDeFallo(std::string_view fallo);
 inline constexpr const char* kResumenCsv = "resumen.csv";  // in SALIDA, beside lote.jsonl
 inline constexpr std::string_view kCabeceraResumenCsv = "\xEF\xBB\xBF" "fila;titulo;portada;hallazgo;mensaje\r\n";
 std::string LineaResumenCsv(const HechosFila& h);
+
+// The records of a table LineaResumenCsv's lines make after the header, as
+// a run of one part writes it: each record's row and its bytes (its CR LF
+// included), in the order they come. Fails ("no es un resumen de
+// brenilla-lote") on bytes that do not begin with the header, a record that
+// does not begin with its row and ';', does not hold five fields, or does
+// not end with CR LF outside quotes.
+Resultado<std::vector<std::pair<int, std::string>>> LeerResumenCsv(std::string_view bytes);

@@ -1431,7 +1431,7 @@ TEST_F(Banco, TresPartesUnidasSonUnaEjecucionEntera) {
 // resumen.csv beside the results: every row, its title as the catalogue
 // has it, its cover and the worst finding with its message, with the
 // picture named as the catalogue names it; a link planted there is
-// replaced, not written through; a run of a part writes none.
+// replaced, not written through; the parts' tables join into it.
 TEST_F(Banco, ElResumenCsvTieneCadaFilaConLoPeorQueSeHallo) {
   const std::string cat = Catalogo("cat.csv",
                                    "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
@@ -1460,10 +1460,35 @@ TEST_F(Banco, ElResumenCsvTieneCadaFilaConLoPeorQueSeHallo) {
   // Run again: every cover skipped, the table the same bytes.
   EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).estado, 1);
   EXPECT_TRUE(LeerBytes(dir / "salida/resumen.csv") == b);
-  // A part's run leaves the whole run's table as it was.
-  EXPECT_EQ(Lote({cat, "parte", "--fuentes", "fuentes", "--parte", "0/2"}).estado, 1);
-  EXPECT_TRUE(Existe(dir / "parte/lote.parte-0-de-2.jsonl"));
+  // Each part writes a table of its own rows beside its results; once
+  // joined they are the whole run's table, byte for byte. With a part's
+  // table missing (an earlier version's part), none is joined.
+  EXPECT_EQ(Lote({cat, "parte", "--fuentes", "fuentes", "--parte", "1/2"}).estado, 1);
+  EXPECT_TRUE(Existe(dir / "parte/lote.parte-1-de-2.jsonl"));
   EXPECT_FALSE(Existe(dir / "parte/resumen.csv"));
+  const std::vector<uint8_t> p1 = LeerBytes(dir / "parte/resumen.parte-1-de-2.csv");
+  EXPECT_EQ(std::string(p1.begin(), p1.end()),
+            "\xEF\xBB\xBF" "fila;titulo;portada;hallazgo;mensaje\r\n"
+            "2;\"Uno; \"\"dos\"\"\ntres\";uno.png;;\r\n"
+            "4;Azul NOTA;0003.png;;\r\n"
+            "6;;0005.png;fallida;8 campos, la cabecera tiene 7\r\n");
+  EXPECT_EQ(Lote({cat, "parte", "--fuentes", "fuentes", "--parte", "0/2"}).estado, 1);
+  fs::rename(dir / "parte/resumen.parte-0-de-2.csv", dir / "aparte.csv");
+  const Ejecucion sinTabla = Lote({"--unir", "parte"});
+  EXPECT_EQ(sinTabla.estado, 1);  // its rows failed
+  EXPECT_EQ(sinTabla.errores, "");
+  EXPECT_FALSE(Existe(dir / "parte/resumen.csv"));
+  fs::rename(dir / "aparte.csv", dir / "parte/resumen.parte-0-de-2.csv");
+  EXPECT_EQ(Lote({"--unir", "parte"}).estado, 1);
+  EXPECT_TRUE(LeerBytes(dir / "parte/resumen.csv") == b);
+  // A part's table that is not one stops its joining, said, status 1.
+  EscribirFichero(dir / "parte/resumen.parte-0-de-2.csv", std::string("fila;otra cosa\n"));
+  const Ejecucion u = Lote({"--unir", "parte"});
+  EXPECT_EQ(u.estado, 1);
+  EXPECT_NE(u.errores.find("brenilla-lote: parte/resumen.parte-0-de-2.csv: no es un resumen de brenilla-lote\n"),
+            std::string::npos)
+      << u.errores;
+  EXPECT_TRUE(LeerBytes(dir / "parte/resumen.csv") == b);
   // The sheet may not replace it.
   const Ejecucion h = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "salida/resumen.csv"});
   EXPECT_EQ(h.estado, 2);

@@ -238,6 +238,38 @@ TEST(ResumenCsv, CadaFilaConLoPeorYSusCamposCitados) {
     SCOPED_TRACE(c.nombre);
     EXPECT_EQ(LineaResumenCsv(HechosDe(c.fila)), c.linea);
   }
+  // A part's table read back: each record whole, with its row, quoted line
+  // breaks and separators inside it.
+  std::string tabla(kCabeceraResumenCsv);
+  for (const Caso& c : casos) tabla += c.linea;
+  Resultado<std::vector<std::pair<int, std::string>>> leidos = LeerResumenCsv(tabla);
+  ASSERT_TRUE(leidos) << leidos.fallo().texto;
+  ASSERT_EQ(leidos->size(), casos.size());
+  for (size_t i = 0; i < casos.size(); ++i) {
+    EXPECT_EQ((*leidos)[i].first, casos[i].fila.fila);
+    EXPECT_EQ((*leidos)[i].second, casos[i].linea);
+  }
+}
+
+TEST(ResumenCsv, UnaTablaQueNoEsLaSuyaSeRechaza) {
+  const std::string cabecera(kCabeceraResumenCsv);
+  for (const std::string& malo : {std::string("fila;titulo;portada;hallazgo;mensaje\r\n"),  // no byte-order mark
+                                  cabecera + "2;a;b;c;d\n",                                 // LF alone
+                                  cabecera + "2;a;b;c;d",                                    // no end
+                                  cabecera + "x;a;b;c;d\r\n",                               // no row
+                                  cabecera + ";a;b;c;d\r\n",
+                                  cabecera + "2;a;b;c\r\n",                                 // four fields
+                                  cabecera + "2;a;b;c;d;e\r\n",                             // six
+                                  cabecera + "2;\"a\r\n;b;c;d\r\n",                          // a quote left open
+                                  cabecera + "1234567890;a;b;c;d\r\n"}) {                   // no such row
+    SCOPED_TRACE(malo);
+    Resultado<std::vector<std::pair<int, std::string>>> r = LeerResumenCsv(malo);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.fallo().texto, "no es un resumen de brenilla-lote");
+  }
+  Resultado<std::vector<std::pair<int, std::string>>> vacia = LeerResumenCsv(cabecera);
+  ASSERT_TRUE(vacia);
+  EXPECT_TRUE(vacia->empty());
 }
 
 }  // namespace
