@@ -16,3 +16,9 @@ inline constexpr std::string_view kNombreLote = "brenilla-lote";
 
 // Writes "brenilla-lote: " + texto and a line feed on standard error.
 void Avisar(std::string_view texto);
+
+// A row that asks for a picture fitted, texts set to fit or a #RRGGBB
+// colour, which brenilla alone does not make, in a run without
+// brenilla-revisar.
+inline constexpr const char* kSinRevisarParaComponer =
+    "esta fila pide encaje, ajustar o un color #RRGGBB, que hace brenilla-revisar, y no se encuentra brenilla-revisar";

@@ -4,7 +4,11 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/errores.h"
@@ -281,4 +285,42 @@ std::string ComoRespuesta(std::string_view campo, bool* cambiado) {
   }
   if (cambiado) *cambiado = hubo;
   return r;
+}
+
+namespace {
+
+// `s` with its ASCII letters and Í in lower case.
+std::string Minusculas(std::string_view s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 2, "\xc3\x8d") == 0) {  // Í
+      r += "\xc3\xad";
+      ++i;
+      continue;
+    }
+    const char c = s[i];
+    r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return r;
+}
+
+std::optional<std::string> Elegir(std::string_view celda, bool* valido,
+                                  std::initializer_list<std::pair<std::string_view, std::string_view>> valores) {
+  if (valido) *valido = true;
+  if (celda.empty()) return std::nullopt;
+  const std::string c = Minusculas(celda);
+  for (const auto& [escrito, pedido] : valores)
+    if (c == escrito) return std::string(pedido);
+  if (valido) *valido = false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> LeerEncaje(std::string_view celda, bool* valido) {
+  return Elegir(celda, valido, {{"no", ""}, {"cubrir", "cubrir"}, {"contener", "contener"}});
+}
+
+std::optional<std::string> LeerAjustar(std::string_view celda, bool* valido) {
+  return Elegir(celda, valido, {{"no", ""}, {"si", "si"}, {"s\xc3\xad", "si"}});
 }

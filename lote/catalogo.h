@@ -21,6 +21,10 @@ struct Pedido {
   std::string imagen, salida, fuentes;
   // The wrap's (--cubierta): its spine's inputs, its ISBN, its back text.
   std::string paginas = {}, papel = {}, grosor = {}, lomo = {}, isbn = {}, contracubierta = {};
+  // How the cover is composed: the picture's fit and the texts set to fit.
+  // Prepared, as the child is asked for them ("" for off): `encaje`
+  // "cubrir" or "contener", `ajustar` "si" (see LeerEncaje, LeerAjustar).
+  std::string encaje{}, ajustar{};
 };
 
 // What a column's field is to the row's digest (lote/huella.h).
@@ -56,7 +60,7 @@ std::string& EnPedido(Pedido& p) {
 // The columns, in no fixed order in a header. A new column is a row here
 // and, unless it is of the kinds above, a field of Pedido: the catalogue
 // reads it, the prepared job carries it and the digest takes it.
-inline constexpr std::array<ColumnaCatalogo, 14> kColumnas = {{
+inline constexpr std::array<ColumnaCatalogo, 16> kColumnas = {{
     {"titulo", true, &EnRespuestas<&Respuestas::titulo>, EnHuella::respuesta},
     {"subtitulo", true, &EnRespuestas<&Respuestas::subtitulo>, EnHuella::respuesta},
     {"autor", true, &EnRespuestas<&Respuestas::autor>, EnHuella::respuesta},
@@ -71,6 +75,8 @@ inline constexpr std::array<ColumnaCatalogo, 14> kColumnas = {{
     {"lomo", false, &EnPedido<&Pedido::lomo>, EnHuella::valor},
     {"isbn", false, &EnPedido<&Pedido::isbn>, EnHuella::valor},
     {"contracubierta", false, &EnPedido<&Pedido::contracubierta>, EnHuella::valor},
+    {"encaje", false, &EnPedido<&Pedido::encaje>, EnHuella::valor},
+    {"ajustar", false, &EnPedido<&Pedido::ajustar>, EnHuella::valor},
 }};
 
 // The answers' columns are the dialogue's answers, in its order: the digest
@@ -134,3 +140,12 @@ Resultado<Catalogo> LeerCatalogo(std::string_view bytes, Codificacion codificaci
 // The answer as the program takes it from a field: a line feed or carriage
 // return becomes a blank. `*cambiado` says whether any did.
 std::string ComoRespuesta(std::string_view campo, bool* cambiado);
+
+// The cell of the column `encaje` (or --encaje's value) as the child is
+// asked for it: "cubrir" or "contener", "" for "no"; nothing for an empty
+// cell (the run's option then) or for anything else, which `*valido` (when
+// given) tells apart: false for a value none of those.
+std::optional<std::string> LeerEncaje(std::string_view celda, bool* valido = nullptr);
+// The cell of the column `ajustar`: "si" for "si" or "sí", "" for "no", in
+// any case; nothing for an empty cell or anything else, told apart so.
+std::optional<std::string> LeerAjustar(std::string_view celda, bool* valido = nullptr);

@@ -19,6 +19,7 @@
 #include "lote/ficheros.h"
 #include "lote/imprenta.h"
 #include "portada/portada.h"
+#include "revisar/texto_es.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +104,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   r.fila = f.fila;
   r.estado = std::string(kFallida);
   r.fichero = Fichero(f);
+  r.titulo = f.pedido.respuestas.titulo;
   if (f.fallo) {
     r.fallo = *f.fallo;
     return std::nullopt;
@@ -116,6 +118,21 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   e.pedido = f.pedido;
   e.pedido.respuestas = RespuestasDeFila(f, r);
   e.pedido.salida = r.fichero;
+  // The composition's cells, as the child is asked for them; an empty one
+  // takes the run's option.
+  bool bien = true;
+  const std::optional<std::string> encaje = LeerEncaje(f.pedido.encaje, &bien);
+  if (!bien) {
+    r.fallo = "columna encaje: " + Cita(f.pedido.encaje) + " no vale: ponga no, cubrir o contener (o déjela vacía)";
+    return std::nullopt;
+  }
+  const std::optional<std::string> ajustar = LeerAjustar(f.pedido.ajustar, &bien);
+  if (!bien) {
+    r.fallo = "columna ajustar: " + Cita(f.pedido.ajustar) + " no vale: ponga sí o no (o déjela vacía)";
+    return std::nullopt;
+  }
+  e.pedido.encaje = encaje ? *encaje : encaje_;
+  e.pedido.ajustar = ajustar ? *ajustar : ajustar_ ? "si" : "";
   const std::string fuentes = !f.pedido.fuentes.empty() ? Unir(c_.catalogo, f.pedido.fuentes) : c_.fuentes;
   if (std::optional<std::string> falta = SinEntradas(f, fuentes)) {
     r.fallo = std::move(*falta);
@@ -162,6 +179,7 @@ std::optional<Encargo> PreparadorFilas::Preparar(const FilaCatalogo& f, Registro
   if (std::optional<RegistroFila> previo = Previo(r)) {
     r = std::move(*previo);
     r.fila = f.fila;
+    r.titulo = f.pedido.respuestas.titulo;
     r.estado = std::string(kSaltada);
     r.fallo.clear();
     r.estadoHijo.reset();  // no child ran for it in this run
@@ -343,4 +361,12 @@ void Desmontar(const Encargo& e) {
     struct stat st;
     if (::lstat(c.c_str(), &st) == 0 && st.st_nlink == 1) ::unlink(c.c_str());
   }
+}
+
+std::vector<std::string> OpcionesComposicion(const Pedido& p) {
+  std::vector<std::string> o;
+  if (!p.encaje.empty()) o.insert(o.end(), {"--encaje", p.encaje});
+  if (!p.ajustar.empty()) o.push_back("--ajustar");
+  if (LeerColorCasa(p.respuestas.color)) o.insert(o.end(), {"--color", p.respuestas.color});
+  return o;
 }

@@ -58,6 +58,12 @@ struct Encargo {
   bool conCubierta = false;  // its working folder holds the wrap's back text
 };
 
+// The options of the composition the prepared row `p` asks for, as
+// brenilla-revisar and brenilla-imprenta take them: "--encaje" and its
+// value, "--ajustar", "--color" and a colour cell that is "#RRGGBB"; none
+// for a row brenilla alone makes as it is.
+std::vector<std::string> OpcionesComposicion(const Pedido& p);
+
 // Where a run keeps its things.
 struct Carpetas {
   std::string catalogo;  // the catalogue's folder ("" for the working directory)
@@ -106,6 +112,13 @@ class PreparadorFilas {
   std::string opcionesCubierta() const { return pdf_ ? opcionesPdf_ : std::string(); }
   const std::string& opcionesEbook() const { return opcionesEbook_; }
 
+  // The run's --encaje ("cubrir", "contener"; "" for none) and --ajustar,
+  // for the rows whose cells of those columns are empty.
+  void Componer(std::string encaje, bool ajustar) {
+    encaje_ = std::move(encaje);
+    ajustar_ = ajustar;
+  }
+
   const Carpetas& carpetas() const { return c_; }
 
  private:
@@ -127,6 +140,8 @@ class PreparadorFilas {
   std::string opcionesPdf_;
   std::string opcionesEbook_;  // empty: no ebook's image
   bool cubierta_ = false;
+  std::string encaje_;
+  bool ajustar_ = false;
   std::optional<Leido> copiaPerfil_;
 };
 

@@ -135,15 +135,35 @@ void PintarMiniatura(const std::string& ruta, Lienzo& hoja, int x0, int y0) {
 }
 
 
-// The review's kinds that say how the answers were written, not what the
-// cover shows: their warnings frame no tile.
-bool DeLaFormaDeLasRespuestas(std::string_view clase) {
-  return clase == "retorno_carro" || clase == "color_no_reconocido";
+// The review's warnings that frame a tile: those the user can act on in
+// the cover itself. A text cut (at the page's edge, past its box, or with
+// letters its font lacks), texts that run into each other or out of their
+// band, a text that cannot be read on what lies under it, a picture cut.
+// The rest (how the answers were written, a sideways or tiny picture,
+// colours out of the printer's gamut, text near the trim, entries of
+// imagenes/ that fail while others draw) are told by the review and the
+// summary, never by a frame; so are notes. An error always frames.
+constexpr IdHallazgo kEnmarcan[] = {
+    // Texts cut.
+    "titulo_linea_ancha", "subtitulo_linea_ancha", "subtitulo_fuera_pagina", "editorial_fuera_pagina",
+    "autor_fuera_pagina", "glifo_ausente",
+    // Texts that collide.
+    "titulo_fuera_banda", "subtitulo_bajo_barra", "subtitulo_en_banda", "editorial_choca_autor", "pie_bajo_barra",
+    // Texts that cannot be read.
+    "titulo_contraste_bajo", "subtitulo_contraste_bajo", "editorial_contraste_bajo", "autor_contraste_bajo",
+    // The picture cut.
+    "imagen_cortada",
+};
+
+bool Enmarca(std::string_view clase) {
+  for (const IdHallazgo& k : kEnmarcan)
+    if (k.clase().id == clase) return true;
+  return false;
 }
 
 // The gravedad of a finding for its frame: an error as the review gave it
-// (a warning with no way to the cover becomes one), otherwise the kind's in
-// the table; kinds not in the table count as notes.
+// (a warning with no way to the cover becomes one), a warning of a kind
+// that frames (kEnmarcan), otherwise a note.
 Gravedad GravedadDe(const nlohmann::ordered_json& h) {
   if (!h.is_object()) return Gravedad::nota;
   const auto g = h.find("gravedad");
@@ -152,7 +172,7 @@ Gravedad GravedadDe(const nlohmann::ordered_json& h) {
   if (c == h.end() || !c->is_string()) return Gravedad::nota;
   const std::string clase = c->get<std::string>();
   for (const ClaseHallazgo& k : ClasesHallazgo())
-    if (k.id == clase) return DeLaFormaDeLasRespuestas(clase) && k.gravedad == Gravedad::aviso ? Gravedad::nota : k.gravedad;
+    if (k.id == clase) return k.gravedad == Gravedad::error ? Gravedad::error : Enmarca(clase) ? Gravedad::aviso : Gravedad::nota;
   return Gravedad::nota;
 }
 
@@ -184,7 +204,7 @@ void PintarCabecera(Lienzo& hoja, const std::string& titulo, size_t k, size_t n)
     const char* texto;
   };
   const Clave claves[] = {{kRojo, kFondo, "marco rojo: errores"},
-                          {kAmbar, kFondo, "marco ambar: avisos del texto o la imagen"},
+                          {kAmbar, kFondo, "marco ambar: texto cortado, choque, poco legible, imagen cortada"},
                           {kRojo, kRosa, "fallida: sin portada"},
                           {kFondo, kVacio, "sin hacer"}};
   int x = kMargen;
@@ -216,7 +236,7 @@ void PintarCasilla(Lienzo& hoja, const HechosFila& r, int x, int y) {
 
 // What a sheet shows, as a digest: the same digest, the same sheet.
 std::string ClaveHoja(const std::vector<HechosFila>& registros, const std::string& titulo, size_t k, size_t n) {
-  std::string texto = "hoja 2\n" + titulo + "\n" + std::to_string(k) + "/" + std::to_string(n) + "\n";
+  std::string texto = "hoja 3\n" + titulo + "\n" + std::to_string(k) + "/" + std::to_string(n) + "\n";
   for (const HechosFila& r : registros) {
     texto += std::to_string(r.fila) + "\t" + r.fichero + "\t" + std::to_string(static_cast<int>(CasillaDe(r))) + "\t" +
              r.huella + "\t" + NombreGravedad(GravedadMarco(r)) + "\n";
@@ -320,10 +340,16 @@ HechosFila HechosDe(const RegistroFila& r) {
   h.fallo = r.fallo;
   h.huella = r.huella;
   h.marco = MarcoDeHoja(r.revision);
+  h.titulo = r.titulo;
   // Only covers there are: a failed row is told by its failure, a row left
   // undone not at all.
-  if (r.estado != kHecha && r.estado != kSaltada) return h;
+  if (r.estado != kHecha && r.estado != kSaltada) {
+    h.peor = r.estado == kFallida ? std::string(kFallida) : std::string(kSinHacer);
+    h.mensaje = r.fallo;
+    return h;
+  }
   std::set<std::string> vistas;
+  int peor = 3;  // of the finding in h.peor: 0 error, 1 aviso, 2 revision_fallida
   for (const nlohmann::ordered_json& f : r.revision) {
     if (!f.is_object()) continue;
     // A key of another kind (a part's file may hold anything) counts as absent.
@@ -336,6 +362,13 @@ HechosFila HechosDe(const RegistroFila& r) {
     // A cover the review could not look at is counted too, though that
     // finding is only a note.
     if (g != "aviso" && g != "error" && clase != "revision_fallida") continue;
+    // The worst: the first error, else the first warning, else the review
+    // that could not be read.
+    if (const int p = g == "error" ? 0 : g == "aviso" ? 1 : 2; p < peor) {
+      peor = p;
+      h.peor = clase;
+      h.mensaje = texto("mensaje", "");
+    }
     if (!vistas.insert(clase).second) continue;
     std::string resumen = texto("resumen", clase);
     h.avisos.emplace_back(std::move(clase), std::move(resumen));
@@ -372,6 +405,7 @@ Resultado<void> Hojas::Dibujar() {
     if (Resultado<void> r = PintarHoja(enHoja_, carpeta_, rutas_[h], titulo_, h + 1, rutas_.size(), hilos_); !r)
       return r.fallo();
   antes_[absoluta] = clave;
+  propias_.push_back(absoluta);
   enHoja_.clear();
   return {};
 }
@@ -379,9 +413,13 @@ Resultado<void> Hojas::Dibujar() {
 Resultado<std::vector<std::string>> Hojas::Terminar() {
   while (hecha_ < rutas_.size())
     if (Resultado<void> r = Dibujar(); !r) return r.fallo();
-  // A digest that cannot be kept only costs the next run a redraw.
+  // A digest that cannot be kept only costs the next run a redraw. The
+  // file as it is now, with this one's sheets: the other sheets of the run
+  // (--hoja-avisos beside --hoja) keep what they wrote meanwhile.
+  std::map<std::string, std::string> ahora = guardar_ ? LeerClaves(fichero_) : antes_;
+  for (const std::string& p : propias_) ahora[p] = antes_[p];
   std::string claves;
-  for (const auto& [donde, clave] : antes_)
+  for (const auto& [donde, clave] : ahora)
     if (!clave.empty()) claves += clave + " " + donde + "\n";
   if (guardar_) (void)EscribirTexto(fichero_, claves);
   return rutas_;
@@ -393,4 +431,8 @@ Resultado<std::vector<std::string>> HacerHojas(const std::vector<RegistroFila>& 
   for (const RegistroFila& r : registros)
     if (Resultado<void> a = hojas.Anotar(HechosDe(r)); !a) return a.fallo();
   return hojas.Terminar();
+}
+
+bool EnHojaDeAvisos(const HechosFila& h) {
+  return h.estado == kFallida || ((h.estado == kHecha || h.estado == kSaltada) && h.marco != static_cast<int>(Gravedad::nota));
 }

@@ -2,9 +2,10 @@
 // under it, under a title (the sheet's name: "CLASICOS" for clasicos.png;
 // "HOJA K DE N" at the right) and a legend.
 // A tile's frame is red when the review found an error, amber for a warning
-// about the texts or the picture (not about how the answers were written),
-// none otherwise (notes never frame); a failed row is a pink tile marked
-// "FALLIDA", a row not yet made a grey one marked "SIN HACER".
+// the user can act on in the cover (a text cut, texts that collide, a text
+// that cannot be read, the picture cut: see kEnmarcan in hoja.cpp), none
+// otherwise (other warnings and notes never frame); a failed row is a pink
+// tile marked "FALLIDA", a row not yet made a grey one marked "SIN HACER".
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,9 @@ struct HechosFila {
   // found, once, with the phrase of its first finding, in the order found.
   std::vector<std::pair<std::string, std::string>> avisos;
   int marco = 0;  // the worst finding that frames its tile: MarcoDeHoja
+  // For resumen.csv: the catalogue's title, and the row's worst finding
+  // (PeorHallazgo) with its message.
+  std::string titulo, peor, mensaje;
 };
 
 HechosFila HechosDe(const RegistroFila& r);
@@ -76,12 +80,17 @@ class Hojas {
   std::string titulo_;
   std::map<std::string, std::string> antes_;
   std::vector<HechosFila> enHoja_;
+  std::vector<std::string> propias_;  // the sheets drawn or kept, as antes_ names them
   size_t hecha_ = 0;  // sheets done
 };
 
 // The worst finding of a review that frames a tile, as HechosFila::marco
 // keeps it.
 int MarcoDeHoja(const nlohmann::ordered_json& revision);
+
+// Whether the row's tile is on the sheets of --hoja-avisos: a failed row,
+// or a cover whose tile is framed.
+bool EnHojaDeAvisos(const HechosFila& h);
 
 // The paths HacerHojas writes for `n` rows.
 std::vector<std::string> RutasHojas(const std::string& ruta, size_t n);

@@ -177,6 +177,7 @@ int Correr(const Opciones& op, const Catalogo& cat) {
   PreparadorFilas preparador(cat, *carpetas, op.rehacer);
   if (op.ebook) preparador.PedirEbook(op.ebook);
   if (op.cubierta) preparador.PedirCubierta();
+  preparador.Componer(op.encaje, op.ajustar);
   if (Resultado<void> pdf = PedirPdf(op, *carpetas, preparador); !pdf) {
     Avisar(pdf.fallo().texto);
     ::unlink(CopiaPerfil(*carpetas).c_str());
@@ -205,7 +206,8 @@ int Correr(const Opciones& op, const Catalogo& cat) {
       NotaSalidas(op.salida, tanda.Apartadas(), FicherosHuerfanos(op.salida, carpetas->filas, enCatalogo));
   if (!salidas.empty()) nota += (nota.empty() ? "" : "\n") + salidas;
   const int estado =
-      Concluir(registros, RutaResultados(op), op.salida, tanda.Interrumpida() ? "" : op.hoja, hilos, nota);
+      Concluir(registros, RutaResultados(op), RutaResumen(op), op.salida,
+               tanda.Interrumpida() ? "" : op.hoja, tanda.Interrumpida() ? "" : op.hojaAvisos, hilos, nota);
   ::unlink(CopiaPerfil(*carpetas).c_str());
   std::error_code ec;
   fs::remove_all(carpetas->trabajo + "/.copias", ec);  // what a row that could not be removed left linked
@@ -225,7 +227,7 @@ Resultado<Catalogo> AbrirCatalogo(const std::string& ruta, Codificacion codifica
 // Refuses, before any cover, a sheet that would replace a file the run
 // reads or owns (Protegidos).
 bool HojaAparte(const Opciones& op, const Catalogo& cat) {
-  if (op.hoja.empty()) return true;
+  if (op.hoja.empty() && op.hojaAvisos.empty()) return true;
   const PreparadorFilas nombres(cat, Carpetas{}, false);
   const std::string carpeta = CarpetaDelCatalogo(op);
   Protegidos protegidos(op.salida);
@@ -249,11 +251,10 @@ bool HojaAparte(const Opciones& op, const Catalogo& cat) {
     if (::stat(imagen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) protegidos.Carpeta(imagen, "la carpeta de imágenes de " + fila);
     else protegidos.Fichero(imagen, "la imagen de " + fila);
   }
-  for (const std::string& ruta : RutasHojas(op.hoja, filas))
-    if (const std::optional<Fallo> f = protegidos.Hoja(ruta)) {
-      Avisar(f->texto);
-      return false;
-    }
+  if (const std::optional<Fallo> f = HojasAparte(protegidos, op.hoja, op.hojaAvisos, filas)) {
+    Avisar(f->texto);
+    return false;
+  }
   return true;
 }
 
@@ -306,10 +307,14 @@ std::string Ayuda() {
          "                      SALIDA/lote.parte-K-de-N.jsonl\n"
          "  --rehacer           rehace todas las portadas, también las ya hechas\n"
          "  --hoja FICHERO.png  hojas de contactos: 80 miniaturas por hoja con su fila y su nombre,\n"
-         "                      marco rojo si hay errores, ámbar si hay avisos del texto o la\n"
-         "                      imagen; FICHERO-1.png, FICHERO-2.png... si no caben en una\n"
+         "                      marco rojo si hay errores, ámbar si hay un texto cortado, textos\n"
+         "                      que chocan, un texto poco legible o la imagen cortada;\n"
+         "                      FICHERO-1.png, FICHERO-2.png... si no caben en una\n"
+         "  --hoja-avisos FICHERO.png  hojas como las de --hoja con solo las filas fallidas o con\n"
+         "                      marco: las que piden algo\n"
          "  --unir SALIDA       junta los resultados de las partes en SALIDA/lote.jsonl y da el\n"
-         "                      resumen del catálogo entero (y las hojas con --hoja)\n"
+         "                      resumen del catálogo entero (y las hojas con --hoja y\n"
+         "                      --hoja-avisos)\n"
          "  --imprenta          también el PDF de imprenta de cada portada, SALIDA/NOMBRE.pdf, con\n"
          "                      brenilla-imprenta: en RGB con el perfil sRGB si no se da --perfil\n"
          "  --perfil FICHERO.icc  con --imprenta, el perfil CMYK de la imprenta; se lee y se\n"
@@ -331,6 +336,12 @@ std::string Ayuda() {
          "                      y quedan sin hacer\n"
          "  --codificacion windows-1252  lee un catálogo guardado como \"CSV\" sin más en un Windows en\n"
          "                      español; si no se da, el catálogo es UTF-8 (\"CSV UTF-8\")\n"
+         "  --encaje cubrir|contener  la foto encajada en su sitio en las filas con la columna\n"
+         "                      encaje vacía (la columna manda); no, como si no se diera\n"
+         "  --ajustar           los textos ajustados para que quepan y se lean en las filas con la\n"
+         "                      columna ajustar vacía (la columna manda)\n"
+         "Una fila con encaje, ajustar o un color #RRGGBB la hace brenilla-revisar (y su PDF\n"
+         "brenilla-imprenta) con esas opciones; sin brenilla-revisar, esa fila falla.\n"
          "  --help              esta ayuda\n"
          "  --version           la versión\n"
          "\n"

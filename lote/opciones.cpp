@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas, kEbook, kCubierta };
+enum : int { kFuentes, kHoja, kParte, kRehacer, kUnir, kImprenta, kPerfil, kHalt, kCodificacion, kHilos, kIntento, kMarcas, kEbook, kCubierta, kHojaAvisos, kEncaje, kAjustar };
 
 constexpr Opcion kOpciones[] = {
     {"fuentes", true, kFuentes},
@@ -18,6 +18,7 @@ constexpr Opcion kOpciones[] = {
     {"parte", true, kParte},
     {"rehacer", false, kRehacer},
     {"hoja", true, kHoja},
+    {"hoja-avisos", true, kHojaAvisos},
     {"unir", false, kUnir},
     {"imprenta", false, kImprenta},
     {"perfil", true, kPerfil},
@@ -27,6 +28,8 @@ constexpr Opcion kOpciones[] = {
     {"cubierta", false, kCubierta},
     {"halt", true, kHalt},
     {"codificacion", true, kCodificacion},
+    {"encaje", true, kEncaje},
+    {"ajustar", false, kAjustar},
     {"help", false, kOpcionAyuda, 'h'},
     {"version", false, kOpcionVersion},
 };
@@ -80,6 +83,7 @@ std::optional<Fallo> Tomar(int c, const std::string& valor, Opciones& o) {
   switch (c) {
     case kFuentes: o.fuentes = valor; break;
     case kHoja: o.hoja = valor; break;
+    case kHojaAvisos: o.hojaAvisos = valor; break;
     case kHilos:
       if (!Entero(valor, o.hilos) || o.hilos < 1) return Fallo{"-j necesita un número positivo: " + valor};
       break;
@@ -99,6 +103,14 @@ std::optional<Fallo> Tomar(int c, const std::string& valor, Opciones& o) {
       o.ebook = *ancho;
       break;
     }
+    case kEncaje: {
+      bool bien = false;
+      const std::optional<std::string> e = LeerEncaje(valor, &bien);
+      if (!e) return Fallo{"--encaje necesita no, cubrir o contener: " + valor};
+      o.encaje = *e;
+      break;
+    }
+    case kAjustar: o.ajustar = true; break;
     default: break;
   }
   return std::nullopt;
@@ -111,8 +123,8 @@ std::optional<Fallo> Sueltos(std::vector<std::string> sueltos, Opciones& o) {
   if (o.accion == Accion::unir) {
     if (sueltos.size() != 1) return Fallo{"--unir necesita una carpeta de salida"};
     if (o.hayParte || o.rehacer || !o.fuentes.empty() || o.imprenta || PrimeraOpcionPdf(o.pdf) || o.ebook || o.cubierta ||
-        o.pararTras || o.codificacion != Codificacion::utf8)
-      return Fallo{"--unir solo admite --hoja y -j"};
+        o.pararTras || o.codificacion != Codificacion::utf8 || !o.encaje.empty() || o.ajustar)
+      return Fallo{"--unir solo admite --hoja, --hoja-avisos y -j"};
     o.salida = sueltos[0];
     return std::nullopt;
   }

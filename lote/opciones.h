@@ -10,16 +10,17 @@
 
 inline constexpr const char* kUso =
     "uso: brenilla-lote CATALOGO.csv SALIDA [--fuentes CARPETA] [-j N] [--parte K/N] [--rehacer] "
-    "[--hoja FICHERO.png] [--imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas]] [--cubierta] [--ebook[=ANCHO]] "
+    "[--hoja FICHERO.png] [--hoja-avisos FICHERO.png] [--imprenta [--perfil FICHERO.icc [--intento INTENTO]] [--marcas]] [--cubierta] [--ebook[=ANCHO]] "
     "[--halt soon|now,fail=N] "
-    "[--codificacion windows-1252]\n"
-    "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [-j N]\n";
+    "[--codificacion windows-1252] [--encaje no|cubrir|contener] [--ajustar]\n"
+    "     brenilla-lote --unir SALIDA [--hoja FICHERO.png] [--hoja-avisos FICHERO.png] [-j N]\n";
 
 enum class Accion { correr, unir };
 
 struct Opciones {
   Accion accion = Accion::correr;
   std::string catalogo, salida, fuentes, hoja;
+  std::string hojaAvisos;  // --hoja-avisos: the sheets of the rows to act on alone
   int hilos = 0;  // 0: one for each CPU the process may use
   int parteK = 0, parteN = 1;
   bool hayParte = false, rehacer = false;
@@ -32,6 +33,10 @@ struct Opciones {
   int pararTras = 0;
   bool pararYa = false;
   Codificacion codificacion = Codificacion::utf8;  // the catalogue's
+  // --encaje ("cubrir", "contener"; "" for none or "no") and --ajustar: for
+  // every row whose cell of that column is empty.
+  std::string encaje;
+  bool ajustar = false;
 };
 
 // brenilla-lote, as its messages name it, with its usage and its options.

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "base/errores.h"
+#include "lote/hoja.h"
+#include "lote/resumen.h"
 #include "lote/salidas.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +24,15 @@ fs::path Canonica(const std::string& ruta) {
 // "de X", or "del Y" for "el Y".
 std::string De(const std::string& que) { return que.rfind("el ", 0) == 0 ? "del " + que.substr(3) : "de " + que; }
 
-// Whether `n` is a results file's name: lote.jsonl, lote.parte-K-de-N.jsonl.
+// Whether `n` is a results file's name: lote.jsonl, lote.parte-K-de-N.jsonl,
+// resumen.csv, resumen.parte-K-de-N.csv.
 bool EsDeResultados(const std::string& n) {
-  if (n == "lote.jsonl") return true;
+  if (n == "lote.jsonl" || n == kResumenCsv) return true;
   int k = 0, total = 0;
   char resto[8] = {};
-  return std::sscanf(n.c_str(), "lote.parte-%d-de-%d.json%7s", &k, &total, resto) == 3 && std::string(resto) == "l";
+  if (std::sscanf(n.c_str(), "lote.parte-%d-de-%d.json%7s", &k, &total, resto) == 3 && std::string(resto) == "l")
+    return true;
+  return std::sscanf(n.c_str(), "resumen.parte-%d-de-%d.cs%7s", &k, &total, resto) == 3 && std::string(resto) == "v";
 }
 
 }  // namespace
@@ -54,10 +59,12 @@ void Protegidos::Carpeta(const std::string& ruta, std::string que) {
   if (!ruta.empty() && vistos_.insert(ruta).second) ficheros_.push_back({ruta, std::move(que), true});
 }
 
-std::optional<Fallo> Protegidos::Hoja(const std::string& hoja) {
+std::optional<Fallo> Protegidos::Hoja(const std::string& hoja, std::string_view opcion) {
   const fs::path donde = Canonica(hoja), carpeta = Canonica(salida_);
   const std::string nombre = donde.filename().string();
-  const auto fallo = [&](const std::string& texto) { return Fallo{kHoja + hoja + " " + texto}; };
+  const auto fallo = [&](const std::string& texto) {
+    return Fallo{(opcion.empty() ? std::string(kHoja) : std::string(opcion) + ": ") + hoja + " " + texto};
+  };
   const fs::path propia = carpeta / ".lote";
   for (fs::path p = donde; !p.empty() && p != p.root_path(); p = p.parent_path())
     if (p == propia) return fallo(kHojaEstaEn + salida_ + kHojaEnLote);
@@ -105,4 +112,24 @@ void Protegidos::Inodos() {
     for (fs::directory_iterator it(p.ruta, ec), fin; !ec && it != fin; it.increment(ec))
       poner(it->path().string(), "un fichero de " + p.que);
   }
+}
+
+std::optional<Fallo> HojasAparte(Protegidos& protegidos, const std::string& hoja, const std::string& hojaAvisos,
+                                 size_t filas) {
+  std::set<fs::path> deHoja;
+  if (!hoja.empty())
+    for (const std::string& ruta : RutasHojas(hoja, filas)) {
+      if (std::optional<Fallo> f = protegidos.Hoja(ruta)) return f;
+      deHoja.insert(Canonica(ruta));
+    }
+  if (hojaAvisos.empty()) return std::nullopt;
+  // However many rows it takes: one sheet by its own name, or several
+  // numbered up to as many as every row would need.
+  std::vector<std::string> rutas = RutasHojas(hojaAvisos, filas);
+  if (rutas.size() > 1) rutas.push_back(hojaAvisos);
+  for (const std::string& ruta : rutas) {
+    if (std::optional<Fallo> f = protegidos.Hoja(ruta, kOpcionHojaAvisos)) return f;
+    if (deHoja.count(Canonica(ruta))) return Fallo{std::string(kOpcionHojaAvisos) + ": " + ruta + " es una hoja de --hoja"};
+  }
+  return std::nullopt;
 }

@@ -4,11 +4,13 @@
 // their folders' entries) and fonts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,8 +18,8 @@
 
 class Protegidos {
  public:
-  // The output folder's own: SALIDA/lote.jsonl, SALIDA/lote.parte-K-de-N.jsonl
-  // and all of SALIDA/.lote.
+  // The output folder's own: SALIDA/lote.jsonl, SALIDA/lote.parte-K-de-N.jsonl,
+  // SALIDA/resumen.csv and all of SALIDA/.lote.
   explicit Protegidos(std::string salida);
 
   // The cover `portada` of row `fila` in the output folder, and its companions.
@@ -36,7 +38,8 @@ class Protegidos {
   // brenilla-lote", "... está en la carpeta de imágenes de la fila 4".
   // The files that exist are looked at once, by the first sheet path that
   // exists.
-  std::optional<Fallo> Hoja(const std::string& hoja);
+  // `opcion` names the option in the message ("--hoja-avisos"; "" for --hoja).
+  std::optional<Fallo> Hoja(const std::string& hoja, std::string_view opcion = "");
 
  private:
   struct Protegido {
@@ -54,3 +57,13 @@ class Protegidos {
   // (device, inode) of each that exists -> what it is, and its path.
   std::optional<std::map<std::pair<uint64_t, uint64_t>, std::pair<std::string, std::string>>> inodos_;
 };
+
+inline constexpr const char* kOpcionHojaAvisos = "--hoja-avisos";
+
+// The sheets of --hoja (`hoja`) and of --hoja-avisos (`hojaAvisos`; either
+// may be "") for a run of `filas` rows checked against `protegidos`, and
+// against each other: the first path refused, or nothing. A sheet of
+// --hoja-avisos may take its own name or any number up to those of `filas`
+// rows: every one of those paths is checked.
+std::optional<Fallo> HojasAparte(Protegidos& protegidos, const std::string& hoja, const std::string& hojaAvisos,
+                                 size_t filas);

@@ -40,6 +40,9 @@ struct RegistroFila {
   // Only in the row's record under SALIDA/.lote/filas, never in the results:
   // the files the row has, each with its digest.
   std::vector<SalidaHecha> salidas;
+  // The catalogue's title field as it was written, for resumen.csv: in
+  // neither the results nor the row's record.
+  std::string titulo;
 };
 
 // One line of the results file (no line feed): an object with the keys

@@ -91,7 +91,8 @@ void Apuntes::Anotar(const RegistroFila& r) {
   std::string b;
   PonerTexto(b, ALinea(r));
   PonerEntero(b, h.fila);
-  for (const std::string* t : {&h.fichero, &h.estado, &h.fallo, &h.huella}) PonerTexto(b, *t);
+  for (const std::string* t : {&h.fichero, &h.estado, &h.fallo, &h.huella, &h.titulo, &h.peor, &h.mensaje})
+    PonerTexto(b, *t);
   PonerEntero(b, h.marco);
   PonerEntero(b, static_cast<int>(h.avisos.size()));
   for (const auto& [clase, resumen] : h.avisos) {
@@ -144,7 +145,8 @@ Resultado<void> Apuntes::Leer(size_t i, std::string& linea, HechosFila& h) const
   int avisos = 0;
   h = HechosFila{};
   bool bien = l.Texto(linea) && l.Entero(h.fila);
-  for (std::string* t : {&h.fichero, &h.estado, &h.fallo, &h.huella}) bien = bien && l.Texto(*t);
+  for (std::string* t : {&h.fichero, &h.estado, &h.fallo, &h.huella, &h.titulo, &h.peor, &h.mensaje})
+    bien = bien && l.Texto(*t);
   bien = bien && l.Entero(h.marco) && l.Entero(avisos);
   for (int k = 0; bien && k < avisos; ++k) {
     std::pair<std::string, std::string> a;
@@ -157,40 +159,74 @@ Resultado<void> Apuntes::Leer(size_t i, std::string& linea, HechosFila& h) const
 
 namespace {
 
-// Writes the records in row order at `resultados`, whole or not at all (a
-// link there replaced, never written through), each given to `resumen` as
-// it goes.
-Resultado<void> EscribirResultados(const Apuntes& registros, const std::string& resultados, Resumidor& resumen) {
+// The file at `ruta` to be replaced whole (a link there replaced, never
+// written through).
+Resultado<FicheroEntero> AbrirEntero(const std::string& ruta) {
   struct stat st;
-  if (::lstat(resultados.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(resultados.c_str()) != 0)
-    return FalloSistema("open", resultados, errno);
-  Resultado<FicheroEntero> f = FicheroEntero::Abrir(resultados);
+  if (::lstat(ruta.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(ruta.c_str()) != 0)
+    return FalloSistema("open", ruta, errno);
+  return FicheroEntero::Abrir(ruta);
+}
+
+// Writes the records in row order at `resultados`, whole or not at all,
+// each given to `resumen` as it goes; with `csv`, their resumen.csv there
+// too, likewise (its failure in `falloCsv`, which costs the results nothing).
+Resultado<void> EscribirResultados(const Apuntes& registros, const std::string& resultados, Resumidor& resumen,
+                                   const std::string& csv, std::optional<Fallo>& falloCsv) {
+  Resultado<FicheroEntero> f = AbrirEntero(resultados);
   if (!f) return f.fallo();
-  std::string lineas, linea;
+  std::optional<FicheroEntero> tabla;
+  if (!csv.empty()) {
+    if (Resultado<FicheroEntero> t = AbrirEntero(csv); t) tabla.emplace(std::move(*t));
+    else falloCsv = t.fallo();
+  }
+  std::string lineas, linea, filas(kCabeceraResumenCsv);
   HechosFila h;
   for (size_t i = 0; i < registros.size(); ++i) {
     if (Resultado<void> l = registros.Leer(i, linea, h); !l) return l;
     resumen.Anotar(h);
     lineas += linea;
     lineas += '\n';
+    if (tabla) filas += LineaResumenCsv(h);
     if (lineas.size() >= (size_t{1} << 20) || i + 1 == registros.size()) {
       if (!EscribirEntero(f->fd(), lineas)) return FalloSistema("write", resultados, errno);
       lineas.clear();
     }
+    if (tabla && (filas.size() >= (size_t{1} << 20) || i + 1 == registros.size())) {
+      if (!EscribirEntero(tabla->fd(), filas)) {
+        falloCsv = FalloSistema("write", csv, errno);
+        tabla.reset();
+      }
+      filas.clear();
+    }
   }
-  return f->Terminar();
+  if (tabla && registros.size() == 0 && !EscribirEntero(tabla->fd(), filas)) {
+    falloCsv = FalloSistema("write", csv, errno);
+    tabla.reset();
+  }
+  // The table only once the results are whole: the two always agree.
+  Resultado<void> hecho = f->Terminar();
+  if (hecho && tabla)
+    if (Resultado<void> t = tabla->Terminar(); !t) falloCsv = t.fallo();
+  return hecho;
 }
 
 }  // namespace
 
-int Concluir(Apuntes& registros, const std::string& resultados, const std::string& carpeta, const std::string& hoja,
-             int hilos, const std::string& nota) {
+int Concluir(Apuntes& registros, const std::string& resultados, const std::string& csv, const std::string& carpeta,
+             const std::string& hoja, const std::string& hojaAvisos, int hilos, const std::string& nota) {
   registros.Ordenar();
   Resumidor resumen;
   int estado = kLoteHecho;
   // The summary points at the results only when they are this run's.
   std::string donde = resultados;
-  if (Resultado<void> w = EscribirResultados(registros, resultados, resumen); !w) {
+  std::optional<Fallo> falloCsv;
+  const Resultado<void> w = EscribirResultados(registros, resultados, resumen, csv, falloCsv);
+  if (falloCsv) {
+    Avisar(falloCsv->texto);
+    estado = kLoteConFallos;
+  }
+  if (!w) {
     Avisar(w.fallo().texto);
     estado = kLoteConFallos;
     donde = "no se pudieron escribir: " + w.fallo().texto;
@@ -207,30 +243,47 @@ int Concluir(Apuntes& registros, const std::string& resultados, const std::strin
   if (resumen.Estado() != kLoteHecho) estado = kLoteConFallos;
   bool falloSalida = false;
   Decir(resumen.Texto(donde, nota), estado, falloSalida);
-  if (hoja.empty()) return estado;
-  Hojas hojas(carpeta, hoja, hilos, registros.size());
-  std::string linea;
-  HechosFila h;
-  for (size_t i = 0; i < registros.size(); ++i) {
-    Resultado<void> a = registros.Leer(i, linea, h);
-    if (a) a = hojas.Anotar(std::move(h));
-    if (!a) {
-      Avisar(a.fallo().texto);
+  // The sheets of every row, then those of the rows to act on alone.
+  for (const bool avisos : {false, true}) {
+    const std::string& ruta = avisos ? hojaAvisos : hoja;
+    if (ruta.empty()) continue;
+    std::string linea;
+    HechosFila h;
+    size_t filas = registros.size();
+    if (avisos) {
+      filas = 0;
+      for (size_t i = 0; i < registros.size(); ++i) filas += registros.Leer(i, linea, h) && EnHojaDeAvisos(h);
+    }
+    Hojas hojas(carpeta, ruta, hilos, filas);
+    for (size_t i = 0; i < registros.size(); ++i) {
+      Resultado<void> a = registros.Leer(i, linea, h);
+      if (a && (!avisos || EnHojaDeAvisos(h))) a = hojas.Anotar(std::move(h));
+      if (!a) {
+        Avisar(a.fallo().texto);
+        return kLoteConFallos;
+      }
+    }
+    Resultado<std::vector<std::string>> rutas = hojas.Terminar();
+    if (!rutas) {
+      Avisar(rutas.fallo().texto);
       return kLoteConFallos;
     }
+    for (const std::string& r : *rutas) Decir((avisos ? "hoja de avisos: " : "hoja: ") + r + "\n", estado, falloSalida);
   }
-  Resultado<std::vector<std::string>> rutas = hojas.Terminar();
-  if (!rutas) {
-    Avisar(rutas.fallo().texto);
-    return kLoteConFallos;
-  }
-  for (const std::string& ruta : *rutas) Decir("hoja: " + ruta + "\n", estado, falloSalida);
   return estado;
 }
 
 std::string RutaResultados(const Opciones& op) {
   if (!op.hayParte) return op.salida + "/lote.jsonl";
   return op.salida + "/lote.parte-" + std::to_string(op.parteK) + "-de-" + std::to_string(op.parteN) + ".jsonl";
+}
+
+std::string NombreResumenParte(int k, int n) {
+  return "resumen.parte-" + std::to_string(k) + "-de-" + std::to_string(n) + ".csv";
+}
+
+std::string RutaResumen(const Opciones& op) {
+  return op.salida + "/" + (op.hayParte ? NombreResumenParte(op.parteK, op.parteN) : std::string(kResumenCsv));
 }
 
 namespace {
@@ -289,6 +342,35 @@ Resultado<void> LeerResultados(const std::string& fichero, Apuntes& registros,
   }
 }
 
+// The parts' tables (resumen.parte-K-de-N.csv) joined, in row order, into
+// SALIDA/resumen.csv, replaced whole; nothing when a part wrote none (one
+// made by an earlier version). The failure of reading or writing them.
+std::optional<Fallo> UnirResumenes(const std::string& salida, const Partes& partes) {
+  const int n = partes.porReparto.begin()->first;
+  std::vector<std::pair<int, std::string>> registros;
+  for (int k = 0; k < n; ++k) {
+    const std::string ruta = salida + "/" + NombreResumenParte(k, n);
+    struct stat st;
+    if (::lstat(ruta.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    if (std::optional<Fallo> no = NoEsFichero(ruta)) return no;
+    Resultado<std::vector<uint8_t>> bytes = LeerFichero(ruta);
+    if (!bytes) return bytes.fallo();
+    Resultado<std::vector<std::pair<int, std::string>>> r =
+        LeerResumenCsv(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!r) return Fallo{ruta + ": " + r.fallo().texto};
+    for (auto& e : *r) registros.push_back(std::move(e));
+  }
+  std::stable_sort(registros.begin(), registros.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::string ruta = salida + "/" + kResumenCsv;
+  Resultado<FicheroEntero> f = AbrirEntero(ruta);
+  if (!f) return f.fallo();
+  std::string texto(kCabeceraResumenCsv);
+  for (const auto& [fila, registro] : registros) texto += registro;
+  if (!EscribirEntero(f->fd(), texto)) return FalloSistema("write", ruta, errno);
+  if (Resultado<void> t = f->Terminar(); !t) return t.fallo();
+  return std::nullopt;
+}
+
 }  // namespace
 
 int UnirPartes(const Opciones& op) {
@@ -324,13 +406,16 @@ int UnirPartes(const Opciones& op) {
     enCatalogo.push_back(fichero);
     protegidos.Portada(fichero, fila);
   }
-  if (!op.hoja.empty())
-    for (const std::string& ruta : RutasHojas(op.hoja, registros.size()))
-      if (std::optional<Fallo> f = protegidos.Hoja(ruta)) {
-        Avisar(f->texto);
-        return kLoteNoEmpieza;
-      }
+  if (std::optional<Fallo> f = HojasAparte(protegidos, op.hoja, op.hojaAvisos, registros.size())) {
+    Avisar(f->texto);
+    return kLoteNoEmpieza;
+  }
   const int hilos = op.hilos > 0 ? op.hilos : CpusDisponibles();
   const std::string nota = NotaSalidas(op.salida, 0, FicherosHuerfanos(op.salida, op.salida + "/.lote/filas", enCatalogo));
-  return Concluir(registros, op.salida + "/lote.jsonl", op.salida, op.hoja, hilos, nota);
+  const int estado = Concluir(registros, op.salida + "/lote.jsonl", "", op.salida, op.hoja, op.hojaAvisos, hilos, nota);
+  if (std::optional<Fallo> f = UnirResumenes(op.salida, *partes)) {
+    Avisar(f->texto);
+    return kLoteConFallos;
+  }
+  return estado;
 }

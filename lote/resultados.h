@@ -47,20 +47,30 @@ class Apuntes {
   int64_t fin_ = 0;
 };
 
-// Writes the records in row order as the results file `resultados`, prints
-// the summary (with `nota`, see Resumen) and, with `hoja`, makes the sheets
-// from the covers in `carpeta`, reading the records back one at a time.
-// Gives the exit status. Results that cannot be written are said on
-// standard error, and the summary then says so in place of their path (and
-// that a file already there is an earlier run's).
-int Concluir(Apuntes& registros, const std::string& resultados, const std::string& carpeta, const std::string& hoja,
-             int hilos, const std::string& nota = "");
+// Writes the records in row order as the results file `resultados` (and,
+// unless `csv` is "", as the table LineaResumenCsv gives there, once the
+// results are whole), prints the summary (with `nota`, see Resumen) and,
+// with `hoja`, makes the sheets from the covers in `carpeta`, reading the
+// records back one at a time. Gives the exit status. Results that cannot be
+// written are said on standard error, and the summary then says so in
+// place of their path (and that a file already there is an earlier run's);
+// a table that cannot be written is said there too, status 1.
+// With `hojaAvisos`, the sheets of the rows to act on alone (EnHojaDeAvisos)
+// are made there too, after those of `hoja`.
+int Concluir(Apuntes& registros, const std::string& resultados, const std::string& csv, const std::string& carpeta,
+             const std::string& hoja, const std::string& hojaAvisos, int hilos, const std::string& nota = "");
 
 // The results file of a run or of one of its parts.
 std::string RutaResultados(const Opciones& op);
+// Its table, resumen.csv, beside it: SALIDA/resumen.csv, or for part K of N
+// SALIDA/resumen.parte-K-de-N.csv (its name NombreResumenParte), which
+// --unir joins.
+std::string RutaResumen(const Opciones& op);
+std::string NombreResumenParte(int k, int n);
 
 // Joins the results files of the parts of a run (SALIDA/lote.parte-K-de-N.jsonl)
-// into SALIDA/lote.jsonl, in row order, and concludes as a whole run does;
+// into SALIDA/lote.jsonl, in row order, and concludes as a whole run does,
+// their tables into SALIDA/resumen.csv when every part wrote one;
 // while a part is missing it names each one and touches nothing (status 1).
 // Gives the exit status.
 int UnirPartes(const Opciones& op);

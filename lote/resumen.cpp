@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lote/aviso.h"
+#include "tipografia/utf8.h"
 
 namespace {
 
@@ -132,4 +133,56 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
   Resumidor r;
   for (const RegistroFila& f : registros) r.Anotar(HechosDe(f));
   return r.Texto(rutaResultados, nota);
+}
+
+namespace {
+
+// One field of resumen.csv, quoted when it must be.
+std::string CampoCsv(std::string_view campo) {
+  std::string t;
+  for (size_t i = 0; i < campo.size();) {
+    const PuntoCodigo p = LeerPunto(campo, i);
+    if (p.invalido()) t += "\xEF\xBF\xBD";
+    else t.append(campo.substr(i, p.largo));
+    i += p.largo;
+  }
+  const bool citar = t.find_first_of(";\"\r\n") != std::string::npos ||
+                     (!t.empty() && (t.front() == ' ' || t.back() == ' ' || t.front() == '\t' || t.back() == '\t'));
+  if (!citar) return t;
+  std::string q = "\"";
+  for (const char c : t) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+std::string LineaResumenCsv(const HechosFila& h) {
+  return std::to_string(h.fila) + ";" + CampoCsv(h.titulo) + ";" + CampoCsv(h.fichero) + ";" + CampoCsv(h.peor) + ";" +
+         CampoCsv(h.mensaje) + "\r\n";
+}
+
+Resultado<std::vector<std::pair<int, std::string>>> LeerResumenCsv(std::string_view bytes) {
+  const Fallo malo{"no es un resumen de brenilla-lote"};
+  if (bytes.substr(0, kCabeceraResumenCsv.size()) != kCabeceraResumenCsv) return malo;
+  std::vector<std::pair<int, std::string>> registros;
+  for (size_t i = kCabeceraResumenCsv.size(); i < bytes.size();) {
+    int fila = 0;
+    size_t j = i;
+    for (; j < bytes.size() && j - i < 9 && bytes[j] >= '0' && bytes[j] <= '9'; ++j) fila = fila * 10 + (bytes[j] - '0');
+    if (j == i || j >= bytes.size() || bytes[j] != ';') return malo;
+    bool citado = false;
+    int separadores = 0;
+    for (; j < bytes.size(); ++j) {
+      if (bytes[j] == '"') citado = !citado;
+      else if (!citado && bytes[j] == ';') ++separadores;
+      else if (!citado && bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') break;
+    }
+    if (j >= bytes.size() || separadores != 4) return malo;
+    registros.emplace_back(fila, std::string(bytes.substr(i, j + 2 - i)));
+    i = j + 2;
+  }
+  return registros;
 }

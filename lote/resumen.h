@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fallo.h"
 #include "lote/hoja.h"
 #include "lote/registro.h"
 
@@ -55,3 +56,21 @@ std::string Resumen(const std::vector<RegistroFila>& registros, const std::strin
 // "fotos/x.png: unexpected EOF"); "" for a text of no such kind.
 std::string GlosaDeFallo(std::string_view fallo);
 
+// resumen.csv, a report to hand on that a spreadsheet set for Spanish opens
+// as it is: UTF-8 with a byte-order mark, ';' between fields, CR LF at the
+// end of each record, a field in double quotes (its quotes doubled) when it
+// holds ';', '"', a line break or a blank at either end, any byte that is no
+// UTF-8 as U+FFFD. A header, then one record a row of the results, in their
+// order: the row, the catalogue's title as written, the cover's name, the
+// worst finding (HechosFila::peor) and its message.
+inline constexpr const char* kResumenCsv = "resumen.csv";  // in SALIDA, beside lote.jsonl
+inline constexpr std::string_view kCabeceraResumenCsv = "\xEF\xBB\xBF" "fila;titulo;portada;hallazgo;mensaje\r\n";
+std::string LineaResumenCsv(const HechosFila& h);
+
+// The records of a table LineaResumenCsv's lines make after the header, as
+// a run of one part writes it: each record's row and its bytes (its CR LF
+// included), in the order they come. Fails ("no es un resumen de
+// brenilla-lote") on bytes that do not begin with the header, a record that
+// does not begin with its row and ';', does not hold five fields, or does
+// not end with CR LF outside quotes.
+Resultado<std::vector<std::pair<int, std::string>>> LeerResumenCsv(std::string_view bytes);

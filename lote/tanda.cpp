@@ -132,6 +132,7 @@ void Tanda::Correr(Apuntes& registros) {
     reg.fila = f->fila;
     reg.fichero = preparador_.Fichero(*f);
     reg.estado = std::string(kSinHacer);
+    reg.titulo = f->pedido.respuestas.titulo;
     registros_->Anotar(reg);
   }
   pendientes_.clear();
@@ -176,6 +177,12 @@ void Tanda::Llenar(Ranura& r) {
       continue;
     }
     r.encargo = std::move(*e);
+    // Plain brenilla composes as the dialogue alone says: a row that asks
+    // for more is made by brenilla-revisar or not at all.
+    if (programas_.revisar.empty() && !OpcionesComposicion(r.encargo.pedido).empty()) {
+      Acabar(r.encargo, kSinRevisarParaComponer);
+      continue;
+    }
     if (Resultado<void> m = Montar(r.encargo); !m) {
       Acabar(r.encargo, m.fallo().texto);
       continue;
@@ -200,6 +207,10 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   l.cpus = elector_.Tomar();
   l.programa = conRevision ? programas_.revisar : programas_.brenilla;
   if (conRevision) l.argumentos = {"--con-portada"};
+  if (conRevision) {
+    const std::vector<std::string> opciones = OpcionesComposicion(r.encargo.pedido);
+    l.argumentos.insert(l.argumentos.end(), opciones.begin(), opciones.end());
+  }
   // The review measures the colours against the printer's profile, as the PDF is made with it.
   if (conRevision && programas_.pdf.perfil)
     l.argumentos.insert(l.argumentos.end(), {"--perfil", kPerfilEnTrabajo});
@@ -219,7 +230,8 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
 // signal N, -1 when it did not start) and the cover is made by brenilla
 // alone, so that the review's fault never costs a cover.
 bool Tanda::RevisionRota(Ranura& r, int estado, int errArranque) {
-  if (!r.conRevision || Parando()) return false;
+  // brenilla alone would make another cover than the row asks for.
+  if (!r.conRevision || Parando() || !OpcionesComposicion(r.encargo.pedido).empty()) return false;
   const std::string nota = r.encargo.dentro + "/" + kEstadoRevision;
   if (!LeerTexto(nota).empty()) return false;
   const int codigo = errArranque ? -1 : WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado);
@@ -291,8 +303,10 @@ void Tanda::Terminado(Ranura& s, int estado) {
 // or the row failed when it cannot be started.
 void Tanda::EmpezarPdf(Ranura& s) {
   Encargo& e = s.encargo;
-  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo), e.dentro,
-                                      kFicheroRespuestas);
+  std::vector<std::string> argumentos = ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo);
+  const std::vector<std::string> opciones = OpcionesComposicion(e.pedido);
+  argumentos.insert(argumentos.end(), opciones.begin(), opciones.end());
+  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, std::move(argumentos), e.dentro, kFicheroRespuestas);
   l.cpus = elector_.Tomar();  // the run's share, as the cover's child
   s.pdf = true;
   s.hijo = Lanzar(l);
@@ -324,6 +338,8 @@ void Tanda::EmpezarCubierta(Ranura& s) {
   std::vector<std::string> argumentos = ArgumentosCubierta(e.pedido);
   if (!programas_.imprenta.empty())
     for (std::string& a : ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo)) argumentos.push_back(std::move(a));
+  // Its front is the row's cover: the same fit, fitting and colour.
+  for (std::string& a : OpcionesComposicion(e.pedido)) argumentos.push_back(std::move(a));
   Lanzamiento l = LanzamientoImprenta(programas_.cubierta, std::move(argumentos), e.dentro, kFicheroRespuestas);
   l.cpus = elector_.Tomar();
   s.pdf = s.ebook = false;
@@ -336,8 +352,10 @@ void Tanda::EmpezarCubierta(Ranura& s) {
 // child in the row's slot, as the PDF's.
 void Tanda::EmpezarEbook(Ranura& s) {
   Encargo& e = s.encargo;
-  Lanzamiento l = LanzamientoImprenta(programas_.ebook, {"--ebook=" + std::to_string(programas_.anchoEbook)}, e.dentro,
-                                      kFicheroRespuestas);
+  std::vector<std::string> argumentos{"--ebook=" + std::to_string(programas_.anchoEbook)};
+  // The image is the row's cover: the same fit, fitting and colour.
+  for (std::string& a : OpcionesComposicion(e.pedido)) argumentos.push_back(std::move(a));
+  Lanzamiento l = LanzamientoImprenta(programas_.ebook, std::move(argumentos), e.dentro, kFicheroRespuestas);
   l.cpus = elector_.Tomar();
   s.pdf = s.cubierta = false;
   s.ebook = true;

@@ -2,10 +2,13 @@
 // bytes are either refused with a failure text or give rows whose fields are
 // all UTF-8, numbered one after another, on spreadsheet rows that only go up;
 // bytes that are all ASCII read the same either way; their output names,
-// folded, are compared without fault.
+// folded, are compared without fault; the cells of the composition's
+// columns read as one of their values or refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "lote/catalogo.h"
@@ -14,6 +17,20 @@
 #include "tipografia/utf8.h"
 
 namespace {
+
+// The composition's cells: an empty cell gives nothing and is valid; any
+// other gives one of its values exactly when it is valid.
+void ComprobarComposicion(std::string_view celda) {
+  bool valido = false;
+  const std::optional<std::string> e = LeerEncaje(celda, &valido);
+  if (e.has_value() != (valido && !celda.empty())) std::abort();
+  if (e && *e != "" && *e != "cubrir" && *e != "contener") std::abort();
+  const std::optional<std::string> a = LeerAjustar(celda, &valido);
+  if (a.has_value() != (valido && !celda.empty())) std::abort();
+  if (a && *a != "" && *a != "si") std::abort();
+  // No value is both a fit and a fitting but "no", which is off for both.
+  if (e && a && (*e != "" || *a != "")) std::abort();
+}
 
 void Comprobar(const Resultado<Catalogo>& c) {
   if (!c) {
@@ -38,6 +55,8 @@ void Comprobar(const Resultado<Catalogo>& c) {
     }
     // A row of empty fields alone is a blank row, never a book.
     if (vacia && !f.fallo) std::abort();
+    ComprobarComposicion(f.pedido.encaje);
+    ComprobarComposicion(f.pedido.ajustar);
   }
 }
 
@@ -47,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   const std::string_view bytes(reinterpret_cast<const char*>(datos), n);
   const Resultado<Catalogo> utf8 = LeerCatalogo(bytes);
   const Resultado<Catalogo> windows = LeerCatalogo(bytes, Codificacion::windows1252);
+  ComprobarComposicion(bytes.substr(0, 64));
   Comprobar(utf8);
   Comprobar(windows);
   bool ascii = true;

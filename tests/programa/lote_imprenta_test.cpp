@@ -327,7 +327,7 @@ TEST_F(LoteImprenta, LasOpcionesDelPdfMalDadas) {
   op.argumentos = {"--unir", "salida", "--marcas"};
   const Ejecucion u = Ejecutar(dir.ruta(), "", op);
   EXPECT_EQ(u.estado, 64);
-  EXPECT_EQ(u.errores.rfind("brenilla-lote: --unir solo admite --hoja y -j\nuso: ", 0), 0u) << u.errores;
+  EXPECT_EQ(u.errores.rfind("brenilla-lote: --unir solo admite --hoja, --hoja-avisos y -j\nuso: ", 0), 0u) << u.errores;
 }
 
 TEST_F(LoteImprenta, UnPdfQueFallaFallaLaFilaConElTextoDeBrenillaImprenta) {
@@ -680,6 +680,61 @@ TEST_F(LoteImprenta, LaRevisionCuentaElSangradoSiHayPdf) {
       if (h.at("clase") == "imagen_cortada") cortada = true;
     EXPECT_EQ(cortada, c.cortada) << revision;
   }
+}
+
+// A row's house colour and fitting go to both children: the review that
+// makes the cover and brenilla-imprenta that makes its PDF; a row without
+// them gets neither.
+TEST_F(LoteImprenta, ElColorYElAjusteLleganTambienAlPdf) {
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE, "IFS= read -r t < respuestas.txt; echo \"$t:$*\" >> '" + (dir / "pdf.txt") + "'");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida,ajustar\n"
+                                               "Uno,sub,Ana,Ed,#7A1F5C,foto.png,uno,sí\n"
+                                               "Dos,sub,Ana,Ed,A,foto.png,,\n"));
+  const Ejecucion r = Lote({"--imprenta", "-j", "1"});
+  EXPECT_EQ(r.estado, 0) << r.errores << r.salida;
+  const std::vector<uint8_t> b = LeerBytes(dir / "pdf.txt");
+  std::string t(b.begin(), b.end());
+  std::vector<std::string> lineas;
+  for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) lineas.push_back(t.substr(i, nl - i));
+  std::sort(lineas.begin(), lineas.end());
+  EXPECT_EQ(lineas, (std::vector<std::string>{"Dos:", "Uno:--ajustar --color #7A1F5C"}));
+  EXPECT_TRUE(Existe(dir / "salida/uno.pdf"));
+  // The cover has the house colour: its band is not the red of the letter R
+  // nor the blue any other letter gives.
+  const PngLeido portada = LeerPngFichero(dir / "salida/uno.png");
+  ASSERT_TRUE(portada.valido);
+  EXPECT_EQ(portada.En(1200, 350), (Color{0x7A, 0x1F, 0x5C, 255}));
+}
+
+// The wrap's front and the ebook's image are the row's cover too: their
+// children get the same fit, fitting and colour as the PDF's.
+TEST_F(LoteImprenta, LaCubiertaYElEbookTomanLasOpcionesDeLaPortada) {
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  Envolver("brenilla-imprenta", BRENILLA_IMPRENTA_EXE, "IFS= read -r t < respuestas.txt; echo \"$t:$*\" >> '" + (dir / "pdf.txt") + "'");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida,ajustar,lomo\n"
+                                               "Uno,sub,Ana,Ed,#7A1F5C,foto.png,uno,sí,12\n"
+                                               "Dos,sub,Ana,Ed,A,foto.png,dos,,12\n"));
+  const Ejecucion r = Lote({"--imprenta", "--cubierta", "--ebook=600", "-j", "1"});
+  EXPECT_EQ(r.estado, 0) << r.errores << r.salida;
+  const std::vector<uint8_t> b = LeerBytes(dir / "pdf.txt");
+  const std::string t(b.begin(), b.end());
+  int uno = 0, dos = 0;
+  for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) {
+    const std::string linea = t.substr(i, nl - i);
+    if (linea.rfind("Uno:", 0) == 0) {
+      ++uno;
+      EXPECT_NE(linea.find("--ajustar --color #7A1F5C"), std::string::npos) << linea;
+    } else {
+      ++dos;
+      EXPECT_EQ(linea.find("--color"), std::string::npos) << linea;
+      EXPECT_EQ(linea.find("--ajustar"), std::string::npos) << linea;
+    }
+  }
+  EXPECT_EQ(uno, 3) << t;  // the PDF, the wrap and the image
+  EXPECT_EQ(dos, 3) << t;
+  EXPECT_TRUE(Existe(dir / "salida/uno-cubierta.pdf"));
+  EXPECT_TRUE(Existe(dir / "salida/uno-ebook.jpg"));
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ case "$titulo" in
   *LARGO*)
     printf '%s\n' '[{"n":1,"clase":"titulo_fuera_banda","gravedad":"aviso","mensaje":"el título no cabe en la banda","resumen":"con el título fuera de la banda"}]' > revision.json
     estado=1 ;;
+  *GAMA*)
+    printf '%s\n' '[{"n":1,"clase":"color_fuera_gama","gravedad":"aviso","mensaje":"el rojo no se imprime así","resumen":"con colores fuera de la gama de la imprenta"}]' > revision.json
+    estado=1 ;;
   *NOTA*)
     printf '%s\n' '[{"n":1,"clase":"sin_subtitulo","gravedad":"nota","mensaje":"no hay subtítulo","resumen":"sin subtítulo"}]' > revision.json ;;
   *) printf '[]\n' > revision.json ;;
@@ -544,6 +547,70 @@ TEST_F(Banco, SinRevisionORevisionRotaLaPortadaSeHaceIgual) {
   EXPECT_EQ(c.errores, "brenilla-lote: no se encuentra brenilla-revisar: las portadas no se revisan\n");
   for (const std::string& l : Lineas(dir / "sin/lote.jsonl")) EXPECT_NE(l.find(R"("revision":[])"), std::string::npos) << l;
   EXPECT_TRUE(LeerBytes(dir / "sin/0001.png") == LeerBytes(dir / "rota/0001.png"));
+}
+
+// A row's fit, fitting and house colour: its child is brenilla-revisar
+// asked for them (and only for them), a cell winning over the run's option;
+// a bad cell fails its row naming its column; they count in the digest, so
+// a change remakes the row; with no brenilla-revisar such a row fails and
+// the rest are made.
+TEST_F(Banco, ElEncajeElAjusteYElColorLleganAlHijo) {
+  const std::string registro = dir / "argumentos.txt";
+  EscribirFichero(dir / "bin/brenilla-revisar",
+                  "#!/bin/sh\nIFS= read -r titulo\nprintf '%s:%s\\n' \"$titulo\" \"$*\" >> '" + registro +
+                      "'\nprintf '[]\\n' > revision.json\necho 0 > revision.estado\n"
+                      "exec \"$(dirname \"$0\")/brenilla\" < respuestas.txt\n");
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen,encaje,ajustar\n"
+                                   "Llano,s,a,e,N,foto.png,,\n"
+                                   "Cubre,s,a,e,N,foto.png,cubrir,no\n"
+                                   "Ajusta,s,a,e,N,foto.png,No,sí\n"
+                                   "Casa,s,a,e,#7a1f5c,foto.png,no,\n"
+                                   "Mal encaje,s,a,e,N,foto.png,estirar,\n"
+                                   "Mal ajuste,s,a,e,N,foto.png,,quizá\n");
+  const auto Argumentos = [&] {
+    std::vector<uint8_t> b = Existe(registro) ? LeerBytes(registro) : std::vector<uint8_t>{};
+    fs::remove(registro);
+    std::set<std::string> lineas;
+    std::string t(b.begin(), b.end());
+    for (size_t i = 0, nl; (nl = t.find('\n', i)) != std::string::npos; i = nl + 1) lineas.insert(t.substr(i, nl - i));
+    return lineas;
+  };
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "1"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  EXPECT_NE(c.salida.find("fila 6: columna encaje: «estirar» no vale: ponga no, cubrir o contener (o déjela vacía)\n"),
+            std::string::npos)
+      << c.salida;
+  EXPECT_NE(c.salida.find("fila 7: columna ajustar: «quizá» no vale: ponga sí o no (o déjela vacía)\n"), std::string::npos)
+      << c.salida;
+  EXPECT_EQ(Argumentos(), (std::set<std::string>{"Llano:--con-portada", "Cubre:--con-portada --encaje cubrir",
+                                                  "Ajusta:--con-portada --ajustar",
+                                                  "Casa:--con-portada --color #7a1f5c"}));
+  // The row without options is the plain program's cover.
+  EXPECT_TRUE(LeerBytes(dir / "salida/0001.png") == AMano(LineasRespuestas("Llano", "s", "a", "e", "N")));
+
+  // The run's options for the empty cells: only the rows they change are
+  // made again.
+  const Ejecucion d = Lote({cat, "salida", "--fuentes", "fuentes", "-j", "1", "--encaje", "contener", "--ajustar"});
+  EXPECT_EQ(d.estado, 1) << d.errores;
+  EXPECT_EQ(Argumentos(), (std::set<std::string>{"Llano:--con-portada --encaje contener --ajustar",
+                                                  "Casa:--con-portada --ajustar --color #7a1f5c"}));
+  EXPECT_NE(d.salida.find("2 hechas, 2 saltadas (ya hechas), 2 fallidas"), std::string::npos) << d.salida;
+
+  // Without brenilla-revisar: the rows that ask for more fail, saying why.
+  fs::remove(dir / "bin/brenilla-revisar");
+  const Ejecucion e = Lote({cat, "sin", "--fuentes", "fuentes"});
+  EXPECT_EQ(e.estado, 1);
+  const std::string porque =
+      "esta fila pide encaje, ajustar o un color #RRGGBB, que hace brenilla-revisar, y no se encuentra brenilla-revisar";
+  EXPECT_NE(e.salida.find("filas 3, 4, 5: " + porque + "\n"), std::string::npos) << e.salida;
+  EXPECT_TRUE(Existe(dir / "sin/0001.png"));
+  EXPECT_FALSE(Existe(dir / "sin/0002.png"));
+
+  // A run option's bad value is bad use.
+  const Ejecucion m = Lote({cat, "otra", "--fuentes", "fuentes", "--encaje", "estirar"});
+  EXPECT_EQ(m.estado, 64);
+  EXPECT_EQ(m.errores.rfind("brenilla-lote: --encaje necesita no, cubrir o contener: estirar\nuso: ", 0), 0u) << m.errores;
 }
 
 // ---------------------------------------------------------------- children
@@ -1367,6 +1434,139 @@ TEST_F(Banco, TresPartesUnidasSonUnaEjecucionEntera) {
 
 // ---------------------------------------------------------------- the sheet
 
+// resumen.csv beside the results: every row, its title as the catalogue
+// has it, its cover and the worst finding with its message, with the
+// picture named as the catalogue names it; a link planted there is
+// replaced, not written through; the parts' tables join into it.
+TEST_F(Banco, ElResumenCsvTieneCadaFilaConLoPeorQueSeHallo) {
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen,salida\n"
+                                   "\"Uno; \"\"dos\"\"\ntres\",s,a,e,N,foto.png,uno\n"
+                                   "Un LARGO,s,a,e,N,fotos,\n"
+                                   "Azul NOTA,s,a,e,A,foto.png,\n"
+                                   "Falta,s,a,e,A,nada.png,\n"
+                                   "Extra,s,a,e,A,foto.png,,de más\n");
+  fs::create_directories(dir / "salida");
+  EscribirFichero(dir / "otro.csv", std::string("de otro"));
+  fs::create_symlink(fs::absolute(dir / "otro.csv"), dir / "salida/resumen.csv");
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  const std::vector<uint8_t> b = LeerBytes(dir / "salida/resumen.csv");
+  EXPECT_EQ(std::string(b.begin(), b.end()),
+            "\xEF\xBB\xBF" "fila;titulo;portada;hallazgo;mensaje\r\n"
+            "2;\"Uno; \"\"dos\"\"\ntres\";uno.png;;\r\n"
+            "3;Un LARGO;0002.png;titulo_fuera_banda;el título no cabe en la banda\r\n"
+            "4;Azul NOTA;0003.png;;\r\n"
+            "5;Falta;0004.png;fallida;open nada.png: no such file or directory\r\n"
+            // A row that could not be read gives no title.
+            "6;;0005.png;fallida;8 campos, la cabecera tiene 7\r\n");
+  EXPECT_FALSE(fs::is_symlink(dir / "salida/resumen.csv"));
+  const std::vector<uint8_t> otro = LeerBytes(dir / "otro.csv");
+  EXPECT_EQ(std::string(otro.begin(), otro.end()), "de otro");
+  // Run again: every cover skipped, the table the same bytes.
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes"}).estado, 1);
+  EXPECT_TRUE(LeerBytes(dir / "salida/resumen.csv") == b);
+  // Each part writes a table of its own rows beside its results; once
+  // joined they are the whole run's table, byte for byte. With a part's
+  // table missing (an earlier version's part), none is joined.
+  EXPECT_EQ(Lote({cat, "parte", "--fuentes", "fuentes", "--parte", "1/2"}).estado, 1);
+  EXPECT_TRUE(Existe(dir / "parte/lote.parte-1-de-2.jsonl"));
+  EXPECT_FALSE(Existe(dir / "parte/resumen.csv"));
+  const std::vector<uint8_t> p1 = LeerBytes(dir / "parte/resumen.parte-1-de-2.csv");
+  EXPECT_EQ(std::string(p1.begin(), p1.end()),
+            "\xEF\xBB\xBF" "fila;titulo;portada;hallazgo;mensaje\r\n"
+            "2;\"Uno; \"\"dos\"\"\ntres\";uno.png;;\r\n"
+            "4;Azul NOTA;0003.png;;\r\n"
+            "6;;0005.png;fallida;8 campos, la cabecera tiene 7\r\n");
+  EXPECT_EQ(Lote({cat, "parte", "--fuentes", "fuentes", "--parte", "0/2"}).estado, 1);
+  fs::rename(dir / "parte/resumen.parte-0-de-2.csv", dir / "aparte.csv");
+  const Ejecucion sinTabla = Lote({"--unir", "parte"});
+  EXPECT_EQ(sinTabla.estado, 1);  // its rows failed
+  EXPECT_EQ(sinTabla.errores, "");
+  EXPECT_FALSE(Existe(dir / "parte/resumen.csv"));
+  fs::rename(dir / "aparte.csv", dir / "parte/resumen.parte-0-de-2.csv");
+  EXPECT_EQ(Lote({"--unir", "parte"}).estado, 1);
+  EXPECT_TRUE(LeerBytes(dir / "parte/resumen.csv") == b);
+  // A part's table that is not one stops its joining, said, status 1.
+  EscribirFichero(dir / "parte/resumen.parte-0-de-2.csv", std::string("fila;otra cosa\n"));
+  const Ejecucion u = Lote({"--unir", "parte"});
+  EXPECT_EQ(u.estado, 1);
+  EXPECT_NE(u.errores.find("brenilla-lote: parte/resumen.parte-0-de-2.csv: no es un resumen de brenilla-lote\n"),
+            std::string::npos)
+      << u.errores;
+  EXPECT_TRUE(LeerBytes(dir / "parte/resumen.csv") == b);
+  // The sheet may not replace it.
+  const Ejecucion h = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "salida/resumen.csv"});
+  EXPECT_EQ(h.estado, 2);
+  EXPECT_EQ(h.errores, "brenilla-lote: --hoja: salida/resumen.csv es un fichero de resultados de brenilla-lote\n");
+}
+
+// --hoja-avisos: a sheet of the rows there is something to do about alone
+// (a failed row, a framed tile), in row order, beside the sheet of every
+// row; a warning that frames nothing (a colour out of gamut) keeps its row
+// off it. Neither is drawn again when nothing changed, and it may not be
+// one of the files the run owns, nor a sheet of --hoja.
+TEST_F(Banco, LaHojaDeAvisosTieneSoloLasFilasQuePidenAlgo) {
+  const std::string cat = Catalogo("cat.csv",
+                                   "titulo,subtitulo,autor,editorial,color,imagen\n"
+                                   "Bien,s,a,e,N,foto.png\n"
+                                   "Un LARGO,s,a,e,N,foto.png\n"
+                                   "Rojo GAMA,s,a,e,R,foto.png\n"
+                                   "Falta,s,a,e,A,nada.png\n"
+                                   "Otro bien,s,a,e,N,foto.png\n");
+  const Ejecucion c = Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "todas.png", "--hoja-avisos", "avisos.png"});
+  EXPECT_EQ(c.estado, 1) << c.errores;
+  EXPECT_NE(c.salida.find("\nhoja: todas.png\nhoja de avisos: avisos.png\n"), std::string::npos) << c.salida;
+  const PngLeido todas = LeerPngFichero(dir / "todas.png"), avisos = LeerPngFichero(dir / "avisos.png");
+  ASSERT_TRUE(todas.valido && avisos.valido);
+  const Color rojo{220, 0, 0, 255}, ambar{240, 150, 0, 255}, fondo{235, 235, 235, 255}, rosa{250, 215, 215, 255};
+  const auto Marco = [](const PngLeido& p, int t) { return p.En(20 + static_cast<uint32_t>(t) * 183 + 1, 95 + 1); };
+  const auto Dentro = [](const PngLeido& p, int t) { return p.En(20 + static_cast<uint32_t>(t) * 183 + 14, 95 + 14); };
+  EXPECT_EQ(Marco(todas, 0), fondo);
+  EXPECT_EQ(Marco(todas, 1), ambar);
+  EXPECT_EQ(Marco(todas, 2), fondo);  // out of gamut: told by the review, not framed
+  EXPECT_EQ(Marco(todas, 3), rojo);
+  EXPECT_EQ(Marco(todas, 4), fondo);
+  // The sheet of warnings: row 3's tile, then row 5's, and nothing more.
+  EXPECT_EQ(avisos.ancho, todas.ancho);
+  EXPECT_EQ(Marco(avisos, 0), ambar);
+  EXPECT_EQ(Marco(avisos, 1), rojo);
+  EXPECT_EQ(Dentro(avisos, 1), rosa);
+  EXPECT_EQ(Marco(avisos, 2), fondo);
+  EXPECT_EQ(Dentro(avisos, 2), fondo);
+  // Its first tile is row 3's thumbnail, as the full sheet shows it.
+  for (uint32_t y = 99; y < 99 + 219; y += 17)
+    for (uint32_t x = 24; x < 24 + 155; x += 13) EXPECT_EQ(avisos.En(x, y), todas.En(x + 183, y)) << x << "," << y;
+
+  // Nothing changed: neither sheet is drawn again.
+  const auto Inodo = [&](const char* n) {
+    struct stat st {};
+    return ::stat((dir / n).c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t it = Inodo("todas.png"), ia = Inodo("avisos.png");
+  EXPECT_EQ(Lote({cat, "salida", "--fuentes", "fuentes", "--hoja", "todas.png", "--hoja-avisos", "avisos.png"}).estado, 1);
+  EXPECT_EQ(Inodo("todas.png"), it);
+  EXPECT_EQ(Inodo("avisos.png"), ia);
+
+  // Refused before any cover, status 2.
+  const ino_t portada = Inodo("salida/0001.png");
+  ASSERT_NE(portada, 0u);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> malas = {
+      {{"--hoja-avisos", "salida/lote.jsonl"}, "--hoja-avisos: salida/lote.jsonl es un fichero de resultados de brenilla-lote"},
+      {{"--hoja-avisos", "salida/0002.png"}, "--hoja-avisos: salida/0002.png es el nombre de la portada de la fila 3"},
+      {{"--hoja", "h.png", "--hoja-avisos", "h.png"}, "--hoja-avisos: h.png es una hoja de --hoja"},
+  };
+  for (const auto& [args, mensaje] : malas) {
+    std::vector<std::string> a = {cat, "salida", "--fuentes", "fuentes", "--rehacer"};
+    a.insert(a.end(), args.begin(), args.end());
+    const Ejecucion m = Lote(a);
+    EXPECT_EQ(m.estado, 2) << mensaje;
+    EXPECT_EQ(m.errores, "brenilla-lote: " + mensaje + "\n");
+    EXPECT_EQ(m.salida, "") << mensaje;  // no row was made
+    EXPECT_EQ(Inodo("salida/0001.png"), portada) << mensaje;  // --rehacer made nothing again
+  }
+}
+
 TEST_F(Banco, HojaDeContactosConMarcoPorLoPeorQueImporta) {
   std::string t = "titulo,subtitulo,autor,editorial,color,imagen\n";
   for (int i = 1; i <= 85; ++i)
@@ -1679,8 +1879,20 @@ TEST_F(Banco, AlUnirUnaHojaSobreUnFicheroDeLaEjecucionSeRechaza) {
     EXPECT_EQ(u.estado, 2);
     EXPECT_EQ(u.errores, "brenilla-lote: --hoja: " + std::string(error) + "\n");
     EXPECT_TRUE(Contenido(dir / "salida") == antes) << hoja;
+    // The sheet of warnings alike, by its own option's name.
+    const Ejecucion a = Lote({"--unir", "salida", "--hoja-avisos", hoja});
+    EXPECT_EQ(a.estado, 2);
+    EXPECT_EQ(a.errores, "brenilla-lote: --hoja-avisos: " + std::string(error) + "\n");
+    EXPECT_TRUE(Contenido(dir / "salida") == antes) << hoja;
   }
   EXPECT_FALSE(Existe(dir / "salida/lote.jsonl"));
+  // Once the parts are joined, it has their failed and framed rows: none here.
+  const Ejecucion u = Lote({"--unir", "salida", "--hoja-avisos", "avisos.png"});
+  EXPECT_EQ(u.estado, 0) << u.errores;
+  EXPECT_NE(u.salida.find("\nhoja de avisos: avisos.png\n"), std::string::npos) << u.salida;
+  const PngLeido p = LeerPngFichero(dir / "avisos.png");
+  ASSERT_TRUE(p.valido);
+  EXPECT_EQ(p.En(20 + 14, 95 + 14), (Color{235, 235, 235, 255}));  // no tile
 }
 
 TEST_F(Banco, UnaFifoUnSocketOUnDispositivoFallanSuFilaSinEsperar) {

@@ -25,8 +25,9 @@ RegistroFila Fila(int n, std::string_view estado) {
   r.estado = std::string(estado);
   if (estado == kFallida) r.fallo = "open nada.png: no such file or directory";
   r.huella = "h" + std::to_string(n);
+  r.titulo = "Libro; " + std::to_string(n);
   r.revision = ordered_json::array({{{"clase", "titulo_fuera_banda"}, {"gravedad", "aviso"}, {"resumen", "con el título fuera"}},
-                                    {{"clase", "fuente_no_carga"}, {"gravedad", "error"}, {"resumen", "sin fuente"}},
+                                    {{"clase", "fuente_no_carga"}, {"gravedad", "error"}, {"resumen", "sin fuente"}, {"mensaje", "no carga"}},
                                     {{"clase", "titulo_fuera_banda"}, {"gravedad", "aviso"}, {"resumen", "otra vez"}}});
   r.segundos = 0.5;
   r.estadoHijo = 1;
@@ -91,6 +92,9 @@ TEST_P(Apuntar, DevuelveCadaRegistroEnteroYEnOrdenDeFila) {
     EXPECT_EQ(h.huella, e.huella);
     EXPECT_EQ(h.marco, e.marco);
     EXPECT_EQ(h.avisos, e.avisos);
+    EXPECT_EQ(h.titulo, e.titulo);
+    EXPECT_EQ(h.peor, e.peor);
+    EXPECT_EQ(h.mensaje, e.mensaje);
   }
   // The file has no name: nothing is left in the folder.
   if (GetParam().conFichero) {

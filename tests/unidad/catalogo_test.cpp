@@ -310,6 +310,74 @@ TEST(Huella, UnaColumnaDeValorCuentaSoloSiNoEstaVacia) {
   EXPECT_NE(De(conValor), libro);
 }
 
+// The composition's cells: each value written as a spreadsheet user
+// would, what the child is asked for, and what is refused.
+TEST(Catalogo, LasCeldasDeEncajeYAjustar) {
+  struct Caso {
+    std::string celda;
+    std::optional<std::string> encaje;
+    bool encajeValido;
+    std::optional<std::string> ajustar;
+    bool ajustarValido;
+  };
+  const Caso casos[] = {
+      {"", std::nullopt, true, std::nullopt, true},
+      {"no", "", true, "", true},
+      {"NO", "", true, "", true},
+      {"cubrir", "cubrir", true, std::nullopt, false},
+      {"Contener", "contener", true, std::nullopt, false},
+      {"si", std::nullopt, false, "si", true},
+      {"sí", std::nullopt, false, "si", true},
+      {"SÍ", std::nullopt, false, "si", true},
+      {" si", std::nullopt, false, std::nullopt, false},
+      {"cubrirx", std::nullopt, false, std::nullopt, false},
+      {"s", std::nullopt, false, std::nullopt, false},
+      {std::string("si\0", 3), std::nullopt, false, std::nullopt, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.celda);
+    bool valido = false;
+    EXPECT_EQ(LeerEncaje(c.celda, &valido), c.encaje);
+    EXPECT_EQ(valido, c.encajeValido);
+    EXPECT_EQ(LeerAjustar(c.celda, &valido), c.ajustar);
+    EXPECT_EQ(valido, c.ajustarValido);
+  }
+  // Read from a catalogue as columns of their own, in any place.
+  Resultado<Catalogo> cat =
+      LeerCatalogo("ajustar,titulo,subtitulo,autor,editorial,color,imagen,encaje\nsí,T,S,A,E,#7A1F5C,f.png,cubrir\n");
+  ASSERT_TRUE(cat) << cat.fallo().texto;
+  EXPECT_EQ(cat->filas[0].pedido.ajustar, "sí");
+  EXPECT_EQ(cat->filas[0].pedido.encaje, "cubrir");
+  EXPECT_EQ(cat->filas[0].pedido.respuestas.color, "#7A1F5C");
+}
+
+// The row's digest covers the fit and the fitting as prepared: each value
+// its own, and off ("" once prepared) the digest of a row without them.
+TEST(Huella, ElEncajeYElAjusteCuentan) {
+  CarpetaTemporal t;
+  PonerFuentes(t.ruta());
+  EscribirFichero(t / "foto.png", std::string("imagen"));
+  Pedido p{{"T", "S", "A", "E", "N"}, t / "foto.png", "", t / "fuentes"};
+  HuellasFicheros cache;
+  const auto De = [&] {
+    Resultado<std::string> h = HuellaFila(p, cache);
+    EXPECT_TRUE(h) << h.fallo().texto;
+    return h ? *h : std::string();
+  };
+  const std::string base = De();
+  std::set<std::string> vistas = {base};
+  for (const char* encaje : {"cubrir", "contener"}) {
+    p.encaje = encaje;
+    EXPECT_TRUE(vistas.insert(De()).second) << encaje;
+  }
+  p.ajustar = "si";
+  EXPECT_TRUE(vistas.insert(De()).second);
+  p.encaje = "";
+  EXPECT_TRUE(vistas.insert(De()).second);
+  p.ajustar = "";
+  EXPECT_EQ(De(), base);
+}
+
 TEST(Hoja, NombresDeLasHojas) {
   EXPECT_EQ(RutasHojas("hoja.png", 0), std::vector<std::string>{"hoja.png"});
   EXPECT_EQ(RutasHojas("a/hoja.png", 80), std::vector<std::string>{"a/hoja.png"});

@@ -91,7 +91,7 @@ TEST(Opciones, LasQueNoDicenPorQue) {
       {{"c"}, "se necesitan un catálogo y una carpeta de salida"},
       {{"c", "s", "t"}, "se necesitan un catálogo y una carpeta de salida"},
       {{"--unir"}, "--unir necesita una carpeta de salida"},
-      {{"--unir", "s", "--rehacer"}, "--unir solo admite --hoja y -j"},
+      {{"--unir", "s", "--rehacer"}, "--unir solo admite --hoja, --hoja-avisos y -j"},
       // The first thing wrong is the one said.
       {{"c", "s", "--otra", "-j", "0"}, "opción desconocida: --otra"},
   };
@@ -267,7 +267,7 @@ TEST(Opciones, LaCodificacionDelCatalogo) {
   EXPECT_EQ(Leer({"c", "s", "--codificacion", ""}).fallo().texto, "a --codificacion le falta su valor");
   Resultado<Opciones> unir = Leer({"--unir", "s", "--codificacion", "cp1252"});
   ASSERT_FALSE(unir);
-  EXPECT_EQ(unir.fallo().texto, "--unir solo admite --hoja y -j");
+  EXPECT_EQ(unir.fallo().texto, "--unir solo admite --hoja, --hoja-avisos y -j");
 }
 
 // Runs `programa` with `args` in `t`, in.txt as its input, and waits for it.

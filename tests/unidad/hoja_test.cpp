@@ -65,16 +65,26 @@ TEST(Hoja, ElMarcoDiceLoPeorQueImportaYLasFallidasSeDistinguenDeLasSinHacer) {
       Fila(7, kHecha, R"([{"clase":"imagenes_fallan","gravedad":"error"}])"),
       // Unknown kinds count as notes.
       Fila(8, kHecha, R"([{"clase":"otra_cosa","gravedad":"aviso"}])"),
+      // Warnings the user cannot act on in the cover frame nothing ...
+      Fila(9, kHecha,
+           R"([{"clase":"imagen_girada","gravedad":"aviso"},{"clase":"color_fuera_gama","gravedad":"aviso"},)"
+           R"({"clase":"texto_cerca_borde","gravedad":"aviso"},{"clase":"imagen_diminuta","gravedad":"aviso"},)"
+           R"({"clase":"utf8_invalido","gravedad":"aviso"},{"clase":"imagenes_fallan","gravedad":"aviso"}])"),
+      // ... a cut picture, a cut text, a collision, an unreadable text do.
+      Fila(10, kHecha, R"([{"clase":"imagen_cortada","gravedad":"aviso"}])"),
+      Fila(11, kHecha, R"([{"clase":"autor_fuera_pagina","gravedad":"aviso"}])"),
+      Fila(12, kHecha, R"([{"clase":"editorial_choca_autor","gravedad":"aviso"}])"),
+      Fila(13, kHecha, R"([{"clase":"color","gravedad":"nota"},{"clase":"autor_contraste_bajo","gravedad":"aviso"}])"),
   };
   Resultado<std::vector<std::string>> h = HacerHojas(filas, dir / "salida", dir / "hoja.png", 2);
   ASSERT_TRUE(h) << h.fallo().texto;
   const PngLeido p = LeerPngFichero(dir / "hoja.png");
   ASSERT_TRUE(p.valido) << p.error;
   EXPECT_EQ(p.ancho, 20u + 10 * kPasoX);
-  EXPECT_EQ(p.alto, kY0 + kPasoY);
-  const Color marcos[] = {kRojo, kAmbar, kFondo, kRojo, kFondo, kRojo, kFondo};
-  const Color dentro[] = {kVacio, kVacio, kVacio, kRosa, kVacio, kVacio, kVacio};
-  for (int t = 0; t < 7; ++t) {
+  EXPECT_EQ(p.alto, kY0 + 2 * kPasoY);
+  const Color marcos[] = {kRojo, kAmbar, kFondo, kRojo, kFondo, kRojo, kFondo, kFondo, kAmbar, kAmbar, kAmbar, kAmbar};
+  const Color dentro[] = {kVacio, kVacio, kVacio, kRosa, kVacio, kVacio, kVacio, kVacio, kVacio, kVacio, kVacio, kVacio};
+  for (int t = 0; t < 12; ++t) {
     EXPECT_EQ(p.En(X(t) + 1, Y(t) + 1), marcos[t]) << "casilla " << t;
     EXPECT_EQ(p.En(X(t) + 10, Y(t) + 10), dentro[t]) << "casilla " << t;
     // The row and the name under the tile.
@@ -132,6 +142,33 @@ TEST(Hoja, SoloSeRehaceLaHojaCuyasCasillasCambian) {
   for (int i = 86; i <= 170; ++i) filas.push_back(Fila(i, kHecha));
   ASSERT_TRUE(HacerHojas(filas, dir / "salida", dir / "hoja.png", 2));
   EXPECT_NE(Inodo(dir / "hoja-1.png"), a2);
+}
+
+// The sheets of --hoja and --hoja-avisos keep their digests in one file:
+// drawing one keeps the other's, so a run with nothing new redraws neither.
+TEST(Hoja, DosJuegosDeHojasGuardanCadaUnoSuHuella) {
+  CarpetaTemporal dir;
+  std::filesystem::create_directories(dir / "salida/.lote");
+  const std::vector<RegistroFila> filas = {Fila(2, kHecha), Fila(3, kFallida)};
+  ino_t t = 0, a = 0;
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    // Both made side by side, as a run makes them: the second one begun
+    // before the first is done.
+    Hojas todas(dir / "salida", dir / "todas.png", 1, filas.size());
+    Hojas avisos(dir / "salida", dir / "avisos.png", 1, 1);
+    for (const RegistroFila& r : filas) ASSERT_TRUE(todas.Anotar(HechosDe(r)));
+    ASSERT_TRUE(avisos.Anotar(HechosDe(filas[1])));
+    ASSERT_TRUE(todas.Terminar());
+    ASSERT_TRUE(avisos.Terminar());
+    if (vez == 0) {
+      t = Inodo(dir / "todas.png"), a = Inodo(dir / "avisos.png");
+      ASSERT_NE(t, 0u);
+      ASSERT_NE(a, 0u);
+    }
+  }
+  EXPECT_EQ(Inodo(dir / "todas.png"), t);
+  EXPECT_EQ(Inodo(dir / "avisos.png"), a);
 }
 
 // A page of the cover's size with every byte of its blocks told apart; with

@@ -10,6 +10,7 @@
 
 #include "apoyo/carpeta.h"
 #include "lote/desenlace.h"
+#include "lote/hoja.h"
 #include "lote/progreso.h"
 #include "lote/registro.h"
 #include "lote/resumen.h"
@@ -189,6 +190,86 @@ TEST(Progreso, LaLineaCabeEnElTerminal) {
   EXPECT_EQ(LineaDeProgreso(0, 6, 0, 0, 80), "0/6 (0 %) · 0,0 portadas/s · quedan --:-- · 0 fallidas");
   EXPECT_EQ(LineaDeProgreso(6, 6, 0, 3.0, 80), "6/6 (100 %) · 3,0 portadas/s · quedan 0:00 · 0 fallidas");
   EXPECT_EQ(LineaDeProgreso(0, 0, 0, 0, 80), "0/0 (100 %) · 0,0 portadas/s · quedan --:-- · 0 fallidas");
+}
+
+}  // namespace
+
+namespace {
+
+ordered_json Hallazgo(const char* clase, const char* gravedad, const char* mensaje) {
+  return {{"clase", clase}, {"gravedad", gravedad}, {"mensaje", mensaje}, {"resumen", "con algo"}};
+}
+
+// A row's record in resumen.csv: the worst finding the review made (an
+// error before any warning, the first of its rank; notes never), the
+// failure of a failed row, and each field quoted only where a spreadsheet
+// would misread it.
+TEST(ResumenCsv, CadaFilaConLoPeorYSusCamposCitados) {
+  struct Caso {
+    const char* nombre;
+    RegistroFila fila;
+    std::string linea;
+  };
+  RegistroFila notas = Fila(2, kHecha);
+  notas.revision = ordered_json::array({Hallazgo("contraste", "nota", "4,5:1")});
+  notas.titulo = "Sin nada";
+  RegistroFila avisoYError = Fila(3, kSaltada);
+  avisoYError.revision = ordered_json::array({Hallazgo("contraste", "nota", "x"), Hallazgo("imagen_cortada", "aviso", "cortada"),
+                                              Hallazgo("autor_fuera_pagina", "aviso", "otro"),
+                                              Hallazgo("imagen_no_carga", "error", "no carga; \"rota\"")});
+  avisoYError.titulo = "Uno; \"dos\"\ntres";
+  RegistroFila sinRevision = Fila(4, kHecha);
+  sinRevision.revision = ordered_json::array({Hallazgo("revision_fallida", "nota", "sin estado"),
+                                              Hallazgo("color_fuera_gama", "aviso", "fuera de gama")});
+  sinRevision.titulo = " blancos ";
+  RegistroFila fallida = Fila(5, kFallida, "open fotos/a b.png: no such file or directory");
+  fallida.titulo = std::string("mal \xff byte");
+  RegistroFila sinHacer = Fila(6, kSinHacer);
+  const std::vector<Caso> casos = {
+      {"SoloNotas", notas, "2;Sin nada;2.png;;\r\n"},
+      {"ElErrorAntesQueLosAvisos", avisoYError,
+       "3;\"Uno; \"\"dos\"\"\ntres\";3.png;imagen_no_carga;\"no carga; \"\"rota\"\"\"\r\n"},
+      {"UnAvisoAntesQueLaRevisionFallida", sinRevision, "4;\" blancos \";4.png;color_fuera_gama;fuera de gama\r\n"},
+      {"FallidaConSuFallo", fallida,
+       "5;mal \xef\xbf\xbd byte;5.png;fallida;open fotos/a b.png: no such file or directory\r\n"},
+      {"SinHacer", sinHacer, "6;;6.png;sin_hacer;\r\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(LineaResumenCsv(HechosDe(c.fila)), c.linea);
+  }
+  // A part's table read back: each record whole, with its row, quoted line
+  // breaks and separators inside it.
+  std::string tabla(kCabeceraResumenCsv);
+  for (const Caso& c : casos) tabla += c.linea;
+  Resultado<std::vector<std::pair<int, std::string>>> leidos = LeerResumenCsv(tabla);
+  ASSERT_TRUE(leidos) << leidos.fallo().texto;
+  ASSERT_EQ(leidos->size(), casos.size());
+  for (size_t i = 0; i < casos.size(); ++i) {
+    EXPECT_EQ((*leidos)[i].first, casos[i].fila.fila);
+    EXPECT_EQ((*leidos)[i].second, casos[i].linea);
+  }
+}
+
+TEST(ResumenCsv, UnaTablaQueNoEsLaSuyaSeRechaza) {
+  const std::string cabecera(kCabeceraResumenCsv);
+  for (const std::string& malo : {std::string("fila;titulo;portada;hallazgo;mensaje\r\n"),  // no byte-order mark
+                                  cabecera + "2;a;b;c;d\n",                                 // LF alone
+                                  cabecera + "2;a;b;c;d",                                    // no end
+                                  cabecera + "x;a;b;c;d\r\n",                               // no row
+                                  cabecera + ";a;b;c;d\r\n",
+                                  cabecera + "2;a;b;c\r\n",                                 // four fields
+                                  cabecera + "2;a;b;c;d;e\r\n",                             // six
+                                  cabecera + "2;\"a\r\n;b;c;d\r\n",                          // a quote left open
+                                  cabecera + "1234567890;a;b;c;d\r\n"}) {                   // no such row
+    SCOPED_TRACE(malo);
+    Resultado<std::vector<std::pair<int, std::string>>> r = LeerResumenCsv(malo);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.fallo().texto, "no es un resumen de brenilla-lote");
+  }
+  Resultado<std::vector<std::pair<int, std::string>>> vacia = LeerResumenCsv(cabecera);
+  ASSERT_TRUE(vacia);
+  EXPECT_TRUE(vacia->empty());
 }
 
 }  // namespace
