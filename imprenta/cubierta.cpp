@@ -16,7 +16,6 @@
 #include <zint.h>
 
 #include "base/fichero.h"
-#include "base/fichero_entero.h"
 #include "imprenta/documento.h"
 #include "imprenta/metadatos.h"
 #include "imprenta/sangrado.h"
@@ -524,14 +523,9 @@ Resultado<void> GuardarCubierta(const std::string& ruta, const FlujoImagen& tras
                                            return n;
                                          }});
 
-    Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta);
-    if (!f) return f.fallo();
-    SalidaPdf s(f->fd());
-    const Resultado<void> escrito = EscribirHojaPdf(h, pagina, s);
+    const Resultado<void> escrito = GuardarHojaPdf(ruta, h, pagina);
     frente.pixeles = Pixeles();
-    if (s.error() != 0) return FalloSistema("write", ruta, s.error());
-    if (!escrito) return escrito;
-    return f->Terminar();
+    return escrito;
   } catch (const std::bad_alloc&) {
     return FalloSistema("write", ruta, ENOMEM);
   }

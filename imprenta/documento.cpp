@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <libdeflate.h>
 #include <new>
+#include <utility>
 #include <unistd.h>
 
+#include "base/fichero_entero.h"
 #include "imprenta/geometria.h"
 #include "imprenta/metadatos.h"
 #include "tipografia/utf8.h"
@@ -204,12 +206,26 @@ void PonerMarcasPdf(std::string& c, const CajaPdf& corte, bool cmyk, std::initia
   c += "Q\n";
 }
 
-Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& s, const ImagenPdf& imagen) {
+PaginaPdf PaginaUnica(const HojaPdf& h, ImagenPdf imagen) {
   const GeometriaPdf g = Geometria(h.marcas);
   PaginaPdf p{g.media, g.sangrado, g.corte, DibujoPdf(g.imagen, "Im0"), {}};
   if (h.marcas) PonerMarcasPdf(p.contenido, g.corte, h.colores == 4);
-  p.imagenes.push_back(ImagenHoja{anchoRaster, nullptr, imagen});
-  return EscribirHojaPdf(h, p, s);
+  p.imagenes.push_back(ImagenHoja{anchoRaster, nullptr, std::move(imagen)});
+  return p;
+}
+
+Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& s, const ImagenPdf& imagen) {
+  return EscribirHojaPdf(h, PaginaUnica(h, imagen), s);
+}
+
+Resultado<void> GuardarHojaPdf(const std::string& ruta, const HojaPdf& h, const PaginaPdf& p, int carpeta) {
+  Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta, carpeta);
+  if (!f) return f.fallo();
+  SalidaPdf s(f->fd());
+  const Resultado<void> escrito = EscribirHojaPdf(h, p, s);
+  if (s.error() != 0) return FalloSistema("write", ruta, s.error());
+  if (!escrito) return escrito;
+  return f->Terminar();
 }
 
 Resultado<void> EscribirHojaPdf(const HojaPdf& h, const PaginaPdf& p, SalidaPdf& s) {

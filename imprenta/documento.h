@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -77,8 +78,17 @@ struct PaginaPdf {
 // failed write, an empty Fallo with salida.error() set.
 Resultado<void> EscribirHojaPdf(const HojaPdf& h, const PaginaPdf& pagina, SalidaPdf& salida);
 
-// The single cover's document: its raster (anchoRaster wide) from `imagen`
-// on the page Geometria(h.marcas) gives, with crop marks by h.marcas.
+// EscribirHojaPdf to the file `ruta` in the folder open as `carpeta`
+// (AT_FDCWD: the working directory), replaced whole or not at all
+// (base/fichero_entero.h): "open RUTA: reason", "write RUTA: reason", or an
+// image's failure.
+Resultado<void> GuardarHojaPdf(const std::string& ruta, const HojaPdf& h, const PaginaPdf& pagina,
+                               int carpeta = AT_FDCWD);
+
+// The single cover's page: its raster (anchoRaster wide) from `imagen` on
+// the boxes Geometria(h.marcas) gives, with crop marks by h.marcas.
+PaginaPdf PaginaUnica(const HojaPdf& h, ImagenPdf imagen);
+// EscribirHojaPdf of PaginaUnica.
 Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& salida, const ImagenPdf& imagen);
 
 // Drawing an image XObject named `nombre` on the box `i`, as content.
