@@ -102,10 +102,10 @@ class Mensajes {
 
 // ---------------------------------------------------------------- the answers
 
-// The answers as brenilla would read them from respuestas.txt here; none
-// when the file is absent.
-Respuestas LeerRespuestasCarpeta() {
-  const int fd = ::open(kFicheroRespuestas, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// The answers as brenilla would read them from respuestas.txt in the folder
+// open as `carpeta`; none when the file is absent.
+Respuestas LeerRespuestasCarpeta(int carpeta) {
+  const int fd = ::openat(carpeta, kFicheroRespuestas, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
   struct stat st;
   Respuestas r;
@@ -117,8 +117,8 @@ Respuestas LeerRespuestasCarpeta() {
   return r;
 }
 
-Resultado<void> EscribirEnCarpeta(const char* nombre, std::string_view contenido) {
-  Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(nombre);
+Resultado<void> EscribirEnCarpeta(int carpeta, const char* nombre, std::string_view contenido) {
+  Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(nombre, carpeta);
   if (!f) return f.fallo();
   if (!EscribirEntero(f->fd(), contenido)) return FalloSistema("write", nombre, errno);
   return f->Terminar();
@@ -146,8 +146,8 @@ struct Entrada {
   std::string nombre;
 };
 
-std::vector<std::string> Imagenes() {
-  Resultado<std::vector<std::string>> l = ListarImagenes();
+std::vector<std::string> Imagenes(int carpeta) {
+  Resultado<std::vector<std::string>> l = ListarImagenes(carpeta);
   if (!l) return {};
   std::vector<std::string> v = std::move(*l);
   std::sort(v.begin(), v.end());
@@ -155,14 +155,14 @@ std::vector<std::string> Imagenes() {
 }
 
 // The printer's profiles: the folder's own files ending in ".icc" or ".icm".
-std::vector<std::string> Perfiles() {
-  Resultado<std::vector<std::string>> l = ListarImagenes(".");
+std::vector<std::string> Perfiles(int carpeta) {
+  Resultado<std::vector<std::string>> l = ListarImagenes(".", carpeta);
   std::vector<std::string> v;
   if (!l) return v;
   for (std::string& n : *l) {
     const auto acaba = [&](std::string_view fin) { return n.size() > fin.size() && n.ends_with(fin); };
     struct stat st;
-    if ((acaba(".icc") || acaba(".icm")) && ::stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if ((acaba(".icc") || acaba(".icm")) && ::fstatat(carpeta, n.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
       v.push_back(std::move(n));
   }
   std::sort(v.begin(), v.end());
@@ -186,9 +186,9 @@ std::optional<std::string> Elegida(const std::vector<std::string>& nombres, cons
   return nombres[n];
 }
 
-bool Hay(const char* nombre) {
+bool Hay(int carpeta, const char* nombre) {
   struct stat st;
-  return ::lstat(nombre, &st) == 0;
+  return ::fstatat(carpeta, nombre, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // ---------------------------------------------------------------- the picture
@@ -212,23 +212,26 @@ std::optional<std::string> PorQueNoEsImagen(const std::string& bytes, const std:
 // The picture in use moved aside as imagen.anterior.png (replacing the one
 // there), never lost: a regular file is copied whole, so that imagen.png is
 // there until the new one replaces it; anything else is renamed.
-Resultado<void> Apartar(const char* nombre, const char* anterior, bool quitar) {
+Resultado<void> Apartar(int carpeta, const char* nombre, const char* anterior, bool quitar) {
   struct stat st;
-  if (::lstat(nombre, &st) != 0) return {};
+  if (::fstatat(carpeta, nombre, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
   if (S_ISREG(st.st_mode) && !quitar) {
-    Resultado<std::vector<uint8_t>> bytes = LeerFichero(nombre);
+    Resultado<std::vector<uint8_t>> bytes = LeerFichero(nombre, nullptr, kMaximoFichero, carpeta);
     if (!bytes) return bytes.fallo();
-    return EscribirEnCarpeta(anterior, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return EscribirEnCarpeta(carpeta, anterior,
+                             std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   }
-  if (::rename(nombre, anterior) != 0) return FalloSistema("rename", nombre, errno);
+  if (::renameat(carpeta, nombre, carpeta, anterior) != 0) return FalloSistema("rename", nombre, errno);
   return {};
 }
 
-Resultado<void> ApartarImagen(bool quitar) { return Apartar(NombreEnRuta(kImagenFija), kImagenAnterior, quitar); }
+Resultado<void> ApartarImagen(int carpeta, bool quitar) {
+  return Apartar(carpeta, NombreEnRuta(kImagenFija), kImagenAnterior, quitar);
+}
 
-Resultado<void> PonerImagen(const std::string& bytes) {
-  if (Resultado<void> a = ApartarImagen(false); !a) return a;
-  return EscribirEnCarpeta(NombreEnRuta(kImagenFija), bytes);
+Resultado<void> PonerImagen(int carpeta, const std::string& bytes) {
+  if (Resultado<void> a = ApartarImagen(carpeta, false); !a) return a;
+  return EscribirEnCarpeta(carpeta, NombreEnRuta(kImagenFija), bytes);
 }
 
 // Why the bytes are not a printer's profile brenilla-imprenta can convert
@@ -371,7 +374,8 @@ int Rechazo(const Request& req, const std::string& clave, int puerto) {
 
 // ---------------------------------------------------------------- the studio
 
-Estudio::Estudio(std::string clave, int puerto) : clave_(std::move(clave)), puerto_(puerto) {}
+Estudio::Estudio(std::string clave, int puerto, int carpeta)
+    : clave_(std::move(clave)), puerto_(puerto), carpeta_(carpeta) {}
 Estudio::~Estudio() = default;
 
 std::string Estudio::NombreCookie() const { return "clave_" + std::to_string(puerto_); }
@@ -386,20 +390,20 @@ struct Estudio::Rutas {
   }
 
   void Estado(Response& res) const {
-    Json j{{"respuestas", JsonRespuestas(LeerRespuestasCarpeta())},
-           {"imagen", Hay(kImagenFija)},
-           {"anterior", Hay(kImagenAnterior)},
-           {"imagenes", Lista(Imagenes())},
-           {"perfiles", Lista(Perfiles())},
-           {"portada", Hay(kFicheroPortada)},
-           {"pdf", Hay(kFicheroPdf)}};
+    Json j{{"respuestas", JsonRespuestas(LeerRespuestasCarpeta(e.carpeta_))},
+           {"imagen", Hay(e.carpeta_, kImagenFija)},
+           {"anterior", Hay(e.carpeta_, kImagenAnterior)},
+           {"imagenes", Lista(Imagenes(e.carpeta_))},
+           {"perfiles", Lista(Perfiles(e.carpeta_))},
+           {"portada", Hay(e.carpeta_, kFicheroPortada)},
+           {"pdf", Hay(e.carpeta_, kFicheroPdf)}};
     EnviarJson(res, j);
   }
 
   // The fields given replace those answers; the others keep their bytes.
   void GuardarRespuestas(const Request& req, Response& res) const {
     std::lock_guard<std::mutex> l(e.escritura_);
-    Respuestas r = LeerRespuestasCarpeta();
+    Respuestas r = LeerRespuestasCarpeta(e.carpeta_);
     bool cambia = false;
     for (const PreguntaRespuesta& p : kPreguntas) {
       const std::string clave(p.clave);
@@ -411,8 +415,8 @@ struct Estudio::Rutas {
       if (r.*p.campo != v) cambia = true;
       r.*p.campo = v;
     }
-    if (cambia || !Hay(kFicheroRespuestas))
-      if (Resultado<void> w = EscribirEnCarpeta(kFicheroRespuestas, TextoRespuestas(r)); !w)
+    if (cambia || !Hay(e.carpeta_, kFicheroRespuestas))
+      if (Resultado<void> w = EscribirEnCarpeta(e.carpeta_, kFicheroRespuestas, TextoRespuestas(r)); !w)
         return Rechazar(res, 500, w.fallo().texto);
     EnviarJson(res, Json{{"respuestas", JsonRespuestas(r)}});
   }
@@ -426,9 +430,10 @@ struct Estudio::Rutas {
     }
     Mensajes m;
     Composicion c;
+    c.carpeta = e.carpeta_;
     c.salida = c.errores = m.fd();
     c.cancelar = cancelar.get();
-    Resultado<Revision> r = Revisar(c, LeerRespuestasCarpeta());
+    Resultado<Revision> r = Revisar(c, LeerRespuestasCarpeta(e.carpeta_));
     {
       std::lock_guard<std::mutex> l(e.vistas_);
       if (e.vistaActual_ == cancelar) e.vistaActual_.reset();
@@ -453,26 +458,26 @@ struct Estudio::Rutas {
     if (std::optional<std::string> mal = PorQueNoEsImagen(f.content, f.filename.empty() ? "subida" : f.filename))
       return Rechazar(res, 422, *mal);
     std::lock_guard<std::mutex> l(e.escritura_);
-    if (Resultado<void> p = PonerImagen(f.content); !p) return Rechazar(res, 500, p.fallo().texto);
+    if (Resultado<void> p = PonerImagen(e.carpeta_, f.content); !p) return Rechazar(res, 500, p.fallo().texto);
     Estado(res);
   }
 
   void ElegirEntrada(const Request& req, Response& res) const {
     std::lock_guard<std::mutex> l(e.escritura_);
-    const std::optional<std::string> nombre = Elegida(Imagenes(), req);
+    const std::optional<std::string> nombre = Elegida(Imagenes(e.carpeta_), req);
     if (!nombre) return Rechazar(res, 409, "esa imagen ya no está en imagenes/: vuelva a elegir");
-    Resultado<std::vector<uint8_t>> bytes = LeerFichero(std::string(kCarpetaImagenes) + "/" + *nombre);
+    Resultado<std::vector<uint8_t>> bytes = LeerFichero(std::string(kCarpetaImagenes) + "/" + *nombre, nullptr, kMaximoFichero, e.carpeta_);
     if (!bytes) return Rechazar(res, 422, bytes.fallo().texto);
     const std::string contenido(Bytes(*bytes));
     if (std::optional<std::string> mal = PorQueNoEsImagen(contenido, "imagenes/" + *nombre))
       return Rechazar(res, 422, *mal);
-    if (Resultado<void> p = PonerImagen(contenido); !p) return Rechazar(res, 500, p.fallo().texto);
+    if (Resultado<void> p = PonerImagen(e.carpeta_, contenido); !p) return Rechazar(res, 500, p.fallo().texto);
     Estado(res);
   }
 
   void QuitarImagen(Response& res) const {
     std::lock_guard<std::mutex> l(e.escritura_);
-    if (Resultado<void> a = ApartarImagen(true); !a) return Rechazar(res, 500, a.fallo().texto);
+    if (Resultado<void> a = ApartarImagen(e.carpeta_, true); !a) return Rechazar(res, 500, a.fallo().texto);
     Estado(res);
   }
 
@@ -483,16 +488,17 @@ struct Estudio::Rutas {
     if (std::optional<std::string> mal = PorQueNoEsPerfil(f.content))
       return Rechazar(res, 422, "el perfil " + Cita(TextoValido(f.filename), 200) + " no sirve: " + *mal);
     std::lock_guard<std::mutex> l(e.escritura_);
-    if (Resultado<void> a = Apartar(kPerfilSubido, kPerfilAnterior, false); !a) return Rechazar(res, 500, a.fallo().texto);
-    if (Resultado<void> w = EscribirEnCarpeta(kPerfilSubido, f.content); !w) return Rechazar(res, 500, w.fallo().texto);
+    if (Resultado<void> a = Apartar(e.carpeta_, kPerfilSubido, kPerfilAnterior, false); !a) return Rechazar(res, 500, a.fallo().texto);
+    if (Resultado<void> w = EscribirEnCarpeta(e.carpeta_, kPerfilSubido, f.content); !w) return Rechazar(res, 500, w.fallo().texto);
     Estado(res);
   }
 
   void HacerPortadaAqui(Response& res) const {
     std::lock_guard<std::mutex> l(e.escritura_);
-    const Respuestas r = LeerRespuestasCarpeta();
+    const Respuestas r = LeerRespuestasCarpeta(e.carpeta_);
     Mensajes m;
     Composicion c;
+    c.carpeta = e.carpeta_;
     c.salida = c.errores = m.fd();
     const int estado = HacerPortada(c, &r);
     if (estado != kEstadoHecha) return Rechazar(res, 422, Ultima(m.Leer()));
@@ -510,15 +516,16 @@ struct Estudio::Rutas {
     std::lock_guard<std::mutex> l(e.escritura_);
     std::optional<ConversionCmyk> cmyk;
     if (req.has_param("i") || req.has_param("nombre")) {
-      const std::optional<std::string> nombre = Elegida(Perfiles(), req);
+      const std::optional<std::string> nombre = Elegida(Perfiles(e.carpeta_), req);
       if (!nombre) return Rechazar(res, 409, "ese perfil ya no está en la carpeta: vuelva a elegir");
-      Resultado<PerfilCmyk> p = LeerPerfilCmyk(*nombre);
+      Resultado<PerfilCmyk> p = LeerPerfilCmyk(*nombre, e.carpeta_);
       if (!p) return Rechazar(res, 422, TextoValido(p.fallo().texto));
       cmyk.emplace(std::move(*p), Intento::relativo);
     }
-    const Respuestas dadas = LeerRespuestasCarpeta();
+    const Respuestas dadas = LeerRespuestasCarpeta(e.carpeta_);
     Mensajes m;
     Composicion c;
+    c.carpeta = e.carpeta_;
     c.salida = c.errores = m.fd();
     Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster, &dadas);
     if (!dialogo) return Rechazar(res, 422, TextoValido(dialogo.fallo().texto));
@@ -526,7 +533,7 @@ struct Estudio::Rutas {
     Resultado<bool> pintada = PintarPaginaImprenta(c, *dialogo, imagen);
     if (pintada && *pintada) {
       const DocumentoPdf doc{dialogo->titulo, cmyk ? &*cmyk : nullptr, false, std::time(nullptr)};
-      if (Resultado<void> g = GuardarPdf(kFicheroPdf, c.pagina, doc, 0, [&] { return imagen.Esperar(); }); !g)
+      if (Resultado<void> g = GuardarPdf(kFicheroPdf, c.pagina, doc, 0, [&] { return imagen.Esperar(); }, e.carpeta_); !g)
         pintada = g.fallo();
     }
     if (!pintada) return Rechazar(res, 422, TextoValido(pintada.fallo().texto));
@@ -534,8 +541,8 @@ struct Estudio::Rutas {
     EnviarJson(res, Json{{"hecho", true}});
   }
 
-  static void Descargar(const char* nombre, const char* tipo, Response& res) {
-    Resultado<std::vector<uint8_t>> bytes = LeerFichero(nombre);
+  void Descargar(const char* nombre, const char* tipo, Response& res) const {
+    Resultado<std::vector<uint8_t>> bytes = LeerFichero(nombre, nullptr, kMaximoFichero, e.carpeta_);
     if (!bytes) return Texto(res, 404, "404\n");
     res.set_content(std::string(Bytes(*bytes)), tipo);
     res.set_header("Content-Disposition", std::string("attachment; filename=\"") + nombre + "\"");
@@ -599,8 +606,8 @@ void Estudio::Montar(httplib::Server& s) {
   s.Get("/estudio.css", seguro([](const Request&, Response& r) { r.set_content(kPaginaCss, "text/css; charset=utf-8"); }));
   s.Get("/estado", seguro([rutas](const Request&, Response& r) { rutas->Estado(r); }));
   s.Get("/vista", seguro([rutas](const Request&, Response& r) { rutas->Vista(r); }));
-  s.Get("/brenilla.png", seguro([](const Request&, Response& r) { Rutas::Descargar(kFicheroPortada, "image/png", r); }));
-  s.Get("/brenilla.pdf", seguro([](const Request&, Response& r) { Rutas::Descargar(kFicheroPdf, "application/pdf", r); }));
+  s.Get("/brenilla.png", seguro([rutas](const Request&, Response& r) { rutas->Descargar(kFicheroPortada, "image/png", r); }));
+  s.Get("/brenilla.pdf", seguro([rutas](const Request&, Response& r) { rutas->Descargar(kFicheroPdf, "application/pdf", r); }));
   s.Post("/respuestas", seguro([rutas](const Request& q, Response& r) { rutas->GuardarRespuestas(q, r); }));
   s.Post("/imagen", seguro([rutas](const Request& q, Response& r) { rutas->SubirImagen(q, r); }));
   s.Post("/imagen/elegir", seguro([rutas](const Request& q, Response& r) { rutas->ElegirEntrada(q, r); }));

@@ -1,5 +1,6 @@
 // brenilla-estudio's server: the page that composes a cover in the browser,
-// over the one working folder the process runs in (the current folder).
+// over one working folder, open as a descriptor (the process's working
+// directory plays no part).
 //
 // Every request passes the guard before any handler runs: the key, the Host,
 // the Origin of a POST, the body's encoding and its length. No part of a
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <fcntl.h>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -56,8 +58,10 @@ int Rechazo(const httplib::Request& req, const std::string& clave, int puerto);
 class Estudio {
  public:
   // `clave` the key every request must bring, `puerto` the port the server
-  // is bound to (the Host and Origin it is reached by).
-  Estudio(std::string clave, int puerto);
+  // is bound to (the Host and Origin it is reached by), `carpeta` the working
+  // folder as a descriptor every file of the studio is opened through
+  // (AT_FDCWD: the process's working directory); it stays the caller's.
+  Estudio(std::string clave, int puerto, int carpeta = AT_FDCWD);
   ~Estudio();
 
   // Sets up `servidor`: the guard, the handlers, the bounded pool of workers,
@@ -71,6 +75,7 @@ class Estudio {
   struct Rutas;
   std::string clave_;
   int puerto_;
+  int carpeta_;
   std::mutex escritura_;  // one writer of the folder's files at a time
   std::mutex vistas_;     // guards `vistaActual_`
   std::shared_ptr<std::atomic<bool>> vistaActual_;  // the preview in flight, cancelled by a newer one

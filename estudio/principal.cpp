@@ -95,21 +95,29 @@ std::optional<int> LeerOpciones(int argc, char** argv, Opciones& op) {
   return std::nullopt;
 }
 
-// Enters the folder, takes its lock and checks its fonts. An exit status
-// when it cannot; the lock's descriptor stays open for the whole run.
-std::optional<int> EntrarEnCarpeta(const Opciones& op) {
+// Opens the folder as `fd`, takes its lock and checks its fonts. An exit
+// status when it cannot; the descriptor, which every file of the folder is
+// opened through and which holds the lock, stays open for the whole run.
+std::optional<int> AbrirCarpeta(const Opciones& op, int& fd) {
   const std::string nombre = op.carpeta.value_or(".");
-  if (op.carpeta && ::chdir(op.carpeta->c_str()) != 0)
-    return Falla(kEstadoFalla, "no se puede entrar en la carpeta " + nombre + ": " + RazonSistema(errno));
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Falla(kEstadoFalla, "no se puede abrir la carpeta " + nombre + ": " + RazonSistema(errno));
+  // Entered as a working directory would be (searchable), then opened.
+  const int camino = ::open(nombre.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (camino < 0 || ::faccessat(camino, ".", X_OK, 0) != 0) {
+    const int e = errno;
+    if (camino >= 0) ::close(camino);
+    return Falla(kEstadoFalla, "no se puede entrar en la carpeta " + nombre + ": " + RazonSistema(e));
+  }
+  fd = ::openat(camino, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int e = errno;
+  ::close(camino);
+  if (fd < 0) return Falla(kEstadoFalla, "no se puede abrir la carpeta " + nombre + ": " + RazonSistema(e));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     return Falla(kEstadoFalla, errno == EWOULDBLOCK ? "ya hay un estudio abierto en la carpeta " + nombre
                                                     : "no se puede cerrar la carpeta " + nombre + " a otros estudios: " +
                                                           RazonSistema(errno));
   for (const char* fuente : kFuentes) {
     const std::string ruta = std::string(kCarpetaFuentes) + "/" + fuente;
-    if (::access(ruta.c_str(), R_OK) != 0)
+    if (::faccessat(fd, ruta.c_str(), R_OK, 0) != 0)
       return Falla(kEstadoFalla, "la carpeta " + nombre + " no sirve para una portada: falta la fuente " + ruta + ": " +
                                      RazonSistema(errno));
   }
@@ -121,7 +129,8 @@ int Principal(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   Opciones op;
   if (std::optional<int> fin = LeerOpciones(argc, argv, op)) return *fin;
-  if (std::optional<int> fin = EntrarEnCarpeta(op)) return *fin;
+  int carpeta = -1;
+  if (std::optional<int> fin = AbrirCarpeta(op, carpeta)) return *fin;
 
   // Ctrl-C and SIGTERM are taken by a thread of their own, blocked in every
   // other: the server then stops, the requests in flight end (their files
@@ -140,7 +149,7 @@ int Principal(int argc, char** argv) {
                                     : (servidor.bind_to_port("127.0.0.1", op.puerto) ? op.puerto : -1);
   if (puerto <= 0)
     return Falla(kEstadoFalla, "no se puede abrir el puerto " + std::to_string(op.puerto) + " en 127.0.0.1");
-  Estudio estudio(clave, puerto);
+  Estudio estudio(clave, puerto, carpeta);
   estudio.Montar(servidor);
 
   // The server can only be stopped once it listens: a signal that comes

@@ -161,11 +161,11 @@ std::vector<uint8_t> PerfilSrgb() {
   return bytes;
 }
 
-Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta) {
+Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta, int carpeta) {
   // Never waiting in open for a FIFO's writer: opened without blocking, and
   // refused by its type as a picture or font is, as is a socket or a device
   // (a folder fails as it reads).
-  Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  Descriptor d{::openat(carpeta, ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (d.fd < 0 && errno == ENXIO) return Fallo{ruta + kEsSocket};
   if (d.fd < 0) return FalloSistema("open", ruta, errno);
   struct stat st;

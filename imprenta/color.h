@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,9 @@ Fallo FalloIcc(const std::string& ruta, std::string_view que, std::string_view r
 // RUTA: reason" as for any file; "icc RUTA: not an ICC profile" and
 // LittleCMS's reason when it cannot parse it; "icc RUTA: not a CMYK output
 // profile (class 'mntr', colour space 'RGB ')" when it is not of the output
-// ('prtr') class with CMYK data.
-Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta);
+// ('prtr') class with CMYK data. A relative `ruta` is taken from the folder
+// open as `carpeta` (AT_FDCWD: the working directory).
+Resultado<PerfilCmyk> LeerPerfilCmyk(const std::string& ruta, int carpeta = AT_FDCWD);
 // The same checks of a profile's bytes, read from `ruta`.
 Resultado<PerfilCmyk> ComprobarPerfilCmyk(std::vector<uint8_t> bytes, const std::string& ruta);
 

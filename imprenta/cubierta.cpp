@@ -9,7 +9,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#include <libdeflate.h>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -17,7 +16,6 @@
 #include <zint.h>
 
 #include "base/fichero.h"
-#include "base/fichero_entero.h"
 #include "imprenta/documento.h"
 #include "imprenta/metadatos.h"
 #include "imprenta/sangrado.h"
@@ -163,10 +161,6 @@ Resultado<void> PonerLomo(Lienzo& pagina, const Respuestas& r, Color tema, const
 }
 
 // ---------------------------------------------------------------- the PDF's pieces
-
-std::string Rect(const CajaPdf& c) {
-  return "[ " + NumeroPdf(c.x0) + " " + NumeroPdf(c.y0) + " " + NumeroPdf(c.x1) + " " + NumeroPdf(c.y1) + " ]";
-}
 
 // A text's glyph outlines as PDF path operators, its baseline from (x, y)
 // (points, y up) at `tam` points to the em, centred on x; filled by the
@@ -325,113 +319,6 @@ Resultado<std::string> CodigoDeBarras(const Isbn& isbn, const CajaPdf& caja, boo
   PonerContornos(c, cara, isbn.rotulo, bx + 95 * modulo / 2, by + tamDigitos * 0.3, tamDigitos, 0);
   c += "Q\n";
   return c;
-}
-
-// The crop marks at the wrap's corners and the fold marks at the spine's
-// edges, above and below the trim: hairlines outside the bleed.
-void PonerMarcasCubierta(std::string& c, const GeometriaCubierta& g, bool cmyk) {
-  c += "q\n" + NumeroPdf(grosorMarcaPt) + " w\n";
-  c += cmyk ? "1 1 1 1 K\n" : "0 G\n";
-  const double d = PuntosDeMm(marcaDesdeMm), h = PuntosDeMm(marcaHastaMm);
-  auto linea = [&](double x0, double y0, double x1, double y1) {
-    c += NumeroPdf(x0) + " " + NumeroPdf(y0) + " m\n" + NumeroPdf(x1) + " " + NumeroPdf(y1) + " l\nS\n";
-  };
-  for (double x : {g.corte.x0, g.corte.x1}) {
-    const double fuera = x == g.corte.x0 ? -1 : 1;
-    for (double y : {g.corte.y0, g.corte.y1}) {
-      const double abajo = y == g.corte.y0 ? -1 : 1;
-      linea(x + fuera * d, y, x + fuera * h, y);
-      linea(x, y + abajo * d, x, y + abajo * h);
-    }
-  }
-  for (double x : {g.lomoX0, g.lomoX1}) {
-    linea(x, g.corte.y1 + d, x, g.corte.y1 + h);
-    linea(x, g.corte.y0 - d, x, g.corte.y0 - h);
-  }
-  c += "Q\n";
-}
-
-std::string Dibujar(const CajaPdf& i, const char* nombre) {
-  return "q\n" + NumeroPdf(i.x1 - i.x0) + " 0 0 " + NumeroPdf(i.y1 - i.y0) + " " + NumeroPdf(i.x0) + " " +
-         NumeroPdf(i.y0) + " cm\n/" + nombre + " Do\nQ\n";
-}
-
-enum Numero : int {
-  kCatalogo = 1,
-  kInfo,
-  kXmp,
-  kIntento,
-  kPaginas,
-  kIcc,
-  kPagina,
-  kContenido,
-  kTrasera,
-  kFrente,
-  kLargoFrente,
-  kObjetos
-};
-
-std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
-std::string Dict(const std::string& claves) { return "<<" + claves + " >>"; }
-
-class Objetos {
- public:
-  explicit Objetos(SalidaPdf& s) : s_(s) {}
-  void Empezar(int n) {
-    desplazamientos_[n] = s_.posicion();
-    s_.Poner(std::to_string(n) + " 0 obj\n");
-  }
-  void Objeto(int n, const std::string& cuerpo) {
-    Empezar(n);
-    s_.Poner(cuerpo + "\nendobj\n");
-  }
-  void Flujo(int n, const std::string& diccionario, const void* datos, size_t largo) {
-    Empezar(n);
-    s_.Poner(Dict(diccionario + " /Length " + std::to_string(largo)) + "\nstream\n");
-    s_.Poner(datos, largo);
-    s_.Poner("\nendstream\nendobj\n");
-  }
-  void Flujo(int n, const std::string& diccionario, const std::string& datos) {
-    Flujo(n, diccionario, datos.data(), datos.size());
-  }
-  void Cerrar(const std::string& uuid) {
-    std::string hex;
-    for (char ch : uuid.substr(5))
-      if (ch != '-') hex.push_back(ch);
-    const size_t xref = s_.posicion();
-    std::string t = "xref\n0 " + std::to_string(int{kObjetos}) + "\n0000000000 65535 f \n";
-    char linea[32];
-    for (int n = 1; n < kObjetos; ++n) {
-      std::snprintf(linea, sizeof linea, "%010zu 00000 n \n", desplazamientos_[n]);
-      t += linea;
-    }
-    t += "trailer\n" +
-         Dict(" /Size " + std::to_string(int{kObjetos}) + " /Root " + Ref(kCatalogo) + " /Info " + Ref(kInfo) +
-              " /ID [ <" + hex + "> <" + hex + "> ]") +
-         "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    s_.Poner(t);
-  }
-
- private:
-  SalidaPdf& s_;
-  size_t desplazamientos_[kObjetos] = {};
-};
-
-std::string Comprimido(const std::vector<uint8_t>& bytes) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(9);
-  if (!c) throw std::bad_alloc();
-  std::string z(libdeflate_zlib_compress_bound(c, bytes.size()), '\0');
-  z.resize(libdeflate_zlib_compress(c, bytes.data(), bytes.size(), z.data(), z.size()));
-  libdeflate_free_compressor(c);
-  return z;
-}
-
-std::string DiccionarioImagen(int ancho, int colores) {
-  return " /Type /XObject /Subtype /Image /Width " + std::to_string(ancho) + " /Height " +
-         std::to_string(altoRaster) + " /BitsPerComponent 8 /ColorSpace " +
-         (colores == 4 ? std::string("/DeviceCMYK") : "[ /ICCBased " + Ref(kIcc) + " ]") +
-         " /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " + std::to_string(colores) +
-         " /BitsPerComponent 8 /Columns " + std::to_string(ancho) + " >>";
 }
 
 }  // namespace
@@ -603,7 +490,7 @@ Resultado<void> GuardarCubierta(const std::string& ruta, const FlujoImagen& tras
     const GeometriaCubierta g = GeometriaDeCubierta(p.lomo, doc.marcas);
     // The page: the front, then the back and spine over its left bleed, the
     // barcode, the marks.
-    std::string contenido = Dibujar(g.frente, "Im1") + Dibujar(g.trasera, "Im0");
+    std::string contenido = DibujoPdf(g.frente, "Im1") + DibujoPdf(g.trasera, "Im0");
     if (p.isbn) {
       const double izq = g.trasera.x0, arriba = g.trasera.y1;
       const CajaPdf caja{izq + (sangradoTrasera + cajaCodigoX) * puntosPorPixel,
@@ -614,55 +501,31 @@ Resultado<void> GuardarCubierta(const std::string& ruta, const FlujoImagen& tras
       if (!codigo) return codigo.fallo();
       contenido += *codigo;
     }
-    if (doc.marcas) PonerMarcasCubierta(contenido, g, cmyk);
+    if (doc.marcas) PonerMarcasPdf(contenido, g.corte, cmyk, {g.lomoX0, g.lomoX1});  // and the spine's folds
 
     const PerfilCmyk* icc = cmyk ? &doc.cmyk->perfil() : nullptr;
-    const std::string version = BRENILLA_VERSION;
-    const Metadatos m{TextoValido(doc.titulo), "brenilla-imprenta " + version, "brenilla-imprenta " + version,
-                      doc.fecha, UuidNuevo(), UuidNuevo(), cmyk};
-    const std::string fecha = CadenaPdf(FechaPdf(m.fecha));
-    const std::string condicion =
-        CadenaPdf(TextoValido(!icc ? "sRGB IEC61966-2.1" : (icc->descripcion.empty() ? "Custom" : icc->descripcion)));
-
-    Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta);
-    if (!f) return f.fallo();
-    SalidaPdf s(f->fd());
-    Objetos d(s);
-    s.Poner("%PDF-1.6\n%\xBF\xF7\xA2\xFE\n");
-    d.Objeto(kCatalogo, Dict(" /Type /Catalog /Pages " + Ref(kPaginas) + " /Metadata " + Ref(kXmp) +
-                             " /OutputIntents [ " + Ref(kIntento) + " ]"));
-    d.Objeto(kInfo, Dict(" /Title " + CadenaPdf(m.titulo, true) + " /Creator " + CadenaPdf(m.creador) +
-                         " /Producer " + CadenaPdf(m.productor) + " /CreationDate " + fecha + " /ModDate " + fecha +
-                         " /Trapped /False" + (m.pdfx ? " /GTS_PDFXVersion (PDF/X-4)" : "")));
-    d.Flujo(kXmp, " /Type /Metadata /Subtype /XML", PaqueteXmp(m));
-    d.Objeto(kIntento, Dict(" /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier " + condicion +
-                            " /Info " + condicion + " /RegistryName " + CadenaPdf("http://www.color.org") +
-                            " /DestOutputProfile " + Ref(kIcc)));
-    d.Objeto(kPaginas, Dict(" /Type /Pages /Kids [ " + Ref(kPagina) + " ] /Count 1"));
-    d.Objeto(kPagina, Dict(" /Type /Page /Parent " + Ref(kPaginas) + " /MediaBox " + Rect(g.media) +
-                           " /BleedBox " + Rect(g.sangrado) + " /TrimBox " + Rect(g.corte) +
-                           " /Resources << /XObject << /Im0 " + Ref(kTrasera) + " /Im1 " + Ref(kFrente) +
-                           " >> >> /Contents " + Ref(kContenido)));
-    d.Flujo(kContenido, "", contenido);
-    d.Flujo(kTrasera, DiccionarioImagen(g.anchoTrasera, colores), trasera.bytes.data(), trasera.bytes.size());
+    std::vector<uint8_t> srgb;  // made once the front's raster is given back
+    HojaPdf h;
+    h.colores = colores;
+    h.perfil = icc ? &icc->bytes : &srgb;
+    h.condicion = !icc ? "sRGB IEC61966-2.1" : (icc->descripcion.empty() ? "Custom" : icc->descripcion);
+    h.titulo = doc.titulo;
+    h.fecha = doc.fecha;
+    PaginaPdf pagina{g.media, g.sangrado, g.corte, std::move(contenido), {}};
+    pagina.imagenes.push_back(ImagenHoja{g.anchoTrasera, &trasera.bytes, {}});
     // The front as it is compressed, its rows freed behind it.
-    d.Empezar(kFrente);
-    s.Poner(Dict(DiccionarioImagen(anchoRaster, colores) + " /Length " + Ref(kLargoFrente)) + "\nstream\n");
-    if (s.error() != 0) return FalloSistema("write", ruta, s.error());
-    Resultado<size_t> largo =
-        VerterRaster(frente, colores, 0, ruta, true, kNivelPdf, [&](const uint8_t* q, size_t n) { return s.Poner(q, n); });
+    pagina.imagenes.push_back(ImagenHoja{anchoRaster, nullptr, [&](const VertedorFlujo& verter) -> Resultado<size_t> {
+                                           Resultado<size_t> n =
+                                               VerterRaster(frente, colores, 0, ruta, true, kNivelPdf, verter);
+                                           frente.pixeles = Pixeles();
+                                           if (n && !icc && (srgb = PerfilSrgb()).empty())
+                                             return FalloSistema("write", ruta, ENOMEM);
+                                           return n;
+                                         }});
+
+    const Resultado<void> escrito = GuardarHojaPdf(ruta, h, pagina);
     frente.pixeles = Pixeles();
-    if (s.error() != 0) return FalloSistema("write", ruta, s.error());
-    if (!largo) return largo.fallo();
-    s.Poner("\nendstream\nendobj\n");
-    d.Objeto(kLargoFrente, std::to_string(*largo));
-    std::vector<uint8_t> srgb;
-    if (!icc && (srgb = PerfilSrgb()).empty()) return FalloSistema("write", ruta, ENOMEM);
-    d.Flujo(kIcc, std::string(" /N ") + (cmyk ? "4 /Alternate /DeviceCMYK" : "3 /Alternate /DeviceRGB") +
-                      " /Filter /FlateDecode", Comprimido(icc ? icc->bytes : srgb));
-    d.Cerrar(m.idDocumento);
-    if (!s.Vaciar()) return FalloSistema("write", ruta, s.error());
-    return f->Terminar();
+    return escrito;
   } catch (const std::bad_alloc&) {
     return FalloSistema("write", ruta, ENOMEM);
   }

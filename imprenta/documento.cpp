@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <libdeflate.h>
 #include <new>
+#include <utility>
 #include <unistd.h>
 
+#include "base/fichero_entero.h"
 #include "imprenta/geometria.h"
 #include "imprenta/metadatos.h"
 #include "tipografia/utf8.h"
@@ -15,8 +17,10 @@ namespace {
 
 constexpr size_t kBloque = size_t{64} << 10;
 
-// The objects by number; each is written in this order but the profile,
-// which comes last, after the image's length (known once its stream is).
+// The objects by number, each written in this order but the profile, which
+// comes last, after the images' lengths (known once their streams are). The
+// images follow the content: one object each, and one more for the length
+// of a streamed one.
 enum Numero : int {
   kCatalogo = 1,
   kInfo,
@@ -26,44 +30,13 @@ enum Numero : int {
   kIcc,
   kPagina,
   kContenido,
-  kImagen,
-  kLargoImagen,
-  kObjetos  // the size of the cross-reference table, object 0 included
+  kPrimeraImagen
 };
 
 std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
 
 std::string Rectangulo(const CajaPdf& c) {
   return "[ " + NumeroPdf(c.x0) + " " + NumeroPdf(c.y0) + " " + NumeroPdf(c.x1) + " " + NumeroPdf(c.y1) + " ]";
-}
-
-// The crop marks: at each corner of the trim, a hairline along each of its
-// two edges, outside the bleed.
-void PonerMarcas(std::string& c, const GeometriaPdf& g, bool cmyk) {
-  c += "q\n" + NumeroPdf(grosorMarcaPt) + " w\n";
-  c += cmyk ? "1 1 1 1 K\n" : "0 G\n";  // registration: every ink
-  const double d = PuntosDeMm(marcaDesdeMm), h = PuntosDeMm(marcaHastaMm);
-  auto linea = [&](double x0, double y0, double x1, double y1) {
-    c += NumeroPdf(x0) + " " + NumeroPdf(y0) + " m\n" + NumeroPdf(x1) + " " + NumeroPdf(y1) + " l\nS\n";
-  };
-  for (double x : {g.corte.x0, g.corte.x1}) {
-    const double fuera = x == g.corte.x0 ? -1 : 1;
-    for (double y : {g.corte.y0, g.corte.y1}) {
-      const double abajo = y == g.corte.y0 ? -1 : 1;
-      linea(x + fuera * d, y, x + fuera * h, y);  // along the horizontal edge, outward
-      linea(x, y + abajo * d, x, y + abajo * h);  // along the vertical edge, outward
-    }
-  }
-  c += "Q\n";
-}
-
-// The page's content: the raster on its box, then the marks.
-std::string Contenido(const GeometriaPdf& g, bool marcas, bool cmyk) {
-  const CajaPdf& i = g.imagen;
-  std::string c = "q\n" + NumeroPdf(i.x1 - i.x0) + " 0 0 " + NumeroPdf(i.y1 - i.y0) + " " + NumeroPdf(i.x0) + " " +
-                  NumeroPdf(i.y0) + " cm\n/Im0 Do\nQ\n";
-  if (marcas) PonerMarcas(c, g, cmyk);
-  return c;
 }
 
 // Bytes compressed with zlib (an ICC profile), for /FlateDecode.
@@ -90,42 +63,45 @@ std::string Identificador(const std::string& uuid) {
 
 class Documento {
  public:
-  explicit Documento(SalidaPdf& s) : s_(s) {}
+  Documento(SalidaPdf& s, int objetos) : s_(s), desplazamientos_(static_cast<size_t>(objetos)) {}
 
   void Objeto(int n, const std::string& cuerpo) {
     Empezar(n);
     s_.Poner(cuerpo + "\nendobj\n");
   }
-  void Flujo(int n, const std::string& diccionario, const std::string& datos) {
+  void Flujo(int n, const std::string& diccionario, const void* datos, size_t largo) {
     Empezar(n);
-    s_.Poner(Dict(diccionario + " /Length " + std::to_string(datos.size())) + "\nstream\n");
-    s_.Poner(datos);
+    s_.Poner(Dict(diccionario + " /Length " + std::to_string(largo)) + "\nstream\n");
+    s_.Poner(datos, largo);
     s_.Poner("\nendstream\nendobj\n");
   }
+  void Flujo(int n, const std::string& diccionario, const std::string& datos) {
+    Flujo(n, diccionario, datos.data(), datos.size());
+  }
   void Empezar(int n) {
-    desplazamientos_[n] = s_.posicion();
+    desplazamientos_[static_cast<size_t>(n)] = s_.posicion();
     s_.Poner(std::to_string(n) + " 0 obj\n");
   }
   static std::string Dict(const std::string& claves) { return "<<" + claves + " >>"; }
 
   void Cerrar(const std::string& id) {
     const size_t xref = s_.posicion();
-    std::string t = "xref\n0 " + std::to_string(int{kObjetos}) + "\n0000000000 65535 f \n";
+    const std::string objetos = std::to_string(desplazamientos_.size());
+    std::string t = "xref\n0 " + objetos + "\n0000000000 65535 f \n";
     char linea[32];
-    for (int n = 1; n < kObjetos; ++n) {
+    for (size_t n = 1; n < desplazamientos_.size(); ++n) {
       std::snprintf(linea, sizeof linea, "%010zu 00000 n \n", desplazamientos_[n]);
       t += linea;
     }
     t += "trailer\n" +
-         Dict(" /Size " + std::to_string(int{kObjetos}) + " /Root " + Ref(kCatalogo) + " /Info " + Ref(kInfo) +
-              " /ID " + id) +
+         Dict(" /Size " + objetos + " /Root " + Ref(kCatalogo) + " /Info " + Ref(kInfo) + " /ID " + id) +
          "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     s_.Poner(t);
   }
 
  private:
   SalidaPdf& s_;
-  size_t desplazamientos_[kObjetos] = {};
+  std::vector<size_t> desplazamientos_;  // by object number, 0 unused
 };
 
 }  // namespace
@@ -203,17 +179,73 @@ std::string CadenaPdf(const std::string& utf8, bool utf16) {
   return t + ">";
 }
 
-Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& s, const ImagenPdf& imagen) {
-  const bool cmyk = h.colores == 4;
+std::string DibujoPdf(const CajaPdf& i, const char* nombre) {
+  return "q\n" + NumeroPdf(i.x1 - i.x0) + " 0 0 " + NumeroPdf(i.y1 - i.y0) + " " + NumeroPdf(i.x0) + " " +
+         NumeroPdf(i.y0) + " cm\n/" + nombre + " Do\nQ\n";
+}
+
+void PonerMarcasPdf(std::string& c, const CajaPdf& corte, bool cmyk, std::initializer_list<double> pliegues) {
+  c += "q\n" + NumeroPdf(grosorMarcaPt) + " w\n";
+  c += cmyk ? "1 1 1 1 K\n" : "0 G\n";  // registration: every ink
+  const double d = PuntosDeMm(marcaDesdeMm), h = PuntosDeMm(marcaHastaMm);
+  auto linea = [&](double x0, double y0, double x1, double y1) {
+    c += NumeroPdf(x0) + " " + NumeroPdf(y0) + " m\n" + NumeroPdf(x1) + " " + NumeroPdf(y1) + " l\nS\n";
+  };
+  for (double x : {corte.x0, corte.x1}) {
+    const double fuera = x == corte.x0 ? -1 : 1;
+    for (double y : {corte.y0, corte.y1}) {
+      const double abajo = y == corte.y0 ? -1 : 1;
+      linea(x + fuera * d, y, x + fuera * h, y);  // along the horizontal edge, outward
+      linea(x, y + abajo * d, x, y + abajo * h);  // along the vertical edge, outward
+    }
+  }
+  for (double x : pliegues) {
+    linea(x, corte.y1 + d, x, corte.y1 + h);
+    linea(x, corte.y0 - d, x, corte.y0 - h);
+  }
+  c += "Q\n";
+}
+
+PaginaPdf PaginaUnica(const HojaPdf& h, ImagenPdf imagen) {
   const GeometriaPdf g = Geometria(h.marcas);
+  PaginaPdf p{g.media, g.sangrado, g.corte, DibujoPdf(g.imagen, "Im0"), {}};
+  if (h.marcas) PonerMarcasPdf(p.contenido, g.corte, h.colores == 4);
+  p.imagenes.push_back(ImagenHoja{anchoRaster, nullptr, std::move(imagen)});
+  return p;
+}
+
+Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& s, const ImagenPdf& imagen) {
+  return EscribirHojaPdf(h, PaginaUnica(h, imagen), s);
+}
+
+Resultado<void> GuardarHojaPdf(const std::string& ruta, const HojaPdf& h, const PaginaPdf& p, int carpeta) {
+  Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta, carpeta);
+  if (!f) return f.fallo();
+  SalidaPdf s(f->fd());
+  const Resultado<void> escrito = EscribirHojaPdf(h, p, s);
+  if (s.error() != 0) return FalloSistema("write", ruta, s.error());
+  if (!escrito) return escrito;
+  return f->Terminar();
+}
+
+Resultado<void> EscribirHojaPdf(const HojaPdf& h, const PaginaPdf& p, SalidaPdf& s) {
+  const bool cmyk = h.colores == 4;
   const std::string version = BRENILLA_VERSION;
   // The program alone, creator and producer both.
   const Metadatos m{TextoValido(h.titulo), "brenilla-imprenta " + version, "brenilla-imprenta " + version, h.fecha,
                     UuidNuevo(), UuidNuevo(), cmyk};
   const std::string fecha = CadenaPdf(FechaPdf(m.fecha));
   const std::string condicion = CadenaPdf(TextoValido(h.condicion));
+  std::vector<int> numeros;  // each image's object
+  int siguiente = kPrimeraImagen;
+  std::string recursos;
+  for (const ImagenHoja& i : p.imagenes) {
+    recursos += " /Im" + std::to_string(numeros.size()) + " " + Ref(siguiente);
+    numeros.push_back(siguiente);
+    siguiente += i.verter ? 2 : 1;
+  }
   using D = Documento;
-  D d(s);
+  D d(s, siguiente);
 
   // "%PDF-1.6" and a comment of bytes above 127, that the file is binary.
   s.Poner("%PDF-1.6\n%\xBF\xF7\xA2\xFE\n");
@@ -227,29 +259,36 @@ Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& s, const ImagenPdf& ima
                              " /Info " + condicion + " /RegistryName " + CadenaPdf(kRegistroCondiciones) +
                              " /DestOutputProfile " + Ref(kIcc)));
   d.Objeto(kPaginas, D::Dict(" /Type /Pages /Kids [ " + Ref(kPagina) + " ] /Count 1"));
-  d.Objeto(kPagina, D::Dict(" /Type /Page /Parent " + Ref(kPaginas) + " /MediaBox " + Rectangulo(g.media) +
-                            " /BleedBox " + Rectangulo(g.sangrado) + " /TrimBox " + Rectangulo(g.corte) +
-                            " /Resources << /XObject << /Im0 " + Ref(kImagen) + " >> >> /Contents " +
-                            Ref(kContenido)));
-  d.Flujo(kContenido, "", Contenido(g, h.marcas, cmyk));
+  d.Objeto(kPagina, D::Dict(" /Type /Page /Parent " + Ref(kPaginas) + " /MediaBox " + Rectangulo(p.media) +
+                            " /BleedBox " + Rectangulo(p.sangrado) + " /TrimBox " + Rectangulo(p.corte) +
+                            " /Resources << /XObject <<" + recursos + " >> >> /Contents " + Ref(kContenido)));
+  d.Flujo(kContenido, "", p.contenido);
 
-  // The image, its data as it is made; its length an object of its own.
   const std::string colores = std::to_string(h.colores);
-  d.Empezar(kImagen);
-  s.Poner(D::Dict(" /Type /XObject /Subtype /Image /Width " + std::to_string(anchoRaster) + " /Height " +
-                  std::to_string(altoRaster) + " /BitsPerComponent 8 /ColorSpace " +
-                  (cmyk ? std::string("/DeviceCMYK") : "[ /ICCBased " + Ref(kIcc) + " ]") +
-                  " /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " + colores +
-                  " /BitsPerComponent 8 /Columns " + std::to_string(anchoRaster) + " >> /Length " +
-                  Ref(kLargoImagen)) +
-          "\nstream\n");
-  if (s.error() != 0) return Fallo{};
-  Resultado<size_t> largo = imagen([&](const uint8_t* p, size_t n) { return s.Poner(p, n); });
-  if (!largo) return largo.fallo();
-  s.Poner("\nendstream\nendobj\n");
-  d.Objeto(kLargoImagen, std::to_string(*largo));
+  for (size_t k = 0; k < p.imagenes.size(); ++k) {
+    const ImagenHoja& i = p.imagenes[k];
+    const int n = numeros[k];
+    const std::string diccionario =
+        " /Type /XObject /Subtype /Image /Width " + std::to_string(i.ancho) + " /Height " +
+        std::to_string(altoRaster) + " /BitsPerComponent 8 /ColorSpace " +
+        (cmyk ? std::string("/DeviceCMYK") : "[ /ICCBased " + Ref(kIcc) + " ]") +
+        " /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " + colores +
+        " /BitsPerComponent 8 /Columns " + std::to_string(i.ancho) + " >>";
+    if (!i.verter) {
+      d.Flujo(n, diccionario, i.datos->data(), i.datos->size());
+      continue;
+    }
+    // The data as it is made; its length an object of its own.
+    d.Empezar(n);
+    s.Poner(D::Dict(diccionario + " /Length " + Ref(n + 1)) + "\nstream\n");
+    if (s.error() != 0) return Fallo{};
+    Resultado<size_t> largo = i.verter([&](const uint8_t* q, size_t largoPieza) { return s.Poner(q, largoPieza); });
+    if (!largo) return largo.fallo();
+    s.Poner("\nendstream\nendobj\n");
+    d.Objeto(n + 1, std::to_string(*largo));
+  }
   // The profile last: its compressor (level 9, the largest) is not taken
-  // while the raster is whole.
+  // while a raster is whole.
   d.Flujo(kIcc, std::string(" /N ") + (cmyk ? "4 /Alternate /DeviceCMYK" : "3 /Alternate /DeviceRGB") +
                     " /Filter /FlateDecode", Comprimido(*h.perfil));
   d.Cerrar(Identificador(m.idDocumento));

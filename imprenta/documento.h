@@ -1,18 +1,21 @@
 // The press PDF's objects, written by hand: the page's boxes and content
-// (geometria.h), the one image XObject, the output intent, the information
+// (geometria.h), its image XObjects, the output intent, the information
 // dictionary and the XMP metadata (metadatos.h), the cross-reference table
-// and the trailer with its /ID. Ten fixed objects, PDF 1.6, nothing read.
+// and the trailer with its /ID. One page, PDF 1.6, nothing read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "base/fallo.h"
 #include "imprenta/flujo.h"
+#include "imprenta/geometria.h"
 
 struct HojaPdf {
   int colores = 3;                               // 3: ICC-based sRGB; 4: DeviceCMYK, identified as PDF/X-4
@@ -48,13 +51,52 @@ class SalidaPdf {
   std::vector<uint8_t> bloque_;
 };
 
-// Writes the whole document to `salida`. The image stream's data comes from
-// `imagen`, called once with the sink that puts each piece on the file as it
-// comes; it gives the number of bytes it handed on. The profile h.perfil
-// points at is read only once `imagen` has returned. Gives `imagen`'s failure,
-// or, for a failed write, an empty Fallo with salida.error() set.
+// An image stream's data as it is made: called once with the sink that puts
+// each piece on the file as it comes; gives the number of bytes it handed on.
 using ImagenPdf = std::function<Resultado<size_t>(const VertedorFlujo&)>;
+
+// One image XObject of the page (altoRaster rows of `ancho` pixels, in the
+// document's colours, Flate with PNG predictors): its data either whole, or
+// streamed by `verter` with its length an object of its own after it.
+struct ImagenHoja {
+  int ancho = 0;
+  const std::vector<uint8_t>* datos = nullptr;
+  ImagenPdf verter;
+};
+
+// The page: its boxes, its content stream, and its images, named /Im0,
+// /Im1, ... in the order given and written in that order.
+struct PaginaPdf {
+  CajaPdf media, sangrado, corte;
+  std::string contenido;
+  std::vector<ImagenHoja> imagenes;
+};
+
+// Writes the whole document of one page to `salida`; h.marcas is not read
+// (the page's boxes and content are given). The profile h.perfil points at is
+// read only once the images are written. Gives an image's failure, or, for a
+// failed write, an empty Fallo with salida.error() set.
+Resultado<void> EscribirHojaPdf(const HojaPdf& h, const PaginaPdf& pagina, SalidaPdf& salida);
+
+// EscribirHojaPdf to the file `ruta` in the folder open as `carpeta`
+// (AT_FDCWD: the working directory), replaced whole or not at all
+// (base/fichero_entero.h): "open RUTA: reason", "write RUTA: reason", or an
+// image's failure.
+Resultado<void> GuardarHojaPdf(const std::string& ruta, const HojaPdf& h, const PaginaPdf& pagina,
+                               int carpeta = AT_FDCWD);
+
+// The single cover's page: its raster (anchoRaster wide) from `imagen` on
+// the boxes Geometria(h.marcas) gives, with crop marks by h.marcas.
+PaginaPdf PaginaUnica(const HojaPdf& h, ImagenPdf imagen);
+// EscribirHojaPdf of PaginaUnica.
 Resultado<void> EscribirPdf(const HojaPdf& h, SalidaPdf& salida, const ImagenPdf& imagen);
+
+// Drawing an image XObject named `nombre` on the box `i`, as content.
+std::string DibujoPdf(const CajaPdf& i, const char* nombre);
+// The crop marks as content: at each corner of the trim, a hairline along
+// each of its two edges, outside the bleed; and a fold mark above and below
+// the trim at each x of `pliegues`.
+void PonerMarcasPdf(std::string& c, const CajaPdf& corte, bool cmyk, std::initializer_list<double> pliegues = {});
 
 // A text string as the PDF writes it: a literal string "(...)" for printable
 // ASCII, with "\", "(" and ")" escaped; otherwise, and always with

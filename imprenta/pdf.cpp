@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/fichero_entero.h"
 #include "imprenta/documento.h"
 #include "imprenta/flujo.h"
 
@@ -26,23 +25,19 @@ Resultado<void> GuardarPdf(const std::string& ruta, Lienzo& pagina, const Docume
     h.titulo = doc.titulo;
     h.fecha = doc.fecha;
     h.marcas = doc.marcas;
-    Resultado<FicheroEntero> f = FicheroEntero::AbrirSinRomper(ruta, carpeta);
-    if (!f) return f.fallo();
-    SalidaPdf salida(f->fd());
     // The image stream goes to the file band by band, the rows already
     // compressed given back to the system as it goes; the profile, written
     // after it, is made once the raster is freed.
-    const Resultado<void> escrito = EscribirPdf(h, salida, [&](const VertedorFlujo& verter) -> Resultado<size_t> {
+    const PaginaPdf hoja = PaginaUnica(h, [&](const VertedorFlujo& verter) -> Resultado<size_t> {
       Resultado<size_t> n = VerterRaster(pagina, h.colores, hilos, ruta, true, kNivelPdf, verter);
       pagina.pixeles = Pixeles();
       if (n && !icc && (srgb = PerfilSrgb()).empty())
         return FalloSistema("write", ruta, ENOMEM);  // LittleCMS had no memory for it
       return n;
     });
+    const Resultado<void> escrito = GuardarHojaPdf(ruta, h, hoja, carpeta);
     pagina.pixeles = Pixeles();
-    if (salida.error() != 0) return FalloSistema("write", ruta, salida.error());
-    if (!escrito) return escrito;
-    return f->Terminar();
+    return escrito;
   } catch (const std::bad_alloc&) {
     return FalloSistema("write", ruta, ENOMEM);
   }

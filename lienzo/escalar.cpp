@@ -151,8 +151,10 @@ void PasarFila(const uint8_t* muestras, int desde, const std::vector<int>& limit
 }
 
 // The column pass of one output row: the weighted rows summed sample by
-// sample (contiguous, so that the compiler can widen it).
-void SumarFilas(const uint8_t* const* filas, const int32_t* k, int n, size_t paso, int32_t* suma, uint8_t* d) {
+// sample (contiguous, so that the compiler can widen it). Inlined into each
+// target's own function, so that each is widened for its instruction set.
+[[gnu::always_inline]] inline void SumarFilasEn(const uint8_t* const* filas, const int32_t* k, int n, size_t paso,
+                                                int32_t* suma, uint8_t* d) {
   std::fill(suma, suma + paso, 1 << (kBitsPeso - 1));
   for (int y = 0; y < n; ++y) {
     const uint8_t* r = filas[y];
@@ -160,6 +162,10 @@ void SumarFilas(const uint8_t* const* filas, const int32_t* k, int n, size_t pas
     for (size_t i = 0; i < paso; ++i) suma[i] += r[i] * w;
   }
   for (size_t i = 0; i < paso; ++i) d[i] = Recortar(suma[i]);
+}
+
+void SumarFilas(const uint8_t* const* filas, const int32_t* k, int n, size_t paso, int32_t* suma, uint8_t* d) {
+  SumarFilasEn(filas, k, n, paso, suma, d);
 }
 
 #if defined(BRENILLA_ESCALAR_AVX2)
@@ -198,13 +204,7 @@ __attribute__((target("avx2"))) void PasarFila3Avx2(const uint8_t* muestras, int
 
 __attribute__((target("avx2"))) void SumarFilasAvx2(const uint8_t* const* filas, const int32_t* k, int n, size_t paso,
                                                     int32_t* suma, uint8_t* d) {
-  std::fill(suma, suma + paso, 1 << (kBitsPeso - 1));
-  for (int y = 0; y < n; ++y) {
-    const uint8_t* r = filas[y];
-    const int32_t w = k[y];
-    for (size_t i = 0; i < paso; ++i) suma[i] += r[i] * w;
-  }
-  for (size_t i = 0; i < paso; ++i) d[i] = Recortar(suma[i]);
+  SumarFilasEn(filas, k, n, paso, suma, d);
 }
 #endif
 

@@ -62,12 +62,12 @@ std::string_view FormatoAjeno(const uint8_t* bytes, size_t n) {
   return FormatoHeif(bytes, n);
 }
 
-std::string_view FormatoAjenoDe(const std::string& ruta) {
+std::string_view FormatoAjenoDe(const std::string& ruta, int carpeta) {
   struct stat st;
-  if (::stat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (::fstatat(carpeta, ruta.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return {};
   // Non-blocking, and checked again once open: what is there now may not be
   // what was looked at.
-  const Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  const Descriptor d{::openat(carpeta, ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
   if (d.fd < 0 || ::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
   uint8_t cabecera[kCabeceraFormato];
   const size_t n = LeerHasta(d.fd, cabecera, sizeof cabecera);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,11 @@ inline constexpr size_t kCabeceraFormato = 64;
 // anything else, and always for bytes that begin as a PNG or a JPEG.
 std::string_view FormatoAjeno(const uint8_t* bytes, size_t n);
 
-// FormatoAjeno of the regular file at `ruta` (a link followed); empty when
-// it is not one or cannot be read. Never waits: anything but a regular file
-// is left unread.
-std::string_view FormatoAjenoDe(const std::string& ruta);
+// FormatoAjeno of the regular file at `ruta` (a link followed; a relative
+// one taken from the folder open as `carpeta`, AT_FDCWD the working
+// directory); empty when it is not one or cannot be read. Never waits:
+// anything but a regular file is left unread.
+std::string_view FormatoAjenoDe(const std::string& ruta, int carpeta = AT_FDCWD);
 
 // "es una imagen WebP, no PNG ni JPEG".
 std::string NoEsPngNiJpeg(std::string_view formato);

@@ -384,15 +384,15 @@ namespace {
 
 // A font that can be opened without waiting: a FIFO or a folder is left to
 // the step, which reports it.
-bool FuenteRegular(const char* ruta) {
+bool FuenteRegular(const char* ruta, int carpeta) {
   struct stat st;
-  return ::stat(ruta, &st) == 0 && S_ISREG(st.st_mode);
+  return ::fstatat(carpeta, ruta, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 // The smallest whole-pixel size `ajustar` may give a text of size `tam`.
 int TamMinimo(int tam) { return (tam * kAjusteMinimoPorCiento + 99) / 100; }
 
-// A composition laid out as `c` (its page's size, origin and colour) on a
+// A composition laid out as `c` (its page's size, origin, colour and folder) on a
 // surface that keeps no pixel: the steps' reports, nothing drawn.
 Composicion Borrador(const Composicion& c) {
   Composicion b;
@@ -400,6 +400,7 @@ Composicion Borrador(const Composicion& c) {
                               c.pagina.alto > 0 ? c.pagina.alto : pagAlto);
   b.origen = c.origen;
   b.tema = c.tema;
+  b.carpeta = c.carpeta;
   return b;
 }
 
@@ -407,15 +408,15 @@ Composicion Borrador(const Composicion& c) {
 // `sitio` pixels: its own when it fits; else the largest whole-pixel size
 // down to TamMinimo that does, or, when none does, its own, with the largest
 // size that would fit in `necesita` (0 when not even 1 pixel does).
-int TamPie(Lienzo& l, const char* fuente, std::string_view texto, double sitio, int tam, int& necesita) {
+int TamPie(Lienzo& l, int carpeta, const char* fuente, std::string_view texto, double sitio, int tam, int& necesita) {
   necesita = 0;
-  if (texto.empty() || !FuenteRegular(fuente) || !CargarFuente(l, fuente, tam)) return tam;
+  if (texto.empty() || !FuenteRegular(fuente, carpeta) || !CargarFuente(l, fuente, tam, carpeta)) return tam;
   const double propio = MedirTexto(l, texto);
   if (propio <= sitio) return tam;
   // The advance grows about as the size: start a little above where it
   // would just fit, go down to the first size that does, then make sure the
   // next one up does not.
-  const auto cabe = [&](int s) { return CargarFuente(l, fuente, s).ok() && MedirTexto(l, texto) <= sitio; };
+  const auto cabe = [&](int s) { return CargarFuente(l, fuente, s, carpeta).ok() && MedirTexto(l, texto) <= sitio; };
   const int estimado = static_cast<int>(std::floor(tam * sitio / propio)) + 2;
   int s = std::min(tam - 1, estimado);
   while (s >= 1 && !cabe(s)) --s;
@@ -453,8 +454,8 @@ bool ResumenEnSuSitio(Composicion& b, std::string_view resumen, int tam) {
 // A block's size: its own when `vale` holds there; else the largest size
 // down to TamMinimo at which it holds, or its own when it holds at none.
 template <class Vale>
-int TamBloque(std::string_view texto, int tam, Vale&& vale) {
-  if (texto.empty() || !FuenteRegular(fuenteTitulo) || vale(tam) || !vale(TamMinimo(tam))) return tam;
+int TamBloque(int carpeta, std::string_view texto, int tam, Vale&& vale) {
+  if (texto.empty() || !FuenteRegular(fuenteTitulo, carpeta) || vale(tam) || !vale(TamMinimo(tam))) return tam;
   for (int s = tam - 1; s > TamMinimo(tam); --s)
     if (vale(s)) return s;
   return TamMinimo(tam);
@@ -498,10 +499,10 @@ AjusteTextos AjustarTamanos(const Composicion& c, const Respuestas& r) {
   Composicion b = Borrador(c);
   // The publisher runs to where the author starts, when there is one.
   const double sitioEditorial = (r.autor.empty() ? pagAncho : autorX) - editorialX;
-  a.tam.editorial = TamPie(b.pagina, fuenteEditorial, r.editorial, sitioEditorial, tamEditorial, a.necesitaEditorial);
-  a.tam.autor = TamPie(b.pagina, fuenteAutor, r.autor, pagAncho - autorX, tamAutor, a.necesitaAutor);
-  a.tam.titulo = TamBloque(r.titulo, tamTitulo, [&](int s) { return TituloEnBanda(b, r.titulo, s); });
-  a.tam.resumen = TamBloque(r.subtitulo, tamResumen, [&](int s) { return ResumenEnSuSitio(b, r.subtitulo, s); });
+  a.tam.editorial = TamPie(b.pagina, b.carpeta, fuenteEditorial, r.editorial, sitioEditorial, tamEditorial, a.necesitaEditorial);
+  a.tam.autor = TamPie(b.pagina, b.carpeta, fuenteAutor, r.autor, pagAncho - autorX, tamAutor, a.necesitaAutor);
+  a.tam.titulo = TamBloque(b.carpeta, r.titulo, tamTitulo, [&](int s) { return TituloEnBanda(b, r.titulo, s); });
+  a.tam.resumen = TamBloque(b.carpeta, r.subtitulo, tamResumen, [&](int s) { return ResumenEnSuSitio(b, r.subtitulo, s); });
   return a;
 }
 
@@ -513,12 +514,12 @@ void AjustarColores(Composicion& c, const Respuestas& r, const Lienzo& suelo) {
   InformeLinea editorial, autor;
   const TamanosTextos& t = c.ajuste.tam;
   // A text whose font does not load is not drawn: nothing to read.
-  if (FuenteRegular(fuenteTitulo) && PonerTextoTitulo(b, r.titulo, margenBloque, t.titulo, &titulo))
+  if (FuenteRegular(fuenteTitulo, c.carpeta) && PonerTextoTitulo(b, r.titulo, margenBloque, t.titulo, &titulo))
     c.ajuste.colorTitulo = Legible(Lineas(titulo), suelo, c.origen, kContrasteTitulo);
-  if (FuenteRegular(fuenteTitulo) && PonerTextoResumen(b, r.subtitulo, margenBloque, t.resumen, &resumen))
+  if (FuenteRegular(fuenteTitulo, c.carpeta) && PonerTextoResumen(b, r.subtitulo, margenBloque, t.resumen, &resumen))
     c.ajuste.colorResumen = Legible(Lineas(resumen), suelo, c.origen, kContrasteTexto);
-  if (FuenteRegular(fuenteEditorial) && PonerTextoEditorial(b, r.editorial, t.editorial, &editorial))
+  if (FuenteRegular(fuenteEditorial, c.carpeta) && PonerTextoEditorial(b, r.editorial, t.editorial, &editorial))
     c.ajuste.colorEditorial = Legible({&editorial}, suelo, c.origen, kContrasteTexto);
-  if (FuenteRegular(fuenteAutor) && PonerTextoAutor(b, r.autor, t.autor, &autor))
+  if (FuenteRegular(fuenteAutor, c.carpeta) && PonerTextoAutor(b, r.autor, t.autor, &autor))
     c.ajuste.colorAutor = Legible({&autor}, suelo, c.origen, kContrasteTexto);
 }

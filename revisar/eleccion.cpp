@@ -157,7 +157,7 @@ Eleccion RevisarEleccion(Hallazgos& h, int carpeta) {
     Resultado<void> im = cargar(r);
     if (!im) {
       c.fallan.push_back({{"ruta", r}, {"texto", im.fallo().texto}});
-      const std::string_view formato = im.fallo().texto == kFormatoDesconocido ? FormatoAjenoDe(r) : "";
+      const std::string_view formato = im.fallo().texto == kFormatoDesconocido ? FormatoAjenoDe(r, carpeta) : "";
       c.textos.push_back(Cita(r, 200) + (formato.empty() ? "" : " " + NoEsPngNiJpeg(formato) + " y") + " da " +
                          Cita(im.fallo().texto, 400));
     } else {

@@ -35,9 +35,9 @@ Resultado<void> GuardarFondo(Composicion& c, Pintura& p, bool paginaEntera) {
 const std::string kAcabaConFallo =
     "; brenilla lo escribe en la salida de errores y acaba con estado " + std::to_string(kEstadoFallo) + "; ";
 
-void FalloDeImagen(const Fallo& fallo, const std::string& fichImagen, Hallazgos& h) {
+void FalloDeImagen(const Fallo& fallo, const std::string& fichImagen, Hallazgos& h, int carpeta) {
   // A picture of a format often met is named by it.
-  const std::string_view formato = fallo.texto == kFormatoDesconocido ? FormatoAjenoDe(fichImagen) : "";
+  const std::string_view formato = fallo.texto == kFormatoDesconocido ? FormatoAjenoDe(fichImagen, carpeta) : "";
   Hallazgo& f =
       h.Anadir("imagen_no_carga", formato.empty()
                                       ? "la imagen " + Cita(fichImagen, 200) + " no se puede cargar: " +
@@ -195,7 +195,7 @@ void RevisarFallos(const Pintura& p, const std::string& fichImagen, Hallazgos& h
   for (const auto& [paso, fallo] : p.fallos) {
     switch (paso) {
       case Paso::imagen:
-        FalloDeImagen(fallo, fichImagen, h);
+        FalloDeImagen(fallo, fichImagen, h, carpeta);
         break;
       case Paso::titulo:
       case Paso::resumen:

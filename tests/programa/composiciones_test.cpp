@@ -177,10 +177,11 @@ struct CarpetaAbierta {
 
 // The cover made as the cover program makes it, on the working folder open
 // as `carpeta`; what the picture's folder failure says goes to `salida`.
-Resultado<bool> ComponerEn(int carpeta, const Respuestas& r, int salida = 1) {
+Resultado<bool> ComponerEn(int carpeta, const Respuestas& r, int salida = 1, bool ajustar = false) {
   Composicion c;
   c.carpeta = carpeta;
   c.salida = salida;
+  c.ajustar = ajustar;
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return pagina.fallo();
   c.pagina = std::move(*pagina);
@@ -276,6 +277,34 @@ TEST_F(PorDescriptor, DosCarpetasEnHilosDanLoQueElProgramaEnCadaUna) {
     fs::remove(a / "brenilla.png");
     fs::remove(b / "brenilla.png");
   }
+}
+
+// The texts set to fit measure them with the folder's own fonts: a folder by
+// descriptor gives the cover it gives as the working directory, though the
+// decoy's fonts (each under another's name) would set other sizes.
+TEST_F(PorDescriptor, LosTextosAjustadosSeMidenConSusFuentes) {
+  CarpetaTemporal a;
+  PonerFuentes(a.ruta());
+  PonerImagen(a.ruta());
+  Respuestas r = kEncargos[0].respuestas;
+  // A little too long for their room: set smaller, by how much their font says.
+  r.editorial = "Ediciones del Atlántico Norte y Sur, Compañía";
+  r.autor = "María de los Ángeles Fernández";
+  CarpetaAbierta fa(a.ruta());
+  ASSERT_GE(fa.fd, 0);
+  const Resultado<bool> porDescriptor = ComponerEn(fa.fd, r, 1, true);
+  ASSERT_TRUE(porDescriptor.ok() && *porDescriptor);
+  const std::vector<uint8_t> hecha = LeerBytes(a / "brenilla.png");
+  fs::remove(a / "brenilla.png");
+  ASSERT_EQ(chdir(a.ruta().c_str()), 0);
+  const Resultado<bool> aqui = ComponerEn(AT_FDCWD, r, 1, true);
+  ASSERT_EQ(chdir(senuelo_.ruta().c_str()), 0);
+  ASSERT_TRUE(aqui.ok() && *aqui);
+  EXPECT_TRUE(LeerBytes(a / "brenilla.png") == hecha);
+  fs::remove(a / "brenilla.png");
+  const Resultado<bool> sinAjustar = ComponerEn(fa.fd, r);
+  ASSERT_TRUE(sinAjustar.ok() && *sinAjustar);
+  EXPECT_FALSE(LeerBytes(a / "brenilla.png") == hecha) << "the texts were not set to fit";
 }
 
 // A folder short of a font, or of any picture, fails as the cover program

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
@@ -48,18 +49,26 @@ std::map<std::string, std::string> Contenido(const std::string& carpeta) {
 
 std::string Texto(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
-// A studio serving a folder laid out for a cover, on a free port; the test
-// runs in that folder, as the program does.
+// A studio serving a folder laid out for a cover, given as a descriptor, on
+// a free port. The process's working directory is another such folder, a
+// decoy with answers, a picture, an entry of imagenes/ and a profile of its
+// own: a file taken from there, or written there, shows.
 class Estudio_ : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(::getcwd(antes_, sizeof antes_));
-    ASSERT_EQ(::chdir(carpeta.ruta().c_str()), 0);
+    EscribirFichero(senuelo / "respuestas.txt", LineasRespuestas("Señuelo", "S", "Falsa", "Otra", "M"));
+    ::mkdir((senuelo / "imagenes").c_str(), 0755);
+    EscribirFichero(senuelo / "imagenes/senuelo.png", LeerBytes(senuelo / "imagen.png"));
+    EscribirFichero(senuelo / "senuelo.icc", LeerBytes("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
+    ASSERT_EQ(::chdir(senuelo.ruta().c_str()), 0);
+    fd = ::open(carpeta.ruta().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
     clave = NuevaClave();
     ASSERT_EQ(clave.size(), 32u);
     puerto = servidor.bind_to_any_port("127.0.0.1");
     ASSERT_GT(puerto, 0);
-    estudio = std::make_unique<Estudio>(clave, puerto);
+    estudio = std::make_unique<Estudio>(clave, puerto, fd);
     estudio->Montar(servidor);
     // A route that fails in the way no handler of the studio should.
     servidor.Get("/lanza", [](const httplib::Request&, httplib::Response&) {
@@ -71,6 +80,8 @@ class Estudio_ : public ::testing::Test {
   void TearDown() override {
     servidor.stop();
     if (hilo.joinable()) hilo.join();
+    estudio.reset();
+    if (fd >= 0) ::close(fd);
     ASSERT_EQ(::chdir(antes_), 0);
   }
 
@@ -106,6 +117,8 @@ class Estudio_ : public ::testing::Test {
   }
 
   CarpetaPortada carpeta;
+  CarpetaPortada senuelo;
+  int fd = -1;
   std::string clave;
   int puerto = 0;
   httplib::Server servidor;
@@ -451,6 +464,62 @@ TEST_F(Estudio_, LaVistaLaPortadaYElPdf) {
   httplib::Result mal = c.Post(ConClave("/pdf").c_str(), Propias(), "i=0&nombre=x.icc", "application/x-www-form-urlencoded");
   ASSERT_TRUE(mal);
   EXPECT_EQ(mal->status, 409);
+}
+
+// Every handler works on the folder it was given: nothing of the process's
+// working directory is read (its answers, picture, entries and profile are
+// never shown or used) and nothing is written there.
+TEST_F(Estudio_, LaCarpetaDelProcesoNoCuenta) {
+  const auto senueloAntes = Contenido(senuelo.ruta());
+  httplib::Client c = Cliente();
+  httplib::Result e = c.Get(ConClave("/estado").c_str());
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->status, 200);
+  json j = json::parse(e->body);
+  EXPECT_EQ(j["respuestas"]["titulo"]["texto"], "");
+  EXPECT_TRUE(j["imagen"].get<bool>());
+  EXPECT_TRUE(j["imagenes"].empty()) << e->body;
+  EXPECT_TRUE(j["perfiles"].empty()) << e->body;
+  // Taken from the decoy, these would name an entry and a profile there.
+  EXPECT_EQ(c.Post(ConClave("/imagen/elegir").c_str(), Propias(), "i=0&nombre=senuelo.png",
+                   "application/x-www-form-urlencoded")->status, 409);
+  EXPECT_EQ(c.Post(ConClave("/pdf").c_str(), Propias(), "i=0&nombre=senuelo.icc",
+                   "application/x-www-form-urlencoded")->status, 409);
+
+  httplib::Result w = c.Post(ConClave("/respuestas").c_str(), Propias(), "titulo=Propio&subtitulo=&autor=A&editorial=E&color=V",
+                             "application/x-www-form-urlencoded");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->status, 200) << w->body;
+  const std::vector<uint8_t> nueva = LeerBytes(carpeta / "imagen.png");
+  ::mkdir((carpeta / "imagenes").c_str(), 0755);
+  EscribirFichero(carpeta / "imagenes/propia.png", nueva);
+  EscribirFichero(carpeta / "propio.icc", LeerBytes("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
+  httplib::Result el = c.Post(ConClave("/imagen/elegir").c_str(), Propias(), "i=0&nombre=propia.png",
+                              "application/x-www-form-urlencoded");
+  ASSERT_TRUE(el);
+  ASSERT_EQ(el->status, 200) << el->body;
+  EXPECT_TRUE(Existe(carpeta / "imagen.anterior.png"));
+  httplib::Result v = c.Get(ConClave("/vista").c_str());
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->status, 200) << v->body;
+  httplib::Result p = c.Post(ConClave("/portada").c_str(), Propias(), "", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->status, 200) << p->body;
+  httplib::Result f =
+      c.Post(ConClave("/pdf").c_str(), Propias(), "i=0&nombre=propio.icc", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(f->status, 200) << f->body;
+  httplib::Result d = c.Get(ConClave("/brenilla.pdf").c_str());
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->body, Texto(LeerBytes(carpeta / "brenilla.pdf")));
+  EXPECT_NE(d->body.find("/DeviceCMYK"), std::string::npos);
+  // The cover is the one brenilla makes from the folder's own answers.
+  const std::vector<uint8_t> delEstudio = LeerBytes(carpeta / "brenilla.png");
+  ASSERT_EQ(::unlink((carpeta / "brenilla.png").c_str()), 0);
+  const Ejecucion b = Ejecutar(carpeta.ruta(), Texto(LeerBytes(carpeta / "respuestas.txt")));
+  ASSERT_EQ(b.estado, 0) << b.errores;
+  EXPECT_EQ(LeerBytes(carpeta / "brenilla.png"), delEstudio);
+  EXPECT_EQ(Contenido(senuelo.ruta()), senueloAntes);
 }
 
 // A printer's profile uploaded is checked before it is kept, and then

@@ -360,6 +360,40 @@ TEST(Documento, TablaDeReferenciasYLargoDeLaImagen) {
   EXPECT_EQ(t.substr(t.size() - 6), "%%EOF\n");
 }
 
+// A page of two images, one given whole and one streamed: each numbered
+// after the content in the order given, the streamed one's length the object
+// after it, every object where the table says.
+TEST(Documento, DosImagenesEnteraYEnFlujo) {
+  FicheroEnMemoria f;
+  ASSERT_GE(f.fd, 0);
+  const std::vector<uint8_t> perfil = PerfilSrgb(), entera = {'x', 'y', 'z'};
+  HojaPdf h;
+  h.perfil = &perfil;
+  PaginaPdf p{{0, 0, 10, 10}, {1, 1, 9, 9}, {2, 2, 8, 8}, DibujoPdf({2, 2, 8, 8}, "Im1"), {}};
+  p.imagenes.push_back(ImagenHoja{7, &entera, {}});
+  p.imagenes.push_back(ImagenHoja{5, nullptr, [](const VertedorFlujo& verter) -> Resultado<size_t> {
+                                    const uint8_t datos[] = "cinco";
+                                    if (!verter(datos, 5)) return Fallo{};
+                                    return size_t{5};
+                                  }});
+  SalidaPdf s(f.fd);
+  Resultado<void> r = EscribirHojaPdf(h, p, s);
+  ASSERT_TRUE(r.ok()) << r.fallo().texto;
+  const std::string t = f.Todo();
+  const size_t xref = std::stoul(t.substr(t.rfind("startxref\n") + 10));
+  ASSERT_EQ(t.compare(xref, 10, "xref\n0 12\n"), 0) << t.substr(xref, 20);
+  for (int n = 1; n <= 11; ++n) {
+    const size_t at = std::stoul(t.substr(xref + 10 + 20 * static_cast<size_t>(n), 10));
+    EXPECT_EQ(t.compare(at, std::to_string(n).size() + 6, std::to_string(n) + " 0 obj"), 0) << n;
+  }
+  EXPECT_NE(t.find("/XObject << /Im0 9 0 R /Im1 10 0 R >>"), std::string::npos);
+  EXPECT_NE(t.find("/Width 7 /Height " + std::to_string(altoRaster)), std::string::npos);
+  EXPECT_NE(t.find("/Columns 7 >> /Length 3 >>\nstream\nxyz\nendstream\nendobj\n10 0 obj\n"), std::string::npos);
+  EXPECT_NE(t.find("/Columns 5 >> /Length 11 0 R >>\nstream\ncinco\nendstream\nendobj\n11 0 obj\n5\nendobj\n6 0 obj"),
+            std::string::npos);
+  EXPECT_NE(t.find("trailer\n<< /Size 12 /Root 1 0 R"), std::string::npos);
+}
+
 // A write that fails part way through the image: its errno kept, the
 // compression stopped there, nothing thrown.
 TEST(Documento, UnaEscrituraQueFallaDetieneLaImagen) {
