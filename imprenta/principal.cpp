@@ -7,6 +7,7 @@
 // printer's CMYK profile.
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -178,9 +179,11 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
   return l;
 }
 
-// The ebook's image: the dialogue and the page as for brenilla.pdf (with the
-// cover's own options), its trim (the cover) resampled and written.
-int CorrerEbook(int ancho, const Opciones& op) {
+// The dialogue and the press page as brenilla's run makes them, with the
+// cover's own options, then `guardar` (the file made of the page, once its
+// picture is drawn or while it is); `linea` said when all went.
+int PintarYGuardar(const Opciones& op, std::string_view linea,
+                   const std::function<Resultado<void>(Composicion&, const Respuestas&, ImagenEnCurso&)>& guardar) {
   Composicion c;
   c.colorCasa = op.color;
   c.ajustar = op.ajustar;
@@ -192,18 +195,16 @@ int CorrerEbook(int ancho, const Opciones& op) {
   }
   ImagenEnCurso imagen;
   Resultado<bool> pintada = PintarPaginaImprenta(c, *dialogo, imagen);
-  if (pintada && *pintada) {
-    if (Resultado<void> visto = imagen.Esperar(); !visto)
-      pintada = visto.fallo();
-    else if (Resultado<void> g = GuardarEbook(kFicheroEbook, c.pagina, sangradoPx, sangradoPx, ancho); !g)
-      pintada = g.fallo();
-  }
+  if (pintada && *pintada)
+    if (Resultado<void> g = guardar(c, *dialogo, imagen); !g) pintada = g.fallo();
   if (!pintada) {
     EscribirLinea(STDERR_FILENO, pintada.fallo().texto);
     return kEstadoFallo;
   }
+  // No picture to draw: the reason is on standard output, as brenilla says
+  // it, and no file is made.
   if (!*pintada) return kEstadoFallo;
-  EscribirLinea(STDOUT_FILENO, std::string("Se ha generado '") + kFicheroEbook);
+  EscribirLinea(STDOUT_FILENO, linea);
   return kEstadoHecha;
 }
 
@@ -221,34 +222,17 @@ int Correr(const Opciones& op) {
   }
   if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas, op.color, op.ajustar,
                                                  op.encaje);
-  if (op.ebook) return CorrerEbook(*op.ebook, op);
-  Composicion c;
-  c.colorCasa = op.color;
-  c.ajustar = op.ajustar;
-  c.encaje = op.encaje;
-  Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
-  if (!dialogo) {
-    EscribirLinea(STDERR_FILENO, dialogo.fallo().texto);
-    return kEstadoFallo;
-  }
-  const Respuestas& r = *dialogo;
-
-  ImagenEnCurso imagen;
-  Resultado<bool> pintada = PintarPaginaImprenta(c, r, imagen);
-  if (pintada && *pintada) {
+  // The ebook's image: the page's trim (the cover) resampled and written.
+  if (op.ebook)
+    return PintarYGuardar(op, std::string("Se ha generado '") + kFicheroEbook,
+                          [&](Composicion& c, const Respuestas&, ImagenEnCurso& imagen) -> Resultado<void> {
+                            if (Resultado<void> visto = imagen.Esperar(); !visto) return visto;
+                            return GuardarEbook(kFicheroEbook, c.pagina, sangradoPx, sangradoPx, *op.ebook);
+                          });
+  return PintarYGuardar(op, kLineaFinalPdf, [&](Composicion& c, const Respuestas& r, ImagenEnCurso& imagen) {
     const DocumentoPdf doc{r.titulo, cmyk ? &*cmyk : nullptr, op.pdf.marcas, std::time(nullptr)};
-    if (Resultado<void> g = GuardarPdf(kFicheroPdf, c.pagina, doc, 0, [&] { return imagen.Esperar(); }, c.carpeta); !g)
-      pintada = g.fallo();
-  }
-  if (!pintada) {
-    EscribirLinea(STDERR_FILENO, pintada.fallo().texto);
-    return kEstadoFallo;
-  }
-  // No picture to draw: the reason is on standard output, as brenilla says
-  // it, and no PDF is made.
-  if (!*pintada) return kEstadoFallo;
-  EscribirLinea(STDOUT_FILENO, kLineaFinalPdf);
-  return kEstadoHecha;
+    return GuardarPdf(kFicheroPdf, c.pagina, doc, 0, [&] { return imagen.Esperar(); }, c.carpeta);
+  });
 }
 
 }  // namespace
