@@ -299,18 +299,22 @@ void Tanda::Terminado(Ranura& s, int estado) {
   Acabar(e, fallo.empty() && Parando() && QuedaTras(0) ? "interrumpida" : fallo);
 }
 
-// The PDF, once the cover is in place: one more child in the row's slot,
-// or the row failed when it cannot be started.
-void Tanda::EmpezarPdf(Ranura& s) {
+// One more child in the row's slot for a file made of the row's cover (its
+// PDF, wrap or image): `argumentos`, then the cover's own fit, fitting and
+// colour; the row failed when it cannot be started.
+void Tanda::EmpezarHijo(Ranura& s, const std::string& programa, std::vector<std::string> argumentos) {
   Encargo& e = s.encargo;
-  std::vector<std::string> argumentos = ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo);
-  const std::vector<std::string> opciones = OpcionesComposicion(e.pedido);
-  argumentos.insert(argumentos.end(), opciones.begin(), opciones.end());
-  Lanzamiento l = LanzamientoImprenta(programas_.imprenta, std::move(argumentos), e.dentro, kFicheroRespuestas);
+  for (std::string& a : OpcionesComposicion(e.pedido)) argumentos.push_back(std::move(a));
+  Lanzamiento l = LanzamientoImprenta(programa, std::move(argumentos), e.dentro, kFicheroRespuestas);
   l.cpus = elector_.Tomar();  // the run's share, as the cover's child
-  s.pdf = true;
   s.hijo = Lanzar(l);
-  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.imprenta + ": " + s.hijo.fallo);
+  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programa + ": " + s.hijo.fallo);
+}
+
+// The PDF, once the cover is in place.
+void Tanda::EmpezarPdf(Ranura& s) {
+  s.pdf = true;
+  EmpezarHijo(s, programas_.imprenta, ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo));
 }
 
 // Whether the row has a file to make after its `hecho`-th (0 the cover, 1
@@ -334,33 +338,19 @@ bool Tanda::EmpezarSiguiente(Ranura& s, int hecho) {
 // ISBN as options, its back text already in its working folder, the PDF's
 // options when there is a PDF.
 void Tanda::EmpezarCubierta(Ranura& s) {
-  Encargo& e = s.encargo;
-  std::vector<std::string> argumentos = ArgumentosCubierta(e.pedido);
+  std::vector<std::string> argumentos = ArgumentosCubierta(s.encargo.pedido);
   if (!programas_.imprenta.empty())
     for (std::string& a : ArgumentosPdf(programas_.pdf, kPerfilEnTrabajo)) argumentos.push_back(std::move(a));
-  // Its front is the row's cover: the same fit, fitting and colour.
-  for (std::string& a : OpcionesComposicion(e.pedido)) argumentos.push_back(std::move(a));
-  Lanzamiento l = LanzamientoImprenta(programas_.cubierta, std::move(argumentos), e.dentro, kFicheroRespuestas);
-  l.cpus = elector_.Tomar();
   s.pdf = s.ebook = false;
   s.cubierta = true;
-  s.hijo = Lanzar(l);
-  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.cubierta + ": " + s.hijo.fallo);
+  EmpezarHijo(s, programas_.cubierta, std::move(argumentos));
 }
 
-// The ebook's image, once the cover (and its PDF and wrap) is in place: one more
-// child in the row's slot, as the PDF's.
+// The ebook's image, once the cover (and its PDF and wrap) is in place.
 void Tanda::EmpezarEbook(Ranura& s) {
-  Encargo& e = s.encargo;
-  std::vector<std::string> argumentos{"--ebook=" + std::to_string(programas_.anchoEbook)};
-  // The image is the row's cover: the same fit, fitting and colour.
-  for (std::string& a : OpcionesComposicion(e.pedido)) argumentos.push_back(std::move(a));
-  Lanzamiento l = LanzamientoImprenta(programas_.ebook, std::move(argumentos), e.dentro, kFicheroRespuestas);
-  l.cpus = elector_.Tomar();
   s.pdf = s.cubierta = false;
   s.ebook = true;
-  s.hijo = Lanzar(l);
-  if (s.hijo.pid < 0) Acabar(e, "no se pudo lanzar " + programas_.ebook + ": " + s.hijo.fallo);
+  EmpezarHijo(s, programas_.ebook, {"--ebook=" + std::to_string(programas_.anchoEbook)});
 }
 
 // The working folder's names for the row's inputs, and what the catalogue

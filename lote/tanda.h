@@ -72,6 +72,7 @@ class Tanda {
   bool RevisionRota(Ranura& r, int estado, int errArranque);
   void Recoger();
   void Terminado(Ranura& r, int estado);
+  void EmpezarHijo(Ranura& r, const std::string& programa, std::vector<std::string> argumentos);
   void EmpezarPdf(Ranura& r);
   void EmpezarEbook(Ranura& r);
   void EmpezarCubierta(Ranura& r);
