@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -175,6 +176,13 @@ int Principal(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One malloc arena for the whole process: each of the pool's workers would
+  // otherwise keep an arena of its own with the few megabytes a preview
+  // freed, and the idle studio would grow with every worker a new
+  // connection reaches (some 4 MB each). The workers spend their time
+  // painting and encoding, not allocating: one arena costs them nothing
+  // measurable.
+  ::mallopt(M_ARENA_MAX, 1);
   try {
     return Principal(argc, argv);
   } catch (const std::bad_alloc&) {
