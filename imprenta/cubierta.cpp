@@ -101,29 +101,9 @@ Resultado<LineaLomo> MedirLomo(Lienzo& l, const Respuestas& r, int s) {
   return m;
 }
 
-// The largest size whose line fits the spine's length and width; 0 for none
-// (or a spine too thin for text). The glyphs reach about 0.95 em above the
-// baseline and 0.25 below it, centred on the capitals (0.7 em).
+// The glyphs reach about 0.95 em above the baseline and 0.25 below it,
+// centred on the capitals (0.7 em).
 constexpr double kAlturaOjoLomo = 1.2;
-Resultado<int> TamanoLomo(Lienzo& l, const Respuestas& r, const Lomo& lomo) {
-  if (lomo.mm < kLomoSinTexto || (r.titulo.empty() && r.autor.empty())) return 0;
-  const double largo = pagAlto - 2 * margenPuntasLomoPx;
-  int bajo = 0, alto = static_cast<int>((lomo.px - 2 * margenLomoPx) / kAlturaOjoLomo);
-  // Widths grow with the size but for rounding: the largest size found by
-  // halving, then stepped down until it fits.
-  while (bajo < alto) {
-    const int s = (bajo + alto + 1) / 2;
-    Resultado<LineaLomo> m = MedirLomo(l, r, s);
-    if (!m) return m.fallo();
-    if (m->ancho <= largo) bajo = s; else alto = s - 1;
-  }
-  for (; bajo > 0; --bajo) {
-    Resultado<LineaLomo> m = MedirLomo(l, r, bajo);
-    if (!m) return m.fallo();
-    if (m->ancho <= largo) break;
-  }
-  return bajo >= 8 ? bajo : 0;
-}
 
 // The spine's text, drawn across on a strip of its own and turned onto the
 // spine: reading top to bottom, the tops of the letters to the front (or,
@@ -394,20 +374,76 @@ GeometriaCubierta GeometriaDeCubierta(const Lomo& lomo, bool marcas) {
   return g;
 }
 
-Resultado<int> TamanoContracubierta(Lienzo& lienzo, const std::vector<std::string>& parrafos) {
-  if (parrafos.empty()) return 0;
-  for (int s = tamContraMaximo; s >= tamContraMinimo; --s) {
+namespace {
+
+// The largest size from `desde` down to `hasta` at which the paragraphs fit,
+// 0 for none; `sobran` gets the lines over at `hasta` when none fits.
+Resultado<int> CabeContra(Lienzo& lienzo, const std::vector<std::string>& parrafos, int desde, int hasta,
+                          long* sobran) {
+  for (int s = desde; s >= hasta; --s) {
     if (Resultado<void> r = CargarFuente(lienzo, fuenteTitulo, s); !r) return r.fallo();
     const MedidaContra m = MedirContra(lienzo, parrafos, kAnchoContra);
     if (m.alto <= kAltoContra) return s;
-    if (s == tamContraMinimo) {
-      const long sobran = static_cast<long>(std::ceil((m.alto - kAltoContra) / m.paso));
-      return Fallo{"contracubierta.txt: el texto no cabe en la contracubierta: " +
-                   std::string(sobran == 1 ? "sobra 1 línea" : "sobran " + std::to_string(sobran) + " líneas") +
-                   " a " + std::to_string(tamContraMinimo) + " px"};
-    }
+    if (s == hasta && sobran) *sobran = static_cast<long>(std::ceil((m.alto - kAltoContra) / m.paso));
   }
   return 0;
+}
+
+}  // namespace
+
+Resultado<MedidaContracubierta> MedirContracubierta(Lienzo& lienzo, const std::vector<std::string>& parrafos) {
+  MedidaContracubierta m;
+  if (parrafos.empty()) return m;
+  Resultado<int> s = CabeContra(lienzo, parrafos, tamContraMaximo, tamContraMinimo, &m.sobran);
+  if (!s) return s.fallo();
+  m.tam = *s;
+  if (m.tam > 0) return m;
+  Resultado<int> menor = CabeContra(lienzo, parrafos, tamContraMinimo - 1, tamContraCabeMinimo, nullptr);
+  if (!menor) return menor.fallo();
+  m.cabria = *menor;
+  return m;
+}
+
+Resultado<int> TamanoContracubierta(Lienzo& lienzo, const std::vector<std::string>& parrafos) {
+  if (parrafos.empty()) return 0;
+  long sobran = 0;
+  Resultado<int> s = CabeContra(lienzo, parrafos, tamContraMaximo, tamContraMinimo, &sobran);
+  if (!s || *s > 0) return s;
+  return Fallo{"contracubierta.txt: el texto no cabe en la contracubierta: " +
+               std::string(sobran == 1 ? "sobra 1 línea" : "sobran " + std::to_string(sobran) + " líneas") + " a " +
+               std::to_string(tamContraMinimo) + " px"};
+}
+
+Resultado<int> TamanoLomoPosible(Lienzo& l, const Respuestas& r, const Lomo& lomo) {
+  if (lomo.mm < kLomoSinTexto || (r.titulo.empty() && r.autor.empty())) return 0;
+  const double largo = largoLomoPx;
+  int bajo = 0, alto = static_cast<int>((lomo.px - 2 * margenLomoPx) / kAlturaOjoLomo);
+  // Widths grow with the size but for rounding: the largest size found by
+  // halving, then stepped down until it fits.
+  while (bajo < alto) {
+    const int s = (bajo + alto + 1) / 2;
+    Resultado<LineaLomo> m = MedirLomo(l, r, s);
+    if (!m) return m.fallo();
+    if (m->ancho <= largo) bajo = s; else alto = s - 1;
+  }
+  for (; bajo > 0; --bajo) {
+    Resultado<LineaLomo> m = MedirLomo(l, r, bajo);
+    if (!m) return m.fallo();
+    if (m->ancho <= largo) break;
+  }
+  return bajo;
+}
+
+Resultado<int> TamanoLomo(Lienzo& l, const Respuestas& r, const Lomo& lomo) {
+  Resultado<int> s = TamanoLomoPosible(l, r, lomo);
+  if (!s) return s;
+  return *s >= tamLomoMinimo ? *s : 0;
+}
+
+Resultado<double> LargoLomo(Lienzo& l, const Respuestas& r, int tam) {
+  Resultado<LineaLomo> m = MedirLomo(l, r, tam);
+  if (!m) return m.fallo();
+  return m->ancho;
 }
 
 Resultado<Lienzo> PintarTrasera(const Respuestas& r, Color tema, const PedidoCubierta& p) {

@@ -92,6 +92,30 @@ GeometriaCubierta GeometriaDeCubierta(const Lomo& lomo, bool marcas);
 //   contracubierta.txt: el texto no cabe en la contracubierta: sobran N líneas a 36 px
 Resultado<int> TamanoContracubierta(Lienzo& lienzo, const std::vector<std::string>& parrafos);
 
+// The same measure told whole: the size the back text is set at (0 for no
+// text, or when it does not fit at tamContraMinimo), and when it does not,
+// the lines over at tamContraMinimo and the largest whole pixel size under
+// it at which it would fit (0 when none down to tamContraCabeMinimo does).
+inline constexpr int tamContraCabeMinimo = 8;
+struct MedidaContracubierta {
+  int tam = 0;
+  long sobran = 0;
+  int cabria = 0;
+};
+Resultado<MedidaContracubierta> MedirContracubierta(Lienzo& lienzo, const std::vector<std::string>& parrafos);
+
+// The spine's text size for title and author `r` on `lomo`: the largest
+// whole pixel size that fits both ways, 0 for none (a spine under
+// kLomoSinTexto, no title nor author, or a size under tamLomoMinimo).
+// `lienzo`'s current face is replaced.
+inline constexpr int tamLomoMinimo = 8;
+inline constexpr int largoLomoPx = pagAlto - 2 * margenPuntasLomoPx;  // the room along the spine
+Resultado<int> TamanoLomo(Lienzo& lienzo, const Respuestas& r, const Lomo& lomo);
+// The same with no smallest size: what the text would take, 0 for none.
+Resultado<int> TamanoLomoPosible(Lienzo& lienzo, const Respuestas& r, const Lomo& lomo);
+// The length of the spine's line (title, gap, author) at `tam` pixels.
+Resultado<double> LargoLomo(Lienzo& lienzo, const Respuestas& r, int tam);
+
 // Paints the back and the spine for `r` in theme colour `tema` into a new
 // surface of GeometriaCubierta's anchoTrasera × altoRaster. Fails as a font
 // fails to load, as the back text does not fit, or for memory ("write

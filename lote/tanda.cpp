@@ -217,6 +217,12 @@ void Tanda::EmpezarPortada(Ranura& r, bool conRevision) {
   // A PDF too: the picture's room runs into its bleed, as the review's own --imprenta counts it.
   else if (conRevision && !programas_.imprenta.empty())
     l.argumentos.push_back("--imprenta");
+  // The wrap too: the review's findings take in the row's spine, ISBN and back text
+  // (contracubierta.txt is in its working folder by now); the wrap itself is made after.
+  if (conRevision && r.encargo.conCubierta) {
+    const std::vector<std::string> cubierta = ArgumentosCubierta(r.encargo.pedido);
+    l.argumentos.insert(l.argumentos.end(), cubierta.begin(), cubierta.end());
+  }
   l.salida = kSalidaPortada;
   l.errores = kErroresPortada;
   r.conRevision = conRevision;

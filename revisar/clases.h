@@ -81,6 +81,17 @@ inline constexpr auto kClasesHallazgo = std::to_array<ClaseHallazgo>({
     {"impresion", Gravedad::nota, "con la nota de impresión", Gravedad::nota},
     {"imagen_sin_sangrado", Gravedad::nota, "con la imagen sin sangrado para la imprenta", Gravedad::nota},
     {"color_fuera_gama", Gravedad::aviso, "con colores fuera de la gama de la imprenta", Gravedad::aviso},
+    // The wrap (--cubierta): the back, the spine and the barcode.
+    {"lomo_no_vale", Gravedad::error, "con un lomo que la cubierta no admite", Gravedad::error},
+    {"isbn_no_vale", Gravedad::error, "con un ISBN que no vale", Gravedad::error},
+    {"contracubierta_no_se_lee", Gravedad::error, "sin poder leer contracubierta.txt", Gravedad::error},
+    {"contracubierta_no_cabe", Gravedad::error, "con el texto de la contracubierta demasiado largo", Gravedad::error},
+    {"libro_fino", Gravedad::aviso, "con un libro de menos de 24 páginas", Gravedad::aviso},
+    {"lomo_grueso", Gravedad::aviso, "con un lomo de más de 80 mm", Gravedad::aviso},
+    {"lomo_texto_largo", Gravedad::aviso, "con el título y el autor demasiado largos para el lomo", Gravedad::aviso},
+    {"lomo_sin_texto", Gravedad::nota, "con el lomo demasiado fino para llevar texto", Gravedad::nota},
+    {"cubierta_sin_isbn", Gravedad::nota, "con la cubierta sin ISBN", Gravedad::nota},
+    {"cubierta", Gravedad::nota, "con la nota de la cubierta", Gravedad::nota},
     // Made by brenilla-lote when the review gave nothing it could read.
     {"revision_fallida", Gravedad::nota, "sin revisión", Gravedad::nota},
 });

@@ -14,6 +14,7 @@
 #include "base/linea_ordenes.h"
 #include "base/lineas.h"
 #include "imprenta/color.h"
+#include "imprenta/cubierta.h"
 #include "portada/contrato.h"
 #include "portada/miniatura.h"
 #include "portada/portada.h"
@@ -53,6 +54,13 @@ std::string Ayuda() {
          "  --con-portada      revisa y luego hace la portada como brenilla, en un solo proceso (la fila de\n"
          "                     brenilla-lote: la revisión va a " + kSalidaRevision + ", " + kErroresRevision + " y " +
          kEstadoRevision + ")\n"
+         "  --cubierta         revisa también la cubierta entera de brenilla-imprenta --cubierta, con las\n"
+         "                     mismas opciones y el contracubierta.txt de CARPETA: el lomo, el ISBN, el texto\n"
+         "                     de la contracubierta y el del lomo (con --con-portada no hace la cubierta)\n"
+         "  --paginas N        las páginas del libro, con --papel blanco|crema o --grosor MICRAS\n"
+         "  --lomo MM          el ancho del lomo que da la imprenta\n"
+         "  --isbn ISBN        el ISBN del código de barras\n"
+         "  --lomo-ascendente  el texto del lomo de abajo arriba\n"
          "  --help             esta ayuda\n"
          "  --version          la versión\n"
          "\n"
@@ -73,6 +81,13 @@ constexpr Opcion kOpciones[] = {
     {"color", true, kColor},
     {"ajustar", false, kAjustar},
     {"encaje", true, kEncaje},
+    {"cubierta", false, kOpcionCubierta},
+    {"paginas", true, kOpcionPaginas},
+    {"papel", true, kOpcionPapel},
+    {"grosor", true, kOpcionGrosor},
+    {"lomo", true, kOpcionLomo},
+    {"isbn", true, kOpcionIsbn},
+    {"lomo-ascendente", false, kOpcionLomoAscendente},
     {"help", false, kOpcionAyuda},
     {"version", false, kOpcionVersion},
 };
@@ -95,6 +110,7 @@ struct Opciones {
   std::optional<std::string> vista, carpeta, perfil;
   std::optional<Color> color;  // --color
   bool ajustar = false;
+  OpcionesCubierta cubierta;  // --cubierta and the wrap's options
 };
 
 // The options the cover itself takes, into its composition.
@@ -104,10 +120,14 @@ void Aplicar(const Opciones& op, Composicion& c) {
   c.encaje = op.encaje;
 }
 
+// The wrap's options when the wrap is reviewed.
+const OpcionesCubierta* Cubierta(const Opciones& op) { return op.cubierta.activa ? &op.cubierta : nullptr; }
+
 // The options, or the help, the version or a bad use asked for.
 LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
   LineaLeida<Opciones> l = LeerOrdenes<Opciones>(
       kRevisar, argc, argv, [](int clave, const std::string& valor, Opciones& o) -> std::optional<std::string> {
+        if (clave >= kOpcionCubierta) return o.cubierta.Tomar(clave, valor.c_str());
         switch (clave) {
           case kJson: o.json = true; break;
           case kConPortada: o.conPortada = o.json = true; break;
@@ -133,6 +153,8 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
       });
   if (!l.sueltos.empty()) l.opciones.carpeta = l.sueltos[0];
   if (!l.fallo && l.opciones.conPortada && l.opciones.vista) l.fallo = Fallo{"--con-portada no lleva --vista"};
+  if (!l.fallo)
+    if (std::optional<std::string> e = l.opciones.cubierta.Comprobar()) l.fallo = Fallo{std::move(*e)};
   return l;
 }
 
@@ -173,7 +195,7 @@ int RevisionAparte(const Opciones& op, const Respuestas& respuestas, const Perfi
   try {
     Composicion c;
     Aplicar(op, c);
-    Resultado<Revision> r = Revisar(c, respuestas, false, perfil, &fondo, op.imprenta);
+    Resultado<Revision> r = Revisar(c, respuestas, false, perfil, &fondo, op.imprenta, Cubierta(op));
     if (!r) {
       estado = Falla(kRevisionSinPortada, r.fallo().texto);
     } else if (!EscribirEntero(STDOUT_FILENO, InformeJson(*r))) {
@@ -249,7 +271,7 @@ int Principal(int argc, char** argv) {
   Composicion c;
   Aplicar(op, c);
   Resultado<Revision> r =
-      Revisar(c, respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr, nullptr, op.imprenta);
+      Revisar(c, respuestas, op.vista.has_value(), perfil ? &*perfil : nullptr, nullptr, op.imprenta, Cubierta(op));
   if (!r) return Falla(kRevisionSinPortada, r.fallo().texto);
   // A report that is lost is told, and the run ends with a status of its own
   // (the preview is still written).

@@ -9,6 +9,7 @@
 #include "revisar/acentos.h"
 #include "revisar/ajuste.h"
 #include "revisar/comprobar.h"
+#include "revisar/cubierta.h"
 #include "revisar/eleccion.h"
 #include "revisar/exif.h"
 #include "revisar/imagen.h"
@@ -38,7 +39,7 @@ Revision Concluir(std::vector<Hallazgo> hallazgos) {
 }
 
 Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEntera, const PerfilCmyk* perfil, Lienzo* fondo,
-                            bool imprenta) {
+                            bool imprenta, const OpcionesCubierta* cubierta) {
   Resultado<Lienzo> pagina = NuevoLienzo(pagAncho, pagAlto);
   if (!pagina) return Fallo{std::string(kSinMemoriaRevision) + pagina.fallo().texto};
   c.pagina = std::move(*pagina);
@@ -86,6 +87,7 @@ Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEnte
   if (hechos.imagen) RevisarSangrado(informe.imagen, h);
   if (perfil)
     if (Resultado<void> g = RevisarGama(*perfil, c.tema, informe, h); !g) return g.fallo();
+  if (cubierta) RevisarCubierta(*cubierta, r, h);
   Revision rev = Concluir(std::move(h.lista()));
   rev.informe = std::move(informe);
   if (fondo && hechos.imagen && eleccion.fichImagen == kImagenFija) *fondo = std::move(p.fondo);

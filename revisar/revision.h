@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imprenta/color.h"
+#include "imprenta/cubierta.h"
 #include "portada/portada.h"
 #include "revisar/hallazgo.h"
 
@@ -38,8 +39,12 @@ struct Revision {
 // With `imprenta` (implied by `perfil`) the press PDF is made too: the
 // picture's room goes on into its bleed, and the advice on the picture's size
 // is one that suits the cover and the PDF both (revisar/imagen.h).
+//
+// With `cubierta` (brenilla-imprenta's wrap options, --cubierta given) the
+// wrap is reviewed too (revisar/cubierta.h).
 Resultado<Revision> Revisar(Composicion& c, const Respuestas& r, bool paginaEntera = true,
-                            const PerfilCmyk* perfil = nullptr, Lienzo* fondo = nullptr, bool imprenta = false);
+                            const PerfilCmyk* perfil = nullptr, Lienzo* fondo = nullptr, bool imprenta = false,
+                            const OpcionesCubierta* cubierta = nullptr);
 
 // Orders `hallazgos` as the report gives them (errors first, then warnings,
 // then notes, each in the order found), numbers them, marks the first error

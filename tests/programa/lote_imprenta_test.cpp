@@ -682,6 +682,32 @@ TEST_F(LoteImprenta, LaRevisionCuentaElSangradoSiHayPdf) {
   }
 }
 
+// With --cubierta the review child takes the row's wrap (its spine, ISBN
+// and back text): lote.jsonl carries the wrap's findings; without it, none.
+TEST_F(LoteImprenta, LaRevisionLlevaLaCubiertaDeLaFila) {
+  fs::create_symlink(BRENILLA_REVISAR_EXE, dir / "bin/brenilla-revisar");
+  EscribirFichero(dir / "cat.csv", std::string("titulo,subtitulo,autor,editorial,color,imagen,salida,lomo,contracubierta\n"
+                                               "Uno,sub,Ana,Ed,R,foto.png,uno,90,Breve.\n"));
+  for (const bool cubierta : {true, false}) {
+    SCOPED_TRACE(cubierta ? "--cubierta" : "sin --cubierta");
+    const Ejecucion r = Lote(cubierta ? std::vector<std::string>{"--cubierta", "--rehacer"}
+                                      : std::vector<std::string>{"--rehacer"});
+    EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
+    std::vector<std::string> clases;
+    const nlohmann::json revision = Registros().at("uno.png").at("revision");
+    for (const nlohmann::json& h : revision) {
+      const std::string c = h.at("clase").get<std::string>();
+      if (c == "lomo_grueso" || c == "cubierta_sin_isbn" || c == "cubierta") clases.push_back(c);
+      if (c == "cubierta") {
+        EXPECT_EQ(h.at("tam_contracubierta"), 72) << h;
+      }
+    }
+    const std::vector<std::string> esperadas =
+        cubierta ? std::vector<std::string>{"lomo_grueso", "cubierta_sin_isbn", "cubierta"} : std::vector<std::string>{};
+    EXPECT_EQ(clases, esperadas) << revision;
+  }
+}
+
 // A row's house colour and fitting go to both children: the review that
 // makes the cover and brenilla-imprenta that makes its PDF; a row without
 // them gets neither.
