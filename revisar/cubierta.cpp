@@ -115,6 +115,14 @@ int RevisarContra(Lienzo& medida, Hallazgos& h) {
 }  // namespace
 
 void RevisarCubierta(const OpcionesCubierta& op, const Respuestas& r, Hallazgos& h) {
+  // What stops the wrap stops brenilla-imprenta --cubierta, not brenilla.
+  struct DeLaCubierta {
+    Hallazgos& h;
+    size_t desde;
+    ~DeLaCubierta() {
+      for (size_t i = desde; i < h.lista().size(); ++i) h.lista()[i].deBrenilla = false;
+    }
+  } marcar{h, h.lista().size()};
   Resultado<Lomo> lomo = CalcularLomo(op.lomo);
   if (!lomo) h.Anadir("lomo_no_vale", kPara + lomo.fallo().texto);
   RevisarIsbn(op, h);

@@ -33,6 +33,9 @@ struct Hallazgo {
   std::string resumen;       // "con el título fuera de la banda": counts covers in a batch
   Json campos = Json::object();  // its numbers, in order
   std::vector<Marca> marcas;
+  // An error brenilla itself stops at (the wrap's are brenilla-imprenta
+  // --cubierta's): the first of those is the run's first failure.
+  bool deBrenilla = true;
   bool hayAncla = false;     // where its number goes on the preview
   long long anclaX = 0, anclaY = 0;
 };

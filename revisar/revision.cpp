@@ -28,9 +28,10 @@ Revision Concluir(std::vector<Hallazgo> hallazgos) {
     f.n = static_cast<int>(i + 1);
     if (f.gravedad == Gravedad::error) {
       rev.estado = kRevisionSinPortada;
-      f.campos["primero"] = primero;
-      if (primero) f.mensaje += " (es el primer fallo con que se detendría brenilla)";
-      primero = false;
+      const bool suyo = primero && f.deBrenilla;
+      f.campos["primero"] = suyo;
+      if (suyo) f.mensaje += " (es el primer fallo con que se detendría brenilla)";
+      if (f.deBrenilla) primero = false;
     } else if (f.gravedad == Gravedad::aviso && rev.estado == kRevisionNotas) {
       rev.estado = kRevisionAvisos;
     }

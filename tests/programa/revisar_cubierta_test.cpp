@@ -75,7 +75,7 @@ const CasoCubierta kCasos[] = {
      "Título",
      2,
      {{"contracubierta_no_cabe",
-       {{"gravedad", "error"}, {"sobran_lineas", 147}, {"tam_minimo", 36}, {"tam_cabe", 17}, {"primero", true}}},
+       {{"gravedad", "error"}, {"sobran_lineas", 147}, {"tam_minimo", 36}, {"tam_cabe", 17}, {"primero", false}}},
       {"cubierta", {{"lomo_mm", 10}, {"lomo_px", 118}, {"tam_lomo", 66}}}},
      true},
     {"TituloLargoEnLomoFino",
@@ -220,9 +220,12 @@ TEST(RevisarCubiertaTexto, ElMensajeDiceCuantoYAQueTamano) {
   const Ejecucion e = Correr(BRENILLA_REVISAR_EXE, c.ruta(), {"--cubierta", "--lomo", "10"}, kRespuestas);
   EXPECT_EQ(e.estado, 2);
   EXPECT_NE(e.salida.find("1. error: para la cubierta: contracubierta.txt: el texto no cabe en la contracubierta: "
-                          "sobran 147 líneas a 36 px; cabría a 17 px: acórtelo (es el primer fallo"),
+                          "sobran 147 líneas a 36 px; cabría a 17 px: acórtelo\n"),
             std::string::npos)
       << e.salida;
+  // It stops brenilla-imprenta --cubierta, not brenilla: it is not called
+  // brenilla's first failure.
+  EXPECT_EQ(e.salida.find("es el primer fallo"), std::string::npos) << e.salida;
 }
 
 // The wrap's options are read as brenilla-imprenta reads them.
