@@ -152,3 +152,9 @@ std::optional<int> Atender(const Programa& p, Pedida pedida, const std::optional
   if (fallo) return MalUso(p, fallo->texto);
   return std::nullopt;
 }
+
+std::string_view NombreDeOpcion(std::span<const Opcion> tabla, int clave) {
+  for (const Opcion& o : tabla)
+    if (o.clave == clave) return o.nombre;
+  return {};
+}

@@ -87,6 +87,9 @@ struct Lectura {
 
 Lectura LeerLinea(std::span<const Opcion> tabla, int argc, const char* const* argv);
 
+// The long name of the table's row for `clave` ("" for none).
+std::string_view NombreDeOpcion(std::span<const Opcion> tabla, int clave);
+
 // What a program's command line comes to: its options, or what ends the run
 // at once (help or version asked for, a bad use).
 template <class T>

@@ -651,8 +651,7 @@ std::optional<std::string> OpcionesCubierta::Comprobar() const {
   return std::nullopt;
 }
 
-int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas, std::optional<Color> colorCasa,
-                   bool ajustar, ModoEncaje encaje) {
+int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas, const OpcionesPortada& portada) {
   PedidoCubierta p;
   p.ascendente = op.ascendente;
   Resultado<Lomo> lomo = CalcularLomo(op.lomo);
@@ -678,9 +677,7 @@ int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas
   p.contra = std::move(*contra);
 
   Composicion c;
-  c.colorCasa = colorCasa;
-  c.ajustar = ajustar;
-  c.encaje = encaje;
+  AplicarOpciones(portada, c);
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     DecirError(dialogo.fallo().texto);

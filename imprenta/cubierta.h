@@ -176,9 +176,7 @@ struct OpcionesCubierta {
 // the ISBN and the back text checked (a failure said on standard error with
 // status 1, before any question), the dialogue and both panels as brenilla-
 // imprenta makes brenilla.pdf, and the file. The status to end with. The
-// front's composition takes `colorCasa`, `ajustar` and `encaje` as
-// brenilla.pdf's does, and the spine and the back the theme colour it ends
-// with.
+// front's composition takes `portada` as brenilla.pdf's does, and the spine
+// and the back the theme colour it ends with.
 int CorrerCubierta(const OpcionesCubierta& op, ConversionCmyk* cmyk, bool marcas,
-                   std::optional<Color> colorCasa = std::nullopt, bool ajustar = false,
-                   ModoEncaje encaje = ModoEncaje::no);
+                   const OpcionesPortada& portada = {});

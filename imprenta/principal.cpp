@@ -116,9 +116,7 @@ constexpr Programa kImprentaEbook{"brenilla-imprenta", kUsoEbook, kOpciones, 0, 
 struct Opciones {
   OpcionesPdf pdf;
   OpcionesCubierta cubierta;
-  std::optional<Color> color;  // --color
-  bool ajustar = false;
-  ModoEncaje encaje = ModoEncaje::no;
+  OpcionesPortada portada;  // --color, --ajustar, --encaje
   bool usoCubierta = false;  // the bad use said is the wrap's
   std::optional<int> ebook;  // --ebook: the image's width
   bool usoEbook = false;     // the bad use said is --ebook's
@@ -142,22 +140,9 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
           op.ebook = *ancho;
           return std::nullopt;
         }
-        if (clave == kAjustar) {
-          op.ajustar = true;
-          return std::nullopt;
-        }
-        if (clave == kEncaje) {
-          const std::optional<ModoEncaje> m = EncajeDeNombre(valor);
-          if (!m) return "encaje desconocido: " + valor + " (cubrir o contener)";
-          op.encaje = *m;
-          return std::nullopt;
-        }
-        if (clave == kColor) {
-          op.color = LeerColorCasa(valor);
-          if (!op.color) return "--color no es un color #RRGGBB: " + valor;
-          return std::nullopt;
-        }
-        const char* nombre = clave == kPerfil ? "perfil" : clave == kIntento ? "intento" : "marcas";
+        const std::string_view nombre = NombreDeOpcion(kOpciones, clave);
+        std::optional<std::string> fallo;
+        if (TomarOpcionPortada(nombre, valor, op.portada, fallo)) return fallo;
         if (std::optional<Fallo> f = TomarOpcionPdf(nombre, valor, op.pdf)) return f->texto;
         return std::nullopt;
       });
@@ -185,9 +170,7 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
 int PintarYGuardar(const Opciones& op, std::string_view linea,
                    const std::function<Resultado<void>(Composicion&, const Respuestas&, ImagenEnCurso&)>& guardar) {
   Composicion c;
-  c.colorCasa = op.color;
-  c.ajustar = op.ajustar;
-  c.encaje = op.encaje;
+  AplicarOpciones(op.portada, c);
   Resultado<Respuestas> dialogo = Dialogar(c, anchoRaster, altoRaster);
   if (!dialogo) {
     EscribirLinea(STDERR_FILENO, dialogo.fallo().texto);
@@ -220,8 +203,7 @@ int Correr(const Opciones& op) {
     }
     cmyk.emplace(std::move(*p), op.pdf.intento.value_or(Intento::relativo));
   }
-  if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas, op.color, op.ajustar,
-                                                 op.encaje);
+  if (op.cubierta.activa) return CorrerCubierta(op.cubierta, cmyk ? &*cmyk : nullptr, op.pdf.marcas, op.portada);
   // The ebook's image: the page's trim (the cover) resampled and written.
   if (op.ebook)
     return PintarYGuardar(op, std::string("Se ha generado '") + kFicheroEbook,

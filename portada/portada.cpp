@@ -160,6 +160,29 @@ std::optional<ModoEncaje> EncajeDeNombre(std::string_view nombre) {
   return std::nullopt;
 }
 
+bool TomarOpcionPortada(std::string_view opcion, const std::string& valor, OpcionesPortada& o,
+                        std::optional<std::string>& fallo) {
+  if (opcion == "ajustar") {
+    o.ajustar = true;
+  } else if (opcion == "encaje") {
+    const std::optional<ModoEncaje> m = EncajeDeNombre(valor);
+    if (m) o.encaje = *m;
+    else fallo = "encaje desconocido: " + valor + " (cubrir o contener)";
+  } else if (opcion == "color") {
+    o.colorCasa = LeerColorCasa(valor);
+    if (!o.colorCasa) fallo = "--color no es un color #RRGGBB: " + valor;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void AplicarOpciones(const OpcionesPortada& o, Composicion& c) {
+  c.colorCasa = o.colorCasa;
+  c.ajustar = o.ajustar;
+  c.encaje = o.encaje;
+}
+
 int AltoHuecoEncaje(const Respuestas& r, int tamanoEditorial, int tamanoAutor, int carpeta) {
   constexpr int kSinBarra = pagAlto - altoBarra - imagenY;
   int alto = kSinBarra;

@@ -196,6 +196,24 @@ Resultado<void> LeerIncluirImagen(Composicion& c, const std::string& fichImagen,
 // other word.
 std::optional<ModoEncaje> EncajeDeNombre(std::string_view nombre);
 
+// What brenilla-revisar and brenilla-imprenta take beyond brenilla's
+// answers for the cover itself: --color, --ajustar, --encaje.
+struct OpcionesPortada {
+  std::optional<Color> colorCasa;
+  bool ajustar = false;
+  ModoEncaje encaje = ModoEncaje::no;
+};
+
+// Takes the option "color" (#RRGGBB), "ajustar" or "encaje" (cubrir or
+// contener), with its value, into `o`: true when it is one of them. `fallo`
+// is then the text of a value that cannot be used ("--color no es un color
+// #RRGGBB: azul", "encaje desconocido: estirar (cubrir o contener)").
+bool TomarOpcionPortada(std::string_view opcion, const std::string& valor, OpcionesPortada& o,
+                        std::optional<std::string>& fallo);
+
+// The options into the composition that paints the cover.
+void AplicarOpciones(const OpcionesPortada& o, Composicion& c);
+
 // The height of the fitted picture's room, from its corner (imagenY) down to
 // the highest ink of the publisher's and the author's lines as they would
 // be drawn at these sizes, or down to the bottom bar when they reach no

@@ -106,19 +106,13 @@ struct Opciones {
   bool json = false;
   bool conPortada = false;
   bool imprenta = false;  // the press PDF is made too (--imprenta, or --perfil)
-  ModoEncaje encaje = ModoEncaje::no;
   std::optional<std::string> vista, carpeta, perfil;
-  std::optional<Color> color;  // --color
-  bool ajustar = false;
+  OpcionesPortada portada;  // --color, --ajustar, --encaje
   OpcionesCubierta cubierta;  // --cubierta and the wrap's options
 };
 
 // The options the cover itself takes, into its composition.
-void Aplicar(const Opciones& op, Composicion& c) {
-  c.colorCasa = op.color;
-  c.ajustar = op.ajustar;
-  c.encaje = op.encaje;
-}
+void Aplicar(const Opciones& op, Composicion& c) { AplicarOpciones(op.portada, c); }
 
 // The wrap's options when the wrap is reviewed.
 const OpcionesCubierta* Cubierta(const Opciones& op) { return op.cubierta.activa ? &op.cubierta : nullptr; }
@@ -128,6 +122,8 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
   LineaLeida<Opciones> l = LeerOrdenes<Opciones>(
       kRevisar, argc, argv, [](int clave, const std::string& valor, Opciones& o) -> std::optional<std::string> {
         if (clave >= kOpcionCubierta) return o.cubierta.Tomar(clave, valor.c_str());
+        std::optional<std::string> fallo;
+        if (TomarOpcionPortada(NombreDeOpcion(kOpciones, clave), valor, o.portada, fallo)) return fallo;
         switch (clave) {
           case kJson: o.json = true; break;
           case kConPortada: o.conPortada = o.json = true; break;
@@ -136,17 +132,6 @@ LineaLeida<Opciones> LeerOpciones(int argc, char** argv) {
           case kPerfil:
             o.perfil = valor;
             o.imprenta = true;
-            break;
-          case kAjustar: o.ajustar = true; break;
-          case kEncaje: {
-            const std::optional<ModoEncaje> m = EncajeDeNombre(valor);
-            if (!m) return "encaje desconocido: " + valor + " (cubrir o contener)";
-            o.encaje = *m;
-            break;
-          }
-          case kColor:
-            o.color = LeerColorCasa(valor);
-            if (!o.color) return "--color no es un color #RRGGBB: " + valor;
             break;
         }
         return std::nullopt;
