@@ -1,6 +1,7 @@
 #include "apoyo/fabrica_imagen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "apoyo/azar.h"
 #include "apoyo/png.h"
 #include "base/bytes.h"
+#include "lienzo/imagen.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -352,4 +354,44 @@ std::vector<uint8_t> ConOrientacion(const std::vector<uint8_t>& jpeg, int orient
   r[6 + kValor] = static_cast<uint8_t>(orientacion);
   std::memcpy(r.data() + 6 + sizeof kExif, jpeg.data() + 2, jpeg.size() - 2);
   return r;
+}
+
+std::vector<uint8_t> FotoParecida(int w, int h, bool jpeg, int fase) {
+  std::vector<uint8_t> m(static_cast<size_t>(w) * h * 3);
+  uint32_t semilla = 11u + static_cast<uint32_t>(fase);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      semilla = semilla * 1664525u + 1013904223u;
+      const int grano = static_cast<int>(semilla >> 29) - 4;
+      const bool caja = ((x + 40 * fase) / 150 + y / 110) % 5 == 0;
+      const double r = 128 + 100 * std::sin((x + 17.0 * fase) / 41.0 + y / 57.0),
+                   g = 128 + 90 * std::sin(y / 31.0) * std::cos(x / 63.0 + fase),
+                   b = caja ? 25 : 128 + 110 * std::sin((x + 2.0 * y) / 85.0);
+      uint8_t* p = &m[(static_cast<size_t>(y) * w + x) * 3];
+      p[0] = static_cast<uint8_t>(std::clamp(static_cast<int>(r) + grano, 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(static_cast<int>(g) + grano, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(static_cast<int>(b) + grano, 0, 255));
+    }
+  if (!jpeg) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(m.size() / 3 * 4);
+    for (size_t i = 0; i < m.size(); i += 3) rgba.insert(rgba.end(), {m[i], m[i + 1], m[i + 2], 255});
+    return HacerPng(static_cast<uint32_t>(w), static_cast<uint32_t>(h), rgba, false);
+  }
+  JpegPrueba j;
+  j.ancho = w, j.alto = h, j.muestras = std::move(m), j.calidad = 92, j.hLuma = 2, j.vLuma = 2;
+  return HacerJpegPrueba(j);
+}
+
+double PsnrZona(const Imagen& a, int x, int y, int w, int h, const Imagen& ref, int rx, int ry) {
+  const int ca = CanalesDe(a.tipo), cr = CanalesDe(ref.tipo);
+  double suma = 0;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      for (int q = 0; q < 3; ++q) {
+        const int d = a.fila(y + j)[(x + i) * ca + q] - ref.fila(ry + j)[(rx + i) * cr + q];
+        suma += d * d;
+      }
+  const double mse = suma / (3.0 * w * h);
+  return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
 }

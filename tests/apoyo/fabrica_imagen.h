@@ -104,3 +104,15 @@ std::vector<uint8_t> Repetir(const std::vector<uint8_t>& tupla, size_t n);
 inline constexpr int kAltaAncho = 64, kAltaAlto = 4000;
 std::vector<uint8_t> PngAlta(bool adam7);
 std::vector<uint8_t> JpegAlta(bool progresivo);
+
+struct Imagen;
+
+// A photo-like picture of w × h: smooth colour fields, hard-edged boxes and
+// grain, shifted by `fase` so that pictures of several phases differ; a JPEG
+// (4:2:0, as cameras store it) or an opaque RGBA PNG.
+std::vector<uint8_t> FotoParecida(int w, int h, bool jpeg, int fase = 0);
+
+// The PSNR of `a`'s pixels [x, x + w) × [y, y + h) against `ref`'s from
+// (rx, ry), on the first three samples of each (RGB or RGBA); infinite when
+// equal.
+double PsnrZona(const Imagen& a, int x, int y, int w, int h, const Imagen& ref, int rx = 0, int ry = 0);

@@ -42,48 +42,7 @@ Imagen Cargar(const std::string& ruta) {
   return r ? std::move(*r) : Imagen{};
 }
 
-// The PSNR of `a`'s pixels [x, x + w) × [y, y + h) (RGB or RGBA) against the
-// RGB picture `ref`'s from column rx; infinite when equal.
-double Psnr(const Imagen& a, int x, int y, int w, int h, const Imagen& ref, int rx = 0, int ry = 0) {
-  const int ca = CanalesDe(a.tipo);
-  double suma = 0;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i)
-      for (int q = 0; q < 3; ++q) {
-        const int d = a.fila(y + j)[(x + i) * ca + q] - ref.fila(ry + j)[(rx + i) * 3 + q];
-        suma += d * d;
-      }
-  const double mse = suma / (3.0 * w * h);
-  return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
-// A photo-like picture: smooth colour fields, a few hard edges and a little
-// grain, as a JPEG (4:2:0, as cameras store it) or a PNG.
-std::vector<uint8_t> Foto(int w, int h, bool jpeg) {
-  std::vector<uint8_t> m(static_cast<size_t>(w) * h * 3);
-  uint32_t semilla = 7;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      semilla = semilla * 1664525u + 1013904223u;
-      const int grano = static_cast<int>(semilla >> 29) - 4;
-      const bool caja = (x / 160 + y / 120) % 5 == 0;
-      const double r = 128 + 100 * std::sin(x / 37.0 + y / 53.0), g = 128 + 90 * std::sin(y / 29.0) * std::cos(x / 61.0),
-                   b = caja ? 30 : 128 + 110 * std::sin((x + 2.0 * y) / 80.0);
-      uint8_t* p = &m[(static_cast<size_t>(y) * w + x) * 3];
-      p[0] = static_cast<uint8_t>(std::clamp(static_cast<int>(r) + grano, 0, 255));
-      p[1] = static_cast<uint8_t>(std::clamp(static_cast<int>(g) + grano, 0, 255));
-      p[2] = static_cast<uint8_t>(std::clamp(static_cast<int>(b) + grano, 0, 255));
-    }
-  if (!jpeg) {
-    std::vector<uint8_t> rgba;
-    rgba.reserve(m.size() / 3 * 4);
-    for (size_t i = 0; i < m.size(); i += 3) rgba.insert(rgba.end(), {m[i], m[i + 1], m[i + 2], 255});
-    return HacerPng(static_cast<uint32_t>(w), static_cast<uint32_t>(h), rgba, false);
-  }
-  JpegPrueba j;
-  j.ancho = w, j.alto = h, j.muestras = std::move(m), j.calidad = 92, j.hLuma = 2, j.vLuma = 2;
-  return HacerJpegPrueba(j);
-}
 
 std::vector<json> DeClase(const json& j, const std::string& clase) {
   std::vector<json> r;
@@ -103,7 +62,7 @@ struct Caso {
 long long AltoSinPie() {
   CarpetaTemporal c;
   PonerFuentes(c.ruta());
-  EscribirFichero(c / "imagen.png", Foto(3000, 2000, true));
+  EscribirFichero(c / "imagen.png", FotoParecida(3000, 2000, true));
   const Ejecucion e = Correr(BRENILLA_REVISAR_EXE, c.ruta(), {"--json"});
   const std::vector<json> cortada = DeClase(json::parse(e.salida), "imagen_cortada");
   if (cortada.size() != 1) return 0;
@@ -122,7 +81,7 @@ TEST_P(Encajadas, DerechaYEncajadaComoLaReferencia) {
   ASSERT_LT(sinPie, 2168);
   CarpetaTemporal c;
   PonerFuentes(c.ruta());
-  std::vector<uint8_t> bytes = Foto(k.ancho, k.alto, k.jpeg);
+  std::vector<uint8_t> bytes = FotoParecida(k.ancho, k.alto, k.jpeg);
   if (k.orientacion != 1) bytes = ConOrientacion(bytes, k.orientacion);
   EscribirFichero(c / "imagen.png", bytes);
   const bool vuelta = k.orientacion >= 5;
@@ -172,7 +131,7 @@ TEST_P(Encajadas, DerechaYEncajadaComoLaReferencia) {
   ASSERT_GE(ref.ancho, w);
   ASSERT_GE(ref.alto, h);
   const int rx = doble ? (ref.ancho - w) / 2 : 0, ry = doble ? (ref.alto - h) / 2 : 0;
-  EXPECT_GE(Psnr(portada, x, y, w, h, ref, rx, ry), 35);
+  EXPECT_GE(PsnrZona(portada, x, y, w, h, ref, rx, ry), 35);
   // The page's white around a small one, and below the room.
   const int cp = CanalesDe(portada.tipo);
   const uint8_t* bajo = portada.fila(kY + static_cast<int>(sinPie)) + (kX + 10) * cp;
@@ -201,7 +160,7 @@ TEST_P(Encajadas, DerechaYEncajadaComoLaReferencia) {
                                  prensa.fila(fila + s) + (s + portada.ancho - 1) * cr, 3) == 0;
   EXPECT_TRUE(frenteIgual);
   EXPECT_FALSE(bordeRepetido);
-  EXPECT_GE(Psnr(prensa, s + portada.ancho, s + y, s, h, ref, w), 35);
+  EXPECT_GE(PsnrZona(prensa, s + portada.ancho, s + y, s, h, ref, w), 35);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fotos, Encajadas,
@@ -216,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Fotos, Encajadas,
 TEST(Encaje, ContenerLaMuestraEnteraSobreBlanco) {
   CarpetaTemporal c;
   PonerFuentes(c.ruta());
-  EscribirFichero(c / "imagen.png", Foto(3000, 1000, true));
+  EscribirFichero(c / "imagen.png", FotoParecida(3000, 1000, true));
   const Ejecucion hecha = Correr(BRENILLA_REVISAR_EXE, c.ruta(), {"--con-portada", "--encaje", "contener"});
   ASSERT_EQ(hecha.estado, 0) << hecha.errores;
   const Imagen portada = Cargar(c / "brenilla.png");
@@ -232,7 +191,7 @@ TEST(Encaje, ContenerLaMuestraEnteraSobreBlanco) {
   EXPECT_EQ(campos.at("alto"), 760);
   const int y = campos.at("y");
   EXPECT_GT(y, 1320 + 500);
-  EXPECT_GE(Psnr(portada, 200, y, 2280, 760, ref), 35);
+  EXPECT_GE(PsnrZona(portada, 200, y, 2280, 760, ref), 35);
   const uint8_t* encima = portada.fila(y - 1) + 1000 * CanalesDe(portada.tipo);
   EXPECT_EQ(encima[0] + encima[1] + encima[2], 3 * 255);
 }
@@ -254,7 +213,7 @@ TEST(Encaje, UnaFuenteFifoNoDetieneLaRevision) {
   // not opened to wait for a writer, and is reported as without the fit.
   CarpetaTemporal c;
   PonerFuentes(c.ruta());
-  EscribirFichero(c / "imagen.png", Foto(800, 600, true));
+  EscribirFichero(c / "imagen.png", FotoParecida(800, 600, true));
   ASSERT_EQ(std::remove((c / "fuentes/Sketch.ttf").c_str()), 0);
   ASSERT_EQ(mkfifo((c / "fuentes/Sketch.ttf").c_str(), 0644), 0);
   const Ejecucion r = Correr(BRENILLA_REVISAR_EXE, c.ruta(), {"--json", "--encaje", "cubrir"});
@@ -271,7 +230,7 @@ TEST(Encaje, UnaFuenteFifoNoDetieneLaRevision) {
 TEST(Encaje, ConAjustarLaImagenLlenaElSitioQueDejaElPie) {
   CarpetaTemporal c;
   PonerFuentes(c.ruta());
-  EscribirFichero(c / "imagen.png", Foto(3000, 3000, true));
+  EscribirFichero(c / "imagen.png", FotoParecida(3000, 3000, true));
   const std::string respuestas = LineasRespuestas("Título", "Subtítulo", "Ramón María del Valle-Inclán y de la Peña",
                                                   "Ediciones de la Muy Noble y Muy Leal Ciudad", "A");
   const auto alto = [&](std::vector<std::string> args) {

@@ -35,35 +35,6 @@ namespace {
 
 constexpr int kSangrado = 36;  // the press PDF's bleed, in the cover's pixels
 
-// A photo-like picture: smooth colour fields, hard-edged boxes and grain,
-// shifted by `fase` so that no two rows share a picture; a JPEG (4:2:0, as
-// cameras store it) or a PNG.
-std::vector<uint8_t> Foto(int w, int h, bool jpeg, int fase) {
-  std::vector<uint8_t> m(static_cast<size_t>(w) * h * 3);
-  uint32_t semilla = 11u + static_cast<uint32_t>(fase);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      semilla = semilla * 1664525u + 1013904223u;
-      const int grano = static_cast<int>(semilla >> 29) - 4;
-      const bool caja = ((x + 40 * fase) / 150 + y / 110) % 5 == 0;
-      const double r = 128 + 100 * std::sin((x + 17.0 * fase) / 41.0 + y / 57.0),
-                   g = 128 + 90 * std::sin(y / 31.0) * std::cos(x / 63.0 + fase),
-                   b = caja ? 25 : 128 + 110 * std::sin((x + 2.0 * y) / 85.0);
-      uint8_t* p = &m[(static_cast<size_t>(y) * w + x) * 3];
-      p[0] = static_cast<uint8_t>(std::clamp(static_cast<int>(r) + grano, 0, 255));
-      p[1] = static_cast<uint8_t>(std::clamp(static_cast<int>(g) + grano, 0, 255));
-      p[2] = static_cast<uint8_t>(std::clamp(static_cast<int>(b) + grano, 0, 255));
-    }
-  if (!jpeg) {
-    std::vector<uint8_t> rgba;
-    rgba.reserve(m.size() / 3 * 4);
-    for (size_t i = 0; i < m.size(); i += 3) rgba.insert(rgba.end(), {m[i], m[i + 1], m[i + 2], 255});
-    return HacerPng(static_cast<uint32_t>(w), static_cast<uint32_t>(h), rgba, false);
-  }
-  JpegPrueba j;
-  j.ancho = w, j.alto = h, j.muestras = std::move(m), j.calidad = 92, j.hLuma = 2, j.vLuma = 2;
-  return HacerJpegPrueba(j);
-}
 
 Imagen Cargar(const std::string& ruta) {
   Resultado<Imagen> r = CargarImagen(ruta);
@@ -100,18 +71,6 @@ Imagen CargarPpm(const std::string& ruta) {
 
 const uint8_t* Pixel(const Imagen& im, int x, int y) { return im.fila(y) + static_cast<size_t>(x) * CanalesDe(im.tipo); }
 
-// The PSNR of `a`'s pixels [x, x + w) × [y, y + h) against the RGB picture
-// `ref`'s from (rx, 0); infinite when equal.
-double Psnr(const Imagen& a, int x, int y, int w, int h, const Imagen& ref, int rx = 0) {
-  double suma = 0;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      const uint8_t *p = Pixel(a, x + i, y + j), *q = Pixel(ref, rx + i, j);
-      for (int k = 0; k < 3; ++k) suma += (p[k] - q[k]) * (p[k] - q[k]);
-    }
-  const double mse = suma / (3.0 * w * h);
-  return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
 bool Blanco(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
 
@@ -162,7 +121,7 @@ TEST(LoteEncaje, UnCatalogoDeFotosSaleEncajadoLegibleYConSuSangrado) {
   std::string catalogo = "titulo,subtitulo,autor,editorial,color,imagen,salida\n";
   int fase = 0;
   for (const Fila& f : kFilas) {
-    std::vector<uint8_t> bytes = Foto(f.ancho, f.alto, f.jpeg, fase++);
+    std::vector<uint8_t> bytes = FotoParecida(f.ancho, f.alto, f.jpeg, fase++);
     if (f.orientacion != 1) bytes = ConOrientacion(bytes, f.orientacion);
     const std::string imagen = std::string("fotos/") + f.salida + (f.jpeg ? ".jpg" : ".png");
     EscribirFichero(dir / imagen, bytes);
@@ -245,7 +204,7 @@ TEST(LoteEncaje, UnCatalogoDeFotosSaleEncajadoLegibleYConSuSangrado) {
     ASSERT_EQ(referencia.ancho, w + mas);
     ASSERT_EQ(referencia.alto, h);
     EXPECT_EQ(x + w, portada.ancho);  // it fills the room to the page's edge
-    EXPECT_GE(Psnr(portada, x, y, w, h, referencia), 35);
+    EXPECT_GE(PsnrZona(portada, x, y, w, h, referencia), 35);
 
     // The foot's ink: there (the author right of the page's two thirds, the
     // publisher on the left) and inside the page, its edge columns white.
@@ -301,7 +260,7 @@ TEST(LoteEncaje, UnCatalogoDeFotosSaleEncajadoLegibleYConSuSangrado) {
     EXPECT_FALSE(blanca);
     if (!masAncha) continue;
     EXPECT_FALSE(repetida);
-    EXPECT_GE(Psnr(prensa, kSangrado + portada.ancho, kSangrado + y, kSangrado, h, referencia, w), 35);
+    EXPECT_GE(PsnrZona(prensa, kSangrado + portada.ancho, kSangrado + y, kSangrado, h, referencia, w), 35);
   }
 }
 
