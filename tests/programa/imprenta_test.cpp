@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "apoyo/cajas_pdf.h"
 #include "apoyo/carpeta.h"
 #include "apoyo/pdf_leido.h"
 #include "apoyo/perfil_cmyk.h"
@@ -113,26 +114,6 @@ std::string RespuestasAlBorde(const std::string& color) {
   for (int i = 0; i < 12; ++i) subtitulo += "una línea más del subtítulo que no cabe ";
   return LineasRespuestas("Palabra " + std::string(40, 'W'), subtitulo, std::string(40, 'M'),
                           "Ediciones " + std::string(60, 'E'), color);
-}
-
-// The four numbers of pdfinfo's line for a box ("TrimBox:  8.50 ...").
-std::vector<double> Caja(const std::string& info, const std::string& nombre) {
-  std::istringstream in(info);
-  for (std::string linea; std::getline(in, linea);) {
-    if (linea.rfind(nombre + ":", 0) != 0) continue;
-    std::istringstream l(linea.substr(nombre.size() + 1));
-    std::vector<double> v(4);
-    for (double& x : v) l >> x;
-    return v;
-  }
-  return {};
-}
-
-void CajaEn(const std::string& info, const std::string& nombre, double x0, double y0, double x1, double y1) {
-  const std::vector<double> v = Caja(info, nombre);
-  ASSERT_EQ(v.size(), 4u) << nombre << "\n" << info;
-  const double esperado[4] = {x0, y0, x1, y1};
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(v[static_cast<size_t>(i)], esperado[i], 0.006) << nombre << " " << i;
 }
 
 // Both renderers take the file without a word.
